@@ -1,0 +1,11 @@
+# Sanitizer builds used by CI: "address" = ASan + UBSan halting on the first error,
+# "thread" = TSan. Applied to every target of the project.
+if(VELMO_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+elseif(VELMO_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT VELMO_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "Unknown VELMO_SANITIZE value '${VELMO_SANITIZE}'")
+endif()

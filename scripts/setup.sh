@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs every Debian package the build, the app and the tests need.
+# Idempotent: packages already present are skipped; run as root on Debian 12.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+qt6-websockets-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+qt6-qpa-plugins libqt6svg6 qml6-module-qtquick qml6-module-qtquick-controls
+qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+qml6-module-qtquick-templates qml6-module-qttest qml6-module-qtquick-dialogs
+qcoro-qt6-dev qtkeychain-qt6-dev zlib1g-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+pulseaudio pulseaudio-utils espeak-ng sox libpulse-dev
+gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
+xvfb xauth
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "setup: installing$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing
+else
+    echo "setup: all packages present"
+fi

@@ -1,0 +1,41 @@
+// Virtual time for tests: timers fire only when the test advances the clock.
+#pragma once
+
+#include "core/Clock.h"
+
+#include <QTimeZone>
+
+#include <map>
+#include <mutex>
+
+namespace Velmo::Testing {
+
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
+
+    Duration monotonicNow() const override;
+    QDateTime now() const override;
+    std::uint64_t startTimer(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire) override;
+    void cancelTimer(std::uint64_t id) override;
+
+    // Moves time forward, firing every timer that falls due in order; between firings the
+    // posted work of the main thread runs, so chains of timers behave as in real time.
+    void advance(Duration by);
+    void advanceSeconds(double seconds) { advance(Duration(qint64(seconds * 1e9))); }
+    int pendingTimers() const;
+
+private:
+    struct Timer {
+        std::shared_ptr<Executor> executor;
+        std::function<void()> fire;
+        std::uint64_t id;
+    };
+    mutable std::mutex m_mutex;
+    Duration m_now{0};
+    QDateTime m_start;
+    std::uint64_t m_nextId = 1;
+    std::multimap<Duration, Timer> m_timers;
+};
+
+} // namespace Velmo::Testing
