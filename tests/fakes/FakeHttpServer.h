@@ -1,0 +1,97 @@
+// A small scripted HTTP/1.1 server on 127.0.0.1 for tests: each request is recorded
+// (method, path with query, headers, body) and answered by the first matching route, or
+// 404. Runs on the thread that created it (the test's main thread).
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace Velmo::Testing {
+
+struct HttpRequest {
+    QByteArray method;
+    QString target;            // path with query, as sent ("/api/prompt/template?task=polish")
+    QString path;              // without the query
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1") + target); }
+};
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Hold the answer: the request is recorded, nothing is sent until release() is called.
+    bool hold = false;
+    // Close the connection without answering (a transport failure).
+    bool dropConnection = false;
+
+    static HttpResponse json(int status, const QByteArray &body)
+    {
+        return {status, body, {{"Content-Type", "application/json"}}};
+    }
+};
+
+class FakeHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+
+    explicit FakeHttpServer(QObject *parent = nullptr);
+    ~FakeHttpServer() override;
+
+    // "http://127.0.0.1:<port>" (no trailing slash).
+    QString baseUrl() const;
+    quint16 port() const;
+
+    // Routes are tried newest first; `method` empty matches any; `path` matches the path
+    // without the query.
+    void route(const QByteArray &method, const QString &path, Handler handler);
+    // Answers the next requests to (method, path) in order, one response each; once used
+    // up the last one repeats.
+    void script(const QByteArray &method, const QString &path, std::vector<HttpResponse> responses);
+
+    const std::vector<HttpRequest> &requests() const { return m_requests; }
+    std::vector<HttpRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Sends the answers of held requests.
+    void releaseHeld();
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    struct Route {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        HttpResponse response;
+    };
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const HttpResponse &response);
+
+    QTcpServer *m_server;
+    std::vector<Route> m_routes;
+    std::vector<HttpRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    std::vector<Held> m_held;
+};
+
+} // namespace Velmo::Testing
