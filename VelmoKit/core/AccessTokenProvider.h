@@ -1,6 +1,6 @@
-// What the backend client needs of sign-in: a current access token, refreshed first when it
-// is about to expire, or a forced refresh after a 401. Implemented by AuthManager; tests
-// supply a stub.
+// What the backend client and the prompt-template cache need of sign-in. Implemented by
+// AuthManager; tests supply a stub. Both calls yield no token (std::nullopt) without a
+// signed-in session or on any failure, and are made on the main thread.
 #pragma once
 
 #include "core/Cancellation.h"
@@ -8,13 +8,17 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace Velmo {
 
 class AccessTokenProvider {
 public:
     virtual ~AccessTokenProvider() = default;
-    // The bearer token; throws VelmoError::configMissing when not signed in.
-    virtual QCoro::Task<QString> accessToken(bool forceRefresh, CancellationToken token) = 0;
+    // The current access token, refreshed first when it expires within 30 s.
+    virtual QCoro::Task<std::optional<QString>> accessToken(CancellationToken token) = 0;
+    // Forces a refresh of the stored session and returns the new access token.
+    virtual QCoro::Task<std::optional<QString>> refreshSession(CancellationToken token) = 0;
 };
 
 } // namespace Velmo
