@@ -303,10 +303,11 @@ TEST(AudioUploadPumpConcurrency, ProducerThreadAndConsumerTaskHandOverEveryByte)
     std::atomic<int> refused = 0;
     std::thread producer([&] {
         for (int i = 0; i < chunks; ++i) {
+            // Faster than real time, but never so far ahead that the limit is reached.
+            while (pump->queuedBytes() > pump->maximumBufferedBytes() / 2)
+                std::this_thread::yield();
             if (!pump->append(QByteArray(chunkBytes, char(i))))
                 ++refused;
-            if (i % 50 == 0)
-                std::this_thread::yield();
         }
     });
     producer.join();
