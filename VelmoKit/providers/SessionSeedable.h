@@ -2,11 +2,11 @@
 // manager), so that its first connection needs no grant request of its own.
 #pragma once
 
+#include "core/RealtimeSession.h"
+
 #include <QCoroTask>
 
 namespace Velmo {
-
-struct RealtimeSessionResponse;
 
 class SessionSeedable {
 public:
