@@ -31,5 +31,41 @@
         <source>Network unavailable</source>
         <translation>Network unavailable</translation>
     </message>
+    <message id="status.ready">
+        <source>Ready</source>
+        <translation>Ready</translation>
+    </message>
+    <message id="status.connecting">
+        <source>Connecting…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message id="status.listening">
+        <source>Listening…</source>
+        <translation>Listening…</translation>
+    </message>
+    <message id="status.processing">
+        <source>Processing…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message id="status.error">
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message id="settings.bubblePosition.bottom">
+        <source>Bottom</source>
+        <translation>Bottom</translation>
+    </message>
+    <message id="settings.bubblePosition.pointer">
+        <source>Pointer</source>
+        <translation>Pointer</translation>
+    </message>
+    <message id="bubble.hint.escStop">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="bubble.hint.shiftLanguage">
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
 </context>
 </TS>
