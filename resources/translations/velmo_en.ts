@@ -67,5 +67,25 @@
         <source>Language</source>
         <translation>Language</translation>
     </message>
+    <message id="loginItem.error.noConfigFolder">
+        <source>No configuration folder is available for the autostart entry.</source>
+        <translation>No configuration folder is available for the autostart entry.</translation>
+    </message>
+    <message id="loginItem.error.programMissing">
+        <source>The program to start at login was not found: %1</source>
+        <translation>The program to start at login was not found: %1</translation>
+    </message>
+    <message id="loginItem.error.createFolder">
+        <source>Could not create the autostart folder %1.</source>
+        <translation>Could not create the autostart folder %1.</translation>
+    </message>
+    <message id="loginItem.error.write">
+        <source>Could not write the autostart entry %1: %2</source>
+        <translation>Could not write the autostart entry %1: %2</translation>
+    </message>
+    <message id="loginItem.error.remove">
+        <source>Could not remove the autostart entry %1: %2</source>
+        <translation>Could not remove the autostart entry %1: %2</translation>
+    </message>
 </context>
 </TS>
