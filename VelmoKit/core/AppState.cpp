@@ -199,8 +199,7 @@ void AppState::setBubbleActivationCount(qint64 count)
     const bool hintsBefore = shouldShowBubbleHints();
     assign(m_bubbleActivationCount, count, &AppState::bubbleActivationCountChanged);
     m_store.set(Key::bubbleActivationCount, count);
-    if (shouldShowBubbleHints() != hintsBefore)
-        Q_EMIT shouldShowBubbleHintsChanged();
+    notifyIfHintsChanged(hintsBefore);
 }
 
 void AppState::setHasUsedBubbleShiftLanguageSwitch(bool used)
@@ -220,8 +219,7 @@ void AppState::setOnboardingCompleted(bool completed)
     const bool hintsBefore = shouldShowBubbleHints();
     assign(m_onboardingCompleted, completed, &AppState::onboardingCompletedChanged);
     m_store.set(Key::onboardingCompleted, completed);
-    if (shouldShowBubbleHints() != hintsBefore)
-        Q_EMIT shouldShowBubbleHintsChanged();
+    notifyIfHintsChanged(hintsBefore);
 }
 
 // Dock and login item ------------------------------------------------------------------
@@ -271,6 +269,12 @@ bool AppState::shouldShowBubbleHints() const
     if (n >= 11 && n <= 30)
         return n % 5 == 0;
     return false;
+}
+
+void AppState::notifyIfHintsChanged(bool hintsBefore)
+{
+    if (shouldShowBubbleHints() != hintsBefore)
+        Q_EMIT shouldShowBubbleHintsChanged();
 }
 
 QString AppState::storedOutputLanguage(const PreferenceStore &store, const OutputLanguageConfiguration &configuration)

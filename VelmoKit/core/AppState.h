@@ -211,6 +211,8 @@ private:
     template<class T>
     bool assign(T &field, const T &value, void (AppState::*changed)());
     void setLaunchAtLoginRegistrationStatus(const LaunchAtLoginRegistrationStatus &status);
+    // shouldShowBubbleHints depends on two fields; its notification follows either.
+    void notifyIfHintsChanged(bool hintsBefore);
     void setHotkeyRegistrationState(HotkeyRegistrationState state);
     void setRegisteredHotkeyMode(std::optional<HotkeyMode> mode);
     void setHotkeyRegistrationError(const std::optional<QString> &error);
