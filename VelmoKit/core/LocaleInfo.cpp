@@ -1,6 +1,8 @@
 #include "core/LocaleInfo.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace Velmo {
