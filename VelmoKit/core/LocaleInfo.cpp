@@ -1,9 +1,9 @@
 #include "core/LocaleInfo.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
-#include <QStringList>
 
 namespace Velmo {
 
