@@ -1,5 +1,7 @@
 #include "core/LanguageConfigurationCache.h"
 
+#include "core/StoredTimestamp.h"
+
 #include "core/OutputLanguage.h"
 
 #include <QHash>
@@ -86,17 +88,9 @@ std::optional<OutputLanguageConfiguration> LanguageConfigurationCache::loadCache
     return configuration;
 }
 
-double LanguageConfigurationCache::nowSeconds() const
-{
-    return double(m_clock.now().toMSecsSinceEpoch()) / 1000.0;
-}
-
 bool LanguageConfigurationCache::isStale() const
 {
-    const double fetchedAt = m_store.doubleValue(fetchedAtKey);
-    if (fetchedAt <= 0)
-        return true;
-    return nowSeconds() - fetchedAt > maxTTL;
+    return isStoredTimestampStale(m_store, fetchedAtKey, m_clock, maxTTL);
 }
 
 QCoro::Task<void> LanguageConfigurationCache::refresh(bool force, CancellationToken token)
@@ -171,7 +165,7 @@ void LanguageConfigurationCache::apply(const OutputLanguageConfiguration &config
     m_configuration = applied;
     Q_EMIT configurationChanged();
     store(applied);
-    m_store.set(fetchedAtKey, nowSeconds());
+    m_store.set(fetchedAtKey, secondsSince1970(m_clock));
 }
 
 void LanguageConfigurationCache::store(const OutputLanguageConfiguration &configuration)

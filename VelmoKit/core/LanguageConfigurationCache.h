@@ -72,7 +72,6 @@ private:
     std::optional<OutputLanguageConfiguration> loadCached() const;
     void apply(const OutputLanguageConfiguration &configuration);
     void store(const OutputLanguageConfiguration &configuration);
-    double nowSeconds() const;
     // Answers to requests started at or before this sequence number are dropped.
     bool isDiscarded(quint64 sequence) const { return sequence <= m_discardedThrough; }
 
