@@ -31,5 +31,9 @@
         <source>Network unavailable</source>
         <translation>Network unavailable</translation>
     </message>
+    <message id="menu.input.followSystemDefault">
+        <source>Follow System Default</source>
+        <translation>Follow System Default</translation>
+    </message>
 </context>
 </TS>
