@@ -73,6 +73,22 @@ struct ServiceFixture {
     }
     static std::exception_ptr errorOf(const TaskHandle<void> &task) { return finish(task).error(); }
 
+    // The next open waits inside the platform until releaseOpen().
+    void holdNextOpen()
+    {
+        auto proceed = proceedWithOpen.get_future().share();
+        microphones->setOpenHook([this, proceed] {
+            microphones->setOpenHook({});
+            openEntered.set_value();
+            proceed.wait();
+        });
+    }
+    void waitUntilOpening() { openEntered.get_future().wait(); }
+    void releaseOpen() { proceedWithOpen.set_value(); }
+
+    std::promise<void> openEntered;
+    std::promise<void> proceedWithOpen;
+
     std::shared_ptr<InMemoryMicrophoneBackend> microphones = std::make_shared<InMemoryMicrophoneBackend>();
     std::shared_ptr<InMemoryAudioRouteProvider> routes = std::make_shared<InMemoryAudioRouteProvider>();
     std::shared_ptr<InMemorySilentOutputStreamFactory> silentOutputs = std::make_shared<InMemorySilentOutputStreamFactory>();
@@ -134,22 +150,15 @@ TEST(AudioService, DeliversConvertedChunksAndMetersUntilStopped)
 TEST(AudioService, StopDuringSetUpCancelsTheStartAndPublishesNoMeters)
 {
     ServiceFixture f;
-    std::promise<void> entered;
-    std::promise<void> proceed;
-    auto proceedFuture = proceed.get_future().share();
-    f.microphones->setOpenHook([&, proceedFuture] {
-        entered.set_value();
-        proceedFuture.wait();
-        // A buffer right after the device opens, before the stop's tear-down runs.
-        f.microphones->setOpenHook({});
-    });
+    f.holdNextOpen();
     QSignalSpy levels(f.service.get(), &AudioService::audioLevelChanged);
     Received received;
     auto task = f.start(AudioCaptureSource::systemDefault(), received.handler());
     settle();
-    entered.get_future().wait();
+    f.waitUntilOpening();
     f.service->stopCapture();
-    proceed.set_value();
+    f.releaseOpen();
+    // A buffer right after the device opens, before the stop's tear-down runs.
     ASSERT_TRUE(waitUntil([&] { return f.microphones->openCount() == 1; }));
     f.microphones->deliver(loudChunk(1600));
 
@@ -164,20 +173,14 @@ TEST(AudioService, StopDuringSetUpCancelsTheStartAndPublishesNoMeters)
 TEST(AudioService, CancellingTheCallerStopsTheStart)
 {
     ServiceFixture f;
-    std::promise<void> entered;
-    std::promise<void> proceed;
-    auto proceedFuture = proceed.get_future().share();
-    f.microphones->setOpenHook([&, proceedFuture] {
-        entered.set_value();
-        proceedFuture.wait();
-    });
+    f.holdNextOpen();
     Received received;
     auto task = f.start(AudioCaptureSource::systemDefault(), received.handler());
     settle();
-    entered.get_future().wait();
+    f.waitUntilOpening();
     task.cancel();
     settle();
-    proceed.set_value();
+    f.releaseOpen();
     EXPECT_EQ(messageOf(ServiceFixture::errorOf(task)), "cancelled");
     ASSERT_TRUE(waitUntil([&] { return f.microphones->liveStreamCount() == 0; }));
     EXPECT_FALSE(f.service->isCapturing());
