@@ -32,13 +32,23 @@ public:
 
     ~QtWebSocket() override
     {
-        // The QWebSocket belongs to the network thread: delete it there.
+        // The QWebSocket belongs to the network thread: delete it there. After a close the
+        // closing handshake is let finish (briefly), so the peer learns the close code.
         QPointer<QWebSocket> socket = m_socket;
-        networkExecutor()->post([socket] {
-            if (socket) {
-                socket->abort();
-                delete socket.data();
+        const bool closing = closeRequested();
+        networkExecutor()->post([socket, closing] {
+            if (!socket)
+                return;
+            if (closing && socket->state() != QAbstractSocket::UnconnectedState) {
+                QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+                QTimer::singleShot(closingHandshakeGrace, socket, [socket] {
+                    socket->abort();
+                    socket->deleteLater();
+                });
+                return;
             }
+            socket->abort();
+            delete socket.data();
         });
     }
 
@@ -75,10 +85,10 @@ public:
             m_closeRequested = true;
         }
         fail(QStringLiteral("Socket is not connected"));
-        std::weak_ptr<QtWebSocket> weak = weak_from_this();
-        networkExecutor()->post([weak, code] {
-            auto self = weak.lock();
-            if (self && self->m_socket)
+        // Held strongly: an owner that drops the socket right after closing it still gets
+        // its close frame sent.
+        networkExecutor()->post([self = shared_from_this(), code] {
+            if (self->m_socket)
                 self->m_socket->close(QWebSocketProtocol::CloseCode(code));
         });
     }
@@ -86,6 +96,14 @@ public:
     bool isClosed() const override { return m_inbox.isClosed(); }
 
 private:
+    static constexpr std::chrono::milliseconds closingHandshakeGrace{3000};
+
+    bool closeRequested()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closeRequested;
+    }
+
     void openOnNetworkThread(const WebSocketRequest &request, const std::optional<QSslConfiguration> &ssl)
     {
         if (isClosed())
