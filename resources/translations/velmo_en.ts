@@ -94,6 +94,7 @@
     <message id="command.commandTooLong">
         <source>Voice command is too long — please simplify and retry.</source>
         <translation>Voice command is too long — please simplify and retry.</translation>
+    </message>
     <message id="menu.input.followSystemDefault">
         <source>Follow System Default</source>
         <translation>Follow System Default</translation>
