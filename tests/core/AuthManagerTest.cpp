@@ -6,6 +6,7 @@
 #include "fakes/FakeAuthService.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
+#include "support/ErrorOf.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 #include "support/ManualClock.h"
@@ -27,19 +28,6 @@ template<class Fn>
 auto run(Fn fn)
 {
     return finish(start(std::move(fn))).take();
-}
-
-template<class T>
-VelmoError velmoError(const Outcome<T> &outcome)
-{
-    try {
-        std::rethrow_exception(outcome.error());
-    } catch (const VelmoError &error) {
-        return error;
-    } catch (...) {
-    }
-    ADD_FAILURE() << "expected a VelmoError";
-    return VelmoError::apiError({});
 }
 
 template<class T>
@@ -177,9 +165,9 @@ TEST(AuthConfiguration, MissingOrUnusableConfigurationSwitchesSignInOff)
 
         EXPECT_EQ(auth.client(), nullptr);
         const auto link = finish(start([&](CancellationToken t) { return auth.sendMagicLink("a@b.c", t); }));
-        EXPECT_EQ(velmoError(link), VelmoError::configMissing("Supabase not configured"));
+        EXPECT_EQ(velmoErrorOf(link), VelmoError::configMissing("Supabase not configured"));
         const auto browser = finish(start([&](CancellationToken t) { return auth.signInWithOAuth(OAuthProvider::apple, {}, t); }));
-        EXPECT_EQ(velmoError(browser), VelmoError::configMissing("Supabase not configured"));
+        EXPECT_EQ(velmoErrorOf(browser), VelmoError::configMissing("Supabase not configured"));
         run([&](CancellationToken t) { return auth.restoreSession(t); });
         EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), std::nullopt);
         EXPECT_EQ(run([&](CancellationToken t) { return auth.refreshSession(t); }), std::nullopt);
@@ -299,7 +287,7 @@ TEST_F(AuthManagerTest, MagicLinkFailureIsPassedOnUnchanged)
                           {HttpResponse::json(429, R"({"code":429,"error_code":"over_email_send_rate_limit",)"
                                                    R"("msg":"Email rate limit exceeded"})")});
     const auto outcome = finish(start([&](CancellationToken t) { return auth.sendMagicLink("alice@example.com", t); }));
-    EXPECT_EQ(velmoError(outcome), VelmoError::apiError("Email rate limit exceeded"));
+    EXPECT_EQ(velmoErrorOf(outcome), VelmoError::apiError("Email rate limit exceeded"));
     EXPECT_EQ(loadingChanges, (std::vector<bool>{true, false}));
 }
 
@@ -418,7 +406,7 @@ TEST_F(AuthManagerTest, StrayCallbacksSignNobodyIn)
         EXPECT_FALSE(store.values().contains("session"));
         EXPECT_EQ(store.values().value("pkce-code-verifier"), verifier); // the real callback can still come
         if (c.browserSignInWaits) {
-            EXPECT_EQ(velmoError(finish(signIn)), VelmoError::apiError(c.expectedError));
+            EXPECT_EQ(velmoErrorOf(finish(signIn)), VelmoError::apiError(c.expectedError));
             EXPECT_FALSE(auth.isLoading());
         } else {
             EXPECT_TRUE(service.http().requestsTo("/auth/v1/token").empty());
@@ -436,7 +424,7 @@ TEST_F(AuthManagerTest, ServiceErrorInTheCallbackEndsTheWaitWithIt)
 {
     auto signIn = startBrowserSignIn();
     handleCallback(QUrl("velmo://auth-callback?error=access_denied&error_description=The+user+denied+access"));
-    EXPECT_EQ(velmoError(finish(signIn)), VelmoError::apiError("The user denied access"));
+    EXPECT_EQ(velmoErrorOf(finish(signIn)), VelmoError::apiError("The user denied access"));
     EXPECT_FALSE(auth.isLoading());
     expectSignedOut();
 }
@@ -564,7 +552,7 @@ TEST_F(AuthManagerTest, UpdateProfileWritesNullsAndTheTimeThenRereads)
     // A failed update is passed on and leaves the fields alone.
     service.setOffline(true);
     const auto failed = finish(start([&](CancellationToken t) { return auth.updateProfile("Bob", "fr", "FR", t); }));
-    EXPECT_EQ(velmoError(failed).kind(), VelmoError::Kind::networkError);
+    EXPECT_EQ(velmoErrorOf(failed).value().kind(), VelmoError::Kind::networkError);
     EXPECT_EQ(auth.displayName(), "Ada");
 }
 
@@ -576,7 +564,7 @@ TEST_F(AuthManagerTest, SignOutEndsEverySessionAndAFailedOneKeepsTheUserSignedIn
 
     service.setOffline(true);
     const auto failed = finish(start([&](CancellationToken t) { return auth.signOut(t); }));
-    EXPECT_EQ(velmoError(failed).kind(), VelmoError::Kind::networkError);
+    EXPECT_EQ(velmoErrorOf(failed).value().kind(), VelmoError::Kind::networkError);
     expectSignedInAsAlice();
     EXPECT_EQ(storedSession(), current);
 
