@@ -154,6 +154,20 @@ void AuthManager::clearSession()
     m_cachedProfile.reset();
 }
 
+QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token)
+{
+    try {
+        const AuthSession session = co_await std::move(obtaining);
+        applySession(session);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return Outcome<void>::failure(std::current_exception());
+    }
+    co_await loadProfile(token);
+    co_return Outcome<void>::success({});
+}
+
 QCoro::Task<void> AuthManager::signOutQuietly(CancellationToken token)
 {
     try {
@@ -173,16 +187,7 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
     m_restoreRetry.cancel();
     setIsLoading(true);
     try {
-        std::exception_ptr failure;
-        try {
-            const AuthSession session = co_await m_client->refreshSession(token);
-            applySession(session);
-            co_await loadProfile(token);
-        } catch (const CancelledError &) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
         if (failure) {
             // Not reaching the service says nothing about the session: keep it and renew
             // it later. Only the service's refusal (or having none) signs the user out.
@@ -223,17 +228,9 @@ void AuthManager::scheduleRestoreRetry(Clock::Duration delay)
 
 QCoro::Task<void> AuthManager::retryRestore(Clock::Duration delay, CancellationToken token)
 {
-    std::exception_ptr failure;
-    try {
-        const AuthSession session = co_await m_client->refreshSession(token);
-        applySession(session);
-        co_await loadProfile(token);
+    const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
+    if (!failure)
         co_return;
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
     if (isAuthRefusal(failure)) {
         co_await signOutQuietly(token);
         clearSession();
@@ -290,6 +287,8 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
     QPointer<AuthManager> self(this);
     try {
         OnCancel onCancel(token, [self, generation] {
+            if (!self)
+                return;
             QMetaObject::invokeMethod(self.data(), [self, generation] {
                 if (self && self->m_oauthGeneration == generation && self->m_oauthContinuation)
                     self->cancelOAuth();
@@ -352,17 +351,9 @@ QCoro::Task<void> AuthManager::handleAuthCallback(QUrl url, CancellationToken to
 {
     if (!client())
         co_return;
-    std::exception_ptr failure;
-    try {
-        const AuthSession session = co_await m_client->sessionFromCallback(url, token);
-        m_restoreRetry.cancel();
-        applySession(session);
-        co_await loadProfile(token);
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = (co_await adoptSession(m_client->sessionFromCallback(url, token), token)).error();
+    if (!failure)
+        m_restoreRetry.cancel(); // the new session replaces one kept while offline
     // With nothing waiting (an e-mail link, or a stray URL) a failure is dropped.
     endOAuthWait(failure);
 }

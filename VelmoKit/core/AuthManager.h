@@ -113,6 +113,9 @@ private:
     void setText(std::optional<QString> &field, const std::optional<QString> &value, void (AuthManager::*changed)());
 
     void applySession(const AuthSession &session);
+    // Applies the session `obtaining` yields and reads the profile; ends with the failure
+    // to obtain it, if any (a cancellation is passed on).
+    QCoro::Task<Outcome<void>> adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token);
     QCoro::Task<void> loadProfile(CancellationToken token);
     void clearSession();
     QCoro::Task<void> signOutQuietly(CancellationToken token);
