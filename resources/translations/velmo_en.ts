@@ -31,5 +31,13 @@
         <source>Network unavailable</source>
         <translation>Network unavailable</translation>
     </message>
+    <message id="command.selectionTooLong">
+        <source>Selection is too long — try a shorter passage.</source>
+        <translation>Selection is too long — try a shorter passage.</translation>
+    </message>
+    <message id="command.commandTooLong">
+        <source>Voice command is too long — please simplify and retry.</source>
+        <translation>Voice command is too long — please simplify and retry.</translation>
+    </message>
 </context>
 </TS>
