@@ -1,0 +1,93 @@
+// The classic recogniser speaking "doubao-binary-v1": one connection per utterance
+// (handshake, gzip audio frames, a final empty frame, results until the last one). It
+// publishes partial transcripts while the user speaks. Created, seeded with a grant and
+// kept by the provider manager; driven by the session driver. Every operation and every
+// received frame runs on the client's own serial executor.
+#pragma once
+
+#include "core/Clock.h"
+#include "core/RealtimeSession.h"
+#include "platform/WebSocket.h"
+#include "providers/ASRProvider.h"
+#include "providers/ConnectionGeneration.h"
+#include "providers/RealtimeSessionFetch.h"
+#include "providers/RecognizerState.h"
+#include "providers/SessionGrantCache.h"
+#include "providers/SessionSeedable.h"
+
+#include <QJsonObject>
+
+#include <optional>
+
+namespace Velmo {
+
+class DoubaoASR final : public ASRProvider, public SessionSeedable, public std::enable_shared_from_this<DoubaoASR> {
+public:
+
+    // Every send and the handshake receive; the wait for the last result after stop.
+    static constexpr std::uint64_t messageTimeoutSeconds = 10;
+    static constexpr std::uint64_t finalizationTimeoutSeconds = 8;
+
+    // `fetchSession` posts this client's grant request (see sessionRequest()).
+    static std::shared_ptr<DoubaoASR> create(std::shared_ptr<IWebSocketFactory> sockets,
+                                             RealtimeSessionFetch fetchSession, Clock &clock = Clock::system());
+    static std::shared_ptr<DoubaoASR> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
+                                             Clock &clock = Clock::system());
+    ~DoubaoASR() override;
+
+    // What this client asks the backend for: a classic recogniser speaking its protocol.
+    static RealtimeSessionRequest sessionRequest();
+
+    QString name() const override { return QStringLiteral("doubao"); }
+    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback onPartial, CancellationToken token) override;
+    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken token) override;
+    QCoro::Task<QString> stop(CancellationToken token) override;
+    QCoro::Task<void> disconnect() override;
+    QCoro::Task<void> seed(RealtimeSessionResponse session) override;
+
+    // The grant for the next connection: cached while it has more than 15 s left.
+    QCoro::Task<RealtimeSessionResponse> resolveSessionURL(CancellationToken token);
+
+private:
+    DoubaoASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
+
+    // Everything below runs on m_executor.
+    QCoro::Task<PartialTranscriptStream> connectHere(PartialTextCallback onPartial, CancellationToken token);
+    QCoro::Task<void> sendAudioHere(QByteArray packet, CancellationToken token);
+    QCoro::Task<QString> stopHere(CancellationToken token);
+    void disconnectHere();
+    void disconnectIfCurrent(qint64 generation);
+
+    QCoro::Task<void> sendHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token);
+    QCoro::Task<void> receiveHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token);
+    QCoro::Task<void> sendAudioFrame(std::shared_ptr<IWebSocket> socket, QByteArray pcm, bool last,
+                                     CancellationToken token);
+    PartialTranscriptStream openPartialTranscriptStream(const std::shared_ptr<IWebSocket> &socket);
+    void armReceive(const std::shared_ptr<IWebSocket> &socket);
+    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<IWebSocket> &socket);
+    void handleServerFrame(const QByteArray &frame);
+    void handleErrorFrame(const QString &errorText);
+    void handleResultPayload(const QJsonObject &payload);
+    void finish(std::exception_ptr error);
+    QCoro::Task<void> waitForFinalWithTimeout(std::uint64_t seconds, CancellationToken token);
+    void finalizationTimedOut(std::uint64_t seconds);
+    QString transcript() const;
+
+    const std::shared_ptr<Executor> m_executor;
+    const std::shared_ptr<IWebSocketFactory> m_sockets;
+    Clock &m_clock;
+
+    RecognizerState m_state = RecognizerState::idle;
+    std::shared_ptr<IWebSocket> m_webSocketTask;
+    ConnectionGeneration m_connectionGeneration;
+    QString m_fullTranscript;
+    QString m_currentSentence;
+    PartialTextCallback m_partialCallback;
+    PartialTranscriptContinuation m_streamContinuation;
+    std::optional<Waiter<void>> m_finalContinuation;
+    bool m_finalEventReceived = false;
+    std::exception_ptr m_terminalError;
+    SessionGrantCache<RealtimeSessionResponse> m_grants;
+};
+
+} // namespace Velmo
