@@ -1,7 +1,5 @@
 #include "core/APIClient.h"
 
-#include "core/Task.h"
-
 namespace Velmo {
 
 APIClient::APIClient(AccessTokenProvider &tokens, APIClientSettings settings)
@@ -29,7 +27,7 @@ QCoro::Task<BackendRequest> APIClient::makeRequest(QString path, QByteArray meth
     request.setHeader("Cache-Control", "no-cache");
     request.setHeader("Pragma", "no-cache");
 
-    const std::optional<QString> accessToken = co_await readToken(false, token);
+    const std::optional<QString> accessToken = co_await accessTokenOnMain(m_tokens, token);
     if (accessToken)
         request.setHeader("Authorization", "Bearer " + accessToken->toUtf8());
     else if (requiresAuth)
@@ -55,7 +53,7 @@ QCoro::Task<QByteArray> APIClient::sendChecked(BackendRequest request, bool isRe
 {
     BackendRequest attempt = request;
     if (isRetry) {
-        const std::optional<QString> refreshed = co_await readToken(true, token);
+        const std::optional<QString> refreshed = co_await refreshSessionOnMain(m_tokens, token);
         if (!refreshed)
             throw VelmoError::apiError(QStringLiteral("Authentication expired \u2014 please sign in again"));
         attempt.setHeader("Authorization", "Bearer " + refreshed->toUtf8());
@@ -95,15 +93,6 @@ void APIClient::setJSONBody(BackendRequest &request, const QJsonObject &body)
 VelmoError APIClient::unexpectedFormat()
 {
     return VelmoError::apiError(QStringLiteral("Unexpected response format"));
-}
-
-QCoro::Task<std::optional<QString>> APIClient::readToken(bool forceRefresh, CancellationToken token)
-{
-    // The sign-in service lives on the main thread; the answer comes back to the caller's executor.
-    auto task = spawnTask(Executor::main(), [this, forceRefresh](CancellationToken inner) {
-        return forceRefresh ? m_tokens.refreshSession(inner) : m_tokens.accessToken(inner);
-    });
-    co_return co_await awaitTask(task, token);
 }
 
 } // namespace Velmo

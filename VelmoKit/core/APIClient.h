@@ -86,7 +86,6 @@ public:
 private:
     static VelmoError unexpectedFormat();
     QCoro::Task<QByteArray> sendChecked(BackendRequest request, bool isRetry, CancellationToken token);
-    QCoro::Task<std::optional<QString>> readToken(bool forceRefresh, CancellationToken token);
 
     AccessTokenProvider &m_tokens;
     APIClientSettings m_settings;
