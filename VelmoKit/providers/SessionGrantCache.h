@@ -46,7 +46,7 @@ public:
     {
         auto state = m_state;
         if (state->hasFreshGrant())
-            co_return *state->session;
+            co_return Grant(*state->session); // a copy: QCoro moves from a co_returned lvalue
 
         bool started = false;
         if (!state->inFlight.isValid() || state->inFlight.isFinished()) {
