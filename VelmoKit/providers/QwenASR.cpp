@@ -1,0 +1,393 @@
+#include "providers/QwenASR.h"
+
+#include "core/RunOn.h"
+#include "core/VelmoError.h"
+#include "core/WebSocketTimeouts.h"
+#include "providers/RealtimeEventMessage.h"
+
+namespace Velmo {
+
+namespace {
+const QString kClient = QStringLiteral("Qwen ASR");
+} // namespace
+
+std::shared_ptr<QwenASR> QwenASR::create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
+                                         Clock &clock)
+{
+    return std::shared_ptr<QwenASR>(new QwenASR(std::move(sockets), std::move(fetchSession), clock));
+}
+
+std::shared_ptr<QwenASR> QwenASR::create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend, Clock &clock)
+{
+    return create(std::move(sockets), realtimeSessionFetch(backend, sessionRequest()), clock);
+}
+
+RealtimeSessionRequest QwenASR::sessionRequest()
+{
+    return {QStringLiteral("classic_asr"), QStringList{QStringLiteral("qwen-realtime-v1")}};
+}
+
+QwenASR::QwenASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
+    : m_executor(Executor::create(QStringLiteral("Velmo.QwenASR")))
+    , m_sockets(std::move(sockets))
+    , m_clock(clock)
+    , m_grants(m_executor, clock, std::move(fetchSession))
+{
+}
+
+QwenASR::~QwenASR()
+{
+    if (m_webSocketTask)
+        m_webSocketTask->close(WebSocketCloseCode::normalClosure);
+}
+
+// Public operations: each runs on the client's executor and hands its outcome back to the
+// caller's executor. The operation is a named local on purpose: GCC 12 destroys a lambda
+// that is built inside a co_await expression twice.
+
+QCoro::Task<PartialTranscriptStream> QwenASR::connect(PartialTextCallback onPartial, CancellationToken token)
+{
+    auto operation = [self = shared_from_this(), onPartial](CancellationToken inner) {
+        return self->connectHere(onPartial, inner);
+    };
+    co_return co_await runOn(m_executor, token, std::move(operation));
+}
+
+QCoro::Task<void> QwenASR::sendAudio(QByteArray packet, CancellationToken token)
+{
+    auto operation = [self = shared_from_this(), packet](CancellationToken inner) {
+        return self->sendAudioHere(packet, inner);
+    };
+    co_await runOn(m_executor, token, std::move(operation));
+}
+
+QCoro::Task<QString> QwenASR::stop(CancellationToken token)
+{
+    auto operation = [self = shared_from_this()](CancellationToken inner) { return self->stopHere(inner); };
+    co_return co_await runOn(m_executor, token, std::move(operation));
+}
+
+QCoro::Task<void> QwenASR::disconnect()
+{
+    auto operation = [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
+        self->disconnectHere();
+        co_return;
+    };
+    co_await runOn(m_executor, {}, std::move(operation));
+}
+
+QCoro::Task<void> QwenASR::seed(RealtimeSessionResponse session)
+{
+    auto operation = [self = shared_from_this(), session](CancellationToken) -> QCoro::Task<void> {
+        self->m_grants.seed(session);
+        co_return;
+    };
+    co_await runOn(m_executor, {}, std::move(operation));
+}
+
+QCoro::Task<RealtimeSessionResponse> QwenASR::resolveSessionURL(CancellationToken token)
+{
+    auto operation = [self = shared_from_this()](CancellationToken inner) { return self->m_grants.resolve(inner); };
+    co_return co_await runOn(m_executor, token, std::move(operation));
+}
+
+// Connection.
+
+QCoro::Task<PartialTranscriptStream> QwenASR::connectHere(PartialTextCallback onPartial, CancellationToken token)
+{
+    if (m_state != RecognizerState::idle)
+        disconnectHere();
+    const qint64 generation = m_connectionGeneration.raise();
+    const RealtimeSessionResponse grant = co_await m_grants.resolve(token);
+    m_connectionGeneration.throwIfStale(generation);
+
+    m_transcript = {};
+    m_finalEventReceived = false;
+    m_terminalError = nullptr;
+    m_partialCallback = std::move(onPartial);
+    m_state = RecognizerState::connecting;
+
+    WebSocketRequest request;
+    request.url = grant.validatedWebSocketURL(QStringLiteral("qwen"), QStringLiteral("/ws/asr/qwen"));
+    request.headers = {{"OpenAI-Beta", "realtime=v1"}};
+    request.timeout = std::chrono::seconds(60);
+    const auto socket = m_sockets->open(request);
+    m_webSocketTask = socket;
+
+    std::exception_ptr failure;
+    try {
+        co_await awaitSessionCreated(socket, token);
+        co_await sendWithTimeout(qwenSessionUpdateEvent(), socket, messageTimeoutSeconds,
+                                 QStringLiteral("Qwen ASR session update"), token, m_clock);
+        co_await awaitSessionUpdated(socket, token);
+        // A disconnect or another connect overtook the handshake after its last read.
+        m_connectionGeneration.throwIfStale(generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        disconnectIfCurrent(generation);
+        std::rethrow_exception(failure);
+    }
+
+    m_state = RecognizerState::streaming;
+    armReceive(socket);
+
+    auto [stream, continuation] = PartialTranscriptStream::make();
+    m_streamContinuation = continuation;
+    std::weak_ptr<QwenASR> weak = weak_from_this();
+    std::weak_ptr<Executor> executor = m_executor;
+    continuation.onTermination([weak, executor, socket] {
+        postTo(executor, [weak, socket] {
+            if (auto self = weak.lock(); self && self->m_webSocketTask == socket)
+                self->disconnectHere();
+        });
+    });
+    co_return stream;
+}
+
+QCoro::Task<void> QwenASR::awaitSessionCreated(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+{
+    const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
+                                                     QStringLiteral("Qwen ASR session.created"), token, m_clock);
+    checkSessionCreated(parseRealtimeEventMessage(message), kClient);
+}
+
+QCoro::Task<void> QwenASR::awaitSessionUpdated(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+{
+    for (;;) {
+        const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
+                                                         QStringLiteral("Qwen ASR session.updated"), token, m_clock);
+        if (checkSessionUpdated(parseRealtimeEventMessage(message), kClient))
+            co_return;
+    }
+}
+
+QCoro::Task<void> QwenASR::sendEvent(std::shared_ptr<IWebSocket> socket, QString type, CancellationToken token)
+{
+    co_await sendWithTimeout(realtimeEvent(type), socket, messageTimeoutSeconds, QStringLiteral("Qwen ASR event send"),
+                             token, m_clock);
+}
+
+// Audio.
+
+QCoro::Task<void> QwenASR::sendAudioHere(QByteArray packet, CancellationToken token)
+{
+    if (m_terminalError)
+        std::rethrow_exception(m_terminalError);
+    if (m_state == RecognizerState::connecting)
+        throw VelmoError::asrFailed(QStringLiteral("Qwen ASR is not ready for audio"));
+    if (m_state != RecognizerState::streaming || !m_webSocketTask)
+        co_return; // idle or stopping: the packet is dropped
+    co_await sendWithTimeout(audioAppendEvent(packet), m_webSocketTask, messageTimeoutSeconds,
+                             QStringLiteral("Qwen ASR audio send"), token, m_clock);
+}
+
+// Stop.
+
+QCoro::Task<QString> QwenASR::stopHere(CancellationToken token)
+{
+    const qint64 generation = m_connectionGeneration.current();
+    if (m_terminalError) {
+        const auto error = m_terminalError;
+        disconnectHere();
+        std::rethrow_exception(error);
+    }
+    if (m_state == RecognizerState::idle) {
+        // Nothing is being recognised: the segments still held belong to an utterance
+        // that has already been handed back.
+        disconnectHere();
+        co_return QString();
+    }
+    if (m_state == RecognizerState::stopping) {
+        const QString text = m_transcript.finalText();
+        disconnectHere();
+        co_return text;
+    }
+    m_state = RecognizerState::stopping;
+
+    std::exception_ptr failure;
+    if (const auto socket = m_webSocketTask) {
+        try {
+            co_await sendEvent(socket, QStringLiteral("input_audio_buffer.commit"), token);
+            co_await sendEvent(socket, QStringLiteral("session.finish"), token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A server that has already finished the session may close before our events
+        // reach it; the transcript is complete all the same.
+        if (failure && m_finalEventReceived && m_connectionGeneration.isCurrent(generation))
+            failure = nullptr;
+    }
+    if (!failure && m_terminalError)
+        failure = m_terminalError;
+    if (!failure) {
+        try {
+            co_await waitForFinalWithTimeout(finalizationTimeoutSeconds, token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        disconnectIfCurrent(generation);
+        std::rethrow_exception(failure);
+    }
+    const QString text = m_transcript.finalText();
+    disconnectIfCurrent(generation);
+    co_return text;
+}
+
+QCoro::Task<void> QwenASR::waitForFinalWithTimeout(std::uint64_t seconds, CancellationToken token)
+{
+    if (m_terminalError)
+        std::rethrow_exception(m_terminalError);
+    if (m_finalEventReceived)
+        co_return;
+
+    std::weak_ptr<QwenASR> weak = weak_from_this();
+    Clock *clock = &m_clock;
+    auto timer = spawnTask(m_executor, [weak, seconds, clock](CancellationToken timerToken) -> QCoro::Task<void> {
+        co_await sleepFor(*clock, secondsDuration(seconds), timerToken);
+        if (auto self = weak.lock())
+            self->finalizationTimedOut(seconds);
+    });
+
+    throwIfCancelled(token);
+    Waiter<void> waiter;
+    m_finalContinuation = waiter;
+    std::exception_ptr failure;
+    {
+        std::weak_ptr<Executor> executor = m_executor;
+        // The waiter fails first, so that the receive failure the close causes cannot
+        // report the cancellation as a lost socket.
+        OnCancel onCancel(token, [weak, executor, waiter, socket = m_webSocketTask] {
+            waiter.fail(CancelledError());
+            if (socket)
+                socket->close(WebSocketCloseCode::goingAway);
+            postTo(executor, [weak] {
+                if (auto self = weak.lock())
+                    self->finish(std::make_exception_ptr(CancelledError()));
+            });
+        });
+        try {
+            co_await waiter;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    timer.cancel();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void QwenASR::finalizationTimedOut(std::uint64_t seconds)
+{
+    if (m_webSocketTask)
+        m_webSocketTask->close(WebSocketCloseCode::goingAway);
+    const auto error = std::make_exception_ptr(VelmoError::asrFailed(
+        QStringLiteral("Qwen ASR finalization timed out (") + QString::number(seconds) + QStringLiteral("s)")));
+    m_terminalError = error;
+    finish(error);
+}
+
+// Receiving.
+
+void QwenASR::armReceive(const std::shared_ptr<IWebSocket> &socket)
+{
+    std::weak_ptr<QwenASR> weak = weak_from_this();
+    std::weak_ptr<Executor> executor = m_executor;
+    socket->receive([weak, executor, socket](std::exception_ptr error, WebSocketMessage message) {
+        postTo(executor, [weak, socket, error, message = std::move(message)] {
+            if (auto self = weak.lock())
+                self->handleReceive(error, message, socket);
+        });
+    });
+}
+
+void QwenASR::handleReceive(std::exception_ptr error, const WebSocketMessage &message,
+                            const std::shared_ptr<IWebSocket> &socket)
+{
+    if (!m_webSocketTask || m_webSocketTask != socket)
+        return; // a frame of an older connection
+    if (error) {
+        // After "session.finished" the server closing the socket is the normal end.
+        if (m_finalEventReceived)
+            return;
+        const auto lost = std::make_exception_ptr(VelmoError::asrFailed(QStringLiteral("Qwen ASR WebSocket disconnected")));
+        m_terminalError = lost;
+        finish(lost);
+        return;
+    }
+    QJsonObject event;
+    try {
+        event = parseRealtimeEventMessage(message);
+    } catch (...) {
+        m_terminalError = std::current_exception();
+        finish(m_terminalError);
+        return;
+    }
+    handleEvent(event);
+    if (m_state == RecognizerState::streaming || m_state == RecognizerState::stopping)
+        armReceive(socket);
+}
+
+void QwenASR::handleEvent(const QJsonObject &event)
+{
+    const auto effect = applyQwenStreamEvent(m_transcript, event);
+    switch (effect.kind) {
+    case QwenStreamEventEffect::Kind::failed: {
+        const auto error = std::make_exception_ptr(VelmoError::asrFailed(effect.errorMessage));
+        m_terminalError = error;
+        finish(error);
+        break;
+    }
+    case QwenStreamEventEffect::Kind::finished:
+        finish(nullptr);
+        break;
+    case QwenStreamEventEffect::Kind::none:
+        break;
+    }
+}
+
+void QwenASR::finish(std::exception_ptr error)
+{
+    auto waiter = std::exchange(m_finalContinuation, std::nullopt);
+    if (error) {
+        m_terminalError = error;
+        if (waiter)
+            waiter->fail(error);
+    } else {
+        m_finalEventReceived = true;
+        if (waiter)
+            waiter->resume();
+    }
+    if (m_streamContinuation.isValid())
+        m_streamContinuation.finish();
+}
+
+// Disconnect.
+
+void QwenASR::disconnectHere()
+{
+    m_connectionGeneration.raise();
+    const auto socket = std::exchange(m_webSocketTask, nullptr);
+    m_state = RecognizerState::idle;
+    m_finalEventReceived = false;
+    m_terminalError = nullptr;
+    m_partialCallback = nullptr;
+    m_transcript.currentPartial.clear();
+    if (auto stream = std::exchange(m_streamContinuation, {}); stream.isValid())
+        stream.finish();
+    if (auto waiter = std::exchange(m_finalContinuation, std::nullopt))
+        waiter->fail(CancelledError());
+    if (socket)
+        socket->close(WebSocketCloseCode::normalClosure);
+}
+
+void QwenASR::disconnectIfCurrent(qint64 generation)
+{
+    if (m_connectionGeneration.isCurrent(generation))
+        disconnectHere();
+}
+
+} // namespace Velmo
