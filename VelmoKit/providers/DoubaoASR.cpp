@@ -271,14 +271,11 @@ void DoubaoASR::handleErrorFrame(const QString &errorText)
 
 void DoubaoASR::handleResultPayload(const QJsonObject &payload)
 {
-    const QJsonValue result = payload.value(QStringLiteral("result"));
-    if (!result.isObject())
-        return;
-    const QJsonValue text = result.toObject().value(QStringLiteral("text"));
-    if (!text.isString())
+    const auto text = DoubaoFrame::resultText(payload);
+    if (!text)
         return;
     // Every result carries the whole transcript so far.
-    m_fullTranscript = text.toString();
+    m_fullTranscript = *text;
     m_currentSentence.clear();
     const QString published = transcript();
     if (m_partialCallback)
@@ -304,6 +301,21 @@ void DoubaoASR::finish(std::exception_ptr error)
 // --- Stop and disconnect ---------------------------------------------------------------
 
 QCoro::Task<QString> DoubaoASR::stopHere(CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await stopSteps(token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A caller that gave up sees its cancellation, also when the socket its cancellation
+    // closed has meanwhile failed the stop in another way.
+    if (token.stop_requested())
+        throw CancelledError();
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> DoubaoASR::stopSteps(CancellationToken token)
 {
     const qint64 generation = m_connectionGeneration.current();
     if (m_terminalError) {
@@ -355,10 +367,6 @@ QCoro::Task<QString> DoubaoASR::stopHere(CancellationToken token)
     } catch (...) {
         failure = std::current_exception();
     }
-    // A caller that gave up sees its cancellation, even when the socket it closed failed
-    // the receive before the cancellation reached the wait.
-    if (failure && token.stop_requested())
-        failure = std::make_exception_ptr(CancelledError());
     if (failure) {
         disconnectIfCurrent(generation);
         std::rethrow_exception(failure);

@@ -55,6 +55,7 @@ private:
     QCoro::Task<PartialTranscriptStream> connectHere(PartialTextCallback onPartial, CancellationToken token);
     QCoro::Task<void> sendAudioHere(QByteArray packet, CancellationToken token);
     QCoro::Task<QString> stopHere(CancellationToken token);
+    QCoro::Task<QString> stopSteps(CancellationToken token);
     void disconnectHere();
     void disconnectIfCurrent(qint64 generation);
 

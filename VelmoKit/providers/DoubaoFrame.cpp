@@ -119,6 +119,17 @@ ServerFrame read(const QByteArray &frame)
     }
 }
 
+std::optional<QString> resultText(const QJsonObject &payload)
+{
+    const QJsonValue result = payload.value(QStringLiteral("result"));
+    if (!result.isObject())
+        return std::nullopt;
+    const QJsonValue text = result.toObject().value(QStringLiteral("text"));
+    if (!text.isString())
+        return std::nullopt;
+    return text.toString();
+}
+
 QString readError(const QByteArray &frame)
 {
     if (frame.size() < 12)

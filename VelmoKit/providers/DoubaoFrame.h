@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace Velmo::DoubaoFrame {
 
 enum MessageType : quint8 {
@@ -46,6 +48,9 @@ struct ServerFrame {
 };
 
 ServerFrame read(const QByteArray &frame);
+// The transcript of a result payload: "result" as an object, its "text" as a string;
+// nothing when either is missing or of another type.
+std::optional<QString> resultText(const QJsonObject &payload);
 // "Doubao ASR error: <message>", or "Invalid Doubao ASR error response" when too short.
 QString readError(const QByteArray &frame);
 

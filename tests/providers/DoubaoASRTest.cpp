@@ -432,6 +432,10 @@ TEST_F(DoubaoInMemory, CancellingTheStopClosesWithGoingAwayAndEndsInCancellation
     streaming();
     auto stopping = stop();
     ASSERT_TRUE(waitUntil([&] { return socket()->sentMessages().size() == 2; }));
+    // Round trips through the client's executor (audio while stopping is dropped) let the
+    // stop get from its final send into the wait for the last result.
+    for (int i = 0; i < 5; ++i)
+        finish(sendAudio(packet('x')));
     stopping.cancel();
     EXPECT_TRUE(isCancellation(finish(stopping).error()));
     EXPECT_EQ(socket()->closeCalls().front(), 1001);
