@@ -3,6 +3,11 @@
 if(VELMO_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang 14's function-type check cannot compile coroutines ("Cannot represent a
+        # difference across sections").
+        add_compile_options(-fno-sanitize=function)
+    endif()
 elseif(VELMO_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
