@@ -91,10 +91,10 @@ public:
             m_closeRequested = true;
         }
         fail(QStringLiteral("Socket is not connected"));
-        std::weak_ptr<QtWebSocket> weak = weak_from_this();
-        networkExecutor()->post([weak, code] {
-            auto self = weak.lock();
-            if (self && self->m_socket)
+        // Held strongly: a socket closed and then dropped by its owner still sends its
+        // closing handshake instead of being aborted by the destructor.
+        networkExecutor()->post([self = shared_from_this(), code] {
+            if (self->m_socket)
                 self->m_socket->close(QWebSocketProtocol::CloseCode(code));
         });
     }
