@@ -1,5 +1,7 @@
 #include "core/PromptTemplateCache.h"
 
+#include "core/StoredTimestamp.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,10 +25,7 @@ std::optional<QString> PromptTemplateCache::cachedTemplate() const
 
 bool PromptTemplateCache::isStale() const
 {
-    const double fetchedAt = m_store.doubleValue(fetchedAtKey);
-    if (fetchedAt <= 0)
-        return true;
-    return nowSeconds() - fetchedAt > maxTTL;
+    return isStoredTimestampStale(m_store, fetchedAtKey, *m_settings.clock, maxTTL);
 }
 
 QCoro::Task<void> PromptTemplateCache::refresh(bool force, CancellationToken token)
@@ -70,7 +69,7 @@ void PromptTemplateCache::store(const BackendReply &reply)
     if (!reply.status)
         return;
     if (*reply.status == 304) {
-        m_store.set(fetchedAtKey, nowSeconds());
+        m_store.set(fetchedAtKey, secondsSince1970(*m_settings.clock));
         return;
     }
     if (*reply.status != 200) {
@@ -88,12 +87,7 @@ void PromptTemplateCache::store(const BackendReply &reply)
         m_store.set(etagKey, etag.toString());
     if (const QJsonValue version = object.value(QStringLiteral("version")); version.isString())
         m_store.set(versionKey, version.toString());
-    m_store.set(fetchedAtKey, nowSeconds());
-}
-
-double PromptTemplateCache::nowSeconds() const
-{
-    return double(m_settings.clock->now().toMSecsSinceEpoch()) / 1000.0;
+    m_store.set(fetchedAtKey, secondsSince1970(*m_settings.clock));
 }
 
 } // namespace Velmo

@@ -46,7 +46,6 @@ public:
 private:
     QCoro::Task<void> fetch(QUrl url, CancellationToken token);
     void store(const BackendReply &reply);
-    double nowSeconds() const;
 
     PreferenceStore &m_store;
     AccessTokenProvider &m_tokens;

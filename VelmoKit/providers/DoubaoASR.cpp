@@ -55,46 +55,49 @@ RealtimeSessionRequest DoubaoASR::sessionRequest()
 
 // --- Public operations: each runs on the client's executor ---------------------------
 
+// A capturing lambda written inside a co_await expression is destroyed twice by GCC 12,
+// so each operation is named before it is awaited.
+
 QCoro::Task<PartialTranscriptStream> DoubaoASR::connect(PartialTextCallback onPartial, CancellationToken token)
 {
-    co_return co_await runOn(m_executor, token, [self = shared_from_this(), onPartial](CancellationToken t) {
-        return self->connectHere(onPartial, t);
-    });
+    auto operation = [self = shared_from_this(), onPartial](CancellationToken t) { return self->connectHere(onPartial, t); };
+    co_return co_await runOn(m_executor, token, std::move(operation));
 }
 
 QCoro::Task<void> DoubaoASR::sendAudio(QByteArray packet, CancellationToken token)
 {
-    co_await runOn(m_executor, token, [self = shared_from_this(), packet](CancellationToken t) {
-        return self->sendAudioHere(packet, t);
-    });
+    auto operation = [self = shared_from_this(), packet](CancellationToken t) { return self->sendAudioHere(packet, t); };
+    co_await runOn(m_executor, token, std::move(operation));
 }
 
 QCoro::Task<QString> DoubaoASR::stop(CancellationToken token)
 {
-    co_return co_await runOn(m_executor, token,
-                             [self = shared_from_this()](CancellationToken t) { return self->stopHere(t); });
+    auto operation = [self = shared_from_this()](CancellationToken t) { return self->stopHere(t); };
+    co_return co_await runOn(m_executor, token, std::move(operation));
 }
 
 QCoro::Task<void> DoubaoASR::disconnect()
 {
-    co_await runOn(m_executor, {}, [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
+    auto operation = [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
         self->disconnectHere();
         co_return;
-    });
+    };
+    co_await runOn(m_executor, {}, std::move(operation));
 }
 
 QCoro::Task<void> DoubaoASR::seed(RealtimeSessionResponse session)
 {
-    co_await runOn(m_executor, {}, [self = shared_from_this(), session](CancellationToken) -> QCoro::Task<void> {
+    auto operation = [self = shared_from_this(), session](CancellationToken) -> QCoro::Task<void> {
         self->m_grants.seed(session);
         co_return;
-    });
+    };
+    co_await runOn(m_executor, {}, std::move(operation));
 }
 
 QCoro::Task<RealtimeSessionResponse> DoubaoASR::resolveSessionURL(CancellationToken token)
 {
-    co_return co_await runOn(m_executor, token,
-                             [self = shared_from_this()](CancellationToken t) { return self->m_grants.resolve(t); });
+    auto operation = [self = shared_from_this()](CancellationToken t) { return self->m_grants.resolve(t); };
+    co_return co_await runOn(m_executor, token, std::move(operation));
 }
 
 // --- Connect ---------------------------------------------------------------------------
@@ -352,6 +355,10 @@ QCoro::Task<QString> DoubaoASR::stopHere(CancellationToken token)
     } catch (...) {
         failure = std::current_exception();
     }
+    // A caller that gave up sees its cancellation, even when the socket it closed failed
+    // the receive before the cancellation reached the wait.
+    if (failure && token.stop_requested())
+        failure = std::make_exception_ptr(CancelledError());
     if (failure) {
         disconnectIfCurrent(generation);
         std::rethrow_exception(failure);

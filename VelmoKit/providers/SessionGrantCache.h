@@ -45,8 +45,9 @@ public:
     QCoro::Task<Grant> resolve(CancellationToken token)
     {
         auto state = m_state;
+        // A copy: QCoro moves from any non-const lvalue handed to co_return.
         if (state->hasFreshGrant())
-            co_return Grant(*state->session); // a copy: QCoro moves from a co_returned lvalue
+            co_return Grant(*state->session);
 
         bool started = false;
         if (!state->inFlight.isValid() || state->inFlight.isFinished()) {

@@ -4,7 +4,7 @@
 #include "fakes/FakeHttpServer.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
-#include "support/Printers.h"
+#include "support/VelmoErrorTesting.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -45,18 +45,6 @@ protected:
         });
     }
 };
-
-template<class T>
-std::optional<VelmoError> velmoErrorOf(Outcome<T> outcome)
-{
-    try {
-        outcome.take();
-    } catch (const VelmoError &error) {
-        return error;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 template<class T>
 bool isCancelled(const Outcome<T> &outcome)
@@ -124,6 +112,10 @@ TEST_F(APIClientTest, StatusTable)
          {HttpResponse{302, "", {{"Location", "/elsewhere"}}}}, true, {}, "Server error (302)", {"Bearer token-1"}},
         {"huge body", {HttpResponse::json(200, QByteArray(HttpTransport::maxBodyBytes + 1, ' '))}, true, {}, "Response too large",
          {"Bearer token-1"}},
+        {"huge body without a length", {HttpResponse{.status = 200, .body = QByteArray(HttpTransport::maxBodyBytes + 1, ' '), .closeDelimited = true}},
+         true, {}, "Response too large", {"Bearer token-1"}},
+        {"body without a length", {HttpResponse{.status = 200, .body = R"({"n":1})", .closeDelimited = true}}, true,
+         QJsonObject{{"n", 1}}, {}, {"Bearer token-1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #include "core/RealtimeSession.h"
 #include "core/TextProcessResponse.h"
 #include "core/VelmoError.h"
-#include "support/Printers.h"
+#include "support/VelmoErrorTesting.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

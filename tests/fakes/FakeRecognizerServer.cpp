@@ -96,11 +96,11 @@ void FakeRecognizerServer::accept()
         });
         // A connection that ends with a transport error had no closing handshake, so its
         // close code would be Qt's default rather than one the client sent.
-        auto failed = std::make_shared<bool>(false);
-        connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [failed] { *failed = true; });
-        connect(socket, &QWebSocket::disconnected, this, [peer, socket, failed] {
+        connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                [peer, socket] { peer->transportError = socket->errorString(); });
+        connect(socket, &QWebSocket::disconnected, this, [peer, socket] {
             peer->disconnected = true;
-            if (!*failed)
+            if (peer->transportError.isEmpty())
                 peer->closeCode = int(socket->closeCode());
         });
         if (m_onConnection)

@@ -32,6 +32,8 @@ public:
     // The code of the closing handshake once the connection has ended (none when it ended
     // without one).
     std::optional<int> closeCode;
+    // Set when the connection failed at the transport level.
+    QString transportError;
     bool disconnected = false;
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }

@@ -3,12 +3,15 @@
 #include "core/VelmoError.h"
 #include "providers/DoubaoFrame.h"
 #include "providers/Gzip.h"
+#include "fakes/DoubaoServerFrames.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
 using Kind = DoubaoFrame::ServerFrame::Kind;
+using Velmo::Testing::DoubaoServer::bigEndian;
+using Velmo::Testing::DoubaoServer::response;
 
 namespace {
 
@@ -18,31 +21,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int v : values)
         out.append(char(v));
     return out;
-}
-
-QByteArray be32(quint32 v)
-{
-    return bytes({int(v >> 24) & 0xFF, int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF});
-}
-
-QByteArray json(const char *text)
-{
-    return QByteArray(text);
-}
-
-// A server response: header, optional sequence number, size, payload.
-QByteArray response(int flags, int serialisationCompression, const QByteArray &payload, std::optional<quint32> declared = {})
-{
-    QByteArray frame = bytes({0x11, 0x90 | flags, serialisationCompression, 0x00});
-    if (flags & 0x1)
-        frame += be32(0xDEADBEEF);
-    frame += be32(declared.value_or(quint32(payload.size())));
-    return frame + payload;
-}
-
-QByteArray errorFrame(const QByteArray &message, std::optional<quint32> declared = {})
-{
-    return bytes({0x11, 0xF0, 0x10, 0x00}) + be32(45000001) + be32(declared.value_or(quint32(message.size()))) + message;
 }
 
 } // namespace
@@ -82,7 +60,7 @@ TEST(DoubaoFrame, AudioFramesCompressPcmAndTheFinalFrameIsEightBytes)
 
 TEST(DoubaoFrame, ServerFramesReadToTheirOutcome)
 {
-    const QByteArray result = json(R"({"result":{"text":"hello"}})");
+    const QByteArray result = R"({"result":{"text":"hello"}})";
     const QByteArray gzResult = gzipCompress(result);
     const QByteArray truncatedGzip = gzipCompress(QByteArray(R"({"result":{"text":")") + QByteArray(2000, 'a') + "\"}}").left(40);
     struct Case {
@@ -112,7 +90,7 @@ TEST(DoubaoFrame, ServerFramesReadToTheirOutcome)
         {"too short for the size", bytes({0x11, 0x93, 0x11, 0x00, 0, 0, 0, 1, 0, 0}), Kind::nothing},
         {"three bytes", bytes({0x11, 0x90, 0x11}), Kind::nothing},
         {"unknown type", bytes({0x11, 0xB0, 0x11, 0x00, 0, 0, 0, 0}), Kind::nothing},
-        {"error type", errorFrame("boom"), Kind::error},
+        {"error type", Velmo::Testing::DoubaoServer::error("boom"), Kind::error},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,14 +134,14 @@ TEST(DoubaoFrame, ErrorFramesReadTheirMessage)
         QString text;
     };
     const Case cases[] = {
-        {"message", errorFrame("quota exceeded"), "Doubao ASR error: quota exceeded"},
-        {"UTF-8 message", errorFrame("配额"), QString::fromUtf8("Doubao ASR error: 配额")},
-        {"12 bytes, size 0", errorFrame({}), "Doubao ASR error: "},
-        {"11 bytes", errorFrame({}).left(11), "Invalid Doubao ASR error response"},
-        {"invalid UTF-8", errorFrame(bytes({0xC3, 0x28})), "Doubao ASR error: Unknown"},
-        {"cut inside a character", errorFrame(QByteArray("ab\xE4\xBD")), "Doubao ASR error: Unknown"},
-        {"declared size beyond the frame", errorFrame("abc", 4), "Doubao ASR error: Unknown"},
-        {"declared size 4 GiB - 1", errorFrame("abc", 0xFFFFFFFF), "Doubao ASR error: Unknown"},
+        {"message", Velmo::Testing::DoubaoServer::error("quota exceeded"), "Doubao ASR error: quota exceeded"},
+        {"UTF-8 message", Velmo::Testing::DoubaoServer::error("配额"), QString::fromUtf8("Doubao ASR error: 配额")},
+        {"12 bytes, size 0", Velmo::Testing::DoubaoServer::error({}), "Doubao ASR error: "},
+        {"11 bytes", Velmo::Testing::DoubaoServer::error({}).left(11), "Invalid Doubao ASR error response"},
+        {"invalid UTF-8", Velmo::Testing::DoubaoServer::error(bytes({0xC3, 0x28})), "Doubao ASR error: Unknown"},
+        {"cut inside a character", Velmo::Testing::DoubaoServer::error(QByteArray("ab\xE4\xBD")), "Doubao ASR error: Unknown"},
+        {"declared size beyond the frame", Velmo::Testing::DoubaoServer::error("abc", 4), "Doubao ASR error: Unknown"},
+        {"declared size 4 GiB - 1", Velmo::Testing::DoubaoServer::error("abc", 0xFFFFFFFF), "Doubao ASR error: Unknown"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,7 @@
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
 #include "support/EventLoop.h"
-#include "support/Printers.h"
+#include "support/VelmoErrorTesting.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -36,17 +36,6 @@ protected:
         return finish(start([=, this](CancellationToken token) { return service.polish(text, language, context, token); }));
     }
 };
-
-template<class T>
-std::optional<VelmoError> velmoErrorOf(Outcome<T> outcome)
-{
-    try {
-        outcome.take();
-    } catch (const VelmoError &error) {
-        return error;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 

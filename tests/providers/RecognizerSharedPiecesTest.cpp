@@ -92,7 +92,9 @@ TEST_F(GrantCacheFixture, ConcurrentResolutionsShareOneFetchAndCacheItsGrant)
     EXPECT_EQ(finish(second).take().url, "wss://a");
     EXPECT_EQ(fetchCount(), 1);
 
-    // Reused while it has more than the margin left; no new request.
+    // Reused while it has more than the margin left; no new request, and the cached grant
+    // stays intact for the next caller.
+    EXPECT_EQ(finish(resolve()).take().url, "wss://a");
     EXPECT_EQ(finish(resolve()).take().url, "wss://a");
     EXPECT_EQ(fetchCount(), 1);
     EXPECT_FALSE(onExecutor([&] { return cache->isFetching(); }));

@@ -1,21 +1,27 @@
-// Readable gtest output for the project's value types.
+// Readable GoogleTest failure output for Qt strings and VelmoError (instead of raw bytes).
+// Include in a test file before its assertions.
 #pragma once
 
 #include "core/VelmoError.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <ostream>
 
-namespace Velmo {
-
-inline void PrintTo(const VelmoError &error, std::ostream *out)
-{
-    *out << error.what();
-}
-
-} // namespace Velmo
-
-// QString lives in the global namespace, so its printer does too.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
+
+namespace Velmo {
+inline void PrintTo(const VelmoError &error, std::ostream *out)
+{
+    *out << error.what();
+}
+} // namespace Velmo

@@ -1,0 +1,87 @@
+#include "providers/ProviderManager.h"
+
+#include "core/VelmoError.h"
+#include "providers/DoubaoASR.h"
+#include "providers/QwenASR.h"
+#include "providers/RealtimeSessionFetch.h"
+#include "providers/SessionSeedable.h"
+
+namespace Velmo {
+
+ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<IWebSocketFactory> sockets,
+                                 std::shared_ptr<OmniProvider> omniProvider, Clock &clock)
+    : m_backend(backend)
+    , m_sockets(std::move(sockets))
+    , m_clock(clock)
+    , m_llmService(backend)
+    , m_omniProvider(std::move(omniProvider))
+{
+}
+
+ProviderManager::~ProviderManager()
+{
+    // A resolution still running must not come back to a manager that is gone.
+    m_inFlightResolve.cancel();
+}
+
+RealtimeSessionRequest ProviderManager::sessionRequest()
+{
+    return {QStringLiteral("classic_asr"), {QStringLiteral("doubao-binary-v1"), QStringLiteral("qwen-realtime-v1")}};
+}
+
+QCoro::Task<RealtimeSessionResponse> ProviderManager::fetchRealtimeSession(CancellationToken token)
+{
+    co_return co_await Velmo::fetchRealtimeSession(m_backend, sessionRequest(), std::move(token));
+}
+
+std::shared_ptr<ASRProvider> ProviderManager::makeProvider(const RealtimeSessionResponse &grant)
+{
+    if (grant.provider == QLatin1String("qwen"))
+        return QwenASR::create(m_sockets, m_backend, m_clock);
+    if (grant.provider == QLatin1String("doubao"))
+        return DoubaoASR::create(m_sockets, m_backend, m_clock);
+    throw VelmoError::asrFailed(QStringLiteral("Unsupported realtime provider"));
+}
+
+QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveASR(CancellationToken token)
+{
+    // Copies: QCoro moves from any non-const lvalue handed to co_return.
+    if (m_activeASR)
+        co_return std::shared_ptr<ASRProvider>(m_activeASR);
+
+    bool started = false;
+    if (!m_inFlightResolve.isValid() || m_inFlightResolve.isFinished()) {
+        auto resolve = [this](CancellationToken inner) { return resolveOnce(inner); };
+        m_inFlightResolve = spawnTask(Executor::main(), std::move(resolve));
+        started = true;
+    }
+    const auto task = m_inFlightResolve;
+    std::shared_ptr<ASRProvider> recognizer;
+    std::exception_ptr failure;
+    try {
+        recognizer = co_await awaitTask(task, token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the caller that started the resolution records its end; joiners change nothing.
+    if (started && m_inFlightResolve == task) {
+        m_inFlightResolve = {};
+        if (!failure)
+            m_activeASR = recognizer;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return recognizer;
+}
+
+QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveOnce(CancellationToken token)
+{
+    const RealtimeSessionResponse grant = co_await fetchRealtimeSession(token);
+    auto recognizer = makeProvider(grant);
+    // The first connect then reuses this grant while more than 15 s of it are left.
+    if (auto seedable = std::dynamic_pointer_cast<SessionSeedable>(recognizer))
+        co_await seedable->seed(grant);
+    co_return recognizer;
+}
+
+} // namespace Velmo
