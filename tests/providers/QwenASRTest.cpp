@@ -146,7 +146,7 @@ TEST_F(QwenASRTest, EveryTimeoutClosesWith1001AndFailsWithItsMessage)
     struct Case {
         const char *name;
         std::function<TaskHandle<void>(QwenASRHarness &)> begin; // returns once the timer runs
-        std::chrono::seconds wait;
+        std::chrono::milliseconds wait;
         std::string message;
     };
     auto asVoid = [](auto task) {
@@ -215,13 +215,7 @@ TEST_F(QwenASRTest, EveryTimeoutClosesWith1001AndFailsWithItsMessage)
         SCOPED_TRACE(c.name);
         QwenASRHarness t;
         auto task = c.begin(t);
-        t.clock.advance(c.wait - 1ms);
-        settle();
-        EXPECT_FALSE(task.isFinished());
-        t.clock.advance(1ms);
-        EXPECT_EQ(describe(finish(task)), c.message);
-        ASSERT_FALSE(t.socket(0)->closeCalls().empty());
-        EXPECT_EQ(t.socket(0)->closeCalls().front(), 1001);
+        expectTimeout(t.clock, task, c.wait, c.message, *t.socket(0));
     }
 }
 

@@ -401,13 +401,7 @@ TEST_F(QwenOmniTest, EveryTimeoutHasItsMessageAndCloseCode)
         SCOPED_TRACE(c.name);
         QwenOmniHarness t;
         auto task = c.begin(t);
-        t.clock.advance(c.wait - 1ms);
-        settle();
-        EXPECT_FALSE(task.isFinished());
-        t.clock.advance(1ms);
-        EXPECT_EQ(describe(finish(task)), c.message);
-        ASSERT_FALSE(t.current()->closeCalls().empty());
-        EXPECT_EQ(t.current()->closeCalls().front(), 1001);
+        expectTimeout(t.clock, task, c.wait, c.message, *t.current());
     }
 }
 
