@@ -71,8 +71,11 @@ struct QwenASRHarness {
             finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
         }
     }
+    // Waits for the client's timers once its pending hand-overs have run, so that a send's
+    // short-lived timer is not taken for the one under test.
     void waitForTimers(int count)
     {
+        drain(10);
         ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == count; }));
     }
 };
@@ -105,6 +108,7 @@ TEST_F(QwenASRTest, StreamsAudioAndReturnsTheJoinedTranscriptWhenTheSessionFinis
         if (end == ServerEnd::finishedAndClosedBeforeStop) {
             s->pushToClient(serverEvent(kFinished));
             s->dropConnection();
+            drain(); // the client has seen the final event and the close before stop
         }
 
         auto stop = startStop();

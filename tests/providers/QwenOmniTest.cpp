@@ -81,8 +81,11 @@ struct QwenOmniHarness {
     {
         ASSERT_TRUE(waitUntil([&] { return sentTypes(*current()).count(type) >= count; })) << type.toStdString();
     }
+    // Waits for the client's timers once its pending hand-overs have run, so that a send's
+    // short-lived timer is not taken for the one under test.
     void waitForTimers(int count)
     {
+        drain(10);
         ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == count; }));
     }
     void push(const char *json) { current()->pushToClient(serverEvent(json)); }
