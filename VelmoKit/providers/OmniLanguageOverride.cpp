@@ -14,4 +14,13 @@ QString languageOverrideInstruction(const QString &targetLanguage, const QString
         + t + QStringLiteral(".");
 }
 
+std::optional<QString> languageOverrideInstruction(const std::optional<OutputLanguageOption> &option)
+{
+    if (!option || option->kind != OutputLanguageKind::language || !option->enabled || !option->supportedEngines.dira
+        || !option->targetLanguage || !option->requirements) {
+        return std::nullopt;
+    }
+    return languageOverrideInstruction(*option->targetLanguage, *option->requirements);
+}
+
 } // namespace Velmo

@@ -6,8 +6,13 @@
 #include "core/Outcome.h"
 #include "core/RealtimeSession.h"
 #include "core/VelmoError.h"
+#include "core/Task.h"
 #include "platform/InMemoryWebSocket.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
 #include "support/Printers.h"
+
+#include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +63,21 @@ std::string describe(const Outcome<T> &outcome)
     } catch (const std::exception &error) {
         return std::string("other: ") + error.what();
     }
+}
+
+// A timer that must not fire before `wait`: just before, the task still runs; at `wait` it
+// fails with `message`, after closing the socket with 1001 first.
+inline void expectTimeout(ManualClock &clock, const TaskHandle<void> &task, std::chrono::milliseconds wait,
+                          const std::string &message, const InMemoryWebSocket &socket)
+{
+    using namespace std::chrono_literals;
+    clock.advance(wait - 1ms);
+    settle();
+    EXPECT_FALSE(task.isFinished());
+    clock.advance(1ms);
+    EXPECT_EQ(describe(finish(task)), message);
+    ASSERT_FALSE(socket.closeCalls().empty());
+    EXPECT_EQ(socket.closeCalls().front(), 1001);
 }
 
 } // namespace Velmo::Testing

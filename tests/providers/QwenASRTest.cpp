@@ -71,8 +71,11 @@ struct QwenASRHarness {
             finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
         }
     }
+    // Waits for the client's timers once its pending hand-overs have run, so that a send's
+    // short-lived timer is not taken for the one under test.
     void waitForTimers(int count)
     {
+        drain(10);
         ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == count; }));
     }
 };
@@ -105,6 +108,7 @@ TEST_F(QwenASRTest, StreamsAudioAndReturnsTheJoinedTranscriptWhenTheSessionFinis
         if (end == ServerEnd::finishedAndClosedBeforeStop) {
             s->pushToClient(serverEvent(kFinished));
             s->dropConnection();
+            drain(); // the client has seen the final event and the close before stop
         }
 
         auto stop = startStop();
@@ -146,7 +150,7 @@ TEST_F(QwenASRTest, EveryTimeoutClosesWith1001AndFailsWithItsMessage)
     struct Case {
         const char *name;
         std::function<TaskHandle<void>(QwenASRHarness &)> begin; // returns once the timer runs
-        std::chrono::seconds wait;
+        std::chrono::milliseconds wait;
         std::string message;
     };
     auto asVoid = [](auto task) {
@@ -215,13 +219,7 @@ TEST_F(QwenASRTest, EveryTimeoutClosesWith1001AndFailsWithItsMessage)
         SCOPED_TRACE(c.name);
         QwenASRHarness t;
         auto task = c.begin(t);
-        t.clock.advance(c.wait - 1ms);
-        settle();
-        EXPECT_FALSE(task.isFinished());
-        t.clock.advance(1ms);
-        EXPECT_EQ(describe(finish(task)), c.message);
-        ASSERT_FALSE(t.socket(0)->closeCalls().empty());
-        EXPECT_EQ(t.socket(0)->closeCalls().front(), 1001);
+        expectTimeout(t.clock, task, c.wait, c.message, *t.socket(0));
     }
 }
 
