@@ -3,6 +3,7 @@
 #include "core/VelmoError.h"
 #include "providers/DoubaoASR.h"
 #include "providers/QwenASR.h"
+#include "providers/QwenOmni.h"
 #include "providers/RealtimeSessionFetch.h"
 #include "providers/SessionSeedable.h"
 
@@ -14,7 +15,7 @@ ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<IWebSocketF
     , m_sockets(std::move(sockets))
     , m_clock(clock)
     , m_llmService(backend)
-    , m_omniProvider(std::move(omniProvider))
+    , m_omniProvider(omniProvider ? std::move(omniProvider) : QwenOmni::create(m_sockets, backend, clock))
 {
 }
 

@@ -20,7 +20,7 @@ namespace Velmo {
 
 class ProviderManager final {
 public:
-    // `omniProvider` is the Rire Mode client, built by the caller.
+    // `omniProvider` is the Rire Mode client; none makes the standard one (QwenOmni).
     ProviderManager(APIClient &backend, std::shared_ptr<IWebSocketFactory> sockets,
                     std::shared_ptr<OmniProvider> omniProvider, Clock &clock = Clock::system());
     ~ProviderManager();

@@ -6,6 +6,7 @@
 #include "platform/InMemoryWebSocket.h"
 #include "providers/ProviderManager.h"
 #include "providers/QwenASR.h"
+#include "providers/QwenOmni.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -73,6 +74,14 @@ TEST_F(ProviderManagerFixture, ConcurrentResolutionsShareOneRequestAndOneRecogni
     holdGrants = false;
     EXPECT_EQ(finish(resolve()).take(), a);
     EXPECT_EQ(grantRequests(), 1u);
+}
+
+TEST_F(ProviderManagerFixture, HoldsTheTextServiceAndTheStandardRireModeClient)
+{
+    EXPECT_EQ(manager.llmService().name, "llm");
+    EXPECT_TRUE(std::dynamic_pointer_cast<QwenOmni>(manager.omniProvider()));
+    EXPECT_FALSE(manager.activeASR());
+    EXPECT_EQ(grantRequests(), 0u); // nothing is fetched until a session asks
 }
 
 TEST_F(ProviderManagerFixture, TheGrantsProviderNameChoosesTheRecogniserExactly)
