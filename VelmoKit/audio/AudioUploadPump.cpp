@@ -1,0 +1,249 @@
+#include "audio/AudioUploadPump.h"
+
+#include <variant>
+
+namespace Velmo {
+
+const char *AudioUploadPumpError::what() const noexcept
+{
+    switch (m_code) {
+    case Code::overflow: return "overflow";
+    case Code::notBound: return "notBound";
+    case Code::drainTimedOut: return "drainTimedOut";
+    }
+    return "AudioUploadPumpError";
+}
+
+namespace {
+std::exception_ptr pumpError(AudioUploadPumpError::Code code)
+{
+    return std::make_exception_ptr(AudioUploadPumpError(code));
+}
+} // namespace
+
+std::shared_ptr<AudioUploadPump> AudioUploadPump::create(qint64 maximumBufferedBytes, Clock &clock)
+{
+    return std::shared_ptr<AudioUploadPump>(new AudioUploadPump(maximumBufferedBytes, clock));
+}
+
+AudioUploadPump::AudioUploadPump(qint64 maximumBufferedBytes, Clock &clock)
+    : m_clock(clock)
+    , m_maximumBufferedBytes(maximumBufferedBytes > packetSize ? maximumBufferedBytes : packetSize)
+    , m_queueCapacity((m_maximumBufferedBytes + packetSize - 1) / packetSize)
+    , m_queue(std::make_shared<AudioPacketQueue>(m_queueCapacity))
+{
+}
+
+bool AudioUploadPump::append(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return true;
+    std::lock_guard lock(m_lock);
+    if (m_inputClosed || m_failed)
+        return false;
+    if (m_maximumBufferedBytes - m_queuedBytes < chunk.size()) {
+        failLocked(pumpError(AudioUploadPumpError::Code::overflow));
+        return false;
+    }
+    m_acceptedBytes += chunk.size();
+    m_queuedBytes += chunk.size();
+    m_pending.append(chunk);
+    qsizetype offset = 0;
+    while (m_pending.size() - offset >= packetSize) {
+        // A fresh contiguous buffer per packet, independent of m_pending.
+        QByteArray packet(m_pending.constData() + offset, packetSize);
+        offset += packetSize;
+        if (!offerLocked(std::move(packet))) {
+            if (!m_failed)
+                m_pending.remove(0, offset);
+            return false;
+        }
+    }
+    m_pending.remove(0, offset);
+    return true;
+}
+
+bool AudioUploadPump::offerLocked(QByteArray packet)
+{
+    switch (m_queue->offer(std::move(packet))) {
+    case AudioPacketQueue::OfferResult::enqueued:
+        return true;
+    case AudioPacketQueue::OfferResult::terminated:
+        m_inputClosed = true;
+        return false;
+    case AudioPacketQueue::OfferResult::dropped:
+        failLocked(pumpError(AudioUploadPumpError::Code::overflow));
+        return false;
+    }
+    return false;
+}
+
+void AudioUploadPump::failLocked(std::exception_ptr error)
+{
+    m_failed = true;
+    m_inputClosed = true;
+    m_pending.clear();
+    m_queuedBytes = 0;
+    m_queue->finish(std::move(error));
+}
+
+void AudioUploadPump::finishInput()
+{
+    bool failed = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_inputClosed)
+            return;
+        m_inputClosed = true;
+        if (!m_pending.isEmpty() && !m_failed)
+            offerLocked(m_pending);
+        m_pending.clear();
+        failed = m_failed;
+    }
+    if (!failed)
+        m_queue->finish();
+}
+
+void AudioUploadPump::bind(Consumer consumer, ErrorHandler onError)
+{
+    std::lock_guard lock(m_lock);
+    if (m_consumerTask)
+        return;
+    if (m_failed)
+        throw AudioUploadPumpError(AudioUploadPumpError::Code::overflow);
+    m_consumerTask = spawnTask([weak = weak_from_this(), queue = m_queue, consumer = std::move(consumer),
+                                onError = std::move(onError)](CancellationToken token) -> QCoro::Task<void> {
+        co_await consume(weak, queue, consumer, onError, token);
+    });
+}
+
+QCoro::Task<void> AudioUploadPump::consume(std::weak_ptr<AudioUploadPump> pump, std::shared_ptr<AudioPacketQueue> queue,
+                                           Consumer consumer, ErrorHandler onError, CancellationToken token)
+{
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            std::optional<QByteArray> packet = co_await queue->next(token);
+            if (!packet)
+                break;
+            throwIfCancelled(token);
+            const qint64 length = packet->size();
+            co_await consumer(std::move(*packet), token);
+            if (auto strong = pump.lock()) {
+                std::lock_guard lock(strong->m_lock);
+                strong->m_queuedBytes = std::max<qint64>(0, strong->m_queuedBytes - length);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    queue->closeConsumer();
+    if (!failure)
+        co_return;
+    if (isCancellation(failure))
+        throw CancelledError();
+    co_await onError(failure);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AudioUploadPump::drain(Clock::Duration timeout, std::function<QCoro::Task<void>()> onTimeout,
+                                         CancellationToken token)
+{
+    finishInput();
+    std::optional<TaskHandle<void>> consumerTask;
+    bool failed = false;
+    {
+        std::lock_guard lock(m_lock);
+        consumerTask = m_consumerTask;
+        failed = m_failed;
+    }
+    if (failed)
+        throw AudioUploadPumpError(AudioUploadPumpError::Code::overflow);
+    if (!consumerTask)
+        throw AudioUploadPumpError(AudioUploadPumpError::Code::notBound);
+
+    struct ConsumerFinished {};
+    struct ConsumerFailed {
+        std::exception_ptr error;
+    };
+    struct TimedOut {};
+    struct TimerCancelled {};
+    using DrainOutcome = std::variant<ConsumerFailed, ConsumerFinished, TimedOut, TimerCancelled>;
+
+    auto executor = Executor::here();
+    auto waitForConsumer = spawnTask(executor, [task = *consumerTask](CancellationToken t) -> QCoro::Task<DrainOutcome> {
+        try {
+            co_await awaitTask(task, t);
+            co_return ConsumerFinished{};
+        } catch (...) {
+            co_return ConsumerFailed{std::current_exception()};
+        }
+    });
+    auto timer = spawnTask(executor, [&clock = m_clock, timeout](CancellationToken t) -> QCoro::Task<DrainOutcome> {
+        try {
+            co_await sleepFor(clock, timeout, t);
+            co_return TimedOut{};
+        } catch (const CancelledError &) {
+            co_return TimerCancelled{};
+        }
+    });
+
+    Waiter<DrainOutcome> first;
+    waitForConsumer.onFinished([first, waitForConsumer] { first.resume(waitForConsumer.outcome().get()); });
+    timer.onFinished([first, timer] { first.resume(timer.outcome().get()); });
+
+    DrainOutcome outcome = co_await [&]() -> QCoro::Task<DrainOutcome> {
+        OnCancel cancelChildren(token, [waitForConsumer, timer] {
+            waitForConsumer.cancel();
+            timer.cancel();
+        });
+        co_return co_await first;
+    }();
+
+    if (std::holds_alternative<TimedOut>(outcome) && onTimeout)
+        co_await onTimeout();
+    waitForConsumer.cancel();
+    timer.cancel();
+    co_await waitForConsumer.settled();
+    co_await timer.settled();
+
+    if (std::holds_alternative<ConsumerFinished>(outcome))
+        co_return;
+    if (std::holds_alternative<TimedOut>(outcome))
+        throw AudioUploadPumpError(AudioUploadPumpError::Code::drainTimedOut);
+    if (std::holds_alternative<TimerCancelled>(outcome))
+        throw CancelledError();
+    std::rethrow_exception(std::get<ConsumerFailed>(outcome).error);
+}
+
+void AudioUploadPump::cancel()
+{
+    std::optional<TaskHandle<void>> consumerTask;
+    {
+        std::lock_guard lock(m_lock);
+        consumerTask = m_consumerTask;
+        if (!(m_failed && m_inputClosed)) {
+            m_inputClosed = true;
+            m_failed = true;
+            m_pending.clear();
+            m_queuedBytes = 0;
+            m_queue->finish(std::make_exception_ptr(CancelledError()));
+        }
+    }
+    if (consumerTask)
+        consumerTask->cancel();
+}
+
+qint64 AudioUploadPump::acceptedBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_acceptedBytes;
+}
+
+qint64 AudioUploadPump::queuedBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_queuedBytes;
+}
+
+} // namespace Velmo

@@ -1,0 +1,262 @@
+#include "platform/QtWebSocket.h"
+
+#include "core/Executor.h"
+
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <deque>
+#include <mutex>
+
+namespace Velmo {
+
+namespace {
+
+std::shared_ptr<Executor> networkExecutor()
+{
+    static auto *executor = new std::shared_ptr<Executor>(Executor::create(QStringLiteral("Velmo.WebSocket")));
+    return *executor;
+}
+
+std::exception_ptr socketError(const QString &message)
+{
+    return std::make_exception_ptr(WebSocketError(message));
+}
+
+class QtWebSocket final : public IWebSocket, public std::enable_shared_from_this<QtWebSocket> {
+public:
+    QtWebSocket() = default;
+
+    ~QtWebSocket() override
+    {
+        // The QWebSocket belongs to the network thread: delete it there.
+        QPointer<QWebSocket> socket = m_socket;
+        networkExecutor()->post([socket] {
+            if (socket) {
+                socket->abort();
+                delete socket.data();
+            }
+        });
+    }
+
+    void start(const WebSocketRequest &request, std::optional<QSslConfiguration> ssl)
+    {
+        std::weak_ptr<QtWebSocket> weak = weak_from_this();
+        networkExecutor()->post([weak, request, ssl] {
+            if (auto self = weak.lock())
+                self->openOnNetworkThread(request, ssl);
+        });
+    }
+
+    void send(WebSocketMessage message, SendCompletion completion) override
+    {
+        std::weak_ptr<QtWebSocket> weak = weak_from_this();
+        networkExecutor()->post([weak, message = std::move(message), completion = std::move(completion)]() mutable {
+            auto self = weak.lock();
+            if (!self) {
+                completion(socketError(QStringLiteral("Socket is not connected")));
+                return;
+            }
+            self->sendOnNetworkThread(std::move(message), std::move(completion));
+        });
+    }
+
+    void receive(ReceiveCompletion completion) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_inbox.empty()) {
+            auto message = std::move(m_inbox.front());
+            m_inbox.pop_front();
+            lock.unlock();
+            completion(nullptr, std::move(message));
+            return;
+        }
+        if (m_closed) {
+            const QString reason = m_failure;
+            lock.unlock();
+            completion(socketError(reason), {});
+            return;
+        }
+        m_receivers.push_back(std::move(completion));
+    }
+
+    void close(int code) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closeRequested)
+                return;
+            m_closeRequested = true;
+        }
+        fail(QStringLiteral("Socket is not connected"));
+        std::weak_ptr<QtWebSocket> weak = weak_from_this();
+        networkExecutor()->post([weak, code] {
+            auto self = weak.lock();
+            if (self && self->m_socket)
+                self->m_socket->close(QWebSocketProtocol::CloseCode(code));
+        });
+    }
+
+    bool isClosed() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closed;
+    }
+
+private:
+    void openOnNetworkThread(const WebSocketRequest &request, const std::optional<QSslConfiguration> &ssl)
+    {
+        if (isClosed())
+            return;
+        m_socket = new QWebSocket();
+        if (ssl)
+            m_socket->setSslConfiguration(*ssl);
+        std::weak_ptr<QtWebSocket> weak = weak_from_this();
+        auto *socket = m_socket.data();
+        QObject::connect(socket, &QWebSocket::connected, socket, [weak] {
+            if (auto self = weak.lock())
+                self->onConnected();
+        });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [weak](const QString &text) {
+            if (auto self = weak.lock())
+                self->deliver(WebSocketMessage::makeText(text));
+        });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [weak](const QByteArray &data) {
+            if (auto self = weak.lock())
+                self->deliver(WebSocketMessage::makeBinary(data));
+        });
+        QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), socket,
+                         [weak, socket](QAbstractSocket::SocketError) {
+                             if (auto self = weak.lock())
+                                 self->fail(socket->errorString());
+                         });
+        // Certificate problems are never ignored: the connection fails.
+        QObject::connect(socket, &QWebSocket::sslErrors, socket, [weak](const QList<QSslError> &errors) {
+            if (auto self = weak.lock())
+                self->fail(errors.isEmpty() ? QStringLiteral("TLS error") : errors.first().errorString());
+        });
+        QObject::connect(socket, &QWebSocket::disconnected, socket, [weak, socket] {
+            if (auto self = weak.lock())
+                self->fail(socket->closeReason().isEmpty() ? QStringLiteral("Socket is not connected")
+                                                           : socket->closeReason());
+        });
+        // The opening handshake must finish within the request's timeout.
+        QTimer::singleShot(std::chrono::milliseconds(request.timeout), socket, [weak] {
+            auto self = weak.lock();
+            if (self && !self->m_connected) {
+                self->fail(QStringLiteral("The request timed out."));
+                if (self->m_socket)
+                    self->m_socket->abort();
+            }
+        });
+
+        QNetworkRequest networkRequest(request.url);
+        for (const auto &[name, value] : request.headers)
+            networkRequest.setRawHeader(name, value);
+        m_socket->open(networkRequest);
+    }
+
+    void onConnected()
+    {
+        m_connected = true;
+        auto queued = std::move(m_queuedSends);
+        m_queuedSends.clear();
+        for (auto &[message, completion] : queued)
+            sendOnNetworkThread(std::move(message), std::move(completion));
+    }
+
+    void sendOnNetworkThread(WebSocketMessage message, SendCompletion completion)
+    {
+        if (isClosed()) {
+            completion(socketError(failure()));
+            return;
+        }
+        if (!m_connected) {
+            m_queuedSends.emplace_back(std::move(message), std::move(completion));
+            return;
+        }
+        if (message.isText())
+            m_socket->sendTextMessage(message.text);
+        else
+            m_socket->sendBinaryMessage(message.data);
+        completion(nullptr);
+    }
+
+    void deliver(WebSocketMessage message)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_closed)
+            return;
+        if (m_receivers.empty()) {
+            m_inbox.push_back(std::move(message));
+            return;
+        }
+        auto receiver = std::move(m_receivers.front());
+        m_receivers.pop_front();
+        lock.unlock();
+        receiver(nullptr, std::move(message));
+    }
+
+    QString failure() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+
+    // Ends the connection for every pending and later operation. Runs on any thread.
+    void fail(const QString &reason)
+    {
+        std::deque<ReceiveCompletion> receivers;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return;
+            m_closed = true;
+            m_failure = reason;
+            receivers.swap(m_receivers);
+        }
+        for (auto &receiver : receivers)
+            receiver(socketError(reason), {});
+        std::weak_ptr<QtWebSocket> weak = weak_from_this();
+        networkExecutor()->post([weak, reason] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            auto queued = std::move(self->m_queuedSends);
+            self->m_queuedSends.clear();
+            for (auto &entry : queued)
+                entry.second(socketError(reason));
+        });
+    }
+
+    // Network thread only.
+    QPointer<QWebSocket> m_socket;
+    bool m_connected = false;
+    std::deque<std::pair<WebSocketMessage, SendCompletion>> m_queuedSends;
+
+    // Any thread, under the mutex.
+    mutable std::mutex m_mutex;
+    bool m_closed = false;
+    bool m_closeRequested = false;
+    QString m_failure;
+    std::deque<WebSocketMessage> m_inbox;
+    std::deque<ReceiveCompletion> m_receivers;
+};
+
+} // namespace
+
+QtWebSocketFactory::QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration)
+    : m_sslConfiguration(std::move(sslConfiguration))
+{
+}
+
+std::shared_ptr<IWebSocket> QtWebSocketFactory::open(const WebSocketRequest &request)
+{
+    auto socket = std::make_shared<QtWebSocket>();
+    socket->start(request, m_sslConfiguration);
+    return socket;
+}
+
+} // namespace Velmo
