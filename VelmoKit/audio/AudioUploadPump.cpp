@@ -47,7 +47,8 @@ bool AudioUploadPump::append(const QByteArray &chunk)
     }
     m_acceptedBytes += chunk.size();
     m_queuedBytes += chunk.size();
-    m_pending.append(chunk);
+    // Copy the bytes: sharing the capture thread's buffer would tie its lifetime to ours.
+    m_pending.append(chunk.constData(), chunk.size());
     qsizetype offset = 0;
     while (m_pending.size() - offset >= packetSize) {
         // A fresh contiguous buffer per packet, independent of m_pending.

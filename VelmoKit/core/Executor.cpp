@@ -1,24 +1,81 @@
 #include "core/Executor.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
+
+#if defined(__SANITIZE_THREAD__)
+#define VELMO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMO_TSAN 1
+#endif
+#endif
+
+#ifdef VELMO_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace Velmo {
 
 namespace {
+
 thread_local Executor *t_current = nullptr;
+
+const QEvent::Type kRunJobs = QEvent::Type(QEvent::registerEventType());
+
+// Qt's event queue is not instrumented for ThreadSanitizer; tell it that posting an event
+// happens before its delivery, as the queue's own lock guarantees.
+void handOver(void *address)
+{
+#ifdef VELMO_TSAN
+    __tsan_release(address);
+#else
+    Q_UNUSED(address);
+#endif
 }
+
+void takeOver(void *address)
+{
+#ifdef VELMO_TSAN
+    __tsan_acquire(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+} // namespace
+
+// Lives on the executor's thread and runs the queued jobs when woken by an event.
+class ExecutorContext final : public QObject {
+public:
+    std::weak_ptr<Executor> owner;
+
+    bool event(QEvent *event) override
+    {
+        takeOver(this);
+        if (event->type() != kRunJobs)
+            return QObject::event(event);
+        if (auto executor = owner.lock())
+            executor->runPending();
+        return true;
+    }
+};
 
 Executor::Executor(QString name, QThread *thread, bool ownsThread)
     : m_name(std::move(name))
     , m_thread(thread)
     , m_ownsThread(ownsThread)
 {
-    m_context = new QObject();
+    m_context = new ExecutorContext();
     m_context->setObjectName(m_name);
     m_context->moveToThread(m_thread);
+}
+
+void Executor::attach(const std::shared_ptr<Executor> &self)
+{
+    static_cast<ExecutorContext *>(self->m_context)->owner = self;
 }
 
 std::shared_ptr<Executor> Executor::create(const QString &name)
@@ -26,6 +83,7 @@ std::shared_ptr<Executor> Executor::create(const QString &name)
     auto *thread = new QThread();
     thread->setObjectName(name);
     std::shared_ptr<Executor> executor(new Executor(name, thread, true));
+    attach(executor);
     // The context object is deleted on its own thread when the thread finishes.
     QObject::connect(thread, &QThread::finished, executor->m_context, &QObject::deleteLater);
     thread->start();
@@ -37,8 +95,10 @@ std::shared_ptr<Executor> Executor::main()
     // Deliberately never destroyed: coroutines may still hold it during static teardown.
     static auto *instance = new std::shared_ptr<Executor>([] {
         Q_ASSERT(QCoreApplication::instance());
-        return std::shared_ptr<Executor>(
+        std::shared_ptr<Executor> executor(
             new Executor(QStringLiteral("Velmo.Main"), QCoreApplication::instance()->thread(), false));
+        attach(executor);
+        return executor;
     }());
     return *instance;
 }
@@ -71,10 +131,14 @@ Executor::~Executor()
         if (QThread::currentThread() != m_thread) {
             m_thread->wait();
             delete m_thread;
-        } else {
+        } else if (QCoreApplication::instance()) {
             // Destroyed from its own thread (the last reference was dropped by one of its
-            // jobs): the thread cleans itself up once its loop returns.
-            QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+            // jobs): the main thread joins and deletes it once its loop has returned.
+            QThread *thread = m_thread;
+            main()->post([thread] {
+                thread->wait();
+                delete thread;
+            });
         }
     } else {
         m_context->deleteLater();
@@ -92,14 +156,9 @@ void Executor::post(std::function<void()> job)
             return;
         m_scheduled = true;
     }
-    std::weak_ptr<Executor> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        m_context,
-        [weak] {
-            if (auto self = weak.lock())
-                self->runPending();
-        },
-        Qt::QueuedConnection);
+    auto *wake = new QEvent(kRunJobs);
+    handOver(m_context);
+    QCoreApplication::postEvent(m_context, wake);
 }
 
 bool Executor::isCurrent() const

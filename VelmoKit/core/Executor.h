@@ -55,8 +55,9 @@ public:
     }
 
 private:
-    struct Private;
+    friend class ExecutorContext;
     Executor(QString name, QThread *thread, bool ownsThread);
+    static void attach(const std::shared_ptr<Executor> &self);
     void runPending();
 
     QString m_name;
