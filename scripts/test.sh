@@ -125,7 +125,7 @@ stage_fuzz() {
         [[ " ${subsystems[*]} " == *" $sub "* ]] || subsystems+=("$sub")
     done
     configure build-fuzz "${SANITIZER_FLAGS[@]}" -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DVELMO_SANITIZE=address -DVELMO_BUILD_FUZZERS=ON \
+        -DVELMO_SANITIZE=address -DVELMO_BUILD_FUZZERS=ON \
         "-DVELMO_TEST_SUBSYSTEMS=$(IFS=';'; echo "${subsystems[*]}")" || return 1
     build build-fuzz "${names[@]}" || return 1
 
