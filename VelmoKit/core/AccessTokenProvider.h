@@ -21,4 +21,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> refreshSession(CancellationToken token) = 0;
 };
 
+// Ask `provider` on the main thread, where the sign-in service lives, from a task on any
+// executor; the answer comes back to the caller's executor.
+QCoro::Task<std::optional<QString>> accessTokenOnMain(AccessTokenProvider &provider, CancellationToken token);
+QCoro::Task<std::optional<QString>> refreshSessionOnMain(AccessTokenProvider &provider, CancellationToken token);
+
 } // namespace Velmo

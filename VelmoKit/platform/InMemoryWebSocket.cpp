@@ -17,13 +17,11 @@ InMemoryWebSocket::InMemoryWebSocket(WebSocketRequest request)
 
 void InMemoryWebSocket::send(WebSocketMessage message, SendCompletion completion)
 {
-    std::unique_lock lock(m_mutex);
-    if (m_closed) {
-        const auto reason = m_closeReason;
-        lock.unlock();
-        completion(notConnected(reason));
+    if (m_inbox.isClosed()) {
+        completion(notConnected(m_inbox.reason()));
         return;
     }
+    std::unique_lock lock(m_mutex);
     m_sent.push_back(std::move(message));
     if (m_holdSends) {
         m_heldSends.push_back(std::move(completion));
@@ -35,21 +33,7 @@ void InMemoryWebSocket::send(WebSocketMessage message, SendCompletion completion
 
 void InMemoryWebSocket::receive(ReceiveCompletion completion)
 {
-    std::unique_lock lock(m_mutex);
-    if (!m_inbox.empty()) {
-        auto message = std::move(m_inbox.front());
-        m_inbox.pop_front();
-        lock.unlock();
-        completion(nullptr, std::move(message));
-        return;
-    }
-    if (m_closed) {
-        const auto reason = m_closeReason;
-        lock.unlock();
-        completion(notConnected(reason), {});
-        return;
-    }
-    m_receivers.push_back(std::move(completion));
+    m_inbox.receive(std::move(completion));
 }
 
 void InMemoryWebSocket::close(int code)
@@ -57,7 +41,7 @@ void InMemoryWebSocket::close(int code)
     {
         std::lock_guard lock(m_mutex);
         m_closeCalls.push_back(code);
-        if (m_closed)
+        if (m_closeCode || m_inbox.isClosed())
             return;
         m_closeCode = code;
     }
@@ -66,23 +50,12 @@ void InMemoryWebSocket::close(int code)
 
 bool InMemoryWebSocket::isClosed() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_closed;
+    return m_inbox.isClosed();
 }
 
 void InMemoryWebSocket::pushToClient(WebSocketMessage message)
 {
-    std::unique_lock lock(m_mutex);
-    if (m_closed)
-        return;
-    if (m_receivers.empty()) {
-        m_inbox.push_back(std::move(message));
-        return;
-    }
-    auto receiver = std::move(m_receivers.front());
-    m_receivers.pop_front();
-    lock.unlock();
-    receiver(nullptr, std::move(message));
+    m_inbox.deliver(std::move(message));
 }
 
 void InMemoryWebSocket::dropConnection(const QString &reason)
@@ -92,22 +65,14 @@ void InMemoryWebSocket::dropConnection(const QString &reason)
 
 void InMemoryWebSocket::failAll(const QString &reason)
 {
-    std::deque<ReceiveCompletion> receivers;
+    m_inbox.close(reason);
     std::deque<SendCompletion> sends;
     {
         std::lock_guard lock(m_mutex);
-        if (m_closed && m_receivers.empty() && m_heldSends.empty())
-            return;
-        m_closed = true;
-        if (m_closeReason.isEmpty())
-            m_closeReason = reason;
-        receivers.swap(m_receivers);
         sends.swap(m_heldSends);
     }
     for (auto &send : sends)
         send(notConnected(reason));
-    for (auto &receiver : receivers)
-        receiver(notConnected(reason), {});
 }
 
 std::vector<WebSocketMessage> InMemoryWebSocket::sentMessages() const
@@ -153,8 +118,7 @@ int InMemoryWebSocket::pendingSendCount() const
 
 bool InMemoryWebSocket::hasPendingReceive() const
 {
-    std::lock_guard lock(m_mutex);
-    return !m_receivers.empty();
+    return m_inbox.hasPendingReceive();
 }
 
 std::shared_ptr<IWebSocket> InMemoryWebSocketFactory::open(const WebSocketRequest &request)

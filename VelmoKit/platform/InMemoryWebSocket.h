@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/WebSocket.h"
+#include "platform/WebSocketInbox.h"
 
 #include <deque>
 #include <mutex>
@@ -42,14 +43,11 @@ private:
     void failAll(const QString &reason);
 
     WebSocketRequest m_request;
+    WebSocketInbox m_inbox;
     mutable std::mutex m_mutex;
-    bool m_closed = false;
-    QString m_closeReason;
     std::optional<int> m_closeCode;
     std::vector<int> m_closeCalls;
     std::vector<WebSocketMessage> m_sent;
-    std::deque<WebSocketMessage> m_inbox;
-    std::deque<ReceiveCompletion> m_receivers;
     bool m_holdSends = false;
     std::deque<SendCompletion> m_heldSends;
 };

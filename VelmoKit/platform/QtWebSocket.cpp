@@ -1,6 +1,7 @@
 #include "platform/QtWebSocket.h"
 
 #include "core/Executor.h"
+#include "platform/WebSocketInbox.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
@@ -63,24 +64,7 @@ public:
         });
     }
 
-    void receive(ReceiveCompletion completion) override
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_inbox.empty()) {
-            auto message = std::move(m_inbox.front());
-            m_inbox.pop_front();
-            lock.unlock();
-            completion(nullptr, std::move(message));
-            return;
-        }
-        if (m_closed) {
-            const QString reason = m_failure;
-            lock.unlock();
-            completion(socketError(reason), {});
-            return;
-        }
-        m_receivers.push_back(std::move(completion));
-    }
+    void receive(ReceiveCompletion completion) override { m_inbox.receive(std::move(completion)); }
 
     void close(int code) override
     {
@@ -99,11 +83,7 @@ public:
         });
     }
 
-    bool isClosed() const override
-    {
-        std::lock_guard lock(m_mutex);
-        return m_closed;
-    }
+    bool isClosed() const override { return m_inbox.isClosed(); }
 
 private:
     void openOnNetworkThread(const WebSocketRequest &request, const std::optional<QSslConfiguration> &ssl)
@@ -170,7 +150,7 @@ private:
     void sendOnNetworkThread(WebSocketMessage message, SendCompletion completion)
     {
         if (isClosed()) {
-            completion(socketError(failure()));
+            completion(socketError(m_inbox.reason()));
             return;
         }
         if (!m_connected) {
@@ -184,41 +164,13 @@ private:
         completion(nullptr);
     }
 
-    void deliver(WebSocketMessage message)
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_closed)
-            return;
-        if (m_receivers.empty()) {
-            m_inbox.push_back(std::move(message));
-            return;
-        }
-        auto receiver = std::move(m_receivers.front());
-        m_receivers.pop_front();
-        lock.unlock();
-        receiver(nullptr, std::move(message));
-    }
-
-    QString failure() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_failure;
-    }
+    void deliver(WebSocketMessage message) { m_inbox.deliver(std::move(message)); }
 
     // Ends the connection for every pending and later operation. Runs on any thread.
     void fail(const QString &reason)
     {
-        std::deque<ReceiveCompletion> receivers;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_closed)
-                return;
-            m_closed = true;
-            m_failure = reason;
-            receivers.swap(m_receivers);
-        }
-        for (auto &receiver : receivers)
-            receiver(socketError(reason), {});
+        if (!m_inbox.close(reason))
+            return;
         std::weak_ptr<QtWebSocket> weak = weak_from_this();
         networkExecutor()->post([weak, reason] {
             auto self = weak.lock();
@@ -236,13 +188,10 @@ private:
     bool m_connected = false;
     std::deque<std::pair<WebSocketMessage, SendCompletion>> m_queuedSends;
 
-    // Any thread, under the mutex.
-    mutable std::mutex m_mutex;
-    bool m_closed = false;
+    // Any thread.
+    WebSocketInbox m_inbox;
+    std::mutex m_mutex;
     bool m_closeRequested = false;
-    QString m_failure;
-    std::deque<WebSocketMessage> m_inbox;
-    std::deque<ReceiveCompletion> m_receivers;
 };
 
 } // namespace

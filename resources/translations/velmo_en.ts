@@ -31,5 +31,73 @@
         <source>Network unavailable</source>
         <translation>Network unavailable</translation>
     </message>
+    <message id="status.ready">
+        <source>Ready</source>
+        <translation>Ready</translation>
+    </message>
+    <message id="status.connecting">
+        <source>Connecting…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message id="status.listening">
+        <source>Listening…</source>
+        <translation>Listening…</translation>
+    </message>
+    <message id="status.processing">
+        <source>Processing…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message id="status.error">
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message id="settings.bubblePosition.bottom">
+        <source>Bottom</source>
+        <translation>Bottom</translation>
+    </message>
+    <message id="settings.bubblePosition.pointer">
+        <source>Pointer</source>
+        <translation>Pointer</translation>
+    </message>
+    <message id="bubble.hint.escStop">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="bubble.hint.shiftLanguage">
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message id="loginItem.error.noConfigFolder">
+        <source>No configuration folder is available for the autostart entry.</source>
+        <translation>No configuration folder is available for the autostart entry.</translation>
+    </message>
+    <message id="loginItem.error.programMissing">
+        <source>The program to start at login was not found: %1</source>
+        <translation>The program to start at login was not found: %1</translation>
+    </message>
+    <message id="loginItem.error.createFolder">
+        <source>Could not create the autostart folder %1.</source>
+        <translation>Could not create the autostart folder %1.</translation>
+    </message>
+    <message id="loginItem.error.write">
+        <source>Could not write the autostart entry %1: %2</source>
+        <translation>Could not write the autostart entry %1: %2</translation>
+    </message>
+    <message id="loginItem.error.remove">
+        <source>Could not remove the autostart entry %1: %2</source>
+        <translation>Could not remove the autostart entry %1: %2</translation>
+    </message>
+    <message id="command.selectionTooLong">
+        <source>Selection is too long — try a shorter passage.</source>
+        <translation>Selection is too long — try a shorter passage.</translation>
+    </message>
+    <message id="command.commandTooLong">
+        <source>Voice command is too long — please simplify and retry.</source>
+        <translation>Voice command is too long — please simplify and retry.</translation>
+    </message>
+    <message id="menu.input.followSystemDefault">
+        <source>Follow System Default</source>
+        <translation>Follow System Default</translation>
+    </message>
 </context>
 </TS>

@@ -120,6 +120,13 @@ void FakeHttpServer::answer(QTcpSocket *socket, const HttpResponse &response)
     }
     if (!hasType)
         out += "Content-Type: application/json\r\n";
+    if (response.closeDelimited) {
+        out += "Connection: close\r\n\r\n";
+        out += response.body;
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     out += response.body;

@@ -38,6 +38,8 @@ struct HttpResponse {
     bool hold = false;
     // Close the connection without answering (a transport failure).
     bool dropConnection = false;
+    // Send no Content-Length: the body ends when the server closes the connection.
+    bool closeDelimited = false;
 
     static HttpResponse json(int status, const QByteArray &body)
     {

@@ -33,6 +33,7 @@ struct EchoServer {
                              [this, peer] { closeCodes.push_back(peer->closeCode()); });
         });
     }
+    ~EchoServer() { qDeleteAll(peers); }
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/asr/qwen").arg(server.serverPort())); }
 };
 

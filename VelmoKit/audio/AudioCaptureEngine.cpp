@@ -1,0 +1,134 @@
+#include "audio/AudioCaptureEngine.h"
+
+#include "audio/PcmConverter.h"
+#include "core/RunBlocking.h"
+#include "core/VelmoError.h"
+
+namespace Velmo {
+
+// One open microphone with its conversion and per-buffer work. Made, fed and destroyed on
+// the sample thread.
+class AudioCaptureEngine::CaptureSession final {
+public:
+    CaptureSession(const AudioCaptureEngine::StartRequest &request, double preRollDuration, const Clock &clock)
+        : m_delegate(preRollDuration, request.onChunk, request.onMeters, clock)
+    {
+    }
+
+    void open(IMicrophoneBackend &microphones, const MicrophoneDevice &device)
+    {
+        m_stream = microphones.open(device, [this](QByteArray bytes) { handleData(bytes); });
+        m_converter.emplace(m_stream->format());
+    }
+
+private:
+    void handleData(const QByteArray &bytes)
+    {
+        if (!m_converter)
+            return; // buffers that arrive while open() has not returned yet carry no format
+        m_delegate.handleBuffer(m_converter->convert(bytes));
+    }
+
+    CaptureSessionDelegate m_delegate;
+    std::optional<PcmConverter> m_converter;
+    // Last, so the stream stops before the parts it feeds go.
+    std::unique_ptr<IMicrophoneStream> m_stream;
+};
+
+AudioCaptureEngine::AudioCaptureEngine(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
+    , m_captureQueue(Executor::create(QStringLiteral("Velmo.AudioService.Capture")))
+    , m_sampleQueue(Executor::create(QStringLiteral("Velmo.AudioService.Samples")))
+{
+}
+
+AudioCaptureEngine::~AudioCaptureEngine()
+{
+    // The session's Qt objects belong to the sample thread.
+    if (m_captureSession)
+        runBlocking(*m_sampleQueue, [this] { m_captureSession.reset(); });
+}
+
+void AudioCaptureEngine::postToCaptureQueue(std::function<void(AudioCaptureEngine &)> job)
+{
+    std::weak_ptr<AudioCaptureEngine> weak = weak_from_this();
+    m_captureQueue->post([weak, job = std::move(job)] {
+        if (auto self = weak.lock())
+            job(*self);
+    });
+}
+
+std::shared_ptr<BluetoothHeadsetRouteCoordinator> AudioCaptureEngine::bluetoothRouteCoordinator()
+{
+    std::call_once(m_coordinatorOnce, [this] {
+        m_coordinator = BluetoothHeadsetRouteCoordinator::create(m_dependencies.audioRouteProvider, m_dependencies.silentOutputs,
+                                                                 m_dependencies.sleeper, *m_dependencies.clock);
+    });
+    return m_coordinator;
+}
+
+void AudioCaptureEngine::startCaptureOnQueue(StartRequest request)
+{
+    const auto coordinator = bluetoothRouteCoordinator();
+    try {
+        const BluetoothRoutePreparation route = runBlocking(*coordinator->queue(), [&] { return coordinator->prepare(request.source); });
+        buildCaptureSession(request, route.preRollDuration);
+    } catch (...) {
+        coordinator->releaseRouteImmediately();
+        request.onSetUpEnded(std::current_exception());
+        return;
+    }
+    request.onSetUpEnded(nullptr);
+}
+
+void AudioCaptureEngine::buildCaptureSession(const StartRequest &request, double preRollDuration)
+{
+    tearDownCaptureSession();
+
+    auto &microphones = *m_dependencies.microphones;
+    // A chosen device that has gone is no failure: the default input takes its place.
+    std::optional<MicrophoneDevice> device;
+    if (!request.source.isSystemDefault())
+        device = microphones.device(request.source.uid());
+    if (!device)
+        device = microphones.defaultDevice();
+    if (!device)
+        throw VelmoError::audioSetupFailed(QStringLiteral("No microphone is available"));
+
+    auto session = std::make_unique<CaptureSession>(request, preRollDuration, *m_dependencies.clock);
+    try {
+        runBlocking(*m_sampleQueue, [&] {
+            try {
+                session->open(microphones, *device);
+            } catch (...) {
+                session.reset(); // on the sample thread, like every session
+                throw;
+            }
+        });
+    } catch (const MicrophoneOpenError &error) {
+        switch (error.reason()) {
+        case MicrophoneOpenError::Reason::cannotAccessDevice:
+            throw VelmoError::audioSetupFailed(QStringLiteral("Cannot access input device: ") + device->name);
+        case MicrophoneOpenError::Reason::noUsableFormat:
+            throw VelmoError::audioSetupFailed(QStringLiteral("Cannot add audio output to capture session"));
+        case MicrophoneOpenError::Reason::failedToStart:
+            break;
+        }
+        throw VelmoError::audioSetupFailed(QStringLiteral("Capture session failed to start"));
+    }
+    m_captureSession = std::move(session);
+    m_captureSessionGeneration = request.generation;
+}
+
+bool AudioCaptureEngine::tearDownCaptureSession(std::optional<qint64> generation)
+{
+    if (generation && m_captureSessionGeneration != generation)
+        return false;
+    const bool hadSession = m_captureSession != nullptr;
+    if (hadSession)
+        runBlocking(*m_sampleQueue, [this] { m_captureSession.reset(); });
+    m_captureSessionGeneration.reset();
+    return hadSession;
+}
+
+} // namespace Velmo

@@ -1,0 +1,183 @@
+#include "audio/AudioService.h"
+
+#include "core/VelmoError.h"
+#include "core/Waiter.h"
+#include "platform/QtMicrophoneBackend.h"
+#include "platform/SystemAudioDeviceProvider.h"
+#include "platform/SystemSilentOutputStream.h"
+
+#include <QPointer>
+
+#include <atomic>
+
+namespace Velmo {
+
+namespace {
+
+VelmoError serviceReleased()
+{
+    return VelmoError::audioSetupFailed(QStringLiteral("Audio service was released"));
+}
+
+class ReleasedGuard {
+public:
+    explicit ReleasedGuard(Waiter<void> completion)
+        : m_completion(std::move(completion))
+    {
+    }
+    ~ReleasedGuard()
+    {
+        if (m_armed)
+            m_completion.fail(serviceReleased());
+    }
+    void disarm() { m_armed = false; }
+
+private:
+    Waiter<void> m_completion;
+    std::atomic_bool m_armed{true};
+};
+
+} // namespace
+
+AudioService::Dependencies AudioService::systemDependencies()
+{
+    return {std::make_shared<QtMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
+            std::make_shared<SystemSilentOutputStreamFactory>(), &BluetoothHeadsetRouteCoordinator::sleepForReal,
+            &Clock::system()};
+}
+
+AudioService::AudioService(QObject *parent)
+    : AudioService(systemDependencies(), parent)
+{
+}
+
+AudioService::AudioService(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_engine(std::make_shared<AudioCaptureEngine>(std::move(dependencies)))
+{
+}
+
+AudioService::~AudioService() = default;
+
+QCoro::Task<void> AudioService::startCapture(AudioCaptureSource source, ChunkHandler onChunk, CancellationToken token)
+{
+    throwIfCancelled(token);
+    if (m_isCapturing) {
+        // Keeping the old handler would feed this dictation's audio to the previous one.
+        m_runningChunkHandler->replace(std::move(onChunk));
+        co_return;
+    }
+
+    const qint64 generation = ++m_captureGeneration;
+    auto chunkHandler = std::make_shared<ChunkHandlerSlot>(std::move(onChunk));
+    Waiter<void> completion;
+    QPointer<AudioService> service(this);
+
+    AudioCaptureEngine::StartRequest request;
+    request.source = std::move(source);
+    request.generation = generation;
+    request.onChunk = chunkHandler;
+    request.onMeters = [service, generation](float level, std::vector<float> bands) {
+        Executor::main()->post([service, generation, level, bands = std::move(bands)]() mutable {
+            if (service)
+                service->publishMeters(level, std::move(bands), generation);
+        });
+    };
+    // Fails the start if the set-up never runs because the service (and with it the
+    // capture thread) went away first.
+    auto releasedGuard = std::make_shared<ReleasedGuard>(completion);
+    request.onSetUpEnded = [service, generation, chunkHandler, completion, releasedGuard](std::exception_ptr error) {
+        releasedGuard->disarm();
+        Executor::main()->post([service, generation, chunkHandler, completion, error] {
+            if (error)
+                completion.fail(error);
+            else if (!service)
+                completion.fail(serviceReleased());
+            else
+                service->completeStart(generation, chunkHandler, completion);
+        });
+    };
+    m_engine->postToCaptureQueue([request = std::move(request)](AudioCaptureEngine &engine) mutable {
+        engine.startCaptureOnQueue(std::move(request));
+    });
+
+    // Cancelling the caller abandons the start as a stop would, if it is still the newest.
+    OnCancel onCancel(token, [service, generation] {
+        Executor::main()->post([service, generation] {
+            if (service && service->m_captureGeneration == generation)
+                service->stopCapture();
+        });
+    });
+    co_await completion;
+}
+
+void AudioService::completeStart(qint64 generation, const std::shared_ptr<ChunkHandlerSlot> &onChunk, const Waiter<void> &completion)
+{
+    if (generation == m_captureGeneration) {
+        m_runningChunkHandler = onChunk;
+        setCapturing(true);
+        completion.resume();
+        return;
+    }
+    // Overtaken by a stop or a newer start: remove this start's session, if it is still
+    // there, and release the route it prepared.
+    std::weak_ptr<AudioCaptureEngine> weakEngine = m_engine;
+    m_engine->postToCaptureQueue([generation, weakEngine](AudioCaptureEngine &engine) {
+        if (engine.tearDownCaptureSession(generation)) {
+            Executor::main()->post([weakEngine] {
+                if (auto engine = weakEngine.lock())
+                    engine->bluetoothRouteCoordinator()->releaseRoute();
+            });
+        }
+    });
+    completion.fail(CancelledError());
+}
+
+void AudioService::stopCapture()
+{
+    ++m_captureGeneration;
+    m_runningChunkHandler.reset();
+    setCapturing(false);
+    setMeters(0.0f, QList<float>(10, 0.0f));
+    m_engine->bluetoothRouteCoordinator()->releaseRoute();
+    m_engine->postToCaptureQueue([](AudioCaptureEngine &engine) { engine.tearDownCaptureSession(); });
+}
+
+void AudioService::publishMeters(float level, std::vector<float> bands, qint64 generation)
+{
+    if (generation != m_captureGeneration)
+        return; // a stop or a newer start came in between
+    setMeters(level, QList<float>(bands.begin(), bands.end()));
+}
+
+void AudioService::setMeters(float level, QList<float> bands)
+{
+    if (level != m_audioLevel) {
+        m_audioLevel = level;
+        emit audioLevelChanged();
+    }
+    if (bands != m_frequencyBands) {
+        m_frequencyBands = std::move(bands);
+        emit frequencyBandsChanged();
+    }
+}
+
+void AudioService::setCapturing(bool capturing)
+{
+    if (capturing == m_isCapturing)
+        return;
+    m_isCapturing = capturing;
+    emit isCapturingChanged();
+}
+
+QCoro::Task<bool> AudioService::requestPermission(IMicrophonePermission &permission)
+{
+    co_return co_await permission.requestAccess();
+}
+
+void AudioService::openMicrophoneSettings(IMicrophonePermission &permission)
+{
+    permission.openSettings();
+}
+
+} // namespace Velmo

@@ -1,0 +1,413 @@
+#include "core/AuthManager.h"
+
+#include "core/AppConfig.h"
+#include "core/AuthServiceClient.h"
+#include "core/AuthServiceError.h"
+#include "core/VelmoError.h"
+#include "platform/KeychainSessionStore.h"
+#include "platform/UrlOpener.h"
+
+#include <QJsonValue>
+#include <QPointer>
+
+namespace Velmo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Clock::Duration firstRestoreRetry = 30s;
+constexpr Clock::Duration longestRestoreRetry = 300s;
+
+VelmoError notConfigured()
+{
+    return VelmoError::configMissing(QStringLiteral("Supabase not configured"));
+}
+
+QJsonValue jsonText(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// Built outside the coroutine: this compiler mishandles braced initialiser lists there.
+QJsonObject profileValues(const std::optional<QString> &displayName, const std::optional<QString> &nativeLanguage,
+                          const std::optional<QString> &country, const QDateTime &now)
+{
+    return {
+        {QStringLiteral("display_name"), jsonText(displayName)},
+        {QStringLiteral("native_language"), jsonText(nativeLanguage)},
+        {QStringLiteral("country"), jsonText(country)},
+        // Whole seconds, UTC, written with "Z".
+        {QStringLiteral("updated_at"), now.toUTC().toString(Qt::ISODate)},
+    };
+}
+
+} // namespace
+
+QString providerName(OAuthProvider provider)
+{
+    switch (provider) {
+    case OAuthProvider::google: return QStringLiteral("google");
+    case OAuthProvider::apple: return QStringLiteral("apple");
+    }
+    return {};
+}
+
+AuthManager::AuthManager(Services services, QObject *parent)
+    : QObject(parent)
+    , m_sessionStore(services.sessionStore)
+    , m_urlOpener(services.urlOpener)
+    , m_clock(services.clock)
+{
+}
+
+AuthManager::~AuthManager()
+{
+    m_restoreRetry.cancel();
+    m_oauthTimeoutTask.cancel();
+    if (m_oauthContinuation)
+        std::exchange(m_oauthContinuation, std::nullopt)->fail(CancelledError());
+}
+
+AuthManager &AuthManager::shared()
+{
+    static auto *store = new KeychainSessionStore();
+    static auto *opener = new DesktopUrlOpener();
+    static auto *instance = new AuthManager({*store, *opener, Clock::system()});
+    return *instance;
+}
+
+AuthServiceClient *AuthManager::client()
+{
+    if (m_clientState == ClientState::notYetMade) {
+        m_client = AuthServiceClient::create(
+            {AppConfig::authServiceURL(), AppConfig::string(QStringLiteral("SupabaseAnonKey")), AppConfig::urlScheme()},
+            m_sessionStore, m_clock);
+        m_clientState = m_client ? ClientState::made : ClientState::unavailable;
+    }
+    return m_client.get();
+}
+
+// --- published state -----------------------------------------------------------------
+
+void AuthManager::setIsAuthenticated(bool value)
+{
+    if (m_isAuthenticated == value)
+        return;
+    m_isAuthenticated = value;
+    Q_EMIT isAuthenticatedChanged();
+}
+
+void AuthManager::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void AuthManager::setText(std::optional<QString> &field, const std::optional<QString> &value,
+                          void (AuthManager::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+}
+
+void AuthManager::applySession(const AuthSession &session)
+{
+    setIsAuthenticated(true);
+    setText(m_currentUserId, session.userId, &AuthManager::currentUserIdChanged);
+    setText(m_userEmail, session.userEmail, &AuthManager::userEmailChanged);
+    const QJsonValue fullName = session.userMetadata.value(QStringLiteral("full_name"));
+    if (fullName.isString())
+        setText(m_displayName, fullName.toString(), &AuthManager::displayNameChanged);
+}
+
+QCoro::Task<void> AuthManager::loadProfile(CancellationToken token)
+{
+    if (!client() || !m_currentUserId)
+        co_return;
+    try {
+        const UserProfile profile = co_await m_client->selectProfile(*m_currentUserId, token);
+        m_cachedProfile = profile;
+        setText(m_displayName, profile.displayName, &AuthManager::displayNameChanged);
+        setText(m_nativeLanguage, profile.nativeLanguage, &AuthManager::nativeLanguageChanged);
+        setText(m_country, profile.country, &AuthManager::countryChanged);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        // The profile stays as it was; the next sign-in or update reads it again.
+    }
+}
+
+void AuthManager::clearSession()
+{
+    m_restoreRetry.cancel();
+    setIsAuthenticated(false);
+    setText(m_currentUserId, std::nullopt, &AuthManager::currentUserIdChanged);
+    setText(m_userEmail, std::nullopt, &AuthManager::userEmailChanged);
+    setText(m_displayName, std::nullopt, &AuthManager::displayNameChanged);
+    setText(m_nativeLanguage, std::nullopt, &AuthManager::nativeLanguageChanged);
+    setText(m_country, std::nullopt, &AuthManager::countryChanged);
+    m_cachedProfile.reset();
+}
+
+QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token)
+{
+    try {
+        const AuthSession session = co_await std::move(obtaining);
+        applySession(session);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return Outcome<void>::failure(std::current_exception());
+    }
+    co_await loadProfile(token);
+    co_return Outcome<void>::success({});
+}
+
+QCoro::Task<void> AuthManager::signOutQuietly(CancellationToken token)
+{
+    try {
+        co_await m_client->signOut(token);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+    }
+}
+
+// --- restore -------------------------------------------------------------------------
+
+QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
+{
+    if (!client())
+        co_return;
+    m_restoreRetry.cancel();
+    setIsLoading(true);
+    try {
+        const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
+        if (failure) {
+            // Not reaching the service says nothing about the session: keep it and renew
+            // it later. Only the service's refusal (or having none) signs the user out.
+            std::optional<AuthSession> kept;
+            if (!isAuthRefusal(failure)) {
+                try {
+                    kept = co_await m_client->currentSession(token);
+                } catch (const VelmoError &) {
+                }
+            }
+            if (kept) {
+                applySession(*kept);
+                co_await loadProfile(token);
+                scheduleRestoreRetry(firstRestoreRetry);
+            } else {
+                co_await signOutQuietly(token);
+                clearSession();
+            }
+        }
+    } catch (...) {
+        setIsLoading(false);
+        throw;
+    }
+    setIsLoading(false);
+}
+
+void AuthManager::scheduleRestoreRetry(Clock::Duration delay)
+{
+    m_restoreRetry.cancel();
+    QPointer<AuthManager> self(this);
+    Clock &clock = m_clock;
+    m_restoreRetry = spawnTask(Executor::main(), [self, &clock, delay](CancellationToken token) -> QCoro::Task<void> {
+        co_await sleepFor(clock, delay, token);
+        if (self)
+            co_await self->retryRestore(delay, token);
+    });
+}
+
+QCoro::Task<void> AuthManager::retryRestore(Clock::Duration delay, CancellationToken token)
+{
+    const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
+    if (!failure)
+        co_return;
+    if (isAuthRefusal(failure)) {
+        co_await signOutQuietly(token);
+        clearSession();
+    } else {
+        scheduleRestoreRetry(std::min(delay * 2, longestRestoreRetry));
+    }
+}
+
+// --- e-mail link ---------------------------------------------------------------------
+
+QCoro::Task<void> AuthManager::sendMagicLink(QString email, CancellationToken token)
+{
+    if (!client())
+        throw notConfigured();
+    setIsLoading(true);
+    try {
+        co_await m_client->sendMagicLink(email, AppConfig::authCallbackURL(), token);
+    } catch (...) {
+        setIsLoading(false);
+        throw;
+    }
+    setIsLoading(false);
+}
+
+// --- browser sign-in -----------------------------------------------------------------
+
+QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItems queryParams, CancellationToken token)
+{
+    if (!client())
+        throw notConfigured();
+    if (m_oauthContinuation)
+        cancelOAuth();
+    const quint64 generation = ++m_oauthGeneration;
+    setIsLoading(true);
+
+    QUrl url;
+    try {
+        url = co_await m_client->providerSignInURL(providerName(provider), AppConfig::webAuthRedirectURL(),
+                                                   queryParams, token);
+    } catch (...) {
+        if (generation == m_oauthGeneration)
+            setIsLoading(false);
+        throw;
+    }
+    // Cancelled, or replaced by a newer sign-in, while the URL was being made.
+    if (generation != m_oauthGeneration)
+        throw CancelledError();
+
+    m_urlOpener.openUrl(url);
+    Waiter<void> wait;
+    m_oauthContinuation = wait;
+    startOAuthTimeout(generation);
+
+    QPointer<AuthManager> self(this);
+    try {
+        OnCancel onCancel(token, [self, generation] {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self.data(), [self, generation] {
+                if (self && self->m_oauthGeneration == generation && self->m_oauthContinuation)
+                    self->cancelOAuth();
+            }, Qt::QueuedConnection);
+        });
+        co_await wait;
+    } catch (...) {
+        // A newer sign-in owns the loading state now; whoever ended this wait cleared it.
+        if (self && generation == m_oauthGeneration)
+            setIsLoading(false);
+        throw;
+    }
+}
+
+void AuthManager::startOAuthTimeout(quint64 generation)
+{
+    m_oauthTimeoutTask.cancel();
+    QPointer<AuthManager> self(this);
+    Clock &clock = m_clock;
+    m_oauthTimeoutTask = spawnTask(Executor::main(), [self, &clock, generation](CancellationToken token) -> QCoro::Task<void> {
+        try {
+            co_await sleepFor(clock, oauthTimeout, token);
+        } catch (...) {
+        }
+        if (token.stop_requested() || !self)
+            co_return;
+        if (self->m_oauthGeneration == generation && self->m_oauthContinuation) {
+            auto wait = *std::exchange(self->m_oauthContinuation, std::nullopt);
+            self->setIsLoading(false);
+            wait.fail(CancelledError());
+        }
+    });
+}
+
+void AuthManager::endOAuthWait(std::exception_ptr error)
+{
+    if (!m_oauthContinuation)
+        return;
+    auto wait = *std::exchange(m_oauthContinuation, std::nullopt);
+    m_oauthTimeoutTask.cancel();
+    m_oauthTimeoutTask = {};
+    setIsLoading(false);
+    if (error)
+        wait.fail(error);
+    else
+        wait.resume();
+}
+
+void AuthManager::cancelOAuth()
+{
+    ++m_oauthGeneration;
+    if (!m_oauthContinuation) {
+        setIsLoading(false);
+        return;
+    }
+    endOAuthWait(std::make_exception_ptr(CancelledError()));
+}
+
+QCoro::Task<void> AuthManager::handleAuthCallback(QUrl url, CancellationToken token)
+{
+    if (!client())
+        co_return;
+    const std::exception_ptr failure = (co_await adoptSession(m_client->sessionFromCallback(url, token), token)).error();
+    if (!failure)
+        m_restoreRetry.cancel(); // the new session replaces one kept while offline
+    // With nothing waiting (an e-mail link, or a stray URL) a failure is dropped.
+    endOAuthWait(failure);
+}
+
+// --- sign-out, tokens, profile -------------------------------------------------------
+
+QCoro::Task<void> AuthManager::signOut(CancellationToken token)
+{
+    if (!client())
+        co_return;
+    co_await m_client->signOut(token);
+    clearSession();
+}
+
+QCoro::Task<std::optional<QString>> AuthManager::accessToken(CancellationToken token)
+{
+    if (!client())
+        co_return std::nullopt;
+    try {
+        const AuthSession session = co_await m_client->freshSession(token);
+        co_return session.accessToken;
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthManager::refreshSession(CancellationToken token)
+{
+    if (!client())
+        co_return std::nullopt;
+    try {
+        const AuthSession session = co_await m_client->refreshSession(token);
+        applySession(session);
+        co_return session.accessToken;
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> AuthManager::updateProfile(std::optional<QString> displayName, std::optional<QString> nativeLanguage,
+                                             std::optional<QString> country, CancellationToken token)
+{
+    if (!client() || !m_currentUserId)
+        co_return;
+    const QJsonObject values = profileValues(displayName, nativeLanguage, country, m_clock.now());
+    co_await m_client->updateProfile(*m_currentUserId, values, token);
+    setText(m_displayName, displayName, &AuthManager::displayNameChanged);
+    setText(m_nativeLanguage, nativeLanguage, &AuthManager::nativeLanguageChanged);
+    setText(m_country, country, &AuthManager::countryChanged);
+    co_await loadProfile(token);
+}
+
+} // namespace Velmo

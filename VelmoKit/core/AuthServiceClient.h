@@ -1,0 +1,91 @@
+// Our client of the hosted authentication service's public REST interface: e-mail link
+// and browser sign-in (both with PKCE), the code exchange, refresh, sign-out and the
+// user's "profiles" row. It keeps the session in a SessionStore and hands it out.
+// Owned by AuthManager (shared, so running operations keep it alive); main thread only.
+//
+// Refreshes are single-flight: every caller that needs one while one runs shares it,
+// because the service rotates refresh tokens and a spent one is refused. The steps that
+// change the session at the service (refresh, code exchange) run to their end once sent;
+// a cancelled caller only stops waiting for them.
+#pragma once
+
+#include "core/AuthHttpTransport.h"
+#include "core/AuthSession.h"
+#include "core/Clock.h"
+#include "core/Task.h"
+#include "core/UserProfile.h"
+
+#include <QJsonObject>
+
+namespace Velmo {
+
+class SessionStore;
+
+class AuthServiceClient final : public std::enable_shared_from_this<AuthServiceClient> {
+public:
+    struct Configuration {
+        QString serviceUrl;     // "https://…", the service's base URL
+        QString anonKey;        // the public client key
+        QString callbackScheme; // the app's URL scheme, the only one a callback may use
+    };
+
+    // nullptr when the URL or the key is missing, or the URL is not an http(s) URL.
+    static std::shared_ptr<AuthServiceClient> create(const Configuration &configuration, SessionStore &store, Clock &clock);
+
+    AuthServiceClient(const AuthServiceClient &) = delete;
+    AuthServiceClient &operator=(const AuthServiceClient &) = delete;
+
+    // The stored session as it is; throws VelmoError configMissing without one.
+    QCoro::Task<AuthSession> currentSession(CancellationToken token);
+    // The stored session, refreshed first when it expires within 30 s.
+    QCoro::Task<AuthSession> freshSession(CancellationToken token);
+    // Trades the stored refresh token for a new session and stores it.
+    QCoro::Task<AuthSession> refreshSession(CancellationToken token);
+
+    // Asks the service to e-mail a sign-in link leading to `redirect`; user creation allowed.
+    QCoro::Task<void> sendMagicLink(QString email, std::optional<QUrl> redirect, CancellationToken token);
+    // The authorize URL to open in the browser for `provider` ("google", "apple").
+    QCoro::Task<QUrl> providerSignInURL(QString provider, std::optional<QUrl> redirect, QueryItems queryParams,
+                                        CancellationToken token);
+    // The session of a callback URL that ends a sign-in this client started, stored.
+    QCoro::Task<AuthSession> sessionFromCallback(QUrl url, CancellationToken token);
+    // Ends every session of the user at the service, then forgets the stored one.
+    QCoro::Task<void> signOut(CancellationToken token);
+
+    // The "profiles" row whose "id" is `userId` (exactly one row).
+    QCoro::Task<UserProfile> selectProfile(QString userId, CancellationToken token);
+    // Updates that row with `values`; the answer's body is not read.
+    QCoro::Task<void> updateProfile(QString userId, QJsonObject values, CancellationToken token);
+
+    static constexpr std::chrono::seconds refreshMargin{30};
+
+private:
+    AuthServiceClient(QUrl serviceUrl, const Configuration &configuration, SessionStore &store, Clock &clock);
+
+    QCoro::Task<std::optional<AuthSession>> storedSession(CancellationToken token);
+    QCoro::Task<void> saveSession(AuthSession session);
+    QCoro::Task<void> forgetSession();
+    QCoro::Task<AuthSession> performRefresh();
+    QCoro::Task<AuthSession> exchangeCode(QString code, QString verifier);
+
+    // The code verifier of the sign-in now waiting for its callback (one at a time).
+    QCoro::Task<QString> beginPkce();
+    QCoro::Task<std::optional<QString>> pendingVerifier(CancellationToken token);
+    QCoro::Task<void> forgetVerifier();
+
+    AuthHttpTransport m_http;
+    QString m_callbackScheme;
+    SessionStore &m_store;
+    Clock &m_clock;
+
+    bool m_sessionLoaded = false;
+    std::optional<AuthSession> m_session;
+    // Raised when the session is forgotten or replaced by a new sign-in, so a refresh of
+    // the earlier session that ends afterwards does not bring it back.
+    quint64 m_sessionEpoch = 0;
+    bool m_verifierLoaded = false;
+    std::optional<QString> m_verifier;
+    TaskHandle<AuthSession> m_refresh;
+};
+
+} // namespace Velmo

@@ -1,0 +1,196 @@
+#include "core/HttpTransport.h"
+
+#include "core/Executor.h"
+#include "core/Task.h"
+#include "core/VelmoError.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace Velmo {
+
+void BackendRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &[existing, existingValue] : headers) {
+        if (existing.compare(name, Qt::CaseInsensitive) == 0) {
+            existingValue = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+QByteArray BackendRequest::header(const QByteArray &name) const
+{
+    for (const auto &[existing, value] : headers)
+        if (existing.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+namespace {
+
+enum class AbortReason { none, cancelled, timedOut, tooLarge };
+
+// What one transfer shares between the reply's signals, the idle timer and a cancellation
+// that may arrive from any thread. Touched on the main thread only, apart from `post`s.
+struct Transfer {
+    QPointer<QNetworkReply> reply;
+    AbortReason reason = AbortReason::none;
+    QByteArray body;
+    std::uint64_t timerId = 0;
+    bool timerRunning = false;
+
+    void abort(AbortReason why)
+    {
+        if (!reply || reply->isFinished() || reason != AbortReason::none)
+            return;
+        reason = why;
+        reply->abort();
+    }
+};
+
+QNetworkRequest toNetworkRequest(const BackendRequest &request)
+{
+    QNetworkRequest network(request.url);
+    for (const auto &[name, value] : request.headers)
+        network.setRawHeader(name, value);
+    // A redirect could carry the bearer token elsewhere; it is answered as a failure status.
+    network.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.ignoreLocalCache) {
+        network.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        network.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    network.setTransferTimeout(int(request.timeout.count()));
+    return network;
+}
+
+// Connection, TLS and proxy failures, as opposed to an HTTP answer whose status Qt also
+// reports as an error code (400 even as a protocol error).
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return code >= 1 && code < 200;
+}
+
+bool isSupportedScheme(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+HttpTransport::HttpTransport(Clock &clock)
+    : m_clock(clock)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // Replies are created and read on the main thread, whoever calls.
+    m_network->moveToThread(Executor::main()->thread());
+}
+
+HttpTransport::~HttpTransport() = default;
+
+QCoro::Task<BackendReply> HttpTransport::perform(BackendRequest request, CancellationToken token)
+{
+    throwIfCancelled(token);
+    if (!isSupportedScheme(request.url))
+        throw VelmoError::networkError(QStringLiteral("Network error: unsupported URL"));
+    auto task = spawnTask(Executor::main(), [this, request = std::move(request)](CancellationToken inner) {
+        return performOnMain(request, inner);
+    });
+    co_return co_await awaitTask(task, token);
+}
+
+QCoro::Task<BackendReply> HttpTransport::performOnMain(BackendRequest request, CancellationToken token)
+{
+    throwIfCancelled(token);
+    auto transfer = std::make_shared<Transfer>();
+    transfer->reply = m_network->sendCustomRequest(toNetworkRequest(request), request.method, request.body);
+    QNetworkReply *reply = transfer->reply;
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    const std::weak_ptr<Transfer> weak = transfer;
+    Clock &clock = m_clock;
+    const auto timeout = std::chrono::duration_cast<Clock::Duration>(request.timeout);
+    // The idle timer starts over whenever data moves, as the platform's request timeout does.
+    std::function<void()> restartTimer = [weak, &clock, timeout] {
+        auto t = weak.lock();
+        if (!t)
+            return;
+        if (t->timerRunning)
+            clock.cancelTimer(t->timerId);
+        t->timerRunning = true;
+        t->timerId = clock.startTimer(timeout, Executor::main(), [weak] {
+            if (auto t = weak.lock()) {
+                t->timerRunning = false;
+                t->abort(AbortReason::timedOut);
+            }
+        });
+    };
+    restartTimer();
+
+    const auto readAvailable = [weak] {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        t->body += t->reply->read(maxBodyBytes + 1 - t->body.size());
+        if (t->body.size() > maxBodyBytes)
+            t->abort(AbortReason::tooLarge);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBodyBytes)
+            t->abort(AbortReason::tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [readAvailable, restartTimer] {
+        restartTimer();
+        readAvailable();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [restartTimer] { restartTimer(); });
+
+    Waiter<void> finished;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
+    {
+        // Cancellation may come from any thread; the reply is only touched on the main one.
+        OnCancel onCancel(token, [weak] {
+            Executor::main()->post([weak] {
+                if (auto t = weak.lock())
+                    t->abort(AbortReason::cancelled);
+            });
+        });
+        co_await finished;
+    }
+    if (transfer->timerRunning)
+        clock.cancelTimer(transfer->timerId);
+    if (transfer->reason == AbortReason::none)
+        readAvailable();
+
+    switch (transfer->reason) {
+    case AbortReason::cancelled:
+        throw CancelledError();
+    case AbortReason::timedOut:
+        throw VelmoError::networkError(QStringLiteral("Network error: The request timed out."));
+    case AbortReason::tooLarge:
+        throw VelmoError::apiError(QStringLiteral("Response too large"));
+    case AbortReason::none:
+        break;
+    }
+    // Qt's own transfer timeout ends as a cancelled reply too: still a network failure.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
+        throw VelmoError::networkError(QStringLiteral("Network error: ") + reply->errorString());
+
+    BackendReply result;
+    if (status.isValid())
+        result.status = status.toInt();
+    result.body = std::move(transfer->body);
+    co_return result;
+}
+
+} // namespace Velmo

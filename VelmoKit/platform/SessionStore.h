@@ -1,0 +1,46 @@
+// Where the sign-in session (access and refresh tokens) and a pending sign-in's code
+// verifier are kept across launches: small named secrets. KeychainSessionStore keeps them
+// in the desktop's secret store; InMemorySessionStore serves tests. Never a plain file
+// or the preference store.
+//
+// Reads can be abandoned through their token. Writes and removals always run to their
+// end: a rotated refresh token that is half-stored would sign the user out.
+#pragma once
+
+#include "core/Cancellation.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace Velmo {
+
+class SessionStore {
+public:
+    virtual ~SessionStore() = default;
+
+    // The stored secret, or nullopt when there is none. Failures are VelmoError.
+    virtual QCoro::Task<std::optional<QByteArray>> read(QString key, CancellationToken token) = 0;
+    virtual QCoro::Task<void> write(QString key, QByteArray value) = 0;
+    // Removing a secret that is not there succeeds.
+    virtual QCoro::Task<void> remove(QString key) = 0;
+};
+
+class InMemorySessionStore final : public SessionStore {
+public:
+    QCoro::Task<std::optional<QByteArray>> read(QString key, CancellationToken token) override;
+    QCoro::Task<void> write(QString key, QByteArray value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    // Test access, without going through the async interface.
+    const QHash<QString, QByteArray> &values() const { return m_values; }
+    void setValue(const QString &key, const QByteArray &value) { m_values.insert(key, value); }
+
+private:
+    QHash<QString, QByteArray> m_values;
+};
+
+} // namespace Velmo

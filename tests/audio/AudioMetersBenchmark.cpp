@@ -1,0 +1,171 @@
+// Cost of the per-buffer audio work, and how fast capture starts on the real stack.
+//  - Meters (level + 1,024-point spectrum) and format conversion per second of audio,
+//    reported as percent of one core ("core%"): it must stay well under 1%.
+//  - Start-to-first-chunk latency of AudioService on the PulseAudio pipe microphone
+//    (median of several starts); only when VELMO_TEST_MIC_FIFO names the pipe.
+#include "audio/AudioLevelMeter.h"
+#include "audio/AudioService.h"
+#include "audio/Pcm16.h"
+#include "audio/PcmConverter.h"
+#include "audio/SpectrumAnalyzer.h"
+#include "core/Task.h"
+#include "support/EventLoop.h"
+#include "support/SpeechFixture.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+using namespace Velmo;
+
+namespace {
+
+// One second of speech-like audio: a few harmonics over noise, in 10 ms buffers.
+QList<QByteArray> oneSecondOfAudio(int rate = 16000, int channels = 1)
+{
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    QList<QByteArray> buffers;
+    const int frames = rate / 100;
+    for (int b = 0; b < 100; ++b) {
+        QByteArray buffer;
+        for (int i = 0; i < frames; ++i) {
+            const double t = double(b * frames + i) / rate;
+            double value = noise(random);
+            for (int h = 1; h <= 4; ++h)
+                value += 0.1 / h * std::sin(2 * M_PI * 180.0 * h * t);
+            for (int c = 0; c < channels; ++c)
+                appendPcm16Sample(buffer, std::int16_t(std::lround(value * 32767)));
+        }
+        buffers << buffer;
+    }
+    return buffers;
+}
+
+// Each iteration handles one second of audio; the share of one core is the time it took.
+class CoreShare {
+public:
+    void report(benchmark::State &state, const char *what)
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const double percent = state.iterations() ? 100.0 * seconds / double(state.iterations()) : 0.0;
+        state.counters["core_percent"] = percent;
+        std::printf("%s: %.3f%% of one core per second of audio\n", what, percent);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+void MetersPerSecondOfAudio(benchmark::State &state)
+{
+    const auto second = oneSecondOfAudio();
+    AudioLevelMeter level;
+    SpectrumAnalyzer spectrum;
+    CoreShare share;
+    for (auto _ : state) {
+        for (const auto &buffer : second) {
+            benchmark::DoNotOptimize(level.process(buffer));
+            benchmark::DoNotOptimize(spectrum.process(buffer));
+        }
+    }
+    share.report(state, "meters and spectrum");
+}
+BENCHMARK(MetersPerSecondOfAudio)->Unit(benchmark::kMicrosecond);
+
+void ConversionFrom48kStereoPerSecondOfAudio(benchmark::State &state)
+{
+    const auto second = oneSecondOfAudio(48000, 2);
+    PcmConverter converter({48000, 2, PcmFormat::SampleType::Int16});
+    CoreShare share;
+    for (auto _ : state) {
+        for (const auto &buffer : second)
+            benchmark::DoNotOptimize(converter.convert(buffer));
+    }
+    share.report(state, "conversion from 48 kHz stereo");
+}
+BENCHMARK(ConversionFrom48kStereoPerSecondOfAudio)->Unit(benchmark::kMicrosecond);
+
+// Feeds the pipe microphone with quiet noise at real-time pace until stopped.
+class PipeFeeder {
+public:
+    explicit PipeFeeder(QString fifo)
+        : m_thread([this, fifo] {
+            QByteArray block;
+            for (int i = 0; i < 320; ++i)
+                appendPcm16Sample(block, std::int16_t(i % 2 ? 300 : -300));
+            while (!m_stop)
+                Testing::writeToFifo(fifo, block, true);
+        })
+    {
+    }
+    ~PipeFeeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
+void CaptureStartToFirstChunk(benchmark::State &state)
+{
+    const QString fifo = Testing::micFifoPath();
+    PipeFeeder feeder(fifo);
+    AudioService service;
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        std::atomic<std::int64_t> firstChunkAt{0};
+        const auto startedAt = std::chrono::steady_clock::now();
+        auto task = Testing::start([&](CancellationToken token) -> QCoro::Task<void> {
+            co_await service.startCapture(AudioCaptureSource::systemDefault(), [&](const QByteArray &) {
+                std::int64_t none = 0;
+                firstChunkAt.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+            }, token);
+        });
+        if (!Testing::waitUntil([&] { return firstChunkAt.load() != 0; }, 5000)) {
+            state.SkipWithError("no audio arrived from the pipe microphone");
+            break;
+        }
+        const auto latency = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(firstChunkAt.load())) - startedAt;
+        latencies.push_back(std::chrono::duration<double, std::milli>(latency).count());
+        state.SetIterationTime(std::chrono::duration<double>(latency).count());
+        Testing::finish(task);
+        service.stopCapture();
+        Testing::waitUntil([] { return false; }, 100); // let the tear-down run
+    }
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        const double median = latencies[latencies.size() / 2];
+        state.counters["median_ms"] = median;
+        std::printf("capture start-to-first-chunk latency: median %.1f ms over %zu starts (min %.1f, max %.1f)\n", median,
+                    latencies.size(), latencies.front(), latencies.back());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!Testing::micFifoPath().isEmpty())
+        benchmark::RegisterBenchmark("CaptureStartToFirstChunk", CaptureStartToFirstChunk)
+            ->Iterations(7)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    else
+        std::printf("capture start-to-first-chunk latency: skipped (VELMO_TEST_MIC_FIFO is not set)\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

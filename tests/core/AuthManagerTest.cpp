@@ -1,0 +1,580 @@
+#include "core/AppConfig.h"
+#include "core/AuthManager.h"
+#include "core/AuthServiceClient.h"
+#include "core/AuthSession.h"
+#include "core/VelmoError.h"
+#include "fakes/FakeAuthService.h"
+#include "platform/SessionStore.h"
+#include "platform/UrlOpener.h"
+#include "support/ErrorOf.h"
+#include "support/EventLoop.h"
+#include "support/Printers.h"
+#include "support/ManualClock.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString aliceId = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+const QString aliceLower = aliceId.toLower();
+
+template<class Fn>
+auto run(Fn fn)
+{
+    return finish(start(std::move(fn))).take();
+}
+
+template<class T>
+bool endedCancelled(const Outcome<T> &outcome)
+{
+    return isCancellation(outcome.error());
+}
+
+QVariantMap configuration(const QString &serviceAddress, const QString &anonKey)
+{
+    return {
+        {"SupabaseScheme", "http"},
+        {"SupabaseURL", serviceAddress},
+        {"SupabaseAnonKey", anonKey},
+        {"VelmoAPIScheme", "https"},
+        {"VelmoAPIBaseURL", "api.velmo.test"},
+        {"VelmoURLScheme", "velmo"},
+    };
+}
+
+} // namespace
+
+class AuthManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppConfig::overrideForTesting(configuration(service.hostAndPort(), service.anonKey()));
+        service.addUser({aliceId, "alice@example.com", {{"full_name", "Alice Meta"}}});
+        service.setProfile({{"id", aliceLower},
+                            {"display_name", "Alice"},
+                            {"avatar_url", QJsonValue::Null},
+                            {"native_language", "de"},
+                            {"country", "DE"}});
+        QObject::connect(&auth, &AuthManager::isLoadingChanged, [this] { loadingChanges.push_back(auth.isLoading()); });
+    }
+    void TearDown() override
+    {
+        settle();
+        AppConfig::overrideForTesting(std::nullopt);
+    }
+
+    // A session stored by an earlier run, expiring `expiresIn` seconds from now.
+    AuthSession seedSession(int expiresIn = 3600)
+    {
+        service.setExpiresIn(expiresIn);
+        const AuthSession session = AuthSession::fromTokenResponse(service.issueSession(aliceId), clock.now());
+        service.setExpiresIn(3600);
+        store.setValue("session", session.toStorage());
+        return session;
+    }
+    std::optional<AuthSession> storedSession() const
+    {
+        return store.values().contains("session") ? AuthSession::fromStorage(store.values().value("session"))
+                                                  : std::nullopt;
+    }
+    size_t refreshRequests() const
+    {
+        size_t count = 0;
+        for (const auto &request : service.http().requests())
+            count += request.target == "/auth/v1/token?grant_type=refresh_token";
+        return count;
+    }
+    TaskHandle<void> startBrowserSignIn(OAuthProvider provider = OAuthProvider::google)
+    {
+        const qsizetype opened = opener.opened().size();
+        auto task = start([this, provider](CancellationToken token) {
+            return auth.signInWithOAuth(provider, {{"prompt", "select_account"}}, token);
+        });
+        EXPECT_TRUE(waitUntil([&] { return opener.opened().size() > opened; }));
+        return task;
+    }
+    // What the backend's redirect page does: hand the code to the app through its scheme.
+    static QUrl appCallback(const QUrl &redirectedTo)
+    {
+        return QUrl("velmo://auth-callback?code=" + QUrlQuery(redirectedTo).queryItemValue("code"));
+    }
+    void handleCallback(const QUrl &url)
+    {
+        run([&](CancellationToken token) { return auth.handleAuthCallback(url, token); });
+    }
+    void expectSignedInAsAlice()
+    {
+        EXPECT_TRUE(auth.isAuthenticated());
+        EXPECT_EQ(auth.currentUserId(), aliceLower);
+        EXPECT_EQ(auth.userEmail(), "alice@example.com");
+        EXPECT_EQ(auth.displayName(), "Alice"); // the row wins over the metadata
+        EXPECT_EQ(auth.nativeLanguage(), "de");
+        EXPECT_EQ(auth.country(), "DE");
+        ASSERT_TRUE(auth.cachedProfile());
+        EXPECT_EQ(auth.cachedProfile()->id, aliceLower);
+    }
+    void expectSignedOut()
+    {
+        EXPECT_FALSE(auth.isAuthenticated());
+        EXPECT_FALSE(auth.currentUserId());
+        EXPECT_FALSE(auth.userEmail());
+        EXPECT_FALSE(auth.displayName());
+        EXPECT_FALSE(auth.country());
+        EXPECT_FALSE(auth.cachedProfile());
+    }
+
+    FakeAuthService service;
+    InMemorySessionStore store;
+    RecordingUrlOpener opener;
+    ManualClock clock;
+    AuthManager auth{{store, opener, clock}};
+    std::vector<bool> loadingChanges;
+};
+
+TEST(AuthConfiguration, MissingOrUnusableConfigurationSwitchesSignInOff)
+{
+    struct Case {
+        const char *name;
+        QString address;
+        QString key;
+        QString scheme;
+    };
+    const Case cases[] = {
+        {"no service URL", "", "key", "http"},
+        {"no public key", "127.0.0.1:9", "", "http"},
+        {"not a web URL", "127.0.0.1:9", "key", "ftp"},
+        {"unparsable URL", "exa mple[.com", "key", "https"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap values = configuration(c.address, c.key);
+        values.insert("SupabaseScheme", c.scheme);
+        AppConfig::overrideForTesting(values);
+        InMemorySessionStore store;
+        RecordingUrlOpener opener;
+        ManualClock clock;
+        AuthManager auth({store, opener, clock});
+        int loadingChanges = 0;
+        QObject::connect(&auth, &AuthManager::isLoadingChanged, [&] { ++loadingChanges; });
+
+        EXPECT_EQ(auth.client(), nullptr);
+        const auto link = finish(start([&](CancellationToken t) { return auth.sendMagicLink("a@b.c", t); }));
+        EXPECT_EQ(velmoErrorOf(link), VelmoError::configMissing("Supabase not configured"));
+        const auto browser = finish(start([&](CancellationToken t) { return auth.signInWithOAuth(OAuthProvider::apple, {}, t); }));
+        EXPECT_EQ(velmoErrorOf(browser), VelmoError::configMissing("Supabase not configured"));
+        run([&](CancellationToken t) { return auth.restoreSession(t); });
+        EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), std::nullopt);
+        EXPECT_EQ(run([&](CancellationToken t) { return auth.refreshSession(t); }), std::nullopt);
+        EXPECT_EQ(loadingChanges, 0);
+        EXPECT_TRUE(opener.opened().isEmpty());
+    }
+    AppConfig::overrideForTesting(std::nullopt);
+}
+
+// --- restore -------------------------------------------------------------------------
+
+TEST_F(AuthManagerTest, RestoreRenewsTheStoredSessionAndLoadsTheProfile)
+{
+    const AuthSession earlier = seedSession();
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+
+    expectSignedInAsAlice();
+    EXPECT_EQ(loadingChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(refreshRequests(), 1u);
+    const auto stored = storedSession();
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->refreshToken, earlier.refreshToken);
+    EXPECT_TRUE(service.isRefreshTokenUsable(stored->refreshToken));
+
+    const auto refresh = service.http().requestsTo("/auth/v1/token").front();
+    EXPECT_EQ(refresh.header("apikey"), "test-anon-key");
+    EXPECT_EQ(QJsonDocument::fromJson(refresh.body).object().value("refresh_token").toString(), earlier.refreshToken);
+    const auto select = service.http().requestsTo("/rest/v1/profiles").front();
+    EXPECT_EQ(select.header("authorization"), "Bearer " + stored->accessToken.toUtf8());
+    EXPECT_EQ(QUrlQuery(select.url()).queryItemValue("id"), "eq." + aliceLower);
+}
+
+TEST_F(AuthManagerTest, RestoreWithoutAStoredSessionEndsSignedOut)
+{
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+    expectSignedOut();
+    EXPECT_EQ(loadingChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(service.http().requests().empty());
+}
+
+TEST_F(AuthManagerTest, RestoreRefusedByTheServiceSignsOutEverywhere)
+{
+    // The session ended elsewhere (a sign-out on another device, an administrator).
+    seedSession();
+    service.revokeSessions(aliceId);
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+
+    expectSignedOut();
+    EXPECT_FALSE(store.values().contains("session"));
+    EXPECT_FALSE(loadingChanges.empty());
+    EXPECT_FALSE(auth.isLoading());
+}
+
+TEST_F(AuthManagerTest, RestoreWhileOfflineKeepsTheSessionAndRenewsItLater)
+{
+    const AuthSession earlier = seedSession();
+    service.setOffline(true);
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+
+    // Still signed in from the stored session, which is kept as it was.
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_EQ(auth.currentUserId(), aliceLower);
+    EXPECT_EQ(auth.displayName(), "Alice Meta");
+    EXPECT_FALSE(auth.cachedProfile());
+    EXPECT_FALSE(auth.isLoading());
+    EXPECT_EQ(storedSession(), earlier);
+    EXPECT_TRUE(service.isRefreshTokenUsable(earlier.refreshToken));
+
+    // Still offline at the first retry; the next one, 60 s later, gets through.
+    clock.advance(30s);
+    settle();
+    EXPECT_TRUE(auth.isAuthenticated());
+    service.setOffline(false);
+    clock.advance(59s);
+    settle();
+    EXPECT_FALSE(auth.cachedProfile());
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return auth.cachedProfile().has_value(); }));
+    expectSignedInAsAlice();
+    EXPECT_NE(storedSession()->refreshToken, earlier.refreshToken);
+}
+
+// --- e-mail link ---------------------------------------------------------------------
+
+TEST_F(AuthManagerTest, MagicLinkSignsInWhenItsCallbackArrivesEvenAfterARestart)
+{
+    run([&](CancellationToken t) { return auth.sendMagicLink("alice@example.com", t); });
+    EXPECT_EQ(loadingChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(auth.isAuthenticated());
+
+    const auto request = service.http().requestsTo("/auth/v1/otp").front();
+    EXPECT_EQ(QUrlQuery(request.url()).queryItemValue("redirect_to", QUrl::FullyDecoded), "velmo://auth-callback");
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    EXPECT_EQ(body.value("email"), "alice@example.com");
+    EXPECT_EQ(body.value("create_user"), true);
+    EXPECT_EQ(body.value("code_challenge_method"), "s256");
+    EXPECT_EQ(body.value("code_challenge").toString().size(), 43);
+    EXPECT_EQ(request.header("apikey"), "test-anon-key");
+
+    // The app was restarted before the user opened the e-mail.
+    AuthManager restarted({store, opener, clock});
+    int restartedLoadingChanges = 0;
+    QObject::connect(&restarted, &AuthManager::isLoadingChanged, [&] { ++restartedLoadingChanges; });
+    const QUrl link("velmo://auth-callback?code=" + service.magicLinkCode("alice@example.com"));
+    run([&](CancellationToken t) { return restarted.handleAuthCallback(link, t); });
+
+    EXPECT_TRUE(restarted.isAuthenticated());
+    EXPECT_EQ(restarted.country(), "DE");
+    EXPECT_EQ(restartedLoadingChanges, 0);
+    EXPECT_TRUE(storedSession());
+    EXPECT_FALSE(store.values().contains("pkce-code-verifier")); // used up
+}
+
+TEST_F(AuthManagerTest, MagicLinkFailureIsPassedOnUnchanged)
+{
+    service.http().script("POST", "/auth/v1/otp",
+                          {HttpResponse::json(429, R"({"code":429,"error_code":"over_email_send_rate_limit",)"
+                                                   R"("msg":"Email rate limit exceeded"})")});
+    const auto outcome = finish(start([&](CancellationToken t) { return auth.sendMagicLink("alice@example.com", t); }));
+    EXPECT_EQ(velmoErrorOf(outcome), VelmoError::apiError("Email rate limit exceeded"));
+    EXPECT_EQ(loadingChanges, (std::vector<bool>{true, false}));
+}
+
+// --- browser sign-in -----------------------------------------------------------------
+
+TEST_F(AuthManagerTest, BrowserSignInCompletesThroughTheCallback)
+{
+    auto signIn = startBrowserSignIn();
+    EXPECT_TRUE(auth.isLoading());
+    EXPECT_FALSE(signIn.isFinished());
+
+    const QUrl authorize = opener.opened().front();
+    EXPECT_EQ(authorize.path(), "/auth/v1/authorize");
+    const QUrlQuery query(authorize);
+    EXPECT_EQ(query.queryItemValue("provider"), "google");
+    EXPECT_EQ(query.queryItemValue("redirect_to", QUrl::FullyDecoded), "https://api.velmo.test/auth/app-redirect?scheme=velmo");
+    EXPECT_EQ(query.queryItemValue("code_challenge_method"), "s256");
+    EXPECT_EQ(query.queryItemValue("prompt"), "select_account");
+
+    const QUrl redirected = service.browse(authorize, aliceId);
+    EXPECT_TRUE(redirected.toString().startsWith("https://api.velmo.test/auth/app-redirect?scheme=velmo&code="));
+    handleCallback(appCallback(redirected));
+
+    EXPECT_TRUE(finish(signIn).isSuccess());
+    expectSignedInAsAlice();
+    EXPECT_FALSE(auth.isLoading());
+    EXPECT_EQ(clock.pendingTimers(), 0); // the timeout went with the wait
+}
+
+TEST_F(AuthManagerTest, CancelEndsTheWaitingBrowserSignIn)
+{
+    auto signIn = startBrowserSignIn(OAuthProvider::apple);
+    EXPECT_EQ(QUrlQuery(opener.opened().front()).queryItemValue("provider"), "apple");
+    auth.cancelOAuth();
+    EXPECT_TRUE(endedCancelled(finish(signIn)));
+    EXPECT_FALSE(auth.isLoading());
+    EXPECT_FALSE(auth.isAuthenticated());
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    // Cancelling with nothing waiting only clears the loading state.
+    auth.cancelOAuth();
+    EXPECT_FALSE(auth.isLoading());
+}
+
+TEST_F(AuthManagerTest, SecondBrowserSignInCancelsTheFirstAndHasItsOwnTimeout)
+{
+    auto first = startBrowserSignIn();
+    clock.advance(100s);
+    auto second = startBrowserSignIn();
+    EXPECT_TRUE(endedCancelled(finish(first)));
+    EXPECT_EQ(opener.opened().size(), 2);
+    EXPECT_TRUE(auth.isLoading());
+
+    clock.advance(200s); // the first wait's 300 s are up: nothing happens to the second
+    settle();
+    EXPECT_FALSE(second.isFinished());
+    EXPECT_TRUE(auth.isLoading());
+    clock.advance(100s);
+    EXPECT_TRUE(endedCancelled(finish(second)));
+    EXPECT_FALSE(auth.isLoading());
+}
+
+TEST_F(AuthManagerTest, BrowserSignInTimesOutAfter300Seconds)
+{
+    auto signIn = startBrowserSignIn();
+    clock.advance(299s);
+    clock.advance(999ms);
+    settle();
+    EXPECT_FALSE(signIn.isFinished());
+    clock.advance(1ms);
+    EXPECT_TRUE(endedCancelled(finish(signIn)));
+    EXPECT_FALSE(auth.isLoading());
+
+    // A callback arriving after the time-out still signs the user in.
+    handleCallback(appCallback(service.browse(opener.opened().front(), aliceId)));
+    EXPECT_TRUE(auth.isAuthenticated());
+    EXPECT_FALSE(auth.isLoading());
+}
+
+TEST_F(AuthManagerTest, StrayCallbacksSignNobodyIn)
+{
+    const QJsonObject tokens = service.issueSession(aliceId);
+    const QString accessToken = tokens.value("access_token").toString();
+    const QString refreshToken = tokens.value("refresh_token").toString();
+    struct Case {
+        const char *name;
+        QUrl url;
+        bool browserSignInWaits;
+        QString expectedError;
+    };
+    const Case cases[] = {
+        {"a code while no sign-in was started", QUrl("velmo://auth-callback?code=" + service.foreignCode(aliceId)), false,
+         "Sign-in callback refused: no sign-in was started by this app"},
+        {"tokens in the fragment", QUrl("velmo://auth-callback#access_token=" + accessToken + "&refresh_token=" + refreshToken +
+                                        "&expires_in=3600&token_type=bearer"),
+         true, "Sign-in callback refused: it carries tokens instead of a sign-in code"},
+        {"tokens in the query", QUrl("velmo://auth-callback?access_token=" + accessToken + "&refresh_token=" + refreshToken),
+         true, "Sign-in callback refused: it carries tokens instead of a sign-in code"},
+        {"another program's scheme", QUrl("other://auth-callback?code=" + service.foreignCode(aliceId)), true,
+         "The sign-in callback URL is not addressed to this app"},
+        {"no code at all", QUrl("velmo://auth-callback?state=x"), true, "Sign-in callback refused: it carries no sign-in code"},
+        {"a code of someone else's sign-in", QUrl("velmo://auth-callback?code=" + service.foreignCode(aliceId)), true,
+         "code challenge does not match previously saved code verifier"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.http().clearRequests();
+        TaskHandle<void> signIn;
+        if (c.browserSignInWaits)
+            signIn = startBrowserSignIn();
+        const auto verifier = store.values().value("pkce-code-verifier");
+        handleCallback(c.url);
+
+        expectSignedOut();
+        EXPECT_FALSE(store.values().contains("session"));
+        EXPECT_EQ(store.values().value("pkce-code-verifier"), verifier); // the real callback can still come
+        if (c.browserSignInWaits) {
+            EXPECT_EQ(velmoErrorOf(finish(signIn)), VelmoError::apiError(c.expectedError));
+            EXPECT_FALSE(auth.isLoading());
+        } else {
+            EXPECT_TRUE(service.http().requestsTo("/auth/v1/token").empty());
+        }
+    }
+
+    // The sign-in the app did start still completes.
+    auto signIn = startBrowserSignIn();
+    handleCallback(appCallback(service.browse(opener.opened().back(), aliceId)));
+    EXPECT_TRUE(finish(signIn).isSuccess());
+    expectSignedInAsAlice();
+}
+
+TEST_F(AuthManagerTest, ServiceErrorInTheCallbackEndsTheWaitWithIt)
+{
+    auto signIn = startBrowserSignIn();
+    handleCallback(QUrl("velmo://auth-callback?error=access_denied&error_description=The+user+denied+access"));
+    EXPECT_EQ(velmoErrorOf(finish(signIn)), VelmoError::apiError("The user denied access"));
+    EXPECT_FALSE(auth.isLoading());
+    expectSignedOut();
+}
+
+// --- tokens --------------------------------------------------------------------------
+
+TEST_F(AuthManagerTest, AccessTokenIsRenewedOnlyWhenItExpiresWithin30Seconds)
+{
+    struct Case {
+        int expiresIn;
+        bool renewed;
+    };
+    for (const auto &c : {Case{29, true}, Case{30, false}, Case{3600, false}}) {
+        SCOPED_TRACE(c.expiresIn);
+        AuthManager auth({store, opener, clock}); // a fresh start reads the stored session
+        const AuthSession seeded = seedSession(c.expiresIn);
+        const size_t before = refreshRequests();
+        const auto token = run([&](CancellationToken t) { return auth.accessToken(t); });
+        ASSERT_TRUE(token);
+        EXPECT_EQ(*token != seeded.accessToken, c.renewed);
+        EXPECT_EQ(refreshRequests() - before, c.renewed ? 1u : 0u);
+        EXPECT_EQ(storedSession()->accessToken, *token);
+        EXPECT_FALSE(auth.isAuthenticated()); // this path leaves the published state alone
+    }
+}
+
+TEST_F(AuthManagerTest, AccessTokenWithoutSessionOrWithARefusedRefreshIsNone)
+{
+    EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), std::nullopt);
+    seedSession(10);
+    service.revokeSessions(aliceId);
+    EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), std::nullopt);
+    EXPECT_EQ(run([&](CancellationToken t) { return auth.refreshSession(t); }), std::nullopt);
+}
+
+TEST_F(AuthManagerTest, ParallelCallersShareOneRefresh)
+{
+    // Several backend requests at once find the token about to expire, and two of them
+    // got a 401: all of them must share one refresh, since a spent refresh token ends
+    // the whole session at the service.
+    seedSession(5);
+    std::vector<TaskHandle<std::optional<QString>>> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.push_back(start([&](CancellationToken t) { return auth.accessToken(t); }));
+    for (int i = 0; i < 2; ++i)
+        callers.push_back(start([&](CancellationToken t) { return auth.refreshSession(t); }));
+
+    std::set<QString> tokens;
+    for (auto &caller : callers) {
+        const auto token = finish(caller).take();
+        ASSERT_TRUE(token);
+        tokens.insert(*token);
+    }
+    EXPECT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(refreshRequests(), 1u);
+    EXPECT_TRUE(service.isRefreshTokenUsable(storedSession()->refreshToken));
+    EXPECT_EQ(storedSession()->accessToken, *tokens.begin());
+    EXPECT_TRUE(auth.isAuthenticated()); // the forced refresh applies the session
+}
+
+TEST_F(AuthManagerTest, ACancelledCallerDoesNotLoseTheRotatedToken)
+{
+    seedSession(5);
+    service.setHoldTokenAnswers(true);
+    auto cancelled = start([&](CancellationToken t) { return auth.accessToken(t); });
+    auto waiting = start([&](CancellationToken t) { return auth.accessToken(t); });
+    ASSERT_TRUE(waitUntil([&] { return refreshRequests() == 1; }));
+    cancelled.cancel();
+    EXPECT_TRUE(endedCancelled(finish(cancelled)));
+
+    service.http().releaseHeld();
+    const auto token = finish(waiting).take();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(storedSession()->accessToken, *token);
+    EXPECT_TRUE(service.isRefreshTokenUsable(storedSession()->refreshToken));
+    EXPECT_EQ(refreshRequests(), 1u);
+}
+
+// --- profile and sign-out ------------------------------------------------------------
+
+TEST_F(AuthManagerTest, ProfileFieldsFollowTheRowAndTheMetadata)
+{
+    seedSession();
+    service.setProfile({{"id", aliceLower}, {"display_name", "Alice"}, {"native_language", "de"}, {"country", QJsonValue::Null}});
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+    EXPECT_EQ(auth.displayName(), "Alice");
+    EXPECT_FALSE(auth.country()); // a null column clears the field
+
+    // A forced refresh applies the session without re-reading the row: a "full_name" that
+    // is not text leaves the name alone, a text one replaces it.
+    service.setUserMetadata(aliceId, {{"full_name", 42}});
+    run([&](CancellationToken t) { return auth.refreshSession(t); });
+    EXPECT_EQ(auth.displayName(), "Alice");
+    service.setUserMetadata(aliceId, {{"full_name", "Alice M."}});
+    run([&](CancellationToken t) { return auth.refreshSession(t); });
+    EXPECT_EQ(auth.displayName(), "Alice M.");
+}
+
+TEST_F(AuthManagerTest, UpdateProfileWritesNullsAndTheTimeThenRereads)
+{
+    seedSession();
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+    clock.advance(90500ms); // 12:01:30.5
+    service.http().clearRequests();
+
+    run([&](CancellationToken t) { return auth.updateProfile("Ada", std::nullopt, std::nullopt, t); });
+
+    const auto update = service.http().requestsTo("/rest/v1/profiles").front();
+    EXPECT_EQ(update.method, "PATCH");
+    EXPECT_EQ(QUrlQuery(update.url()).queryItemValue("id"), "eq." + aliceLower);
+    EXPECT_EQ(update.header("authorization"), "Bearer " + storedSession()->accessToken.toUtf8());
+    EXPECT_EQ(update.header("apikey"), "test-anon-key");
+    EXPECT_EQ(QJsonDocument::fromJson(update.body).object(),
+              (QJsonObject{{"display_name", "Ada"},
+                           {"native_language", QJsonValue::Null},
+                           {"country", QJsonValue::Null},
+                           {"updated_at", "2026-01-01T12:01:30Z"}}));
+    EXPECT_EQ(auth.displayName(), "Ada");
+    EXPECT_FALSE(auth.nativeLanguage());
+    EXPECT_FALSE(auth.country());
+    ASSERT_TRUE(auth.cachedProfile());
+    EXPECT_EQ(auth.cachedProfile()->displayName, "Ada"); // read again from the row
+    EXPECT_EQ(service.profile(aliceId)->value("country"), QJsonValue::Null);
+
+    // A failed update is passed on and leaves the fields alone.
+    service.setOffline(true);
+    const auto failed = finish(start([&](CancellationToken t) { return auth.updateProfile("Bob", "fr", "FR", t); }));
+    EXPECT_EQ(velmoErrorOf(failed).value().kind(), VelmoError::Kind::networkError);
+    EXPECT_EQ(auth.displayName(), "Ada");
+}
+
+TEST_F(AuthManagerTest, SignOutEndsEverySessionAndAFailedOneKeepsTheUserSignedIn)
+{
+    seedSession();
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+    const AuthSession current = *storedSession();
+
+    service.setOffline(true);
+    const auto failed = finish(start([&](CancellationToken t) { return auth.signOut(t); }));
+    EXPECT_EQ(velmoErrorOf(failed).value().kind(), VelmoError::Kind::networkError);
+    expectSignedInAsAlice();
+    EXPECT_EQ(storedSession(), current);
+
+    service.setOffline(false);
+    const QJsonObject elsewhere = service.issueSession(aliceId); // another device
+    run([&](CancellationToken t) { return auth.signOut(t); });
+    expectSignedOut();
+    EXPECT_FALSE(store.values().contains("session"));
+    const auto logout = service.http().requestsTo("/auth/v1/logout").back();
+    EXPECT_EQ(logout.target, "/auth/v1/logout?scope=global");
+    EXPECT_EQ(logout.header("authorization"), "Bearer " + current.accessToken.toUtf8());
+    EXPECT_FALSE(service.isRefreshTokenUsable(elsewhere.value("refresh_token").toString()));
+}

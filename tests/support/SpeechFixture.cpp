@@ -1,0 +1,52 @@
+#include "support/SpeechFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+namespace Velmo::Testing {
+
+QString micFifoPath()
+{
+    return qEnvironmentVariable("VELMO_TEST_MIC_FIFO");
+}
+
+QByteArray synthesizedSpeech(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("speech.wav");
+    const QString raw = dir.filePath("speech.raw");
+    if (QProcess::execute("espeak-ng", {"-w", wav, text}) != 0)
+        return {};
+    if (QProcess::execute("sox", {wav, "-t", "raw", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", "-L", raw}) != 0)
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeToFifo(const QString &path, const QByteArray &bytes, bool paced)
+{
+    constexpr qint64 blockBytes = 640; // 20 ms of 16 kHz mono s16le
+    QFile fifo(path);
+    if (!fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 wanted = paced ? std::min(blockBytes, bytes.size() - written) : bytes.size() - written;
+        const qint64 n = fifo.write(bytes.constData() + written, wanted);
+        if (n <= 0)
+            return false;
+        written += n;
+        if (paced)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * written / blockBytes));
+    }
+    return true;
+}
+
+} // namespace Velmo::Testing
