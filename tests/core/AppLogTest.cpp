@@ -1,7 +1,7 @@
 #include "core/AppLog.h"
 
 #include <QLoggingCategory>
-#include "support/QtPrinters.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include "support/QtPrinters.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/VelmoError.h"
 
-#include "support/QtPrinters.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 
