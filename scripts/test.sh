@@ -4,8 +4,8 @@
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
 #   tsan    ThreadSanitizer build in build-tsan/ (core and audio), the concurrency tests
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
-# Before the tests it installs the packages (setup.sh) and starts the services the tests
-# need (test-services.sh). Exits non-zero when any stage fails.
+# It installs the packages first (setup.sh) and gives each stage fresh services for its
+# tests (test-services.sh). Exits non-zero when any stage fails.
 #
 # Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
 # VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=60 (shared by all targets).
@@ -21,9 +21,6 @@ SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVE
 
 ./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
 
-# shellcheck source=scripts/test-services.sh
-source scripts/test-services.sh
-trap velmo_stop_test_services EXIT
 export QT_QPA_PLATFORM=offscreen
 
 TOTAL_PASSED=0
@@ -156,7 +153,13 @@ stage_fuzz() {
 for stage in $STAGES; do
     log "stage $stage"
     started=$(date +%s)
+    # Fresh services for every stage: nothing (audio left in the microphone pipe, keyring
+    # items, settings) carries over from one stage's tests to the next.
+    # shellcheck source=scripts/test-services.sh
+    source scripts/test-services.sh
+    trap velmo_stop_test_services EXIT
     if "stage_$stage"; then result=passed; else result=FAILED; FAILED_STAGES=$((FAILED_STAGES + 1)); fi
+    velmo_stop_test_services
     seconds=$(($(date +%s) - started))
     SUMMARY+=("$(printf '%-8s %-7s %5ss' "$stage" "$result" "$seconds")")
 done
