@@ -14,3 +14,13 @@ elseif(VELMO_SANITIZE STREQUAL "thread")
 elseif(NOT VELMO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "Unknown VELMO_SANITIZE value '${VELMO_SANITIZE}'")
 endif()
+
+# libFuzzer builds: coverage instrumentation everywhere, so the fuzz targets see into the
+# library. clang 14 cannot emit coroutines with both coverage and -fsanitize=function
+# ("Cannot represent a difference across sections"), so that one check is left out there.
+if(VELMO_BUILD_FUZZERS)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    if(VELMO_SANITIZE STREQUAL "address")
+        add_compile_options(-fno-sanitize=function)
+    endif()
+endif()

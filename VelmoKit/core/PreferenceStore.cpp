@@ -1,5 +1,9 @@
 #include "core/PreferenceStore.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace Velmo {
 
 namespace {
@@ -17,6 +21,19 @@ bool isNumber(const QVariant &v)
     default:
         return false;
     }
+}
+
+// Doubles outside the integer range (or NaN) have no integer value; converting them
+// directly would be undefined, so they saturate (NaN reads as 0).
+qint64 saturatedInteger(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (d < -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
 }
 } // namespace
 
@@ -45,12 +62,28 @@ bool PreferenceStore::boolValue(const QString &key) const
 qint64 PreferenceStore::integer(const QString &key) const
 {
     const QVariant v = object(key);
+    switch (v.typeId()) {
+    // Whole numbers are read as they are: going through a double would round large ones.
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return v.toLongLong();
+    case QMetaType::ULongLong:
+        return qint64(std::min<quint64>(v.toULongLong(), std::numeric_limits<qint64>::max()));
+    default:
+        break;
+    }
     if (isNumber(v))
-        return qint64(v.toDouble());
+        return saturatedInteger(v.toDouble());
     if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
         bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? qint64(d) : 0;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double d = text.toDouble(&ok);
+        return ok ? saturatedInteger(d) : 0;
     }
     return 0;
 }

@@ -25,3 +25,11 @@ inline void PrintTo(const VelmoError &error, std::ostream *out)
     *out << error.what();
 }
 } // namespace Velmo
+
+#include <QVariant>
+
+inline void PrintTo(const QVariant &value, std::ostream *out)
+{
+    *out << "QVariant(" << (value.isValid() ? value.typeName() : "invalid") << ", " << value.toString().toStdString()
+         << ')';
+}

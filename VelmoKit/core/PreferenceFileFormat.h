@@ -1,0 +1,26 @@
+// The on-disk format of the preference file: a small tagged binary file that keeps each
+// value's type (bool, integer, double, string, bytes) across restarts, which QSettings' INI
+// format would turn into text. Registered once as a QSettings custom format; used by
+// SettingsPreferenceStore and fed untrusted bytes by the fuzz target.
+#pragma once
+
+#include <QSettings>
+
+class QIODevice;
+
+namespace Velmo::PreferenceFileFormat {
+
+// The QSettings format id, registered on first use (extension "prefs").
+QSettings::Format format();
+
+// Whether the store can keep `value` with its type; other values are refused.
+bool isStorable(const QVariant &value);
+// The stored form of a storable value: integers widen to qint64, floats to double.
+QVariant normalized(const QVariant &value);
+
+// Reads a whole file; false (and `values` left empty) when it is not a valid file.
+bool read(QIODevice &device, QSettings::SettingsMap &values);
+// Writes every storable value of `values`; false when the device fails.
+bool write(QIODevice &device, const QSettings::SettingsMap &values);
+
+} // namespace Velmo::PreferenceFileFormat

@@ -1,0 +1,99 @@
+# Sourced by test.sh (bash): starts the services the tests rely on, private to this run.
+#   - a D-Bus session bus with gnome-keyring's Secret Service, unlocked (for the keychain);
+#   - a PulseAudio daemon with no hardware: a null sink as default output and a pipe source
+#     as default microphone (16 kHz mono s16le). Tests write PCM into $VELMO_TEST_MIC_FIFO.
+# Each service is best-effort: a failure is logged and the tests that need it fail or skip
+# on their own. XDG directories point into the run's folder so nothing touches the user's.
+# velmo_stop_test_services stops what was started here (test.sh calls it on exit).
+
+velmo_services_log() { echo "test-services: $*" >&2; }
+
+velmo_wait_for() { # command... : retries for up to 5 s
+    local i
+    for i in $(seq 50); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+VELMO_SERVICES_DIR=$(mktemp -d /tmp/velmo-test-services.XXXXXX)
+export VELMO_SERVICES_DIR
+export XDG_RUNTIME_DIR="$VELMO_SERVICES_DIR/runtime"
+export XDG_CONFIG_HOME="$VELMO_SERVICES_DIR/config"
+export XDG_DATA_HOME="$VELMO_SERVICES_DIR/data"
+export XDG_CACHE_HOME="$VELMO_SERVICES_DIR/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+VELMO_SERVICE_PIDS=""
+
+# D-Bus session bus.
+if command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --address="unix:path=$VELMO_SERVICES_DIR/bus" --nofork --nopidfile \
+        --syslog-only >"$VELMO_SERVICES_DIR/dbus.log" 2>&1 &
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$VELMO_SERVICES_DIR/bus"
+    if velmo_wait_for test -S "$VELMO_SERVICES_DIR/bus"; then
+        velmo_services_log "D-Bus session bus at $DBUS_SESSION_BUS_ADDRESS"
+    else
+        velmo_services_log "WARNING: D-Bus session bus did not start (see $VELMO_SERVICES_DIR/dbus.log)"
+    fi
+else
+    velmo_services_log "WARNING: dbus-daemon not installed; no session bus"
+fi
+
+# Secret Service. An empty password would leave no login keyring to store into, so the
+# throwaway keyring of this run gets a fixed one.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-keyring-daemon >/dev/null; then
+    printf 'velmo-test-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+        >"$VELMO_SERVICES_DIR/keyring.env" 2>"$VELMO_SERVICES_DIR/keyring.log" &
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
+    if velmo_wait_for sh -c 'printf probe | secret-tool store --label=velmo-probe velmo-test-services probe \
+            && secret-tool clear velmo-test-services probe'; then
+        velmo_services_log "Secret Service (gnome-keyring) unlocked"
+    else
+        velmo_services_log "WARNING: Secret Service not usable (see $VELMO_SERVICES_DIR/keyring.log)"
+    fi
+else
+    velmo_services_log "WARNING: no Secret Service (gnome-keyring-daemon or session bus missing)"
+fi
+
+# PulseAudio in user mode, also as root, with a private socket and no hardware modules.
+if command -v pulseaudio >/dev/null; then
+    export PULSE_RUNTIME_PATH="$VELMO_SERVICES_DIR/pulse"
+    export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
+    export VELMO_TEST_MIC_FIFO="$VELMO_SERVICES_DIR/mic.fifo"
+    mkdir -m 700 -p "$PULSE_RUNTIME_PATH"
+    cat >"$VELMO_SERVICES_DIR/pulse.pa" <<PULSE_CONFIG
+load-module module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native
+load-module module-null-sink sink_name=velmo_null_output
+load-module module-pipe-source source_name=velmo_test_mic file=$VELMO_TEST_MIC_FIFO format=s16le rate=16000 channels=1
+set-default-sink velmo_null_output
+set-default-source velmo_test_mic
+PULSE_CONFIG
+    pulseaudio -n -F "$VELMO_SERVICES_DIR/pulse.pa" --daemonize=no --system=false --exit-idle-time=-1 \
+        --disallow-exit --use-pid-file=no --log-target="file:$VELMO_SERVICES_DIR/pulse.log" &
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
+    if velmo_wait_for sh -c 'pactl info | grep -q "Default Source: velmo_test_mic"'; then
+        velmo_services_log "PulseAudio at $PULSE_SERVER; default microphone is the pipe $VELMO_TEST_MIC_FIFO"
+    else
+        velmo_services_log "WARNING: PulseAudio did not start (see $VELMO_SERVICES_DIR/pulse.log)"
+        unset VELMO_TEST_MIC_FIFO
+    fi
+else
+    velmo_services_log "WARNING: pulseaudio not installed; no audio server"
+fi
+
+velmo_stop_test_services() {
+    local pid
+    for pid in $VELMO_SERVICE_PIDS; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $VELMO_SERVICE_PIDS; do
+        wait "$pid" 2>/dev/null || true
+    done
+    VELMO_SERVICE_PIDS=""
+    rm -rf "$VELMO_SERVICES_DIR"
+    unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH VELMO_TEST_MIC_FIFO \
+        XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+}

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
+#   normal  Release build in build-ci/, every test, then the benchmarks' smoke runs
+#   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
+#   tsan    ThreadSanitizer build in build-tsan/ (core and audio), the concurrency tests
+#   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
+# It installs the packages first (setup.sh) and gives each stage fresh services for its
+# tests (test-services.sh). Exits non-zero when any stage fails.
+#
+# Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
+# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=60 (shared by all targets).
+set -uo pipefail
+
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${VELMO_JOBS:-2}
+STAGES=${VELMO_TEST_STAGES:-normal asan tsan fuzz}
+FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-60}
+CONCURRENCY_TESTS='(Pump|Executor|SharedTask|Race|Concurrency)'
+SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_BUILD_BENCHMARKS=OFF)
+
+./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen
+
+TOTAL_PASSED=0
+TOTAL_FAILED=0
+SUMMARY=()
+FAILED_STAGES=0
+CTEST_WRAPPER=()
+
+log() { printf '\n=== %s\n' "$*"; }
+
+configure() { # build-dir, cmake options...
+    local dir=$1
+    shift
+    mkdir -p "$ROOT/$dir"
+    cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -Wno-dev "$@" >"$ROOT/$dir/configure.log" 2>&1 \
+        || { cat "$ROOT/$dir/configure.log"; return 1; }
+}
+
+build() { # build-dir, targets...
+    local dir=$1
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$ROOT/$dir" --parallel "$JOBS" "${targets[@]}"
+}
+
+# Runs ctest with the given arguments and adds its counts to the totals.
+run_ctest() { # build-dir, ctest options...
+    local dir=$1
+    shift
+    local output status counts
+    output=$(mktemp)
+    "${CTEST_WRAPPER[@]}" ctest --test-dir "$ROOT/$dir" --output-on-failure "$@" 2>&1 | tee "$output"
+    status=${PIPESTATUS[0]}
+    counts=$(sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$output" | tail -1)
+    rm -f "$output"
+    if [ -n "$counts" ]; then
+        set -- $counts
+        TOTAL_FAILED=$((TOTAL_FAILED + $1))
+        TOTAL_PASSED=$((TOTAL_PASSED + $2 - $1))
+    elif [ "$status" -eq 0 ]; then
+        echo "test: ctest ran no test in $dir" >&2
+        return 1
+    fi
+    return "$status"
+}
+
+has_tests() { # build-dir, ctest options...
+    local dir=$1
+    shift
+    ctest --test-dir "$ROOT/$dir" -N "$@" | grep -qE 'Total Tests: [1-9]'
+}
+
+stage_normal() {
+    configure build-ci -DCMAKE_BUILD_TYPE=Release || return 1
+    build build-ci || return 1
+    run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
+    if has_tests build-ci -L benchmark; then
+        log "benchmarks (smoke run)"
+        run_ctest build-ci -L benchmark --verbose || return 1
+    fi
+}
+
+stage_asan() {
+    configure build-asan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=address || return 1
+    build build-asan || return 1
+    ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        run_ctest build-asan --parallel "$JOBS"
+}
+
+stage_tsan() {
+    configure build-tsan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=thread '-DVELMO_TEST_SUBSYSTEMS=core;audio' || return 1
+    build build-tsan || return 1
+    # Without address-space randomisation TSan's fixed memory layout fits any kernel's.
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        CTEST_WRAPPER=(setarch "$(uname -m)" -R)
+    fi
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
+        run_ctest build-tsan --parallel "$JOBS" -R "$CONCURRENCY_TESTS"
+    local status=$?
+    CTEST_WRAPPER=()
+    return "$status"
+}
+
+stage_fuzz() {
+    local sources=() names=() subsystems=() source name sub
+    while IFS= read -r source; do
+        sources+=("$source")
+    done < <(cd "$ROOT" && find tests -path '*/fuzz/*Fuzz.cpp' | sort)
+    if [ ${#sources[@]} -eq 0 ]; then
+        echo "no fuzz targets"
+        return 0
+    fi
+    for source in "${sources[@]}"; do
+        name=$(basename "$source" .cpp)
+        sub=$(echo "$source" | cut -d/ -f2)
+        names+=("$name")
+        [[ " ${subsystems[*]} " == *" $sub "* ]] || subsystems+=("$sub")
+    done
+    configure build-fuzz "${SANITIZER_FLAGS[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+        -DVELMO_SANITIZE=address -DVELMO_BUILD_FUZZERS=ON \
+        "-DVELMO_TEST_SUBSYSTEMS=$(IFS=';'; echo "${subsystems[*]}")" || return 1
+    build build-fuzz "${names[@]}" || return 1
+
+    local seconds=$((FUZZ_SECONDS / ${#sources[@]}))
+    [ "$seconds" -lt 5 ] && seconds=5
+    local failed=0 index corpus seeds
+    for index in "${!sources[@]}"; do
+        name=${names[$index]}
+        sub=$(echo "${sources[$index]}" | cut -d/ -f2)
+        # New inputs go to a scratch corpus; the checked-in seeds are only read.
+        corpus="$ROOT/build-fuzz/corpus/$name"
+        mkdir -p "$corpus"
+        seeds="$ROOT/tests/$sub/fuzz/corpus_$name"
+        [ -d "$seeds" ] || seeds=""
+        log "fuzzing $name for ${seconds}s"
+        if ASAN_OPTIONS="halt_on_error=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+            "$ROOT/build-fuzz/tests/$name" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$ROOT/build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"}; then
+            TOTAL_PASSED=$((TOTAL_PASSED + 1))
+        else
+            TOTAL_FAILED=$((TOTAL_FAILED + 1))
+            failed=1
+        fi
+    done
+    return "$failed"
+}
+
+for stage in $STAGES; do
+    log "stage $stage"
+    started=$(date +%s)
+    # Fresh services for every stage: nothing (audio left in the microphone pipe, keyring
+    # items, settings) carries over from one stage's tests to the next.
+    # shellcheck source=scripts/test-services.sh
+    source scripts/test-services.sh
+    trap velmo_stop_test_services EXIT
+    if "stage_$stage"; then result=passed; else result=FAILED; FAILED_STAGES=$((FAILED_STAGES + 1)); fi
+    velmo_stop_test_services
+    seconds=$(($(date +%s) - started))
+    SUMMARY+=("$(printf '%-8s %-7s %5ss' "$stage" "$result" "$seconds")")
+done
+
+log "summary"
+printf '%s\n' "${SUMMARY[@]}"
+echo "total: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
+[ "$FAILED_STAGES" -eq 0 ]
