@@ -1,18 +1,15 @@
 #include "core/AppState.h"
 
+#include "core/AppLog.h"
 #include "core/OutputLanguageConfiguration.h"
 #include "core/PreferenceStore.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionChecks.h"
 
-#include <QLoggingCategory>
-
 namespace Velmo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(appStateLog, VELMO_APP_ID ".App")
 
 namespace Key {
 const QString selectedSidebarTab = QStringLiteral("selectedSidebarTab");
@@ -239,7 +236,7 @@ void AppState::applyLaunchAtLogin()
     } catch (const LoginItemError &error) {
         // The toggle stays as the user set it; the status shows why it did not take.
         setLaunchAtLoginRegistrationStatus(LaunchAtLoginRegistrationStatus::failed(error.description()));
-        qCCritical(appStateLog).noquote() << QStringLiteral("Launch-at-login update failed: ") + error.description();
+        AppLog::error(LogCategory::App, QStringLiteral("Launch-at-login update failed: ") + error.description());
         return;
     }
     refreshLaunchAtLoginStatus();
