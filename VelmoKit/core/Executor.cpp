@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <vector>
+
 #if defined(__SANITIZE_THREAD__)
 #define VELMO_TSAN 1
 #elif defined(__has_feature)
@@ -43,6 +45,42 @@ void takeOver(void *address)
 #else
     Q_UNUSED(address);
 #endif
+}
+
+// Worker threads whose executor was destroyed on the thread itself. They are joined by
+// the main thread soon after, and at the latest when the process exits.
+class RetiredThreads {
+public:
+    ~RetiredThreads() { joinAll(); }
+
+    void add(QThread *thread)
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.push_back(thread);
+    }
+
+    void joinAll()
+    {
+        std::vector<QThread *> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (QThread *thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QThread *> m_threads;
+};
+
+RetiredThreads &retiredThreads()
+{
+    static RetiredThreads threads;
+    return threads;
 }
 
 } // namespace
@@ -131,14 +169,12 @@ Executor::~Executor()
         if (QThread::currentThread() != m_thread) {
             m_thread->wait();
             delete m_thread;
-        } else if (QCoreApplication::instance()) {
+        } else {
             // Destroyed from its own thread (the last reference was dropped by one of its
-            // jobs): the main thread joins and deletes it once its loop has returned.
-            QThread *thread = m_thread;
-            main()->post([thread] {
-                thread->wait();
-                delete thread;
-            });
+            // jobs): the thread is joined and deleted later, from another thread.
+            retiredThreads().add(m_thread);
+            if (QCoreApplication::instance())
+                main()->post([] { retiredThreads().joinAll(); });
         }
     } else {
         m_context->deleteLater();
