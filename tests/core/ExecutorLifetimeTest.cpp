@@ -15,17 +15,20 @@ TEST(ExecutorLifetime, ReleasedByItsOwnJobStillJoinsItsThread)
 {
     const int before = Executor::liveWorkerThreads();
     std::atomic<QThread *> releasedOn = nullptr;
+    std::atomic<bool> testReleased = false;
     QThread *workerThread = nullptr;
     {
         auto worker = Executor::create("Velmo.Test.SelfRelease");
         workerThread = worker->thread();
         EXPECT_EQ(Executor::liveWorkerThreads(), before + 1);
-        auto *raw = worker.get();
-        raw->post([&releasedOn, keep = std::move(worker)]() mutable {
+        worker->post([&releasedOn, &testReleased, keep = worker]() mutable {
+            while (!testReleased)
+                QThread::yieldCurrentThread();
             keep.reset(); // the last reference, dropped on the executor's own thread
             releasedOn = QThread::currentThread();
         });
     }
+    testReleased = true;
     ASSERT_TRUE(waitUntil([&] { return releasedOn.load() != nullptr; }));
     EXPECT_EQ(releasedOn.load(), workerThread);
     EXPECT_TRUE(waitUntil([&] { return Executor::liveWorkerThreads() == before; }));
