@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -24,6 +25,9 @@ namespace Velmo {
 namespace {
 
 thread_local Executor *t_current = nullptr;
+
+// Worker threads started by create() that have not been joined yet.
+std::atomic<int> g_liveWorkerThreads = 0;
 
 const QEvent::Type kRunJobs = QEvent::Type(QEvent::registerEventType());
 
@@ -69,6 +73,7 @@ public:
         for (QThread *thread : threads) {
             thread->wait();
             delete thread;
+            --g_liveWorkerThreads;
         }
     }
 
@@ -120,6 +125,7 @@ std::shared_ptr<Executor> Executor::create(const QString &name)
 {
     auto *thread = new QThread();
     thread->setObjectName(name);
+    ++g_liveWorkerThreads;
     std::shared_ptr<Executor> executor(new Executor(name, thread, true));
     attach(executor);
     // The context object is deleted on its own thread when the thread finishes.
@@ -147,6 +153,11 @@ std::shared_ptr<Executor> Executor::background()
     return *instance;
 }
 
+int Executor::liveWorkerThreads()
+{
+    return g_liveWorkerThreads.load();
+}
+
 std::shared_ptr<Executor> Executor::here()
 {
     if (t_current)
@@ -169,6 +180,7 @@ Executor::~Executor()
         if (QThread::currentThread() != m_thread) {
             m_thread->wait();
             delete m_thread;
+            --g_liveWorkerThreads;
         } else {
             // Destroyed from its own thread (the last reference was dropped by one of its
             // jobs): the thread is joined and deleted later, from another thread.

@@ -30,6 +30,9 @@ public:
     // The executor running the calling code; the main executor on the main thread;
     // otherwise the background executor.
     static std::shared_ptr<Executor> here();
+    // Worker threads of create()d executors not yet joined. An executor released on its
+    // own thread is joined by the main thread shortly after (tests wait for this).
+    static int liveWorkerThreads();
 
     ~Executor();
     Executor(const Executor &) = delete;

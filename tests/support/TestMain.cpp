@@ -3,7 +3,25 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "core/Executor.h"
 #include "core/Localization.h"
+#include "support/EventLoop.h"
+
+namespace {
+
+// After each test, give the worker threads it started time to wind down and be joined
+// (an executor whose last reference a job of its own drops is joined by the main thread),
+// as the application's event loop would, so no test leaves running threads to the next.
+class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
+    int m_before = 0;
+    void OnTestStart(const ::testing::TestInfo &) override { m_before = Velmo::Executor::liveWorkerThreads(); }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        Velmo::Testing::waitUntil([this] { return Velmo::Executor::liveWorkerThreads() <= m_before; }, 2000);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -11,5 +29,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
     Velmo::installLocalization();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WorkerThreadsJoined);
     return RUN_ALL_TESTS();
 }
