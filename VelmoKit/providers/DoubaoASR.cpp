@@ -1,6 +1,5 @@
 #include "providers/DoubaoASR.h"
 
-#include "core/RunOn.h"
 #include "core/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/DoubaoFrame.h"
@@ -23,22 +22,8 @@ WebSocketMessage binary(QByteArray frame)
 
 } // namespace
 
-std::shared_ptr<DoubaoASR> DoubaoASR::create(std::shared_ptr<IWebSocketFactory> sockets,
-                                             RealtimeSessionFetch fetchSession, Clock &clock)
-{
-    return std::shared_ptr<DoubaoASR>(new DoubaoASR(std::move(sockets), std::move(fetchSession), clock));
-}
-
-std::shared_ptr<DoubaoASR> DoubaoASR::create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend, Clock &clock)
-{
-    return create(std::move(sockets), realtimeSessionFetch(backend, sessionRequest()), clock);
-}
-
 DoubaoASR::DoubaoASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
-    : m_executor(Executor::create(QStringLiteral("Velmo.DoubaoASR")))
-    , m_sockets(std::move(sockets))
-    , m_clock(clock)
-    , m_grants(m_executor, clock, std::move(fetchSession))
+    : RealtimeASRClient(QStringLiteral("Velmo.DoubaoASR"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
 
@@ -51,53 +36,6 @@ DoubaoASR::~DoubaoASR()
 RealtimeSessionRequest DoubaoASR::sessionRequest()
 {
     return {QStringLiteral("classic_asr"), {QStringLiteral("doubao-binary-v1")}};
-}
-
-// --- Public operations: each runs on the client's executor ---------------------------
-
-// A capturing lambda written inside a co_await expression is destroyed twice by GCC 12,
-// so each operation is named before it is awaited.
-
-QCoro::Task<PartialTranscriptStream> DoubaoASR::connect(PartialTextCallback onPartial, CancellationToken token)
-{
-    auto operation = [self = shared_from_this(), onPartial](CancellationToken t) { return self->connectHere(onPartial, t); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<void> DoubaoASR::sendAudio(QByteArray packet, CancellationToken token)
-{
-    auto operation = [self = shared_from_this(), packet](CancellationToken t) { return self->sendAudioHere(packet, t); };
-    co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<QString> DoubaoASR::stop(CancellationToken token)
-{
-    auto operation = [self = shared_from_this()](CancellationToken t) { return self->stopHere(t); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<void> DoubaoASR::disconnect()
-{
-    auto operation = [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
-        self->disconnectHere();
-        co_return;
-    };
-    co_await runOn(m_executor, {}, std::move(operation));
-}
-
-QCoro::Task<void> DoubaoASR::seed(RealtimeSessionResponse session)
-{
-    auto operation = [self = shared_from_this(), session](CancellationToken) -> QCoro::Task<void> {
-        self->m_grants.seed(session);
-        co_return;
-    };
-    co_await runOn(m_executor, {}, std::move(operation));
-}
-
-QCoro::Task<RealtimeSessionResponse> DoubaoASR::resolveSessionURL(CancellationToken token)
-{
-    auto operation = [self = shared_from_this()](CancellationToken t) { return self->m_grants.resolve(t); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
 }
 
 // --- Connect ---------------------------------------------------------------------------

@@ -5,15 +5,9 @@
 // received frame runs on the client's own serial executor.
 #pragma once
 
-#include "core/Clock.h"
-#include "core/RealtimeSession.h"
-#include "platform/WebSocket.h"
-#include "providers/ASRProvider.h"
 #include "providers/ConnectionGeneration.h"
-#include "providers/RealtimeSessionFetch.h"
+#include "providers/RealtimeASRClient.h"
 #include "providers/RecognizerState.h"
-#include "providers/SessionGrantCache.h"
-#include "providers/SessionSeedable.h"
 
 #include <QJsonObject>
 
@@ -21,34 +15,24 @@
 
 namespace Velmo {
 
-class DoubaoASR final : public ASRProvider, public SessionSeedable, public std::enable_shared_from_this<DoubaoASR> {
+class DoubaoASR final : public RealtimeASRClient<DoubaoASR> {
 public:
 
     // Every send and the handshake receive; the wait for the last result after stop.
     static constexpr std::uint64_t messageTimeoutSeconds = 10;
     static constexpr std::uint64_t finalizationTimeoutSeconds = 8;
 
-    // `fetchSession` posts this client's grant request (see sessionRequest()).
-    static std::shared_ptr<DoubaoASR> create(std::shared_ptr<IWebSocketFactory> sockets,
-                                             RealtimeSessionFetch fetchSession, Clock &clock = Clock::system());
-    static std::shared_ptr<DoubaoASR> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
-                                             Clock &clock = Clock::system());
+    // create(sockets, fetchSession or backend, clock) comes from RealtimeClient.
     ~DoubaoASR() override;
 
     // What this client asks the backend for: a classic recogniser speaking its protocol.
     static RealtimeSessionRequest sessionRequest();
 
     QString name() const override { return QStringLiteral("doubao"); }
-    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback onPartial, CancellationToken token) override;
-    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken token) override;
-    QCoro::Task<QString> stop(CancellationToken token) override;
-    QCoro::Task<void> disconnect() override;
-    QCoro::Task<void> seed(RealtimeSessionResponse session) override;
-
-    // The grant for the next connection: cached while it has more than 15 s left.
-    QCoro::Task<RealtimeSessionResponse> resolveSessionURL(CancellationToken token);
 
 private:
+    friend RealtimeClient<DoubaoASR>;
+    friend RealtimeASRClient<DoubaoASR>;
     DoubaoASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // Everything below runs on m_executor.
@@ -74,10 +58,6 @@ private:
     void finalizationTimedOut(std::uint64_t seconds);
     QString transcript() const;
 
-    const std::shared_ptr<Executor> m_executor;
-    const std::shared_ptr<IWebSocketFactory> m_sockets;
-    Clock &m_clock;
-
     RecognizerState m_state = RecognizerState::idle;
     std::shared_ptr<IWebSocket> m_webSocketTask;
     ConnectionGeneration m_connectionGeneration;
@@ -88,7 +68,6 @@ private:
     std::optional<Waiter<void>> m_finalContinuation;
     bool m_finalEventReceived = false;
     std::exception_ptr m_terminalError;
-    SessionGrantCache<RealtimeSessionResponse> m_grants;
 };
 
 } // namespace Velmo

@@ -1,6 +1,5 @@
 #include "providers/QwenASR.h"
 
-#include "core/RunOn.h"
 #include "core/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/RealtimeEventMessage.h"
@@ -11,27 +10,13 @@ namespace {
 const QString kClient = QStringLiteral("Qwen ASR");
 } // namespace
 
-std::shared_ptr<QwenASR> QwenASR::create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
-                                         Clock &clock)
-{
-    return std::shared_ptr<QwenASR>(new QwenASR(std::move(sockets), std::move(fetchSession), clock));
-}
-
-std::shared_ptr<QwenASR> QwenASR::create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend, Clock &clock)
-{
-    return create(std::move(sockets), realtimeSessionFetch(backend, sessionRequest()), clock);
-}
-
 RealtimeSessionRequest QwenASR::sessionRequest()
 {
     return {QStringLiteral("classic_asr"), QStringList{QStringLiteral("qwen-realtime-v1")}};
 }
 
 QwenASR::QwenASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
-    : m_executor(Executor::create(QStringLiteral("Velmo.QwenASR")))
-    , m_sockets(std::move(sockets))
-    , m_clock(clock)
-    , m_grants(m_executor, clock, std::move(fetchSession))
+    : RealtimeASRClient(QStringLiteral("Velmo.QwenASR"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
 
@@ -39,56 +24,6 @@ QwenASR::~QwenASR()
 {
     if (m_webSocketTask)
         m_webSocketTask->close(WebSocketCloseCode::normalClosure);
-}
-
-// Public operations: each runs on the client's executor and hands its outcome back to the
-// caller's executor. The operation is a named local on purpose: GCC 12 destroys a lambda
-// that is built inside a co_await expression twice.
-
-QCoro::Task<PartialTranscriptStream> QwenASR::connect(PartialTextCallback onPartial, CancellationToken token)
-{
-    auto operation = [self = shared_from_this(), onPartial](CancellationToken inner) {
-        return self->connectHere(onPartial, inner);
-    };
-    co_return co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<void> QwenASR::sendAudio(QByteArray packet, CancellationToken token)
-{
-    auto operation = [self = shared_from_this(), packet](CancellationToken inner) {
-        return self->sendAudioHere(packet, inner);
-    };
-    co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<QString> QwenASR::stop(CancellationToken token)
-{
-    auto operation = [self = shared_from_this()](CancellationToken inner) { return self->stopHere(inner); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
-}
-
-QCoro::Task<void> QwenASR::disconnect()
-{
-    auto operation = [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
-        self->disconnectHere();
-        co_return;
-    };
-    co_await runOn(m_executor, {}, std::move(operation));
-}
-
-QCoro::Task<void> QwenASR::seed(RealtimeSessionResponse session)
-{
-    auto operation = [self = shared_from_this(), session](CancellationToken) -> QCoro::Task<void> {
-        self->m_grants.seed(session);
-        co_return;
-    };
-    co_await runOn(m_executor, {}, std::move(operation));
-}
-
-QCoro::Task<RealtimeSessionResponse> QwenASR::resolveSessionURL(CancellationToken token)
-{
-    auto operation = [self = shared_from_this()](CancellationToken inner) { return self->m_grants.resolve(inner); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
 }
 
 // Connection.

@@ -5,51 +5,33 @@
 // callers may call from any executor.
 #pragma once
 
-#include "core/Clock.h"
-#include "core/RealtimeSession.h"
 #include "core/Waiter.h"
-#include "platform/WebSocket.h"
-#include "providers/ASRProvider.h"
 #include "providers/ConnectionGeneration.h"
 #include "providers/QwenRealtimeEvents.h"
-#include "providers/RealtimeSessionFetch.h"
+#include "providers/RealtimeASRClient.h"
 #include "providers/RecognizerState.h"
-#include "providers/SessionGrantCache.h"
-#include "providers/SessionSeedable.h"
 
 #include <memory>
 #include <optional>
 
 namespace Velmo {
 
-class QwenASR final : public ASRProvider, public SessionSeedable, public std::enable_shared_from_this<QwenASR> {
+class QwenASR final : public RealtimeASRClient<QwenASR> {
 public:
     static constexpr std::uint64_t messageTimeoutSeconds = 10;
     static constexpr std::uint64_t finalizationTimeoutSeconds = 8;
 
-    // `fetchSession` posts this client's grant request (see sessionRequest()).
-    static std::shared_ptr<QwenASR> create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
-                                           Clock &clock = Clock::system());
-    static std::shared_ptr<QwenASR> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
-                                           Clock &clock = Clock::system());
+    // create(sockets, fetchSession or backend, clock) comes from RealtimeClient.
     ~QwenASR() override;
 
     // What this client asks the backend for: a classic recogniser speaking its protocol.
     static RealtimeSessionRequest sessionRequest();
 
     QString name() const override { return QStringLiteral("qwen"); }
-    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback onPartial, CancellationToken token) override;
-    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken token) override;
-    QCoro::Task<QString> stop(CancellationToken token) override;
-    QCoro::Task<void> disconnect() override;
-    QCoro::Task<void> seed(RealtimeSessionResponse session) override;
-
-    // The grant the next connect would use (fetching one when needed).
-    QCoro::Task<RealtimeSessionResponse> resolveSessionURL(CancellationToken token);
-
-    const std::shared_ptr<Executor> &executor() const { return m_executor; }
 
 private:
+    friend RealtimeClient<QwenASR>;
+    friend RealtimeASRClient<QwenASR>;
     QwenASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // The operations themselves, on the executor.
@@ -72,10 +54,6 @@ private:
     void finish(std::exception_ptr error);
     void finalizationTimedOut(std::uint64_t seconds);
 
-    const std::shared_ptr<Executor> m_executor;
-    const std::shared_ptr<IWebSocketFactory> m_sockets;
-    Clock &m_clock;
-
     // Fields of the connection, touched only on m_executor.
     RecognizerState m_state = RecognizerState::idle;
     std::shared_ptr<IWebSocket> m_webSocketTask;
@@ -86,7 +64,6 @@ private:
     std::optional<Waiter<void>> m_finalContinuation;
     bool m_finalEventReceived = false;
     std::exception_ptr m_terminalError;
-    SessionGrantCache<RealtimeSessionResponse> m_grants;
 };
 
 } // namespace Velmo

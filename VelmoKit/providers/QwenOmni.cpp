@@ -1,6 +1,5 @@
 #include "providers/QwenOmni.h"
 
-#include "core/RunOn.h"
 #include "core/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/OmniLanguageOverride.h"
@@ -27,27 +26,13 @@ QString timedOut(const QString &what, std::uint64_t seconds)
 
 } // namespace
 
-std::shared_ptr<QwenOmni> QwenOmni::create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
-                                           Clock &clock)
-{
-    return std::shared_ptr<QwenOmni>(new QwenOmni(std::move(sockets), std::move(fetchSession), clock));
-}
-
-std::shared_ptr<QwenOmni> QwenOmni::create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend, Clock &clock)
-{
-    return create(std::move(sockets), realtimeSessionFetch(backend, sessionRequest()), clock);
-}
-
 RealtimeSessionRequest QwenOmni::sessionRequest()
 {
     return {QStringLiteral("dira_mode"), QStringList{QStringLiteral("qwen-omni-realtime-v1")}};
 }
 
 QwenOmni::QwenOmni(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
-    : m_executor(Executor::create(QStringLiteral("Velmo.QwenOmni")))
-    , m_sockets(std::move(sockets))
-    , m_clock(clock)
-    , m_grants(m_executor, clock, std::move(fetchSession))
+    : RealtimeClient(QStringLiteral("Velmo.QwenOmni"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
 
@@ -57,47 +42,40 @@ QwenOmni::~QwenOmni()
         m_webSocketTask->close(WebSocketCloseCode::normalClosure);
 }
 
-// Public operations: each runs on the client's executor and hands its outcome back to the
-// caller's executor. The operation is a named local on purpose: GCC 12 destroys a lambda
-// that is built inside a co_await expression twice.
+// Public operations: each runs on the client's executor (see RealtimeClient::runHere).
 
 QCoro::Task<RealtimeSessionResponse> QwenOmni::realtimeSession(CancellationToken token)
 {
-    auto operation = [self = shared_from_this()](CancellationToken inner) { return self->m_grants.resolve(inner); };
-    co_return co_await runOn(m_executor, token, std::move(operation));
+    return resolveGrant(std::move(token));
 }
 
 QCoro::Task<void> QwenOmni::connect(QString instructions, CancellationToken token)
 {
-    auto operation = [self = shared_from_this(), instructions](CancellationToken inner) {
-        return self->connectHere(instructions, inner);
-    };
-    co_await runOn(m_executor, token, std::move(operation));
+    return runHere(std::move(token), [instructions](QwenOmni &client, CancellationToken inner) {
+        return client.connectHere(instructions, inner);
+    });
 }
 
 QCoro::Task<void> QwenOmni::feedAudio(QByteArray packet, CancellationToken token)
 {
-    auto operation = [self = shared_from_this(), packet](CancellationToken inner) {
-        return self->feedAudioHere(packet, inner);
-    };
-    co_await runOn(m_executor, token, std::move(operation));
+    return runHere(std::move(token), [packet](QwenOmni &client, CancellationToken inner) {
+        return client.feedAudioHere(packet, inner);
+    });
 }
 
 QCoro::Task<QString> QwenOmni::finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token)
 {
-    auto operation = [self = shared_from_this(), languageOverride](CancellationToken inner) {
-        return self->finishTurnHere(languageOverride, inner);
-    };
-    co_return co_await runOn(m_executor, token, std::move(operation));
+    return runHere(std::move(token), [languageOverride](QwenOmni &client, CancellationToken inner) {
+        return client.finishTurnHere(languageOverride, inner);
+    });
 }
 
 QCoro::Task<void> QwenOmni::reset()
 {
-    auto operation = [self = shared_from_this()](CancellationToken) -> QCoro::Task<void> {
-        self->resetHere();
+    return runHere({}, [](QwenOmni &client, CancellationToken) -> QCoro::Task<void> {
+        client.resetHere();
         co_return;
-    };
-    co_await runOn(m_executor, {}, std::move(operation));
+    });
 }
 
 // Connection.

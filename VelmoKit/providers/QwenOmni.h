@@ -5,17 +5,13 @@
 // resets it. Every operation and every received event runs on its own serial executor.
 #pragma once
 
-#include "core/Clock.h"
 #include "core/OutputLanguageOption.h"
-#include "core/RealtimeSession.h"
 #include "core/Waiter.h"
-#include "platform/WebSocket.h"
 #include "providers/ConnectionGeneration.h"
 #include "providers/OmniProvider.h"
 #include "providers/QwenOmniEvents.h"
-#include "providers/RealtimeSessionFetch.h"
+#include "providers/RealtimeClient.h"
 #include "providers/RecognizerState.h"
-#include "providers/SessionGrantCache.h"
 
 #include <QCoroTask>
 
@@ -24,7 +20,7 @@
 
 namespace Velmo {
 
-class QwenOmni final : public OmniProvider, public std::enable_shared_from_this<QwenOmni> {
+class QwenOmni final : public OmniProvider, public RealtimeClient<QwenOmni> {
 public:
     static constexpr std::uint64_t messageTimeoutSeconds = 10;
     static constexpr std::uint64_t commitTimeoutSeconds = 5;
@@ -33,11 +29,7 @@ public:
     // 100 ms of 16 kHz mono 16-bit audio: less than this ends a turn with empty text.
     static constexpr qint64 minimumTurnAudioBytes = 3200;
 
-    // `fetchSession` posts this client's grant request (see sessionRequest()).
-    static std::shared_ptr<QwenOmni> create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
-                                            Clock &clock = Clock::system());
-    static std::shared_ptr<QwenOmni> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
-                                            Clock &clock = Clock::system());
+    // create(sockets, fetchSession or backend, clock) comes from RealtimeClient.
     ~QwenOmni() override;
 
     // What this client asks the backend for: the omni model of Rire Mode.
@@ -57,9 +49,8 @@ public:
     // Closes the connection (1000) and clears the turn; never fails.
     QCoro::Task<void> reset();
 
-    const std::shared_ptr<Executor> &executor() const { return m_executor; }
-
 private:
+    friend RealtimeClient<QwenOmni>;
     QwenOmni(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // Everything below runs on m_executor.
@@ -97,10 +88,6 @@ private:
     void resumeInputTranscriptWaiter(std::optional<QString> transcript);
     void completeTurn(std::exception_ptr error);
 
-    const std::shared_ptr<Executor> m_executor;
-    const std::shared_ptr<IWebSocketFactory> m_sockets;
-    Clock &m_clock;
-
     RecognizerState m_state = RecognizerState::idle;
     std::shared_ptr<IWebSocket> m_webSocketTask;
     ConnectionGeneration m_connectionGeneration;
@@ -115,7 +102,6 @@ private:
     // Response requests being sent: while one is on its way, its own outcome (a time-out
     // that closes the socket, say) ends the turn, not the lost socket that follows from it.
     int m_responseSendsInFlight = 0;
-    SessionGrantCache<RealtimeSessionResponse> m_grants;
 };
 
 } // namespace Velmo

@@ -1,8 +1,6 @@
-#include "JsonEventSupport.h"
+#include "RealtimeClientHarness.h"
 
 #include "providers/QwenASR.h"
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +10,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char *const kCreated = R"({"type":"session.created"})";
-const char *const kUpdated = R"({"type":"session.updated"})";
 const char *const kFinished = R"({"type":"session.finished"})";
 
 // One client on in-memory sockets, with virtual time and a scripted grant fetch.
-struct QwenASRHarness {
-    ManualClock clock;
-    std::shared_ptr<InMemoryWebSocketFactory> sockets = std::make_shared<InMemoryWebSocketFactory>();
-    RealtimeSessionResponse grant = grantFor(QStringLiteral("wss://127.0.0.1:9/ws/asr/qwen?token=tok&t=1"),
-                                             clock.now().toSecsSinceEpoch() + 3600);
-    std::atomic<int> fetches{0};
-    std::optional<Waiter<void>> fetchGate; // when set, grant fetches wait for it
-    std::shared_ptr<QwenASR> client = QwenASR::create(
-        sockets,
-        [this](CancellationToken) -> QCoro::Task<RealtimeSessionResponse> {
-            ++fetches;
-            if (fetchGate)
-                co_await *fetchGate;
-            co_return RealtimeSessionResponse(grant); // a copy: QCoro moves from a co_returned lvalue
-        },
-        clock);
-
-    std::shared_ptr<InMemoryWebSocket> socket(int index)
+struct QwenASRHarness : RealtimeClientHarness<QwenASR> {
+    QwenASRHarness()
+        : RealtimeClientHarness(QStringLiteral("wss://127.0.0.1:9/ws/asr/qwen?token=tok&t=1"))
     {
-        EXPECT_TRUE(waitUntil([&] { return int(sockets->sockets().size()) > index; }));
-        return sockets->sockets().at(index);
     }
 
     TaskHandle<PartialTranscriptStream> startConnect(PartialTextCallback onPartial = {})
@@ -49,9 +28,7 @@ struct QwenASRHarness {
     {
         const int index = int(sockets->sockets().size());
         auto task = startConnect(std::move(onPartial));
-        auto s = socket(index);
-        s->pushToClient(serverEvent(kCreated));
-        s->pushToClient(serverEvent(kUpdated));
+        acceptSession(*socket(index));
         return finish(task).take();
     }
     TaskHandle<void> startSend(QByteArray packet)
@@ -61,22 +38,6 @@ struct QwenASRHarness {
     TaskHandle<QString> startStop()
     {
         return start([c = client](CancellationToken token) { return c->stop(token); });
-    }
-    // Lets the client handle what the server has sent so far (one event per round).
-    void drain(int rounds = 4)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            Waiter<void> marker;
-            client->executor()->post([marker] { marker.resume(); });
-            finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
-        }
-    }
-    // Waits for the client's timers once its pending hand-overs have run, so that a send's
-    // short-lived timer is not taken for the one under test.
-    void waitForTimers(int count)
-    {
-        drain(10);
-        ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == count; }));
     }
 };
 
@@ -152,9 +113,6 @@ TEST_F(QwenASRTest, EveryTimeoutClosesWith1001AndFailsWithItsMessage)
         std::function<TaskHandle<void>(QwenASRHarness &)> begin; // returns once the timer runs
         std::chrono::milliseconds wait;
         std::string message;
-    };
-    auto asVoid = [](auto task) {
-        return start([task](CancellationToken token) -> QCoro::Task<void> { co_await awaitTask(task, token); });
     };
     const Case cases[] = {
         {"no session.created",
@@ -333,9 +291,7 @@ TEST_F(QwenASRTest, TwoConnectsStartedTogetherMakeOneGrantRequest)
     settle();
     fetchGate->resume();
     EXPECT_EQ(describe(finish(first)), "cancelled");
-    auto s = socket(0);
-    s->pushToClient(serverEvent(kCreated));
-    s->pushToClient(serverEvent(kUpdated));
+    acceptSession(*socket(0));
     EXPECT_EQ(describe(finish(second)), "ok");
     EXPECT_EQ(fetches, 1);
     EXPECT_EQ(sockets->sockets().size(), 1u);

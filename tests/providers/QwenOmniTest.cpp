@@ -1,9 +1,7 @@
-#include "JsonEventSupport.h"
+#include "RealtimeClientHarness.h"
 
 #include "providers/OmniLanguageOverride.h"
 #include "providers/QwenOmni.h"
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -14,8 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char *const kCreated = R"({"type":"session.created"})";
-const char *const kUpdated = R"({"type":"session.updated"})";
 const char *const kCommitted = R"({"type":"input_audio_buffer.committed"})";
 const char *const kTranscript = R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"hallo welt"})";
 const char *const kDone = R"({"type":"response.done","response":{"status":"completed"}})";
@@ -33,23 +29,12 @@ OutputLanguageOption english()
 }
 
 // One omni client on in-memory sockets, with virtual time and a fixed grant.
-struct QwenOmniHarness {
-    ManualClock clock;
-    std::shared_ptr<InMemoryWebSocketFactory> sockets = std::make_shared<InMemoryWebSocketFactory>();
-    RealtimeSessionResponse grant = grantFor(QStringLiteral("wss://127.0.0.1:9/ws/omni?token=tok&t=1"),
-                                             clock.now().toSecsSinceEpoch() + 3600);
-    std::shared_ptr<QwenOmni> client = QwenOmni::create(
-        sockets,
-        [this](CancellationToken) -> QCoro::Task<RealtimeSessionResponse> {
-            co_return RealtimeSessionResponse(grant); // a copy: QCoro moves from a co_returned lvalue
-        },
-        clock);
-
-    std::shared_ptr<InMemoryWebSocket> socket(int index)
+struct QwenOmniHarness : RealtimeClientHarness<QwenOmni> {
+    QwenOmniHarness()
+        : RealtimeClientHarness(QStringLiteral("wss://127.0.0.1:9/ws/omni?token=tok&t=1"))
     {
-        EXPECT_TRUE(waitUntil([&] { return int(sockets->sockets().size()) > index; }));
-        return sockets->sockets().at(index);
     }
+
     std::shared_ptr<InMemoryWebSocket> current() { return sockets->last(); }
 
     TaskHandle<void> startConnect(QString instructions = QStringLiteral("Polish the dictation."))
@@ -60,9 +45,7 @@ struct QwenOmniHarness {
     {
         const int index = int(sockets->sockets().size());
         auto task = startConnect();
-        auto s = socket(index);
-        s->pushToClient(serverEvent(kCreated));
-        s->pushToClient(serverEvent(kUpdated));
+        acceptSession(*socket(index));
         ASSERT_EQ(describe(finish(task)), "ok");
     }
     TaskHandle<void> startFeed(QByteArray packet)
@@ -81,23 +64,7 @@ struct QwenOmniHarness {
     {
         ASSERT_TRUE(waitUntil([&] { return sentTypes(*current()).count(type) >= count; })) << type.toStdString();
     }
-    // Waits for the client's timers once its pending hand-overs have run, so that a send's
-    // short-lived timer is not taken for the one under test.
-    void waitForTimers(int count)
-    {
-        drain(10);
-        ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == count; }));
-    }
     void push(const char *json) { current()->pushToClient(serverEvent(json)); }
-    // Lets the client handle what the server has sent so far (one event per round).
-    void drain(int rounds = 4)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            Waiter<void> marker;
-            client->executor()->post([marker] { marker.resume(); });
-            finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
-        }
-    }
     // Streams enough audio, finishes the turn and answers the commit with a transcript.
     TaskHandle<QString> beginTurn(std::optional<OutputLanguageOption> option = std::nullopt,
                                   const char *transcript = kTranscript)
@@ -323,9 +290,6 @@ TEST_F(QwenOmniTest, EveryTimeoutHasItsMessageAndCloseCode)
         std::function<TaskHandle<void>(QwenOmniHarness &)> begin;
         std::chrono::milliseconds wait;
         std::string message;
-    };
-    auto asVoid = [](auto task) {
-        return start([task](CancellationToken token) -> QCoro::Task<void> { co_await awaitTask(task, token); });
     };
     const Case cases[] = {
         {"no session.created",

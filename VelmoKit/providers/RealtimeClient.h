@@ -1,0 +1,83 @@
+// What every realtime recogniser client owns: the serial executor all its work runs on,
+// the socket factory, the clock and the session-grant cache, and the hop that runs one of
+// its operations on that executor for a caller on any other. `Client` is the concrete
+// client; it is always held by a shared_ptr (create()) and befriends this base.
+#pragma once
+
+#include "core/Clock.h"
+#include "core/RealtimeSession.h"
+#include "core/RunOn.h"
+#include "platform/WebSocket.h"
+#include "providers/RealtimeSessionFetch.h"
+#include "providers/SessionGrantCache.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace Velmo {
+
+template<class Client>
+class RealtimeClient : public std::enable_shared_from_this<Client> {
+public:
+    // `fetchSession` posts this client's grant request (see Client::sessionRequest()).
+    static std::shared_ptr<Client> create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
+                                          Clock &clock = Clock::system())
+    {
+        return std::shared_ptr<Client>(new Client(std::move(sockets), std::move(fetchSession), clock));
+    }
+    static std::shared_ptr<Client> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
+                                          Clock &clock = Clock::system())
+    {
+        return create(std::move(sockets), realtimeSessionFetch(backend, Client::sessionRequest()), clock);
+    }
+
+    const std::shared_ptr<Executor> &executor() const { return m_executor; }
+
+protected:
+    RealtimeClient(const QString &executorName, std::shared_ptr<IWebSocketFactory> sockets,
+                   RealtimeSessionFetch fetchSession, Clock &clock)
+        : m_executor(Executor::create(executorName))
+        , m_sockets(std::move(sockets))
+        , m_clock(clock)
+        , m_grants(m_executor, clock, std::move(fetchSession))
+    {
+    }
+    ~RealtimeClient() = default;
+
+    // Runs `operation(client, token)` on the executor, keeping the client alive until it
+    // has ended, and hands its outcome back to the caller's executor.
+    template<class Fn, class T = typename std::invoke_result_t<Fn, Client &, CancellationToken>::value_type>
+    QCoro::Task<T> runHere(CancellationToken token, Fn operation)
+    {
+        // Named before it is awaited: GCC 12 destroys a capturing lambda twice when it is
+        // built inside a co_await expression.
+        auto bound = [self = this->shared_from_this(), operation = std::move(operation)](CancellationToken inner) {
+            return operation(*self, inner);
+        };
+        if constexpr (std::is_void_v<T>)
+            co_await runOn(m_executor, token, std::move(bound));
+        else
+            co_return co_await runOn(m_executor, token, std::move(bound));
+    }
+
+    // The grant for the next connection: cached while it has more than 15 s left.
+    QCoro::Task<RealtimeSessionResponse> resolveGrant(CancellationToken token)
+    {
+        return runHere(std::move(token), [](Client &client, CancellationToken inner) { return client.m_grants.resolve(inner); });
+    }
+    // Caches a grant obtained by someone else; changes nothing else and sends nothing.
+    QCoro::Task<void> seedGrant(RealtimeSessionResponse session)
+    {
+        return runHere({}, [session](Client &client, CancellationToken) -> QCoro::Task<void> {
+            client.m_grants.seed(session);
+            co_return;
+        });
+    }
+
+    const std::shared_ptr<Executor> m_executor;
+    const std::shared_ptr<IWebSocketFactory> m_sockets;
+    Clock &m_clock;
+    SessionGrantCache<RealtimeSessionResponse> m_grants; // used only on m_executor
+};
+
+} // namespace Velmo
