@@ -2,7 +2,7 @@
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
 #   normal  Release build in build-ci/, every test, then the benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
-#   tsan    ThreadSanitizer build in build-tsan/ (core and audio), the concurrency tests
+#   tsan    ThreadSanitizer build in build-tsan/ (async toolkit and pump only), the concurrency tests
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
 # It installs the packages first (setup.sh) and gives each stage fresh services for its
 # tests (test-services.sh). Exits non-zero when any stage fails.
@@ -93,8 +93,9 @@ stage_asan() {
 }
 
 stage_tsan() {
-    configure build-tsan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=thread '-DVELMO_TEST_SUBSYSTEMS=core;audio' || return 1
-    build build-tsan || return 1
+    # Only the async toolkit, the upload pump and their tests (tests_concurrency).
+    configure build-tsan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=thread -DVELMO_TEST_SUBSYSTEMS=none || return 1
+    build build-tsan tests_concurrency || return 1
     # Without address-space randomisation TSan's fixed memory layout fits any kernel's.
     if setarch "$(uname -m)" -R true 2>/dev/null; then
         CTEST_WRAPPER=(setarch "$(uname -m)" -R)

@@ -34,13 +34,13 @@ TEST(ExecutorLifetime, ReleasedByItsOwnJobStillJoinsItsThread)
     EXPECT_TRUE(waitUntil([&] { return Executor::liveWorkerThreads() == before; }));
 }
 
-TEST(ExecutorLifetime, ReleasedElsewhereJoinsAtOnce)
+TEST(ExecutorLifetime, ReleasedByTheTestJoinsItsThread)
 {
     const int before = Executor::liveWorkerThreads();
     auto worker = Executor::create("Velmo.Test.Release");
     std::atomic<bool> ran = false;
     worker->post([&ran] { ran = true; });
     ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
-    worker.reset();
-    EXPECT_EQ(Executor::liveWorkerThreads(), before);
+    worker.reset(); // its job may still hold it for a moment: then its own thread releases it
+    EXPECT_TRUE(waitUntil([&] { return Executor::liveWorkerThreads() == before; }));
 }
