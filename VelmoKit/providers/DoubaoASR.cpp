@@ -321,23 +321,13 @@ QCoro::Task<void> DoubaoASR::waitForFinalWithTimeout(std::uint64_t seconds, Canc
     if (m_finalEventReceived)
         co_return;
 
+    throwIfCancelled(token);
     const qint64 generation = m_connectionGeneration.current();
     const std::weak_ptr<DoubaoASR> weak = weak_from_this();
-    auto timer = spawnTask(m_executor, [weak, seconds, &clock = m_clock](CancellationToken timerToken) -> QCoro::Task<void> {
-        try {
-            co_await sleepFor(clock, secondsDuration(seconds), timerToken);
-        } catch (const CancelledError &) {
-        }
-        if (timerToken.stop_requested())
-            co_return;
+    auto timer = startTimeout(seconds, [weak, seconds] {
         if (auto self = weak.lock())
             self->finalizationTimedOut(seconds);
     });
-
-    if (token.stop_requested()) {
-        timer.cancel();
-        throw CancelledError();
-    }
     Waiter<void> finalEvent;
     m_finalContinuation = finalEvent;
     std::exception_ptr failure;

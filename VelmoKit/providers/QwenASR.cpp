@@ -179,15 +179,12 @@ QCoro::Task<void> QwenASR::waitForFinalWithTimeout(std::uint64_t seconds, Cancel
     if (m_finalEventReceived)
         co_return;
 
+    throwIfCancelled(token);
     std::weak_ptr<QwenASR> weak = weak_from_this();
-    Clock *clock = &m_clock;
-    auto timer = spawnTask(m_executor, [weak, seconds, clock](CancellationToken timerToken) -> QCoro::Task<void> {
-        co_await sleepFor(*clock, secondsDuration(seconds), timerToken);
+    auto timer = startTimeout(seconds, [weak, seconds] {
         if (auto self = weak.lock())
             self->finalizationTimedOut(seconds);
     });
-
-    throwIfCancelled(token);
     Waiter<void> waiter;
     m_finalContinuation = waiter;
     std::exception_ptr failure;

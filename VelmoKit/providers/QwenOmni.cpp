@@ -220,8 +220,7 @@ QCoro::Task<void> QwenOmni::sendCommitAndWait(std::shared_ptr<IWebSocket> socket
     std::weak_ptr<QwenOmni> weak = weak_from_this();
     std::weak_ptr<Executor> executor = m_executor;
     Clock *clock = &m_clock;
-    auto timer = spawnTask(m_executor, [weak, socket, timeoutSeconds, clock](CancellationToken t) -> QCoro::Task<void> {
-        co_await sleepFor(*clock, secondsDuration(timeoutSeconds), t);
+    auto timer = startTimeout(timeoutSeconds, [weak, socket, timeoutSeconds] {
         socket->close(WebSocketCloseCode::goingAway);
         if (auto self = weak.lock())
             self->completeCommitWaiter(asrFailure(timedOut(QStringLiteral("commit"), timeoutSeconds)));
@@ -273,9 +272,7 @@ QCoro::Task<std::optional<QString>> QwenOmni::waitForInputTranscript(std::uint64
         co_return std::nullopt;
     std::weak_ptr<QwenOmni> weak = weak_from_this();
     std::weak_ptr<Executor> executor = m_executor;
-    Clock *clock = &m_clock;
-    auto timer = spawnTask(m_executor, [weak, timeoutSeconds, clock](CancellationToken t) -> QCoro::Task<void> {
-        co_await sleepFor(*clock, secondsDuration(timeoutSeconds), t);
+    auto timer = startTimeout(timeoutSeconds, [weak] {
         if (auto self = weak.lock())
             self->resumeInputTranscriptWaiter(std::nullopt);
     });
@@ -304,9 +301,7 @@ QCoro::Task<QString> QwenOmni::sendResponseCreateAndWait(std::shared_ptr<IWebSoc
     throwIfCancelled(token);
     std::weak_ptr<QwenOmni> weak = weak_from_this();
     std::weak_ptr<Executor> executor = m_executor;
-    Clock *clock = &m_clock;
-    auto timer = spawnTask(m_executor, [weak, socket, timeoutSeconds, clock](CancellationToken t) -> QCoro::Task<void> {
-        co_await sleepFor(*clock, secondsDuration(timeoutSeconds), t);
+    auto timer = startTimeout(timeoutSeconds, [weak, socket, timeoutSeconds] {
         socket->close(WebSocketCloseCode::goingAway);
         if (auto self = weak.lock())
             self->completeTurn(asrFailure(timedOut(QStringLiteral("response"), timeoutSeconds)));

@@ -7,10 +7,12 @@
 #include "core/Clock.h"
 #include "core/RealtimeSession.h"
 #include "core/RunOn.h"
+#include "core/Task.h"
 #include "platform/WebSocket.h"
 #include "providers/RealtimeSessionFetch.h"
 #include "providers/SessionGrantCache.h"
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -71,6 +73,18 @@ protected:
         return runHere({}, [session](Client &client, CancellationToken) -> QCoro::Task<void> {
             client.m_grants.seed(session);
             co_return;
+        });
+    }
+
+    // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned task
+    // is cancelled first: a wait that ended cancels its timer, so it never fires late.
+    TaskHandle<void> startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)
+    {
+        return spawnTask(m_executor, [&clock = m_clock, seconds, onTimeout = std::move(onTimeout)](
+                                         CancellationToken token) -> QCoro::Task<void> {
+            co_await sleepFor(clock, secondsDuration(seconds), token);
+            if (!token.stop_requested())
+                onTimeout();
         });
     }
 
