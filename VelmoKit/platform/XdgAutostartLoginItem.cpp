@@ -56,7 +56,7 @@ QString escapedStringValue(const QString &value)
 
 QString configHomeFromEnvironment()
 {
-    // The base directory specification ignores relative paths in its variables.
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as desktops do.
     const QString fromEnvironment = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
         return fromEnvironment;
