@@ -1,12 +1,13 @@
-// Velmo entry point: builds the application objects and runs the event loop until the
-// user quits or the process receives SIGINT/SIGTERM.
+// Velmo entry point: makes the application object, builds the object graph through the
+// composition root, runs its start-up and then the event loop until the user quits or
+// the process receives SIGINT/SIGTERM.
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
-#include <QTimer>
 
+#include "AppComposition.h"
 #include "core/AppConfig.h"
-#include "core/AppLog.h"
-#include "core/Localization.h"
+#include "foundation/AppLog.h"
+#include "foundation/Localization.h"
 #include "shell/TerminationSignals.h"
 
 using namespace Velmo;
@@ -31,10 +32,12 @@ void logConfiguration()
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velmo"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
+    // A tray application: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     installLocalization();
 
     QCommandLineParser options;
@@ -42,7 +45,7 @@ int main(int argc, char *argv[])
     options.addHelpOption();
     options.addVersionOption();
     const QCommandLineOption smoke(QStringLiteral("smoke"),
-                                   QStringLiteral("Start, log the configuration and quit at once (for checks)."));
+                                   QStringLiteral("Start, log the restored state and quit at once (for checks)."));
     options.addOption(smoke);
     options.process(app);
 
@@ -52,10 +55,15 @@ int main(int argc, char *argv[])
     });
 
     logConfiguration();
+    AppComposition composition(systemPlatform());
+    const TaskHandle<void> startUp = spawnTask(Executor::main(), [&composition](CancellationToken token) {
+        return composition.start(std::move(token));
+    });
     if (options.isSet(smoke))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        startUp.onFinished([] { QCoreApplication::quit(); });
 
-    const int status = QGuiApplication::exec();
+    const int status = QApplication::exec();
+    startUp.cancel();
     AppLog::info(LogCategory::App, QStringLiteral("Velmo stopped"));
     return status;
 }

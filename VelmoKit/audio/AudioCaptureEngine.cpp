@@ -1,8 +1,8 @@
 #include "audio/AudioCaptureEngine.h"
 
 #include "audio/PcmConverter.h"
-#include "core/RunBlocking.h"
-#include "core/VelmoError.h"
+#include "foundation/RunBlocking.h"
+#include "foundation/VelmoError.h"
 
 namespace Velmo {
 
@@ -15,7 +15,7 @@ public:
     {
     }
 
-    void open(IMicrophoneBackend &microphones, const MicrophoneDevice &device)
+    void open(MicrophoneBackend &microphones, const MicrophoneDevice &device)
     {
         m_stream = microphones.open(device, [this](QByteArray bytes) { handleData(bytes); });
         m_converter.emplace(m_stream->format());
@@ -32,7 +32,7 @@ private:
     CaptureSessionDelegate m_delegate;
     std::optional<PcmConverter> m_converter;
     // Last, so the stream stops before the parts it feeds go.
-    std::unique_ptr<IMicrophoneStream> m_stream;
+    std::unique_ptr<MicrophoneStream> m_stream;
 };
 
 AudioCaptureEngine::AudioCaptureEngine(Dependencies dependencies)

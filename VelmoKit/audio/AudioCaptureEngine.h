@@ -8,8 +8,8 @@
 #include "audio/AudioCaptureSource.h"
 #include "audio/BluetoothHeadsetRouteCoordinator.h"
 #include "audio/CaptureSessionDelegate.h"
-#include "core/Clock.h"
-#include "core/Executor.h"
+#include "foundation/Clock.h"
+#include "foundation/Executor.h"
 #include "platform/MicrophoneBackend.h"
 
 #include <exception>
@@ -22,7 +22,7 @@ namespace Velmo {
 class AudioCaptureEngine final : public std::enable_shared_from_this<AudioCaptureEngine> {
 public:
     struct Dependencies {
-        std::shared_ptr<IMicrophoneBackend> microphones;
+        std::shared_ptr<MicrophoneBackend> microphones;
         std::shared_ptr<AudioRouteSnapshotProviding> audioRouteProvider;
         std::shared_ptr<SilentOutputStreamFactory> silentOutputs;
         BluetoothHeadsetRouteCoordinator::Sleeper sleeper;

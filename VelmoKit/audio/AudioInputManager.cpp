@@ -1,6 +1,5 @@
 #include "audio/AudioInputManager.h"
 
-#include "platform/QtAudioInputCatalog.h"
 
 #include <QCollator>
 
@@ -17,19 +16,13 @@ AudioInputDevice toDevice(const AudioInputDescription &description)
 
 } // namespace
 
-AudioInputManager &AudioInputManager::shared()
-{
-    static auto *instance = new AudioInputManager(std::make_shared<QtAudioInputCatalog>());
-    return *instance;
-}
-
-AudioInputManager::AudioInputManager(std::shared_ptr<IAudioInputCatalog> catalog, QObject *parent)
+AudioInputManager::AudioInputManager(std::shared_ptr<AudioInputCatalog> catalog, QObject *parent)
     : QObject(parent)
     , m_catalog(std::move(catalog))
 {
     refreshDevices();
     // Every notice causes one refresh.
-    connect(m_catalog.get(), &IAudioInputCatalog::devicesChanged, this, &AudioInputManager::refreshDevices);
+    connect(m_catalog.get(), &AudioInputCatalog::devicesChanged, this, &AudioInputManager::refreshDevices);
 }
 
 bool AudioInputManager::isSelectableDevice(const AudioInputDescription &device)

@@ -1,6 +1,6 @@
 // The microphones the user may choose from, kept in step with the audio server as devices
-// come and go and the default input changes. One shared instance, made on the main thread
-// at launch (or first use) and kept for the life of the process; everything runs there.
+// come and go and the default input changes. The application makes one on the main thread at
+// launch and keeps it for the life of the process; everything runs there.
 #pragma once
 
 #include "audio/AudioInputDevice.h"
@@ -20,10 +20,7 @@ class AudioInputManager final : public QObject {
     Q_PROPERTY(QString followSystemDefaultTitle READ followSystemDefaultTitle NOTIFY defaultInputDeviceUIDChanged)
 
 public:
-    // The instance reading the real audio devices.
-    static AudioInputManager &shared();
-
-    explicit AudioInputManager(std::shared_ptr<IAudioInputCatalog> catalog, QObject *parent = nullptr);
+    explicit AudioInputManager(std::shared_ptr<AudioInputCatalog> catalog, QObject *parent = nullptr);
 
     // Selectable microphones in display order: the default input first, then built-in
     // ones, then by name.
@@ -46,7 +43,7 @@ signals:
     void defaultInputDeviceUIDChanged();
 
 private:
-    std::shared_ptr<IAudioInputCatalog> m_catalog;
+    std::shared_ptr<AudioInputCatalog> m_catalog;
     QList<AudioInputDevice> m_availableDevices;
     std::optional<QString> m_defaultInputDeviceUID;
 };

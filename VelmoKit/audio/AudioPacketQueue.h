@@ -4,8 +4,8 @@
 // the end (normal finish) or the error it was finished with.
 #pragma once
 
-#include "core/Cancellation.h"
-#include "core/Waiter.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Waiter.h"
 
 #include <QByteArray>
 #include <QCoroTask>

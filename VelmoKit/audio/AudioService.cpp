@@ -1,10 +1,7 @@
 #include "audio/AudioService.h"
 
-#include "core/VelmoError.h"
-#include "core/Waiter.h"
-#include "platform/QtMicrophoneBackend.h"
-#include "platform/SystemAudioDeviceProvider.h"
-#include "platform/SystemSilentOutputStream.h"
+#include "foundation/VelmoError.h"
+#include "foundation/Waiter.h"
 
 #include <QPointer>
 
@@ -38,18 +35,6 @@ private:
 };
 
 } // namespace
-
-AudioService::Dependencies AudioService::systemDependencies()
-{
-    return {std::make_shared<QtMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
-            std::make_shared<SystemSilentOutputStreamFactory>(), &BluetoothHeadsetRouteCoordinator::sleepForReal,
-            &Clock::system()};
-}
-
-AudioService::AudioService(QObject *parent)
-    : AudioService(systemDependencies(), parent)
-{
-}
 
 AudioService::AudioService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -170,12 +155,12 @@ void AudioService::setCapturing(bool capturing)
     emit isCapturingChanged();
 }
 
-QCoro::Task<bool> AudioService::requestPermission(IMicrophonePermission &permission)
+QCoro::Task<bool> AudioService::requestPermission(MicrophonePermission &permission)
 {
     co_return co_await permission.requestAccess();
 }
 
-void AudioService::openMicrophoneSettings(IMicrophonePermission &permission)
+void AudioService::openMicrophoneSettings(MicrophonePermission &permission)
 {
     permission.openSettings();
 }

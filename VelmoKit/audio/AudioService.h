@@ -6,8 +6,8 @@
 
 #include "audio/AudioCaptureEngine.h"
 #include "audio/AudioCaptureSource.h"
-#include "core/Cancellation.h"
-#include "core/Waiter.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Waiter.h"
 #include "platform/MicrophonePermission.h"
 
 #include <QCoroTask>
@@ -24,12 +24,9 @@ class AudioService final : public QObject {
 
 public:
     using Dependencies = AudioCaptureEngine::Dependencies;
-    // The real microphones, devices and silent outputs, real sleeps and the system clock.
-    static Dependencies systemDependencies();
 
     static constexpr double targetSampleRate = 16000.0;
 
-    explicit AudioService(QObject *parent = nullptr);
     explicit AudioService(Dependencies dependencies, QObject *parent = nullptr);
     ~AudioService() override;
 
@@ -46,8 +43,8 @@ public:
     // Returns at once; the meters drop to zero immediately.
     void stopCapture();
 
-    static QCoro::Task<bool> requestPermission(IMicrophonePermission &permission = IMicrophonePermission::system());
-    static void openMicrophoneSettings(IMicrophonePermission &permission = IMicrophonePermission::system());
+    static QCoro::Task<bool> requestPermission(MicrophonePermission &permission);
+    static void openMicrophoneSettings(MicrophonePermission &permission);
 
     std::shared_ptr<BluetoothHeadsetRouteCoordinator> bluetoothRouteCoordinator() { return m_engine->bluetoothRouteCoordinator(); }
 

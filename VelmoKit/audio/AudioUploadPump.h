@@ -6,8 +6,8 @@
 #pragma once
 
 #include "audio/AudioPacketQueue.h"
-#include "core/Clock.h"
-#include "core/Task.h"
+#include "foundation/Clock.h"
+#include "foundation/Task.h"
 
 #include <QByteArray>
 

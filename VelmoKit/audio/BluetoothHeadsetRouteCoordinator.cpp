@@ -1,6 +1,6 @@
 #include "audio/BluetoothHeadsetRouteCoordinator.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include "audio/AudioCaptureSource.h"
 #include "audio/BluetoothHeadsetRouteMatch.h"
-#include "core/Clock.h"
-#include "core/Executor.h"
+#include "foundation/Clock.h"
+#include "foundation/Executor.h"
 #include "platform/AudioRouteSnapshotProviding.h"
 #include "platform/SilentOutputStream.h"
 

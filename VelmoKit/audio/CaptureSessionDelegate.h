@@ -6,7 +6,7 @@
 #include "audio/AudioCaptureStartupGate.h"
 #include "audio/AudioLevelMeter.h"
 #include "audio/SpectrumAnalyzer.h"
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 
 #include <QByteArray>
 

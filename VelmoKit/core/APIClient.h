@@ -7,9 +7,9 @@
 
 #include "core/AccessTokenProvider.h"
 #include "core/AppConfig.h"
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/HttpTransport.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "core/AccessTokenProvider.h"
 
-#include "core/Task.h"
+#include "foundation/Task.h"
 
 namespace Velmo {
 

@@ -3,7 +3,7 @@
 // signed-in session or on any failure, and are made on the main thread.
 #pragma once
 
-#include "core/Cancellation.h"
+#include "foundation/Cancellation.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/AppState.h"
 
-#include "core/AppLog.h"
+#include "foundation/AppLog.h"
 #include "core/OutputLanguageConfiguration.h"
 #include "core/PreferenceStore.h"
 #include "platform/ApplicationActivation.h"

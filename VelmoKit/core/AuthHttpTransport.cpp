@@ -1,8 +1,8 @@
 #include "core/AuthHttpTransport.h"
 
 #include "core/AuthServiceError.h"
-#include "core/VelmoError.h"
-#include "core/Waiter.h"
+#include "foundation/VelmoError.h"
+#include "foundation/Waiter.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -4,7 +4,7 @@
 // redirects are never followed and nothing is cached or sent with cookies.
 #pragma once
 
-#include "core/Cancellation.h"
+#include "foundation/Cancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>

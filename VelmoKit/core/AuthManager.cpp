@@ -3,8 +3,7 @@
 #include "core/AppConfig.h"
 #include "core/AuthServiceClient.h"
 #include "core/AuthServiceError.h"
-#include "core/VelmoError.h"
-#include "platform/KeychainSessionStore.h"
+#include "foundation/VelmoError.h"
 #include "platform/UrlOpener.h"
 
 #include <QJsonValue>
@@ -67,14 +66,6 @@ AuthManager::~AuthManager()
     m_oauthTimeoutTask.cancel();
     if (m_oauthContinuation)
         std::exchange(m_oauthContinuation, std::nullopt)->fail(CancelledError());
-}
-
-AuthManager &AuthManager::shared()
-{
-    static auto *store = new KeychainSessionStore();
-    static auto *opener = new DesktopUrlOpener();
-    static auto *instance = new AuthManager({*store, *opener, Clock::system()});
-    return *instance;
 }
 
 AuthServiceClient *AuthManager::client()

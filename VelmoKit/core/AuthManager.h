@@ -1,14 +1,15 @@
 // The one sign-in service of the app: signs the user in (e-mail link or browser sign-in
 // with Google or Apple), restores the session at start, hands out access tokens to the
 // backend client and reads and writes the user's profile row. Lives on the main thread;
-// the windows observe its properties. AuthManager::shared() is the app's instance; tests
-// build their own with in-memory seams and a manual clock.
+// the windows observe its properties. The application makes one with the
+// secret store and the desktop browser; tests build theirs with in-memory seams and a
+// manual clock.
 #pragma once
 
 #include "core/AccessTokenProvider.h"
 #include "core/AuthHttpTransport.h"
-#include "core/Clock.h"
-#include "core/Task.h"
+#include "foundation/Clock.h"
+#include "foundation/Task.h"
 #include "core/UserProfile.h"
 
 #include <QObject>
@@ -49,9 +50,6 @@ public:
 
     explicit AuthManager(Services services, QObject *parent = nullptr);
     ~AuthManager() override;
-
-    // The app's instance (secret store, desktop browser, system clock), made on first use.
-    static AuthManager &shared();
 
     // The service client, made from the configuration on first use; nullptr when the
     // configuration is missing or unusable, and then for the life of the process.

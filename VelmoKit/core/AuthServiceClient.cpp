@@ -2,7 +2,7 @@
 
 #include "core/AuthServiceError.h"
 #include "core/Pkce.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "platform/SessionStore.h"
 
 #include <QJsonArray>

@@ -11,8 +11,8 @@
 
 #include "core/AuthHttpTransport.h"
 #include "core/AuthSession.h"
-#include "core/Clock.h"
-#include "core/Task.h"
+#include "foundation/Clock.h"
+#include "foundation/Task.h"
 #include "core/UserProfile.h"
 
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // so a sign-in can tell "the service said no" from "the service could not be asked".
 #pragma once
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #include "core/AuthSession.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QJsonDocument>
 #include <QUuid>

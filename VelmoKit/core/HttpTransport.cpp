@@ -1,8 +1,8 @@
 #include "core/HttpTransport.h"
 
-#include "core/Executor.h"
-#include "core/Task.h"
-#include "core/VelmoError.h"
+#include "foundation/Executor.h"
+#include "foundation/Task.h"
+#include "foundation/VelmoError.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -5,8 +5,8 @@
 // injectable clock; our own cancellation aborts the transfer and ends in CancelledError.
 #pragma once
 
-#include "core/Cancellation.h"
-#include "core/Clock.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Clock.h"
 
 #include <QByteArray>
 #include <QCoroTask>

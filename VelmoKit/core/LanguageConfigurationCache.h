@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/APIClient.h"
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/LocaleInfo.h"
 #include "core/OutputLanguageConfiguration.h"
 #include "core/PreferenceStore.h"

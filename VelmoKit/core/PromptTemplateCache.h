@@ -7,7 +7,7 @@
 
 #include "core/AccessTokenProvider.h"
 #include "core/AppConfig.h"
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/HttpTransport.h"
 #include "core/PreferenceStore.h"
 

@@ -1,6 +1,6 @@
 #include "core/SettingsPreferenceStore.h"
 
-#include "core/AppLog.h"
+#include "foundation/AppLog.h"
 #include "core/PreferenceFileFormat.h"
 
 namespace Velmo {

@@ -2,7 +2,7 @@
 // whether such a copy is older than its allowed age (a missing time counts as stale).
 #pragma once
 
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/PreferenceStore.h"
 
 namespace Velmo {

@@ -1,6 +1,6 @@
 #include "core/TextProcessResponse.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QJsonArray>
 

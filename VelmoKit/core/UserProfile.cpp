@@ -1,6 +1,6 @@
 #include "core/UserProfile.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 namespace Velmo {
 

@@ -1,12 +1,12 @@
 #include "core/WebSocketTimeouts.h"
 
-#include "core/Race.h"
-#include "core/VelmoError.h"
-#include "core/Waiter.h"
+#include "foundation/Race.h"
+#include "foundation/VelmoError.h"
+#include "foundation/Waiter.h"
 
 namespace Velmo {
 
-QCoro::Task<void> socketSend(std::shared_ptr<IWebSocket> socket, WebSocketMessage message)
+QCoro::Task<void> socketSend(std::shared_ptr<WebSocket> socket, WebSocketMessage message)
 {
     Waiter<void> sent;
     socket->send(std::move(message), [sent](std::exception_ptr error) {
@@ -18,7 +18,7 @@ QCoro::Task<void> socketSend(std::shared_ptr<IWebSocket> socket, WebSocketMessag
     co_await sent;
 }
 
-QCoro::Task<WebSocketMessage> socketReceive(std::shared_ptr<IWebSocket> socket)
+QCoro::Task<WebSocketMessage> socketReceive(std::shared_ptr<WebSocket> socket)
 {
     Waiter<WebSocketMessage> received;
     socket->receive([received](std::exception_ptr error, WebSocketMessage message) {
@@ -38,7 +38,7 @@ QString timeoutMessage(const QString &label, std::uint64_t timeoutSeconds)
 namespace {
 
 template<class T, class Operation>
-QCoro::Task<ValueOf<T>> raceAgainstTimer(std::shared_ptr<IWebSocket> socket, std::uint64_t timeoutSeconds,
+QCoro::Task<ValueOf<T>> raceAgainstTimer(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                          QString label, CancellationToken token, Clock &clock, Operation operation)
 {
     // Cancelling the caller closes the socket, which ends the pending operation.
@@ -54,7 +54,7 @@ QCoro::Task<ValueOf<T>> raceAgainstTimer(std::shared_ptr<IWebSocket> socket, std
 
 } // namespace
 
-QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<IWebSocket> socket,
+QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<WebSocket> socket,
                                   std::uint64_t timeoutSeconds, QString label, CancellationToken token, Clock &clock)
 {
     auto send = [socket, message = std::move(message)](CancellationToken) -> QCoro::Task<void> {
@@ -63,7 +63,7 @@ QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<IWeb
     co_await raceAgainstTimer<void>(socket, timeoutSeconds, std::move(label), token, clock, std::move(send));
 }
 
-QCoro::Task<WebSocketMessage> receiveWithTimeout(std::shared_ptr<IWebSocket> socket, std::uint64_t timeoutSeconds,
+QCoro::Task<WebSocketMessage> receiveWithTimeout(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                                  QString label, CancellationToken token, Clock &clock)
 {
     auto receive = [socket](CancellationToken) -> QCoro::Task<WebSocketMessage> {

@@ -7,8 +7,8 @@
 // both sides of the race have ended.
 #pragma once
 
-#include "core/Cancellation.h"
-#include "core/Clock.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Clock.h"
 #include "platform/WebSocket.h"
 
 #include <QCoroTask>
@@ -17,16 +17,16 @@ namespace Velmo {
 
 // One send / one receive; end when the socket completes (a closed socket completes with
 // an error), not when cancelled.
-QCoro::Task<void> socketSend(std::shared_ptr<IWebSocket> socket, WebSocketMessage message);
-QCoro::Task<WebSocketMessage> socketReceive(std::shared_ptr<IWebSocket> socket);
+QCoro::Task<void> socketSend(std::shared_ptr<WebSocket> socket, WebSocketMessage message);
+QCoro::Task<WebSocketMessage> socketReceive(std::shared_ptr<WebSocket> socket);
 
 QString timeoutMessage(const QString &label, std::uint64_t timeoutSeconds);
 
-QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<IWebSocket> socket,
+QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<WebSocket> socket,
                                   std::uint64_t timeoutSeconds, QString label, CancellationToken token,
                                   Clock &clock = Clock::system());
 
-QCoro::Task<WebSocketMessage> receiveWithTimeout(std::shared_ptr<IWebSocket> socket, std::uint64_t timeoutSeconds,
+QCoro::Task<WebSocketMessage> receiveWithTimeout(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                                  QString label, CancellationToken token,
                                                  Clock &clock = Clock::system());
 

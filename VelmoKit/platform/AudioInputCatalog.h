@@ -21,7 +21,7 @@ struct AudioInputDescription {
     bool operator==(const AudioInputDescription &) const = default;
 };
 
-class IAudioInputCatalog : public QObject {
+class AudioInputCatalog : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -36,10 +36,10 @@ signals:
 };
 
 // A catalogue the tests fill in and change.
-class InMemoryAudioInputCatalog final : public IAudioInputCatalog {
+class InMemoryAudioInputCatalog final : public AudioInputCatalog {
     Q_OBJECT
 public:
-    using IAudioInputCatalog::IAudioInputCatalog;
+    using AudioInputCatalog::AudioInputCatalog;
 
     QList<AudioInputDescription> captureDevices() const override { return m_devices; }
     std::optional<AudioInputDescription> defaultInput() const override { return m_defaultInput; }

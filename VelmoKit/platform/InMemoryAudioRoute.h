@@ -4,7 +4,7 @@
 // own thread.
 #pragma once
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "platform/AudioRouteSnapshotProviding.h"
 #include "platform/SilentOutputStream.h"
 

@@ -2,7 +2,7 @@
 
 namespace Velmo {
 
-class InMemoryMicrophoneBackend::Stream final : public IMicrophoneStream {
+class InMemoryMicrophoneBackend::Stream final : public MicrophoneStream {
 public:
     Stream(InMemoryMicrophoneBackend &backend, std::shared_ptr<Live> live, PcmFormat format)
         : m_backend(backend)
@@ -107,7 +107,7 @@ std::optional<MicrophoneDevice> InMemoryMicrophoneBackend::defaultDevice()
     return uid ? device(*uid) : std::nullopt;
 }
 
-std::unique_ptr<IMicrophoneStream> InMemoryMicrophoneBackend::open(const MicrophoneDevice &device, DataHandler onData)
+std::unique_ptr<MicrophoneStream> InMemoryMicrophoneBackend::open(const MicrophoneDevice &device, DataHandler onData)
 {
     std::function<void()> hook;
     {

@@ -3,7 +3,7 @@
 // Buffers reach the stream on the thread that opened it, as real capture does.
 #pragma once
 
-#include "core/Executor.h"
+#include "foundation/Executor.h"
 #include "platform/MicrophoneBackend.h"
 
 #include <QHash>
@@ -13,7 +13,7 @@
 
 namespace Velmo {
 
-class InMemoryMicrophoneBackend final : public IMicrophoneBackend {
+class InMemoryMicrophoneBackend final : public MicrophoneBackend {
 public:
     struct Device {
         MicrophoneDevice device;
@@ -35,7 +35,7 @@ public:
 
     std::optional<MicrophoneDevice> device(const QString &uid) override;
     std::optional<MicrophoneDevice> defaultDevice() override;
-    std::unique_ptr<IMicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) override;
+    std::unique_ptr<MicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) override;
 
 private:
     struct Live {

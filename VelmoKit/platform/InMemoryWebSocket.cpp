@@ -121,7 +121,7 @@ bool InMemoryWebSocket::hasPendingReceive() const
     return m_inbox.hasPendingReceive();
 }
 
-std::shared_ptr<IWebSocket> InMemoryWebSocketFactory::open(const WebSocketRequest &request)
+std::shared_ptr<WebSocket> InMemoryWebSocketFactory::open(const WebSocketRequest &request)
 {
     auto socket = std::make_shared<InMemoryWebSocket>(request);
     std::lock_guard lock(m_mutex);

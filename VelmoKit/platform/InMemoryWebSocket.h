@@ -14,11 +14,11 @@
 
 namespace Velmo {
 
-class InMemoryWebSocket final : public IWebSocket {
+class InMemoryWebSocket final : public WebSocket {
 public:
     explicit InMemoryWebSocket(WebSocketRequest request = {});
 
-    // IWebSocket
+    // WebSocket
     void send(WebSocketMessage message, SendCompletion completion) override;
     void receive(ReceiveCompletion completion) override;
     void close(int code) override;
@@ -53,9 +53,9 @@ private:
 };
 
 // A factory handing out InMemoryWebSockets and remembering them for the test.
-class InMemoryWebSocketFactory final : public IWebSocketFactory {
+class InMemoryWebSocketFactory final : public WebSocketFactory {
 public:
-    std::shared_ptr<IWebSocket> open(const WebSocketRequest &request) override;
+    std::shared_ptr<WebSocket> open(const WebSocketRequest &request) override;
     std::vector<std::shared_ptr<InMemoryWebSocket>> sockets() const;
     std::shared_ptr<InMemoryWebSocket> last() const;
 

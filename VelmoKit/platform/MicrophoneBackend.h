@@ -59,24 +59,24 @@ private:
 };
 
 // A running capture. Destroying it stops the capture; do that on the thread that opened it.
-class IMicrophoneStream {
+class MicrophoneStream {
 public:
-    virtual ~IMicrophoneStream() = default;
+    virtual ~MicrophoneStream() = default;
     virtual PcmFormat format() const = 0;
 };
 
-class IMicrophoneBackend {
+class MicrophoneBackend {
 public:
     using DataHandler = std::function<void(QByteArray)>;
 
-    virtual ~IMicrophoneBackend() = default;
+    virtual ~MicrophoneBackend() = default;
     virtual std::optional<MicrophoneDevice> device(const QString &uid) = 0;
     virtual std::optional<MicrophoneDevice> defaultDevice() = 0;
     // Opens and starts the device on the calling thread, which must run an event loop;
     // `onData` is called there with buffers in the stream's format (buffers need not hold
     // whole frames). Throws MicrophoneOpenError. Prefers 16 kHz mono 16-bit when the
     // device can give it.
-    virtual std::unique_ptr<IMicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) = 0;
+    virtual std::unique_ptr<MicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) = 0;
 };
 
 } // namespace Velmo

@@ -1,22 +1,20 @@
 // Access to the microphone as the operating system grants it, and its settings page.
-// This desktop has no per-application microphone permission: the system implementation
-// always grants and has no page to open. Tests use InMemoryMicrophonePermission.
+// This desktop has no per-application microphone permission: SystemMicrophonePermission
+// (platform/linux) always grants and has no page to open. Tests use InMemoryMicrophonePermission.
 #pragma once
 
 #include <QCoroTask>
 
 namespace Velmo {
 
-class IMicrophonePermission {
+class MicrophonePermission {
 public:
-    virtual ~IMicrophonePermission() = default;
+    virtual ~MicrophonePermission() = default;
     virtual QCoro::Task<bool> requestAccess() = 0;
     virtual void openSettings() = 0;
-
-    static IMicrophonePermission &system();
 };
 
-class InMemoryMicrophonePermission final : public IMicrophonePermission {
+class InMemoryMicrophonePermission final : public MicrophonePermission {
 public:
     bool granted = true;
     int requests = 0;

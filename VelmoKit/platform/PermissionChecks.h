@@ -1,6 +1,6 @@
 // The two user permissions the app needs: microphone access and the right to read and
 // drive other applications (hotkeys, selection, paste). The shell copies them into
-// AppState. DesktopPermissionChecks is this platform's; tests use a settable model.
+// AppState. DesktopPermissionChecks (platform/linux) is this platform's; tests use a settable model.
 #pragma once
 
 namespace Velmo {
@@ -10,14 +10,6 @@ public:
     virtual ~PermissionChecks() = default;
     virtual bool microphoneAuthorized() const = 0;
     virtual bool accessibilityTrusted() const = 0;
-};
-
-// A desktop Linux session grants both to every application: there is no per-app
-// microphone prompt and no accessibility trust list to consult.
-class DesktopPermissionChecks final : public PermissionChecks {
-public:
-    bool microphoneAuthorized() const override { return true; }
-    bool accessibilityTrusted() const override { return true; }
 };
 
 class InMemoryPermissionChecks final : public PermissionChecks {

@@ -7,7 +7,7 @@
 // end: a rotated refresh token that is half-stored would sign the user out.
 #pragma once
 
-#include "core/Cancellation.h"
+#include "foundation/Cancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>

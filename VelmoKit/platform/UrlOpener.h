@@ -1,5 +1,5 @@
 // Opening a URL in the user's default browser (the browser sign-in's authorize page).
-// DesktopUrlOpener asks the desktop; RecordingUrlOpener only remembers what it was asked
+// DesktopUrlOpener (platform/linux) asks the desktop; RecordingUrlOpener only remembers what it was asked
 // to open, so tests can play the browser themselves.
 #pragma once
 
@@ -13,11 +13,6 @@ public:
     virtual ~UrlOpener() = default;
     // True when the desktop accepted the request; nothing is known about the browser after.
     virtual bool openUrl(const QUrl &url) = 0;
-};
-
-class DesktopUrlOpener final : public UrlOpener {
-public:
-    bool openUrl(const QUrl &url) override;
 };
 
 class RecordingUrlOpener final : public UrlOpener {

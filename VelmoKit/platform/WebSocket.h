@@ -53,12 +53,12 @@ constexpr int normalClosure = 1000;
 constexpr int goingAway = 1001;
 } // namespace WebSocketCloseCode
 
-class IWebSocket {
+class WebSocket {
 public:
     using SendCompletion = std::function<void(std::exception_ptr)>;
     using ReceiveCompletion = std::function<void(std::exception_ptr, WebSocketMessage)>;
 
-    virtual ~IWebSocket() = default;
+    virtual ~WebSocket() = default;
     virtual void send(WebSocketMessage message, SendCompletion completion) = 0;
     virtual void receive(ReceiveCompletion completion) = 0;
     virtual void close(int code) = 0;
@@ -71,10 +71,10 @@ struct WebSocketRequest {
     std::chrono::seconds timeout{60};
 };
 
-class IWebSocketFactory {
+class WebSocketFactory {
 public:
-    virtual ~IWebSocketFactory() = default;
-    virtual std::shared_ptr<IWebSocket> open(const WebSocketRequest &request) = 0;
+    virtual ~WebSocketFactory() = default;
+    virtual std::shared_ptr<WebSocket> open(const WebSocketRequest &request) = 0;
 };
 
 } // namespace Velmo

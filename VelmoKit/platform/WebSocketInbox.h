@@ -13,7 +13,7 @@ namespace Velmo {
 
 class WebSocketInbox {
 public:
-    void receive(IWebSocket::ReceiveCompletion completion)
+    void receive(WebSocket::ReceiveCompletion completion)
     {
         std::unique_lock lock(m_mutex);
         if (!m_messages.empty()) {
@@ -51,7 +51,7 @@ public:
     // Ends the connection; false when it had already ended (the first reason stays).
     bool close(const QString &reason)
     {
-        std::deque<IWebSocket::ReceiveCompletion> receivers;
+        std::deque<WebSocket::ReceiveCompletion> receivers;
         {
             std::lock_guard lock(m_mutex);
             if (m_closed)
@@ -86,7 +86,7 @@ private:
     bool m_closed = false;
     QString m_reason;
     std::deque<WebSocketMessage> m_messages;
-    std::deque<IWebSocket::ReceiveCompletion> m_receivers;
+    std::deque<WebSocket::ReceiveCompletion> m_receivers;
 };
 
 } // namespace Velmo

@@ -4,7 +4,7 @@
 // run every operation on their own executor; callers may call from any executor.
 #pragma once
 
-#include "core/Cancellation.h"
+#include "foundation/Cancellation.h"
 #include "providers/PartialTranscriptStream.h"
 
 #include <QByteArray>

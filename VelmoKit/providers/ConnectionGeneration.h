@@ -4,7 +4,7 @@
 // Touched only on the owning client's executor.
 #pragma once
 
-#include "core/Cancellation.h"
+#include "foundation/Cancellation.h"
 
 #include <QtGlobal>
 

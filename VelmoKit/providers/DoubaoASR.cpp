@@ -1,6 +1,6 @@
 #include "providers/DoubaoASR.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/DoubaoFrame.h"
 
@@ -22,7 +22,7 @@ WebSocketMessage binary(QByteArray frame)
 
 } // namespace
 
-DoubaoASR::DoubaoASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
+DoubaoASR::DoubaoASR(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
     : RealtimeASRClient(QStringLiteral("Velmo.DoubaoASR"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
@@ -81,13 +81,13 @@ QCoro::Task<PartialTranscriptStream> DoubaoASR::connectHere(PartialTextCallback 
     co_return stream;
 }
 
-QCoro::Task<void> DoubaoASR::sendHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+QCoro::Task<void> DoubaoASR::sendHandshake(std::shared_ptr<WebSocket> socket, CancellationToken token)
 {
     co_await sendWithTimeout(binary(DoubaoFrame::handshake()), socket, messageTimeoutSeconds,
                              QStringLiteral("Doubao ASR handshake send"), token, m_clock);
 }
 
-QCoro::Task<void> DoubaoASR::receiveHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+QCoro::Task<void> DoubaoASR::receiveHandshake(std::shared_ptr<WebSocket> socket, CancellationToken token)
 {
     const WebSocketMessage reply = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
                                                                QStringLiteral("Doubao ASR handshake"), token, m_clock);
@@ -105,7 +105,7 @@ QCoro::Task<void> DoubaoASR::receiveHandshake(std::shared_ptr<IWebSocket> socket
     throw VelmoError::asrFailed(QStringLiteral("Unexpected handshake message type: 0x") + QString::number(type, 16));
 }
 
-PartialTranscriptStream DoubaoASR::openPartialTranscriptStream(const std::shared_ptr<IWebSocket> &socket)
+PartialTranscriptStream DoubaoASR::openPartialTranscriptStream(const std::shared_ptr<WebSocket> &socket)
 {
     auto [stream, continuation] = PartialTranscriptStream::make();
     m_streamContinuation = continuation;
@@ -141,7 +141,7 @@ QCoro::Task<void> DoubaoASR::sendAudioHere(QByteArray packet, CancellationToken 
     }
 }
 
-QCoro::Task<void> DoubaoASR::sendAudioFrame(std::shared_ptr<IWebSocket> socket, QByteArray pcm, bool last,
+QCoro::Task<void> DoubaoASR::sendAudioFrame(std::shared_ptr<WebSocket> socket, QByteArray pcm, bool last,
                                             CancellationToken token)
 {
     const QString label = last ? QStringLiteral("Doubao ASR final audio send") : QStringLiteral("Doubao ASR audio send");
@@ -150,7 +150,7 @@ QCoro::Task<void> DoubaoASR::sendAudioFrame(std::shared_ptr<IWebSocket> socket, 
 
 // --- Receive loop ----------------------------------------------------------------------
 
-void DoubaoASR::armReceive(const std::shared_ptr<IWebSocket> &socket)
+void DoubaoASR::armReceive(const std::shared_ptr<WebSocket> &socket)
 {
     // The completion arrives on the socket's thread and is carried onto the executor with
     // the socket it was armed on, so a replaced socket's completion can be recognised.
@@ -166,7 +166,7 @@ void DoubaoASR::armReceive(const std::shared_ptr<IWebSocket> &socket)
 }
 
 void DoubaoASR::handleReceive(std::exception_ptr error, const WebSocketMessage &message,
-                              const std::shared_ptr<IWebSocket> &socket)
+                              const std::shared_ptr<WebSocket> &socket)
 {
     if (!m_webSocketTask || m_webSocketTask != socket)
         return; // a replaced socket

@@ -33,7 +33,7 @@ public:
 private:
     friend RealtimeClient<DoubaoASR>;
     friend RealtimeASRClient<DoubaoASR>;
-    DoubaoASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
+    DoubaoASR(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // Everything below runs on m_executor.
     QCoro::Task<PartialTranscriptStream> connectHere(PartialTextCallback onPartial, CancellationToken token);
@@ -43,13 +43,13 @@ private:
     void disconnectHere();
     void disconnectIfCurrent(qint64 generation);
 
-    QCoro::Task<void> sendHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token);
-    QCoro::Task<void> receiveHandshake(std::shared_ptr<IWebSocket> socket, CancellationToken token);
-    QCoro::Task<void> sendAudioFrame(std::shared_ptr<IWebSocket> socket, QByteArray pcm, bool last,
+    QCoro::Task<void> sendHandshake(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    QCoro::Task<void> receiveHandshake(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    QCoro::Task<void> sendAudioFrame(std::shared_ptr<WebSocket> socket, QByteArray pcm, bool last,
                                      CancellationToken token);
-    PartialTranscriptStream openPartialTranscriptStream(const std::shared_ptr<IWebSocket> &socket);
-    void armReceive(const std::shared_ptr<IWebSocket> &socket);
-    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<IWebSocket> &socket);
+    PartialTranscriptStream openPartialTranscriptStream(const std::shared_ptr<WebSocket> &socket);
+    void armReceive(const std::shared_ptr<WebSocket> &socket);
+    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<WebSocket> &socket);
     void handleServerFrame(const QByteArray &frame);
     void handleErrorFrame(const QString &errorText);
     void handleResultPayload(const QJsonObject &payload);
@@ -59,7 +59,7 @@ private:
     QString transcript() const;
 
     RecognizerState m_state = RecognizerState::idle;
-    std::shared_ptr<IWebSocket> m_webSocketTask;
+    std::shared_ptr<WebSocket> m_webSocketTask;
     ConnectionGeneration m_connectionGeneration;
     QString m_fullTranscript;
     QString m_currentSentence;

@@ -1,6 +1,6 @@
 #include "providers/Gzip.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <zlib.h>
 

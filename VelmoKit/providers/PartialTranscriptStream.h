@@ -5,8 +5,8 @@
 // once (the client then disconnects if that stream's socket is still current).
 #pragma once
 
-#include "core/Cancellation.h"
-#include "core/Waiter.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Waiter.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "providers/ProviderManager.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "providers/DoubaoASR.h"
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
@@ -9,7 +9,7 @@
 
 namespace Velmo {
 
-ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<IWebSocketFactory> sockets,
+ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
                                  std::shared_ptr<OmniProvider> omniProvider, Clock &clock)
     : m_backend(backend)
     , m_sockets(std::move(sockets))

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/APIClient.h"
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/RealtimeSession.h"
-#include "core/Task.h"
+#include "foundation/Task.h"
 #include "platform/WebSocket.h"
 #include "providers/ASRProvider.h"
 #include "providers/LLMService.h"
@@ -21,7 +21,7 @@ namespace Velmo {
 class ProviderManager final {
 public:
     // `omniProvider` is the Rire Mode client; none makes the standard one (QwenOmni).
-    ProviderManager(APIClient &backend, std::shared_ptr<IWebSocketFactory> sockets,
+    ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
                     std::shared_ptr<OmniProvider> omniProvider, Clock &clock = Clock::system());
     ~ProviderManager();
     ProviderManager(const ProviderManager &) = delete;
@@ -46,7 +46,7 @@ private:
     QCoro::Task<std::shared_ptr<ASRProvider>> resolveOnce(CancellationToken token);
 
     APIClient &m_backend;
-    const std::shared_ptr<IWebSocketFactory> m_sockets;
+    const std::shared_ptr<WebSocketFactory> m_sockets;
     Clock &m_clock;
     LLMService m_llmService;
     const std::shared_ptr<OmniProvider> m_omniProvider;

@@ -1,6 +1,6 @@
 #include "providers/QwenASR.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/RealtimeEventMessage.h"
 
@@ -15,7 +15,7 @@ RealtimeSessionRequest QwenASR::sessionRequest()
     return {QStringLiteral("classic_asr"), QStringList{QStringLiteral("qwen-realtime-v1")}};
 }
 
-QwenASR::QwenASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
+QwenASR::QwenASR(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
     : RealtimeASRClient(QStringLiteral("Velmo.QwenASR"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
@@ -81,14 +81,14 @@ QCoro::Task<PartialTranscriptStream> QwenASR::connectHere(PartialTextCallback on
     co_return stream;
 }
 
-QCoro::Task<void> QwenASR::awaitSessionCreated(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+QCoro::Task<void> QwenASR::awaitSessionCreated(std::shared_ptr<WebSocket> socket, CancellationToken token)
 {
     const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
                                                      QStringLiteral("Qwen ASR session.created"), token, m_clock);
     checkSessionCreated(parseRealtimeEventMessage(message), kClient);
 }
 
-QCoro::Task<void> QwenASR::awaitSessionUpdated(std::shared_ptr<IWebSocket> socket, CancellationToken token)
+QCoro::Task<void> QwenASR::awaitSessionUpdated(std::shared_ptr<WebSocket> socket, CancellationToken token)
 {
     for (;;) {
         const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
@@ -98,7 +98,7 @@ QCoro::Task<void> QwenASR::awaitSessionUpdated(std::shared_ptr<IWebSocket> socke
     }
 }
 
-QCoro::Task<void> QwenASR::sendEvent(std::shared_ptr<IWebSocket> socket, QString type, CancellationToken token)
+QCoro::Task<void> QwenASR::sendEvent(std::shared_ptr<WebSocket> socket, QString type, CancellationToken token)
 {
     co_await sendWithTimeout(realtimeEvent(type), socket, messageTimeoutSeconds, QStringLiteral("Qwen ASR event send"),
                              token, m_clock);
@@ -224,7 +224,7 @@ void QwenASR::finalizationTimedOut(std::uint64_t seconds)
 
 // Receiving.
 
-void QwenASR::armReceive(const std::shared_ptr<IWebSocket> &socket)
+void QwenASR::armReceive(const std::shared_ptr<WebSocket> &socket)
 {
     std::weak_ptr<QwenASR> weak = weak_from_this();
     std::weak_ptr<Executor> executor = m_executor;
@@ -237,7 +237,7 @@ void QwenASR::armReceive(const std::shared_ptr<IWebSocket> &socket)
 }
 
 void QwenASR::handleReceive(std::exception_ptr error, const WebSocketMessage &message,
-                            const std::shared_ptr<IWebSocket> &socket)
+                            const std::shared_ptr<WebSocket> &socket)
 {
     if (!m_webSocketTask || m_webSocketTask != socket)
         return; // a frame of an older connection

@@ -5,7 +5,7 @@
 // callers may call from any executor.
 #pragma once
 
-#include "core/Waiter.h"
+#include "foundation/Waiter.h"
 #include "providers/ConnectionGeneration.h"
 #include "providers/QwenRealtimeEvents.h"
 #include "providers/RealtimeASRClient.h"
@@ -32,7 +32,7 @@ public:
 private:
     friend RealtimeClient<QwenASR>;
     friend RealtimeASRClient<QwenASR>;
-    QwenASR(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
+    QwenASR(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // The operations themselves, on the executor.
     QCoro::Task<PartialTranscriptStream> connectHere(PartialTextCallback onPartial, CancellationToken token);
@@ -43,20 +43,20 @@ private:
     // late failure of an older operation must not tear down a newer connection.
     void disconnectIfCurrent(qint64 generation);
 
-    QCoro::Task<void> awaitSessionCreated(std::shared_ptr<IWebSocket> socket, CancellationToken token);
-    QCoro::Task<void> awaitSessionUpdated(std::shared_ptr<IWebSocket> socket, CancellationToken token);
-    QCoro::Task<void> sendEvent(std::shared_ptr<IWebSocket> socket, QString type, CancellationToken token);
+    QCoro::Task<void> awaitSessionCreated(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    QCoro::Task<void> awaitSessionUpdated(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    QCoro::Task<void> sendEvent(std::shared_ptr<WebSocket> socket, QString type, CancellationToken token);
     QCoro::Task<void> waitForFinalWithTimeout(std::uint64_t seconds, CancellationToken token);
 
-    void armReceive(const std::shared_ptr<IWebSocket> &socket);
-    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<IWebSocket> &socket);
+    void armReceive(const std::shared_ptr<WebSocket> &socket);
+    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<WebSocket> &socket);
     void handleEvent(const QJsonObject &event);
     void finish(std::exception_ptr error);
     void finalizationTimedOut(std::uint64_t seconds);
 
     // Fields of the connection, touched only on m_executor.
     RecognizerState m_state = RecognizerState::idle;
-    std::shared_ptr<IWebSocket> m_webSocketTask;
+    std::shared_ptr<WebSocket> m_webSocketTask;
     ConnectionGeneration m_connectionGeneration;
     QwenTranscript m_transcript; // completedTranscripts and currentPartial
     PartialTextCallback m_partialCallback; // kept for the connection, never called

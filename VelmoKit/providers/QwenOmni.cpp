@@ -1,6 +1,6 @@
 #include "providers/QwenOmni.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/OmniLanguageOverride.h"
 #include "providers/RealtimeEventMessage.h"
@@ -31,7 +31,7 @@ RealtimeSessionRequest QwenOmni::sessionRequest()
     return {QStringLiteral("dira_mode"), QStringList{QStringLiteral("qwen-omni-realtime-v1")}};
 }
 
-QwenOmni::QwenOmni(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
+QwenOmni::QwenOmni(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock)
     : RealtimeClient(QStringLiteral("Velmo.QwenOmni"), std::move(sockets), std::move(fetchSession), clock)
 {
 }
@@ -117,7 +117,7 @@ QCoro::Task<void> QwenOmni::connectHere(QString instructions, CancellationToken 
     armReceive(socket);
 }
 
-QCoro::Task<void> QwenOmni::setUpSession(std::shared_ptr<IWebSocket> socket, QString instructions, CancellationToken token)
+QCoro::Task<void> QwenOmni::setUpSession(std::shared_ptr<WebSocket> socket, QString instructions, CancellationToken token)
 {
     const auto created = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
                                                      QStringLiteral("Qwen Omni session.created"), token, m_clock);
@@ -213,7 +213,7 @@ QCoro::Task<QString> QwenOmni::finishTurnHere(std::optional<OutputLanguageOption
     co_return text;
 }
 
-QCoro::Task<void> QwenOmni::sendCommitAndWait(std::shared_ptr<IWebSocket> socket, std::uint64_t timeoutSeconds,
+QCoro::Task<void> QwenOmni::sendCommitAndWait(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                               CancellationToken token)
 {
     throwIfCancelled(token);
@@ -294,7 +294,7 @@ QCoro::Task<std::optional<QString>> QwenOmni::waitForInputTranscript(std::uint64
     co_return transcript;
 }
 
-QCoro::Task<QString> QwenOmni::sendResponseCreateAndWait(std::shared_ptr<IWebSocket> socket,
+QCoro::Task<QString> QwenOmni::sendResponseCreateAndWait(std::shared_ptr<WebSocket> socket,
                                                          std::optional<OutputLanguageOption> languageOverride,
                                                          std::uint64_t timeoutSeconds, CancellationToken token)
 {
@@ -341,13 +341,13 @@ WebSocketMessage QwenOmni::prepareResponseCreate(const std::optional<OutputLangu
     return omniResponseCreateEvent(instruction);
 }
 
-void QwenOmni::retryResponseCreate(const std::shared_ptr<IWebSocket> &socket)
+void QwenOmni::retryResponseCreate(const std::shared_ptr<WebSocket> &socket)
 {
     if (m_webSocketTask == socket && m_state == RecognizerState::stopping)
         sendResponseCreateInBackground(socket, std::nullopt, true);
 }
 
-void QwenOmni::sendResponseCreateInBackground(const std::shared_ptr<IWebSocket> &socket,
+void QwenOmni::sendResponseCreateInBackground(const std::shared_ptr<WebSocket> &socket,
                                               std::optional<OutputLanguageOption> languageOverride,
                                               bool onlyWhileStopping)
 {
@@ -421,7 +421,7 @@ void QwenOmni::resetIfCurrent(qint64 generation)
 
 // Receiving.
 
-void QwenOmni::armReceive(const std::shared_ptr<IWebSocket> &socket)
+void QwenOmni::armReceive(const std::shared_ptr<WebSocket> &socket)
 {
     std::weak_ptr<QwenOmni> weak = weak_from_this();
     std::weak_ptr<Executor> executor = m_executor;
@@ -434,7 +434,7 @@ void QwenOmni::armReceive(const std::shared_ptr<IWebSocket> &socket)
 }
 
 void QwenOmni::handleReceive(std::exception_ptr error, const WebSocketMessage &message,
-                             const std::shared_ptr<IWebSocket> &socket)
+                             const std::shared_ptr<WebSocket> &socket)
 {
     if (!m_webSocketTask || m_webSocketTask != socket)
         return; // a message of a replaced or reset connection
@@ -454,7 +454,7 @@ void QwenOmni::handleReceive(std::exception_ptr error, const WebSocketMessage &m
         armReceive(socket);
 }
 
-void QwenOmni::handleEvent(const QJsonObject &event, const std::shared_ptr<IWebSocket> &socket)
+void QwenOmni::handleEvent(const QJsonObject &event, const std::shared_ptr<WebSocket> &socket)
 {
     using Kind = OmniEventEffect::Kind;
     const OmniEventContext context{m_state == RecognizerState::stopping, m_commitContinuation.has_value()};

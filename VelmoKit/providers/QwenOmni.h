@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/OutputLanguageOption.h"
-#include "core/Waiter.h"
+#include "foundation/Waiter.h"
 #include "providers/ConnectionGeneration.h"
 #include "providers/OmniProvider.h"
 #include "providers/QwenOmniEvents.h"
@@ -51,25 +51,25 @@ public:
 
 private:
     friend RealtimeClient<QwenOmni>;
-    QwenOmni(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
+    QwenOmni(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
     // Everything below runs on m_executor.
     QCoro::Task<void> connectHere(QString instructions, CancellationToken token);
-    QCoro::Task<void> setUpSession(std::shared_ptr<IWebSocket> socket, QString instructions, CancellationToken token);
+    QCoro::Task<void> setUpSession(std::shared_ptr<WebSocket> socket, QString instructions, CancellationToken token);
     QCoro::Task<void> feedAudioHere(QByteArray packet, CancellationToken token);
     QCoro::Task<QString> finishTurnHere(std::optional<OutputLanguageOption> languageOverride, CancellationToken token);
-    QCoro::Task<void> sendCommitAndWait(std::shared_ptr<IWebSocket> socket, std::uint64_t timeoutSeconds,
+    QCoro::Task<void> sendCommitAndWait(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                         CancellationToken token);
     QCoro::Task<std::optional<QString>> waitForInputTranscript(std::uint64_t timeoutSeconds, CancellationToken token);
-    QCoro::Task<QString> sendResponseCreateAndWait(std::shared_ptr<IWebSocket> socket,
+    QCoro::Task<QString> sendResponseCreateAndWait(std::shared_ptr<WebSocket> socket,
                                                    std::optional<OutputLanguageOption> languageOverride,
                                                    std::uint64_t timeoutSeconds, CancellationToken token);
     // The response request for this turn; records whether it carries an override.
     WebSocketMessage prepareResponseCreate(const std::optional<OutputLanguageOption> &languageOverride);
-    void retryResponseCreate(const std::shared_ptr<IWebSocket> &socket);
+    void retryResponseCreate(const std::shared_ptr<WebSocket> &socket);
     // Sends a response request from a task of its own; its failure ends the turn unless
     // the turn has moved on (a reset, or for the retry a state other than stopping).
-    void sendResponseCreateInBackground(const std::shared_ptr<IWebSocket> &socket,
+    void sendResponseCreateInBackground(const std::shared_ptr<WebSocket> &socket,
                                         std::optional<OutputLanguageOption> languageOverride, bool onlyWhileStopping);
 
     void resetHere();
@@ -77,9 +77,9 @@ private:
     // failure of an earlier turn must not tear down a newer connection.
     void resetIfCurrent(qint64 generation);
 
-    void armReceive(const std::shared_ptr<IWebSocket> &socket);
-    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<IWebSocket> &socket);
-    void handleEvent(const QJsonObject &event, const std::shared_ptr<IWebSocket> &socket);
+    void armReceive(const std::shared_ptr<WebSocket> &socket);
+    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<WebSocket> &socket);
+    void handleEvent(const QJsonObject &event, const std::shared_ptr<WebSocket> &socket);
     // A lost or unreadable connection: every waiter learns of it.
     void failConnection(std::exception_ptr error);
 
@@ -89,7 +89,7 @@ private:
     void completeTurn(std::exception_ptr error);
 
     RecognizerState m_state = RecognizerState::idle;
-    std::shared_ptr<IWebSocket> m_webSocketTask;
+    std::shared_ptr<WebSocket> m_webSocketTask;
     ConnectionGeneration m_connectionGeneration;
     QString m_turnId = QStringLiteral("-");
     qint64 m_feedAudioChunkCount = 0;

@@ -3,7 +3,7 @@
 // QwenOmni owns the socket and the waiters and carries out the effect each event asks for.
 #pragma once
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "platform/WebSocket.h"
 
 #include <QJsonObject>

@@ -4,10 +4,10 @@
 // client; it is always held by a shared_ptr (create()) and befriends this base.
 #pragma once
 
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 #include "core/RealtimeSession.h"
-#include "core/RunOn.h"
-#include "core/Task.h"
+#include "foundation/RunOn.h"
+#include "foundation/Task.h"
 #include "platform/WebSocket.h"
 #include "providers/RealtimeSessionFetch.h"
 #include "providers/SessionGrantCache.h"
@@ -22,12 +22,12 @@ template<class Client>
 class RealtimeClient : public std::enable_shared_from_this<Client> {
 public:
     // `fetchSession` posts this client's grant request (see Client::sessionRequest()).
-    static std::shared_ptr<Client> create(std::shared_ptr<IWebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
+    static std::shared_ptr<Client> create(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession,
                                           Clock &clock = Clock::system())
     {
         return std::shared_ptr<Client>(new Client(std::move(sockets), std::move(fetchSession), clock));
     }
-    static std::shared_ptr<Client> create(std::shared_ptr<IWebSocketFactory> sockets, APIClient &backend,
+    static std::shared_ptr<Client> create(std::shared_ptr<WebSocketFactory> sockets, APIClient &backend,
                                           Clock &clock = Clock::system())
     {
         return create(std::move(sockets), realtimeSessionFetch(backend, Client::sessionRequest()), clock);
@@ -36,7 +36,7 @@ public:
     const std::shared_ptr<Executor> &executor() const { return m_executor; }
 
 protected:
-    RealtimeClient(const QString &executorName, std::shared_ptr<IWebSocketFactory> sockets,
+    RealtimeClient(const QString &executorName, std::shared_ptr<WebSocketFactory> sockets,
                    RealtimeSessionFetch fetchSession, Clock &clock)
         : m_executor(Executor::create(executorName))
         , m_sockets(std::move(sockets))
@@ -89,7 +89,7 @@ protected:
     }
 
     const std::shared_ptr<Executor> m_executor;
-    const std::shared_ptr<IWebSocketFactory> m_sockets;
+    const std::shared_ptr<WebSocketFactory> m_sockets;
     Clock &m_clock;
     SessionGrantCache<RealtimeSessionResponse> m_grants; // used only on m_executor
 };

@@ -1,6 +1,6 @@
 #include "providers/RealtimeEventMessage.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>

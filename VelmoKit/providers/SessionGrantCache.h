@@ -7,8 +7,8 @@
 // since 1970).
 #pragma once
 
-#include "core/Clock.h"
-#include "core/Task.h"
+#include "foundation/Clock.h"
+#include "foundation/Task.h"
 
 #include <QDateTime>
 

@@ -2,9 +2,10 @@
 // is a pipe (VELMO_TEST_MIC_FIFO, s16le 16 kHz mono). The test speaks into the pipe and
 // expects the same audio back from AudioService.
 #include "audio/AudioLevelMeter.h"
+#include "PlatformServices.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
-#include "core/Task.h"
+#include "foundation/Task.h"
 #include "support/EventLoop.h"
 #include "support/SpeechFixture.h"
 
@@ -25,7 +26,7 @@ TEST(AudioCaptureEndToEnd, DeliversWhatThePipeMicrophoneHears)
     const QByteArray speech = synthesizedSpeech("Velmo hears every word you say into the pipe.");
     ASSERT_GT(speech.size(), 32000) << "espeak-ng and sox produced no speech";
 
-    AudioService service;
+    AudioService service(systemAudioDependencies());
     std::mutex mutex;
     QByteArray captured;
     bool oddChunk = false;

@@ -4,15 +4,15 @@
 //  - Start-to-first-chunk latency of AudioService on the PulseAudio pipe microphone
 //    (median of several starts); only when VELMO_TEST_MIC_FIFO names the pipe.
 #include "audio/AudioLevelMeter.h"
+#include "PlatformServices.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
 #include "audio/PcmConverter.h"
 #include "audio/SpectrumAnalyzer.h"
-#include "core/Task.h"
+#include "foundation/Task.h"
 #include "support/EventLoop.h"
 #include "support/SpeechFixture.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -120,7 +120,7 @@ void CaptureStartToFirstChunk(benchmark::State &state)
 {
     const QString fifo = Testing::micFifoPath();
     PipeFeeder feeder(fifo);
-    AudioService service;
+    AudioService service(systemAudioDependencies());
     std::vector<double> latencies;
     for (auto _ : state) {
         std::atomic<std::int64_t> firstChunkAt{0};
@@ -153,19 +153,15 @@ void CaptureStartToFirstChunk(benchmark::State &state)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (!Testing::micFifoPath().isEmpty())
-        benchmark::RegisterBenchmark("CaptureStartToFirstChunk", CaptureStartToFirstChunk)
-            ->Iterations(7)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    else
+// Capture latency needs the test microphone pipe; without it the run says so.
+[[maybe_unused]] static const bool captureLatencyRegistered = [] {
+    if (Testing::micFifoPath().isEmpty()) {
         std::printf("capture start-to-first-chunk latency: skipped (VELMO_TEST_MIC_FIFO is not set)\n");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+        return false;
+    }
+    benchmark::RegisterBenchmark("CaptureStartToFirstChunk", CaptureStartToFirstChunk)
+        ->Iterations(7)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();

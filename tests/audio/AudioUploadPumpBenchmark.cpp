@@ -3,7 +3,6 @@
 // second of 16 kHz mono 16-bit audio costs.
 #include "audio/AudioUploadPump.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
@@ -42,12 +41,3 @@ static void BM_PumpOneSecondOfAudio(benchmark::State &state)
     state.counters["core_percent_per_audio_second"] = elapsedNs / double(state.iterations()) / 1e9 * 100.0;
 }
 BENCHMARK(BM_PumpOneSecondOfAudio)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,5 @@
 #include "audio/AudioUploadPump.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 

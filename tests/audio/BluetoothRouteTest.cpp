@@ -1,7 +1,7 @@
 #include "audio/AudioCaptureStartupGate.h"
 #include "audio/BluetoothHeadsetRouteCoordinator.h"
-#include "core/RunBlocking.h"
-#include "core/VelmoError.h"
+#include "foundation/RunBlocking.h"
+#include "foundation/VelmoError.h"
 #include "platform/InMemoryAudioRoute.h"
 #include "support/ManualClock.h"
 

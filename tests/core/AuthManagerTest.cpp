@@ -2,7 +2,7 @@
 #include "core/AuthManager.h"
 #include "core/AuthServiceClient.h"
 #include "core/AuthSession.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "fakes/FakeAuthService.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"

@@ -1,6 +1,6 @@
 #include "core/RealtimeSession.h"
 #include "core/TextProcessResponse.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "support/VelmoErrorTesting.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"

@@ -1,9 +1,9 @@
 // The one test against the desktop's real secret store. CI runs it inside a D-Bus session
 // with an unlocked gnome-keyring and sets VELMO_REQUIRE_SECRET_STORE=1 (or CI), so there
 // it must run; a developer's plain ctest without a reachable secret service skips it.
-#include "platform/KeychainSessionStore.h"
+#include "platform/linux/KeychainSessionStore.h"
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"

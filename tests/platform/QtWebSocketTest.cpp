@@ -1,5 +1,5 @@
 #include "core/WebSocketTimeouts.h"
-#include "platform/QtWebSocket.h"
+#include "platform/linux/QtWebSocket.h"
 #include "support/EventLoop.h"
 
 #include <QWebSocket>

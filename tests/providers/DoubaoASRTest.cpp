@@ -2,13 +2,13 @@
 // backend), and against the in-memory socket where a test must hold a send or see every
 // close call. Timeouts run in virtual time.
 #include "core/APIClient.h"
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "fakes/DoubaoServerFrames.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeRecognizerServer.h"
 #include "platform/InMemoryWebSocket.h"
-#include "platform/QtWebSocket.h"
+#include "platform/linux/QtWebSocket.h"
 #include "providers/DoubaoASR.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -294,10 +294,10 @@ TEST_F(DoubaoOverWss, LastResultFollowedByTheServersCloseIsAnAnswerNotAFailure)
 namespace {
 
 // Hands out in-memory sockets, holding their sends when asked to.
-struct HoldingFactory final : IWebSocketFactory {
+struct HoldingFactory final : WebSocketFactory {
     InMemoryWebSocketFactory inner;
     std::atomic_bool holdSends = false;
-    std::shared_ptr<IWebSocket> open(const WebSocketRequest &request) override
+    std::shared_ptr<WebSocket> open(const WebSocketRequest &request) override
     {
         auto socket = inner.open(request);
         std::static_pointer_cast<InMemoryWebSocket>(socket)->holdSends(holdSends);

@@ -1,6 +1,6 @@
 // Golden bytes of the binary recogniser frames. gzip payloads are compared by
 // decompressing them, never by their compressed bytes.
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "providers/DoubaoFrame.h"
 #include "providers/Gzip.h"
 #include "fakes/DoubaoServerFrames.h"

@@ -2,11 +2,11 @@
 // sent events read back, and grants for the fake endpoints.
 #pragma once
 
-#include "core/Cancellation.h"
-#include "core/Outcome.h"
+#include "foundation/Cancellation.h"
+#include "foundation/Outcome.h"
 #include "core/RealtimeSession.h"
-#include "core/VelmoError.h"
-#include "core/Task.h"
+#include "foundation/VelmoError.h"
+#include "foundation/Task.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"

@@ -5,14 +5,13 @@
 //    answering at once (TLS on 127.0.0.1), reported as median and p99 in microseconds.
 #include "fakes/FakeRecognizerServer.h"
 #include "platform/InMemoryWebSocket.h"
-#include "platform/QtWebSocket.h"
+#include "platform/linux/QtWebSocket.h"
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
 #include "providers/RealtimeEventMessage.h"
 #include "support/EventLoop.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
@@ -132,13 +131,3 @@ void BM_QwenOmniFinishTurnToText(benchmark::State &state)
 BENCHMARK(BM_QwenOmniFinishTurnToText)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,7 @@
 #include "JsonEventSupport.h"
 
 #include "fakes/FakeRecognizerServer.h"
-#include "platform/QtWebSocket.h"
+#include "platform/linux/QtWebSocket.h"
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
 #include "support/EventLoop.h"

@@ -5,7 +5,7 @@
 
 #include "JsonEventSupport.h"
 
-#include "core/Waiter.h"
+#include "foundation/Waiter.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"

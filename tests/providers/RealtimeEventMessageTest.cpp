@@ -1,4 +1,4 @@
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "providers/OmniLanguageOverride.h"
 #include "providers/QwenOmniEvents.h"
 #include "providers/QwenRealtimeEvents.h"

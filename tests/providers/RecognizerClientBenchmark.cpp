@@ -7,7 +7,6 @@
 #include "providers/DoubaoASR.h"
 #include "providers/DoubaoFrame.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QtMath>
 #include <benchmark/benchmark.h>
@@ -43,7 +42,7 @@ void reportPercentiles(benchmark::State &state, std::vector<double> micros)
 }
 
 // An in-memory server that accepts the handshake and answers the final frame at once.
-class AnsweringSocket final : public IWebSocket {
+class AnsweringSocket final : public WebSocket {
 public:
     void send(WebSocketMessage message, SendCompletion completion) override
     {
@@ -62,8 +61,8 @@ private:
     InMemoryWebSocket m_inner;
 };
 
-struct AnsweringFactory final : IWebSocketFactory {
-    std::shared_ptr<IWebSocket> open(const WebSocketRequest &) override { return std::make_shared<AnsweringSocket>(); }
+struct AnsweringFactory final : WebSocketFactory {
+    std::shared_ptr<WebSocket> open(const WebSocketRequest &) override { return std::make_shared<AnsweringSocket>(); }
 };
 
 template<class T>
@@ -116,12 +115,3 @@ static void BM_StopToText(benchmark::State &state)
     reportPercentiles(state, std::move(micros));
 }
 BENCHMARK(BM_StopToText)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

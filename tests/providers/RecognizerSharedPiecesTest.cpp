@@ -1,6 +1,6 @@
 // The pieces every recogniser client shares: the grant cache, the generation guard and the
 // partial-transcript stream.
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "providers/ConnectionGeneration.h"
 #include "providers/PartialTranscriptStream.h"
 #include "providers/SessionGrantCache.h"

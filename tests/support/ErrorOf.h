@@ -2,8 +2,8 @@
 // succeeded or ended with anything else (a cancellation, say).
 #pragma once
 
-#include "core/Outcome.h"
-#include "core/VelmoError.h"
+#include "foundation/Outcome.h"
+#include "foundation/VelmoError.h"
 
 #include <optional>
 

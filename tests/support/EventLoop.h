@@ -1,7 +1,7 @@
 // Helpers to drive the main event loop from tests.
 #pragma once
 
-#include "core/Task.h"
+#include "foundation/Task.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // Virtual time for tests: timers fire only when the test advances the clock.
 #pragma once
 
-#include "core/Clock.h"
+#include "foundation/Clock.h"
 
 #include <QTimeZone>
 

@@ -2,7 +2,7 @@
 // Include in a test file before its assertions.
 #pragma once
 
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,18 @@
-// Test entry: a headless GUI application so that Qt objects, timers and posted jobs work,
-// and the text catalogue is installed so error descriptions read as users see them.
-#include <QGuiApplication>
+// Test entry: an application object (a headless GUI one when the tests link Qt GUI) so
+// that Qt objects, timers and posted jobs work, and the text catalogue is installed so
+// error descriptions read as users see them.
 #include <gtest/gtest.h>
 
-#include "core/Executor.h"
-#include "core/Localization.h"
+#ifdef QT_GUI_LIB
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#include "foundation/Executor.h"
+#include "foundation/Localization.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -27,7 +35,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     Velmo::installLocalization();
     ::testing::UnitTest::GetInstance()->listeners().Append(new WorkerThreadsJoined);
     return RUN_ALL_TESTS();

@@ -2,8 +2,8 @@
 // outcome ended with.
 #pragma once
 
-#include "core/Outcome.h"
-#include "core/VelmoError.h"
+#include "foundation/Outcome.h"
+#include "foundation/VelmoError.h"
 
 #include <optional>
 #include <ostream>

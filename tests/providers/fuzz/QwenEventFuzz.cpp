@@ -10,7 +10,7 @@
 //     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 //   ninja -C build-fuzz QwenEventFuzz
 //   build-fuzz/tests/QwenEventFuzz -max_total_time=60 <scratch dir> tests/providers/fuzz/corpus_QwenEventFuzz
-#include "core/VelmoError.h"
+#include "foundation/VelmoError.h"
 #include "providers/QwenOmniEvents.h"
 #include "providers/QwenRealtimeEvents.h"
 #include "providers/RealtimeEventMessage.h"

@@ -1,0 +1,234 @@
+#include "foundation/Executor.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define VELMO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMO_TSAN 1
+#endif
+#endif
+
+#ifdef VELMO_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace Velmo {
+
+namespace {
+
+thread_local Executor *t_current = nullptr;
+
+// Worker threads started by create() that have not been joined yet.
+std::atomic<int> g_liveWorkerThreads = 0;
+
+const QEvent::Type kRunJobs = QEvent::Type(QEvent::registerEventType());
+
+// Qt's event queue is not instrumented for ThreadSanitizer; tell it that posting an event
+// happens before its delivery, as the queue's own lock guarantees.
+void handOver(void *address)
+{
+#ifdef VELMO_TSAN
+    __tsan_release(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+void takeOver(void *address)
+{
+#ifdef VELMO_TSAN
+    __tsan_acquire(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+// Worker threads whose executor was destroyed on the thread itself. They are joined by
+// the main thread soon after, and at the latest when the process exits.
+class RetiredThreads {
+public:
+    ~RetiredThreads() { joinAll(); }
+
+    void add(QThread *thread)
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.push_back(thread);
+    }
+
+    void joinAll()
+    {
+        std::vector<QThread *> threads;
+        {
+            std::lock_guard lock(m_mutex);
+            threads.swap(m_threads);
+        }
+        for (QThread *thread : threads) {
+            thread->wait();
+            delete thread;
+            --g_liveWorkerThreads;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<QThread *> m_threads;
+};
+
+RetiredThreads &retiredThreads()
+{
+    static RetiredThreads threads;
+    return threads;
+}
+
+} // namespace
+
+// Lives on the executor's thread and runs the queued jobs when woken by an event.
+class ExecutorContext final : public QObject {
+public:
+    std::weak_ptr<Executor> owner;
+
+    bool event(QEvent *event) override
+    {
+        takeOver(this);
+        if (event->type() != kRunJobs)
+            return QObject::event(event);
+        if (auto executor = owner.lock())
+            executor->runPending();
+        return true;
+    }
+};
+
+Executor::Executor(QString name, QThread *thread, bool ownsThread)
+    : m_name(std::move(name))
+    , m_thread(thread)
+    , m_ownsThread(ownsThread)
+{
+    m_context = new ExecutorContext();
+    m_context->setObjectName(m_name);
+    m_context->moveToThread(m_thread);
+}
+
+void Executor::attach(const std::shared_ptr<Executor> &self)
+{
+    static_cast<ExecutorContext *>(self->m_context)->owner = self;
+}
+
+std::shared_ptr<Executor> Executor::create(const QString &name)
+{
+    auto *thread = new QThread();
+    thread->setObjectName(name);
+    ++g_liveWorkerThreads;
+    std::shared_ptr<Executor> executor(new Executor(name, thread, true));
+    attach(executor);
+    // The context object is deleted on its own thread when the thread finishes.
+    QObject::connect(thread, &QThread::finished, executor->m_context, &QObject::deleteLater);
+    thread->start();
+    return executor;
+}
+
+std::shared_ptr<Executor> Executor::main()
+{
+    // Deliberately never destroyed: coroutines may still hold it during static teardown.
+    static auto *instance = new std::shared_ptr<Executor>([] {
+        Q_ASSERT(QCoreApplication::instance());
+        std::shared_ptr<Executor> executor(
+            new Executor(QStringLiteral("Velmo.Main"), QCoreApplication::instance()->thread(), false));
+        attach(executor);
+        return executor;
+    }());
+    return *instance;
+}
+
+std::shared_ptr<Executor> Executor::background()
+{
+    static auto *instance = new std::shared_ptr<Executor>(create(QStringLiteral("Velmo.Background")));
+    return *instance;
+}
+
+int Executor::liveWorkerThreads()
+{
+    return g_liveWorkerThreads.load();
+}
+
+std::shared_ptr<Executor> Executor::here()
+{
+    if (t_current)
+        return t_current->shared_from_this();
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return main();
+    return background();
+}
+
+Executor::~Executor()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_jobs.clear();
+    }
+    if (m_ownsThread) {
+        m_thread->quit();
+        if (QThread::currentThread() != m_thread) {
+            m_thread->wait();
+            delete m_thread;
+            --g_liveWorkerThreads;
+        } else {
+            // Destroyed from its own thread (the last reference was dropped by one of its
+            // jobs): the thread is joined and deleted later, from another thread.
+            retiredThreads().add(m_thread);
+            if (QCoreApplication::instance())
+                main()->post([] { retiredThreads().joinAll(); });
+        }
+    } else {
+        m_context->deleteLater();
+    }
+}
+
+void Executor::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return;
+        m_jobs.push_back(std::move(job));
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+    }
+    auto *wake = new QEvent(kRunJobs);
+    handOver(m_context);
+    QCoreApplication::postEvent(m_context, wake);
+}
+
+bool Executor::isCurrent() const
+{
+    return t_current == this || (QThread::currentThread() == m_thread && !m_ownsThread && !t_current);
+}
+
+void Executor::runPending()
+{
+    // Run the jobs queued so far; jobs posted meanwhile get a fresh turn of the event loop,
+    // so sockets and timers on this thread are never starved.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_jobs);
+        m_scheduled = false;
+    }
+    Executor *previous = t_current;
+    t_current = this;
+    for (auto &job : batch)
+        job();
+    t_current = previous;
+}
+
+} // namespace Velmo

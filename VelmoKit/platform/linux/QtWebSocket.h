@@ -1,0 +1,24 @@
+// The real WebSocket behind the seam, on QWebSocket. Every socket lives on one shared
+// network thread ("Velmo.WebSocket"); calls from any thread are posted there and
+// completions are called from there. TLS is verified normally; tests inject a
+// configuration that trusts their own throw-away certificate authority.
+#pragma once
+
+#include "platform/WebSocket.h"
+
+#include <QSslConfiguration>
+
+#include <optional>
+
+namespace Velmo {
+
+class QtWebSocketFactory final : public WebSocketFactory {
+public:
+    explicit QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration = std::nullopt);
+    std::shared_ptr<WebSocket> open(const WebSocketRequest &request) override;
+
+private:
+    std::optional<QSslConfiguration> m_sslConfiguration;
+};
+
+} // namespace Velmo

@@ -1,0 +1,55 @@
+#include "AppComposition.h"
+
+#include "foundation/AppLog.h"
+
+namespace Velmo {
+
+AppComposition::AppComposition(PlatformServices platform, QObject *parent)
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_appState(*m_platform.preferences, *m_platform.loginItem, *m_platform.activation)
+    , m_auth({*m_platform.sessionStore, *m_platform.urlOpener, *m_platform.clock})
+    , m_api(m_auth, {.clock = m_platform.clock})
+    , m_languages(*m_platform.preferences, m_api, *m_platform.clock)
+    , m_promptTemplates(*m_platform.preferences, m_auth, {.clock = m_platform.clock})
+    , m_audioInputs(m_platform.audioInputs)
+    , m_audio(m_platform.audio)
+    , m_providers(m_api, m_platform.webSockets, nullptr, *m_platform.clock)
+{
+    wireReactions();
+}
+
+AppComposition::~AppComposition() = default;
+
+void AppComposition::wireReactions()
+{
+    // The language cycle belongs to the user who saved it: the next user to sign in on
+    // this computer starts from the built-in one and fetches their own.
+    connect(&m_auth, &AuthManager::isAuthenticatedChanged, this, [this] {
+        if (!m_auth.isAuthenticated())
+            m_languages.clearUserPreferences();
+    });
+}
+
+QCoro::Task<void> AppComposition::start(CancellationToken token)
+{
+    m_appState.applyLaunchAtLogin();
+    m_appState.updatePermissions(*m_platform.permissions);
+    co_await m_auth.restoreSession(token);
+    if (m_auth.isAuthenticated())
+        co_await m_languages.refresh(false, token);
+    logStartedState();
+}
+
+void AppComposition::logStartedState() const
+{
+    const OutputLanguageConfiguration &configuration = m_languages.configuration();
+    const QStringList cycle = OutputLanguageConfiguration::effectivePreferredIDs(
+        configuration.userPreferences.preferredOutputLanguages, configuration.languages);
+    AppLog::info(LogCategory::App,
+                 QStringLiteral("Session restored: %1; output languages: %2 (configuration %3)")
+                     .arg(m_auth.isAuthenticated() ? QStringLiteral("signed in") : QStringLiteral("signed out"),
+                          cycle.join(QStringLiteral(", ")), configuration.version));
+}
+
+} // namespace Velmo

@@ -1,0 +1,41 @@
+// Everything the application takes from the operating system, in one bundle: the
+// preference and secret stores, the browser, the login item, permissions, audio devices,
+// sockets and the clock. systemPlatform() makes this desktop's; tests hand the
+// composition root in-process models instead.
+#pragma once
+
+#include "audio/AudioService.h"
+#include "core/PreferenceStore.h"
+#include "foundation/Clock.h"
+#include "platform/ApplicationActivation.h"
+#include "platform/AudioInputCatalog.h"
+#include "platform/LoginItem.h"
+#include "platform/PermissionChecks.h"
+#include "platform/SessionStore.h"
+#include "platform/UrlOpener.h"
+#include "platform/WebSocket.h"
+
+#include <memory>
+
+namespace Velmo {
+
+struct PlatformServices {
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<SessionStore> sessionStore;
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<LoginItem> loginItem;
+    std::unique_ptr<ApplicationActivation> activation;
+    std::unique_ptr<PermissionChecks> permissions;
+    std::shared_ptr<AudioInputCatalog> audioInputs;
+    AudioService::Dependencies audio;
+    std::shared_ptr<WebSocketFactory> webSockets;
+    Clock *clock = &Clock::system();
+};
+
+// The real microphones, device snapshots and silent outputs, real sleeps, system clock.
+AudioService::Dependencies systemAudioDependencies();
+
+// This desktop's implementation of every seam.
+PlatformServices systemPlatform();
+
+} // namespace Velmo
