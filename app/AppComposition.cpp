@@ -4,14 +4,26 @@
 
 namespace Velmo {
 
-AppComposition::AppComposition(PlatformServices platform, QObject *parent)
+namespace {
+
+// The backend address as the services read it: through a function, which here gives the
+// configured value for the life of the process.
+std::function<QString()> fixedText(QString text)
+{
+    return [text = std::move(text)] { return text; };
+}
+
+} // namespace
+
+AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObject *parent)
     : QObject(parent)
     , m_platform(std::move(platform))
+    , m_config(std::move(config))
     , m_appState(*m_platform.preferences, *m_platform.loginItem, *m_platform.activation)
-    , m_auth({*m_platform.sessionStore, *m_platform.urlOpener, *m_platform.clock})
-    , m_api(m_auth, {.clock = m_platform.clock})
+    , m_auth({*m_platform.sessionStore, *m_platform.urlOpener, *m_platform.clock}, m_config)
+    , m_api(m_auth, {.baseURL = fixedText(m_config.apiBaseURL()), .clock = m_platform.clock})
     , m_languages(*m_platform.preferences, m_api, *m_platform.clock)
-    , m_promptTemplates(*m_platform.preferences, m_auth, {.clock = m_platform.clock})
+    , m_promptTemplates(*m_platform.preferences, m_auth, {.baseURL = fixedText(m_config.apiBaseURL()), .clock = m_platform.clock})
     , m_audioInputs(m_platform.audioInputs)
     , m_audio(m_platform.audio)
     , m_providers(m_api, m_platform.webSockets, nullptr, *m_platform.clock)

@@ -9,6 +9,7 @@
 #include "audio/AudioInputManager.h"
 #include "audio/AudioService.h"
 #include "core/APIClient.h"
+#include "core/AppConfig.h"
 #include "core/AppState.h"
 #include "core/AuthManager.h"
 #include "core/LanguageConfigurationCache.h"
@@ -24,9 +25,10 @@ class AppComposition final : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppComposition(PlatformServices platform, QObject *parent = nullptr);
+    AppComposition(PlatformServices platform, AppConfig config, QObject *parent = nullptr);
     ~AppComposition() override;
 
+    const AppConfig &config() const { return m_config; }
     AppState &appState() { return m_appState; }
     AuthManager &auth() { return m_auth; }
     APIClient &api() { return m_api; }
@@ -47,6 +49,7 @@ private:
     void logStartedState() const;
 
     PlatformServices m_platform;
+    const AppConfig m_config;
     AppState m_appState;
     AuthManager m_auth;
     APIClient m_api;

@@ -16,16 +16,14 @@ namespace {
 
 // The configuration this run uses. The public client key is reported only as present or
 // not: it is never written to the log.
-void logConfiguration()
+void logConfiguration(const AppConfig &config)
 {
     const auto orNone = [](const QString &value) { return value.isEmpty() ? QStringLiteral("(not configured)") : value; };
     AppLog::info(LogCategory::App,
                  QStringLiteral("Velmo %1 starting: API base URL %2, auth service URL %3, auth key %4, URL scheme %5")
-                     .arg(QStringLiteral(VELMO_VERSION), orNone(AppConfig::apiBaseURL()),
-                          orNone(AppConfig::authServiceURL()),
-                          AppConfig::string(QStringLiteral("SupabaseAnonKey")).isEmpty() ? QStringLiteral("missing")
-                                                                                         : QStringLiteral("present"),
-                          AppConfig::urlScheme()));
+                     .arg(QStringLiteral(VELMO_VERSION), orNone(config.apiBaseURL()), orNone(config.authServiceURL()),
+                          config.authKey().isEmpty() ? QStringLiteral("missing") : QStringLiteral("present"),
+                          config.urlScheme()));
 }
 
 } // namespace
@@ -54,8 +52,9 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
-    logConfiguration();
-    AppComposition composition(systemPlatform());
+    AppConfig config = AppConfig::load(AppConfig::standardUserFilePath(), QProcessEnvironment::systemEnvironment());
+    logConfiguration(config);
+    AppComposition composition(systemPlatform(), std::move(config));
     const TaskHandle<void> startUp = spawnTask(Executor::main(), [&composition](CancellationToken token) {
         return composition.start(std::move(token));
     });

@@ -2,7 +2,8 @@
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
 #   normal  Release build in build-ci/, every test, then the benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
-#   tsan    ThreadSanitizer build in build-tsan/ (async toolkit and pump only), the concurrency tests
+#   tsan    ThreadSanitizer build in build-tsan/ (foundation and audio libraries only): every
+#           foundation test and the upload pump tests
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
 # It installs the packages first (setup.sh) and gives each stage fresh services for its
 # tests (test-services.sh). Exits non-zero when any stage fails.
@@ -16,7 +17,6 @@ ROOT=$PWD
 JOBS=${VELMO_JOBS:-2}
 STAGES=${VELMO_TEST_STAGES:-normal asan tsan fuzz}
 FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-60}
-CONCURRENCY_TESTS='(Pump|Executor|SharedTask|Race|Concurrency)'
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_BUILD_BENCHMARKS=OFF)
 
 ./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
@@ -93,7 +93,7 @@ stage_asan() {
 }
 
 stage_tsan() {
-    # Only the async toolkit, the upload pump and their tests (tests_concurrency).
+    # Only the foundation and audio libraries and their concurrency tests (tests_concurrency).
     configure build-tsan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=thread -DVELMO_TEST_SUBSYSTEMS=none || return 1
     build build-tsan tests_concurrency || return 1
     # Without address-space randomisation TSan's fixed memory layout fits any kernel's.
@@ -101,7 +101,7 @@ stage_tsan() {
         CTEST_WRAPPER=(setarch "$(uname -m)" -R)
     fi
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
-        run_ctest build-tsan --parallel "$JOBS" -R "$CONCURRENCY_TESTS"
+        run_ctest build-tsan --parallel "$JOBS" -L foundation
     local status=$?
     CTEST_WRAPPER=()
     return "$status"

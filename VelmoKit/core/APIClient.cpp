@@ -11,7 +11,7 @@ APIClient::APIClient(AccessTokenProvider &tokens, APIClientSettings settings)
 
 QCoro::Task<BackendRequest> APIClient::makeRequest(QString path, QByteArray method, bool requiresAuth, CancellationToken token)
 {
-    const QString base = m_settings.baseURL();
+    const QString base = m_settings.baseURL ? m_settings.baseURL() : QString();
     if (base.isEmpty())
         throw VelmoError::configMissing(QStringLiteral("API base URL not configured"));
     // Joined as plain text: the caller's path and query are sent as written.

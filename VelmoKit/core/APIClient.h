@@ -6,7 +6,6 @@
 #pragma once
 
 #include "core/AccessTokenProvider.h"
-#include "core/AppConfig.h"
 #include "foundation/Clock.h"
 #include "core/HttpTransport.h"
 #include "foundation/VelmoError.h"
@@ -21,7 +20,7 @@ namespace Velmo {
 
 struct APIClientSettings {
     // The backend base URL ("https://api.example.com"); empty when not configured.
-    std::function<QString()> baseURL = &AppConfig::apiBaseURL;
+    std::function<QString()> baseURL;
     // Sent as "X-Client-Version"; "0.0.0" when empty.
     QString clientVersion = QStringLiteral(VELMO_VERSION);
     Clock *clock = &Clock::system();

@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 constexpr Clock::Duration firstRestoreRetry = 30s;
 constexpr Clock::Duration longestRestoreRetry = 300s;
 
-VelmoError notConfigured()
-{
-    return VelmoError::configMissing(QStringLiteral("Supabase not configured"));
-}
-
 QJsonValue jsonText(const std::optional<QString> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -52,8 +47,9 @@ QString providerName(OAuthProvider provider)
     return {};
 }
 
-AuthManager::AuthManager(Services services, QObject *parent)
+AuthManager::AuthManager(Services services, AppConfig config, QObject *parent)
     : QObject(parent)
+    , m_config(std::move(config))
     , m_sessionStore(services.sessionStore)
     , m_urlOpener(services.urlOpener)
     , m_clock(services.clock)
@@ -72,11 +68,27 @@ AuthServiceClient *AuthManager::client()
 {
     if (m_clientState == ClientState::notYetMade) {
         m_client = AuthServiceClient::create(
-            {AppConfig::authServiceURL(), AppConfig::string(QStringLiteral("SupabaseAnonKey")), AppConfig::urlScheme()},
+            {m_config.authServiceURL(), m_config.authKey(), m_config.urlScheme()},
             m_sessionStore, m_clock);
         m_clientState = m_client ? ClientState::made : ClientState::unavailable;
     }
     return m_client.get();
+}
+
+// What the user has to set for sign-in to work, and where: without the key or a usable
+// address there is no service to talk to.
+VelmoError AuthManager::notConfigured() const
+{
+    const QString &file = m_config.userFilePath();
+    const auto variable = [](const QString &key) { return AppConfig::environmentVariable(key).value_or(QString()); };
+    if (m_config.authKey().isEmpty())
+        //% "The sign-in service key is not set. Put it in %1 as \"%2\", or set the environment variable %3."
+        return VelmoError::configMissing(
+            qtTrId("auth.error.keyMissing").arg(file, AppConfig::authKeyKey, variable(AppConfig::authKeyKey)));
+    //% "The sign-in service address is missing or not a web address. Put it in %1 as \"%2\" and \"%3\", or set the environment variables %4 and %5."
+    return VelmoError::configMissing(qtTrId("auth.error.addressMissing")
+                                         .arg(file, AppConfig::authSchemeKey, AppConfig::authURLKey,
+                                              variable(AppConfig::authSchemeKey), variable(AppConfig::authURLKey)));
 }
 
 // --- published state -----------------------------------------------------------------
@@ -238,7 +250,7 @@ QCoro::Task<void> AuthManager::sendMagicLink(QString email, CancellationToken to
         throw notConfigured();
     setIsLoading(true);
     try {
-        co_await m_client->sendMagicLink(email, AppConfig::authCallbackURL(), token);
+        co_await m_client->sendMagicLink(email, m_config.authCallbackURL(), token);
     } catch (...) {
         setIsLoading(false);
         throw;
@@ -259,7 +271,7 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
 
     QUrl url;
     try {
-        url = co_await m_client->providerSignInURL(providerName(provider), AppConfig::webAuthRedirectURL(),
+        url = co_await m_client->providerSignInURL(providerName(provider), m_config.webAuthRedirectURL(),
                                                    queryParams, token);
     } catch (...) {
         if (generation == m_oauthGeneration)

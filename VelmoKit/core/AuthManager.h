@@ -7,10 +7,12 @@
 #pragma once
 
 #include "core/AccessTokenProvider.h"
+#include "core/AppConfig.h"
 #include "core/AuthHttpTransport.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "core/UserProfile.h"
+#include "foundation/VelmoError.h"
 
 #include <QObject>
 #include <QUrl>
@@ -48,11 +50,13 @@ public:
 
     static constexpr std::chrono::seconds oauthTimeout{300};
 
-    explicit AuthManager(Services services, QObject *parent = nullptr);
+    // `config` names the sign-in service, its public key and the app's URL scheme.
+    AuthManager(Services services, AppConfig config, QObject *parent = nullptr);
     ~AuthManager() override;
 
     // The service client, made from the configuration on first use; nullptr when the
-    // configuration is missing or unusable, and then for the life of the process.
+    // configuration is missing or unusable, and then for the life of the process (sign-in
+    // then fails with a configMissing error that says what to set, and where).
     AuthServiceClient *client();
 
     bool isAuthenticated() const { return m_isAuthenticated; }
@@ -125,6 +129,9 @@ private:
     void scheduleRestoreRetry(Clock::Duration delay);
     QCoro::Task<void> retryRestore(Clock::Duration delay, CancellationToken token);
 
+    VelmoError notConfigured() const;
+
+    const AppConfig m_config;
     SessionStore &m_sessionStore;
     UrlOpener &m_urlOpener;
     Clock &m_clock;

@@ -30,7 +30,7 @@ bool PromptTemplateCache::isStale() const
 
 QCoro::Task<void> PromptTemplateCache::refresh(bool force, CancellationToken token)
 {
-    const QString base = m_settings.baseURL();
+    const QString base = m_settings.baseURL ? m_settings.baseURL() : QString();
     if (base.isEmpty())
         co_return;
     if (!force && cachedTemplate() && !isStale())

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "core/AccessTokenProvider.h"
-#include "core/AppConfig.h"
 #include "foundation/Clock.h"
 #include "core/HttpTransport.h"
 #include "core/PreferenceStore.h"
@@ -17,7 +16,7 @@
 namespace Velmo {
 
 struct PromptTemplateCacheSettings {
-    std::function<QString()> baseURL = &AppConfig::apiBaseURL;
+    std::function<QString()> baseURL;
     Clock *clock = &Clock::system();
 };
 

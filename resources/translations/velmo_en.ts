@@ -71,6 +71,14 @@
         <source>No configuration folder is available for the autostart entry.</source>
         <translation>No configuration folder is available for the autostart entry.</translation>
     </message>
+    <message id="auth.error.keyMissing">
+        <source>The sign-in service key is not set. Put it in %1 as "%2", or set the environment variable %3.</source>
+        <translation>The sign-in service key is not set. Put it in %1 as "%2", or set the environment variable %3.</translation>
+    </message>
+    <message id="auth.error.addressMissing">
+        <source>The sign-in service address is missing or not a web address. Put it in %1 as "%2" and "%3", or set the environment variables %4 and %5.</source>
+        <translation>The sign-in service address is missing or not a web address. Put it in %1 as "%2" and "%3", or set the environment variables %4 and %5.</translation>
+    </message>
     <message id="loginItem.error.programMissing">
         <source>The program to start at login was not found: %1</source>
         <translation>The program to start at login was not found: %1</translation>

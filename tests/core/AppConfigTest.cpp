@@ -2,16 +2,12 @@
 
 #include "support/Printers.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
 
 namespace {
-
-class AppConfigTest : public ::testing::Test {
-protected:
-    void TearDown() override { AppConfig::overrideForTesting(std::nullopt); }
-};
 
 struct ConfigCase {
     const char *name;
@@ -29,7 +25,7 @@ QString text(const std::optional<QUrl> &url)
 
 } // namespace
 
-TEST_F(AppConfigTest, DerivedURLs)
+TEST(AppConfigTest, DerivedURLs)
 {
     const QVariantMap complete = {
         {"VelmoAPIScheme", "https"}, {"VelmoAPIBaseURL", "api.example.test"},
@@ -80,31 +76,94 @@ TEST_F(AppConfigTest, DerivedURLs)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        AppConfig::overrideForTesting(c.values);
-        EXPECT_EQ(AppConfig::apiBaseURL(), c.apiBaseURL);
-        EXPECT_EQ(AppConfig::authServiceURL(), c.authServiceURL);
-        EXPECT_EQ(text(AppConfig::authCallbackURL()), c.callbackURL);
-        EXPECT_EQ(text(AppConfig::webAuthRedirectURL()), c.redirectURL.value_or("<none>"));
+        const AppConfig config(c.values);
+        EXPECT_EQ(config.apiBaseURL(), c.apiBaseURL);
+        EXPECT_EQ(config.authServiceURL(), c.authServiceURL);
+        EXPECT_EQ(text(config.authCallbackURL()), c.callbackURL);
+        EXPECT_EQ(text(config.webAuthRedirectURL()), c.redirectURL.value_or("<none>"));
     }
 }
 
-TEST_F(AppConfigTest, StringReadsOnlyTextValues)
+TEST(AppConfigTest, StringReadsOnlyTextValues)
 {
-    AppConfig::overrideForTesting(QVariantMap{
+    const AppConfig config(QVariantMap{
         {"SupabaseAnonKey", "public-key"}, {"Number", 1.5}, {"Flag", false}, {"List", QVariantList{"x"}}});
-    EXPECT_EQ(AppConfig::string("SupabaseAnonKey"), "public-key");
-    EXPECT_EQ(AppConfig::string("Number"), "");
-    EXPECT_EQ(AppConfig::string("Flag"), "");
-    EXPECT_EQ(AppConfig::string("List"), "");
-    EXPECT_EQ(AppConfig::string("Missing"), "");
+    EXPECT_EQ(config.string("SupabaseAnonKey"), "public-key");
+    EXPECT_EQ(config.string("Number"), "");
+    EXPECT_EQ(config.string("Flag"), "");
+    EXPECT_EQ(config.string("List"), "");
+    EXPECT_EQ(config.string("Missing"), "");
 }
 
-TEST_F(AppConfigTest, ShippedFileIsReadWhenNotOverridden)
+TEST(AppConfigTest, ShippedFileIsTheDefault)
 {
-    AppConfig::overrideForTesting(std::nullopt);
     // The configuration shipped in resources/config/velmo.json.
-    EXPECT_TRUE(AppConfig::apiBaseURL().startsWith("https://"));
-    EXPECT_TRUE(AppConfig::authServiceURL().startsWith("https://"));
-    EXPECT_EQ(AppConfig::urlScheme(), "velmo");
-    EXPECT_TRUE(AppConfig::infoDictionary().contains("SupabaseAnonKey"));
+    const AppConfig config = AppConfig::shipped();
+    EXPECT_TRUE(config.apiBaseURL().startsWith("https://"));
+    EXPECT_TRUE(config.authServiceURL().startsWith("https://"));
+    EXPECT_EQ(config.urlScheme(), "velmo");
+    EXPECT_TRUE(config.values().contains("SupabaseAnonKey"));
+    EXPECT_EQ(AppConfig::load({}, QProcessEnvironment()).values(), config.values());
+}
+
+// Each key may be set by the user's file and, above it, by an environment variable.
+TEST(AppConfigTest, UserFileAndEnvironmentOverrideTheShippedValues)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("velmo.json");
+    const AppConfig shipped = AppConfig::shipped();
+
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> file; // none: no file
+        QList<std::pair<QString, QString>> environment;
+        QVariantMap expectedChanges; // against the shipped values
+    };
+    const Case cases[] = {
+        {"no file, no variables", std::nullopt, {}, {}},
+        {"file sets the key", R"({"SupabaseAnonKey": "from-file"})", {}, {{"SupabaseAnonKey", "from-file"}}},
+        {"variable beats the file", R"({"SupabaseAnonKey": "from-file", "SupabaseURL": "auth.file.test"})",
+         {{"VELMO_AUTH_KEY", "from-env"}},
+         {{"SupabaseAnonKey", "from-env"}, {"SupabaseURL", "auth.file.test"}}},
+        {"every variable", std::nullopt,
+         {{"VELMO_API_SCHEME", "http"}, {"VELMO_API_BASE_URL", "127.0.0.1:8080"}, {"VELMO_AUTH_SCHEME", "http"},
+          {"VELMO_AUTH_URL", "127.0.0.1:9999"}, {"VELMO_AUTH_KEY", "k"}, {"VELMO_URL_SCHEME", "velmo-dev"}},
+         {{"VelmoAPIScheme", "http"}, {"VelmoAPIBaseURL", "127.0.0.1:8080"}, {"SupabaseScheme", "http"},
+          {"SupabaseURL", "127.0.0.1:9999"}, {"SupabaseAnonKey", "k"}, {"VelmoURLScheme", "velmo-dev"}}},
+        {"empty variable is not a value", R"({"SupabaseAnonKey": "from-file"})", {{"VELMO_AUTH_KEY", ""}},
+         {{"SupabaseAnonKey", "from-file"}}},
+        {"unrelated variables are not read", std::nullopt, {{"SupabaseAnonKey", "x"}, {"VELMO_OTHER", "y"}}, {}},
+        {"damaged file is ignored", "{\"SupabaseAnonKey\": ", {{"VELMO_API_SCHEME", "http"}}, {{"VelmoAPIScheme", "http"}}},
+        {"file that is not an object is ignored", R"(["SupabaseAnonKey"])", {}, {}},
+        {"unknown keys and non-text values are skipped, the rest used",
+         R"({"SupabaseAnonKey": 42, "Unknown": "x", "SupabaseURL": "auth.file.test"})", {},
+         {{"SupabaseURL", "auth.file.test"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (c.file) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.file);
+        }
+        QProcessEnvironment environment;
+        for (const auto &[name, value] : c.environment)
+            environment.insert(name, value);
+
+        QVariantMap expected = shipped.values();
+        expected.insert(c.expectedChanges);
+        const AppConfig config = AppConfig::load(path, environment);
+        EXPECT_EQ(config.values(), expected);
+        EXPECT_EQ(config.userFilePath(), path);
+    }
+}
+
+TEST(AppConfigTest, UserFileLivesBesideThePreferences)
+{
+    EXPECT_TRUE(AppConfig::standardUserFilePath().endsWith("/app.velmo/velmo.json"))
+        << AppConfig::standardUserFilePath().toStdString();
+    for (const QString &key : AppConfig::keys())
+        EXPECT_TRUE(AppConfig::environmentVariable(key).value_or("").startsWith("VELMO_")) << key.toStdString();
+    EXPECT_EQ(AppConfig::environmentVariable("Unknown"), std::nullopt);
 }

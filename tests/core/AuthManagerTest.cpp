@@ -36,7 +36,9 @@ bool endedCancelled(const Outcome<T> &outcome)
     return isCancellation(outcome.error());
 }
 
-QVariantMap configuration(const QString &serviceAddress, const QString &anonKey)
+const QString userConfigFile = "/home/user/.config/app.velmo/velmo.json";
+
+QVariantMap configurationValues(const QString &serviceAddress, const QString &anonKey)
 {
     return {
         {"SupabaseScheme", "http"},
@@ -48,13 +50,17 @@ QVariantMap configuration(const QString &serviceAddress, const QString &anonKey)
     };
 }
 
+AppConfig configuration(const FakeAuthService &service)
+{
+    return AppConfig(configurationValues(service.hostAndPort(), service.anonKey()), userConfigFile);
+}
+
 } // namespace
 
 class AuthManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AppConfig::overrideForTesting(configuration(service.hostAndPort(), service.anonKey()));
         service.addUser({aliceId, "alice@example.com", {{"full_name", "Alice Meta"}}});
         service.setProfile({{"id", aliceLower},
                             {"display_name", "Alice"},
@@ -66,7 +72,6 @@ protected:
     void TearDown() override
     {
         settle();
-        AppConfig::overrideForTesting(std::nullopt);
     }
 
     // A session stored by an earlier run, expiring `expiresIn` seconds from now.
@@ -133,48 +138,57 @@ protected:
     InMemorySessionStore store;
     RecordingUrlOpener opener;
     ManualClock clock;
-    AuthManager auth{{store, opener, clock}};
+    AuthManager auth{{store, opener, clock}, configuration(service)};
     std::vector<bool> loadingChanges;
 };
 
+// Without a usable service address and key, signing in fails with a message that says
+// what to set and where, and nothing else happens.
 TEST(AuthConfiguration, MissingOrUnusableConfigurationSwitchesSignInOff)
 {
+    const QString keyMissing = "The sign-in service key is not set. Put it in " + userConfigFile +
+                               " as \"SupabaseAnonKey\", or set the environment variable VELMO_AUTH_KEY.";
+    const QString addressMissing = "The sign-in service address is missing or not a web address. Put it in " +
+                                   userConfigFile +
+                                   " as \"SupabaseScheme\" and \"SupabaseURL\", or set the environment variables "
+                                   "VELMO_AUTH_SCHEME and VELMO_AUTH_URL.";
     struct Case {
         const char *name;
         QString address;
         QString key;
         QString scheme;
+        QString message;
     };
     const Case cases[] = {
-        {"no service URL", "", "key", "http"},
-        {"no public key", "127.0.0.1:9", "", "http"},
-        {"not a web URL", "127.0.0.1:9", "key", "ftp"},
-        {"unparsable URL", "exa mple[.com", "key", "https"},
+        {"no service URL", "", "key", "http", addressMissing},
+        {"no public key", "127.0.0.1:9", "", "http", keyMissing},
+        {"nothing set", "", "", "", keyMissing},
+        {"not a web URL", "127.0.0.1:9", "key", "ftp", addressMissing},
+        {"unparsable URL", "exa mple[.com", "key", "https", addressMissing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QVariantMap values = configuration(c.address, c.key);
+        QVariantMap values = configurationValues(c.address, c.key);
         values.insert("SupabaseScheme", c.scheme);
-        AppConfig::overrideForTesting(values);
         InMemorySessionStore store;
         RecordingUrlOpener opener;
         ManualClock clock;
-        AuthManager auth({store, opener, clock});
+        AuthManager auth({store, opener, clock}, AppConfig(values, userConfigFile));
         int loadingChanges = 0;
         QObject::connect(&auth, &AuthManager::isLoadingChanged, [&] { ++loadingChanges; });
 
         EXPECT_EQ(auth.client(), nullptr);
         const auto link = finish(start([&](CancellationToken t) { return auth.sendMagicLink("a@b.c", t); }));
-        EXPECT_EQ(velmoErrorOf(link), VelmoError::configMissing("Supabase not configured"));
+        EXPECT_EQ(velmoErrorOf(link), VelmoError::configMissing(c.message));
+        EXPECT_EQ(velmoErrorOf(link)->errorDescription(), "Configuration missing: " + c.message);
         const auto browser = finish(start([&](CancellationToken t) { return auth.signInWithOAuth(OAuthProvider::apple, {}, t); }));
-        EXPECT_EQ(velmoErrorOf(browser), VelmoError::configMissing("Supabase not configured"));
+        EXPECT_EQ(velmoErrorOf(browser), VelmoError::configMissing(c.message));
         run([&](CancellationToken t) { return auth.restoreSession(t); });
         EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), std::nullopt);
         EXPECT_EQ(run([&](CancellationToken t) { return auth.refreshSession(t); }), std::nullopt);
         EXPECT_EQ(loadingChanges, 0);
         EXPECT_TRUE(opener.opened().isEmpty());
     }
-    AppConfig::overrideForTesting(std::nullopt);
 }
 
 // --- restore -------------------------------------------------------------------------
@@ -268,7 +282,7 @@ TEST_F(AuthManagerTest, MagicLinkSignsInWhenItsCallbackArrivesEvenAfterARestart)
     EXPECT_EQ(request.header("apikey"), "test-anon-key");
 
     // The app was restarted before the user opened the e-mail.
-    AuthManager restarted({store, opener, clock});
+    AuthManager restarted({store, opener, clock}, configuration(service));
     int restartedLoadingChanges = 0;
     QObject::connect(&restarted, &AuthManager::isLoadingChanged, [&] { ++restartedLoadingChanges; });
     const QUrl link("velmo://auth-callback?code=" + service.magicLinkCode("alice@example.com"));
@@ -439,7 +453,7 @@ TEST_F(AuthManagerTest, AccessTokenIsRenewedOnlyWhenItExpiresWithin30Seconds)
     };
     for (const auto &c : {Case{29, true}, Case{30, false}, Case{3600, false}}) {
         SCOPED_TRACE(c.expiresIn);
-        AuthManager auth({store, opener, clock}); // a fresh start reads the stored session
+        AuthManager auth({store, opener, clock}, configuration(service)); // a fresh start reads the stored session
         const AuthSession seeded = seedSession(c.expiresIn);
         const size_t before = refreshRequests();
         const auto token = run([&](CancellationToken t) { return auth.accessToken(t); });

@@ -1,0 +1,143 @@
+// The composition root over in-process models and local fakes of the backend and the
+// sign-in service: what the running app does at start and when the user signs out.
+#include "AppComposition.h"
+
+#include "core/AuthSession.h"
+#include "fakes/FakeAuthService.h"
+#include "fakes/FakeHttpServer.h"
+#include "platform/InMemoryAudioRoute.h"
+#include "platform/InMemoryLoginItem.h"
+#include "platform/InMemoryMicrophoneBackend.h"
+#include "platform/InMemoryWebSocket.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+const QString aliceId = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+const QString languagesPath = QStringLiteral("/api/output-languages");
+
+class AppCompositionTest : public ::testing::Test {
+protected:
+    AppCompositionTest()
+    {
+        auth.addUser({aliceId, "alice@example.com", {}});
+        auth.setProfile({{"id", aliceId}, {"display_name", "Alice"}});
+        backend.route("GET", languagesPath, [](const HttpRequest &) {
+            const OutputLanguageConfiguration alices{"2026-06-01-a", OutputLanguageConfiguration::builtInLanguages(),
+                                                     {{"auto", "de", "fr"}, QString("de")}};
+            return HttpResponse::json(200, alices.toJsonData());
+        });
+    }
+
+    PlatformServices models()
+    {
+        PlatformServices platform;
+        auto preferenceStore = std::make_unique<InMemoryPreferenceStore>();
+        preferences = preferenceStore.get();
+        platform.preferences = std::move(preferenceStore);
+        auto sessionStore = std::make_unique<InMemorySessionStore>();
+        sessions = sessionStore.get();
+        platform.sessionStore = std::move(sessionStore);
+        platform.urlOpener = std::make_unique<RecordingUrlOpener>();
+        auto item = std::make_unique<InMemoryLoginItem>();
+        loginItem = item.get();
+        platform.loginItem = std::move(item);
+        platform.activation = std::make_unique<RecordedApplicationActivation>();
+        auto checks = std::make_unique<InMemoryPermissionChecks>();
+        checks->microphone = true;
+        platform.permissions = std::move(checks);
+        platform.audioInputs = std::make_shared<InMemoryAudioInputCatalog>();
+        platform.audio = {std::make_shared<InMemoryMicrophoneBackend>(), std::make_shared<InMemoryAudioRouteProvider>(),
+                          std::make_shared<InMemorySilentOutputStreamFactory>(), [](double) {}, &clock};
+        platform.webSockets = std::make_shared<InMemoryWebSocketFactory>();
+        platform.clock = &clock;
+        return platform;
+    }
+
+    AppConfig config() const
+    {
+        const QString api = backend.baseUrl();
+        return AppConfig({{"VelmoAPIScheme", "http"},
+                          {"VelmoAPIBaseURL", api.mid(api.indexOf("://") + 3)},
+                          {"SupabaseScheme", "http"},
+                          {"SupabaseURL", auth.hostAndPort()},
+                          {"SupabaseAnonKey", auth.anonKey()},
+                          {"VelmoURLScheme", "velmo"}});
+    }
+
+    // Alice signed in during an earlier run.
+    void storeAlicesSession()
+    {
+        const AuthSession session = AuthSession::fromTokenResponse(auth.issueSession(aliceId), clock.now());
+        sessions->setValue("session", session.toStorage());
+    }
+
+    void startUp(AppComposition &app)
+    {
+        finish(start([&app](CancellationToken token) { return app.start(token); })).take();
+    }
+
+    static QStringList cycleOf(AppComposition &app)
+    {
+        return app.languages().configuration().userPreferences.preferredOutputLanguages;
+    }
+
+    FakeAuthService auth;
+    FakeHttpServer backend;
+    ManualClock clock;
+    InMemoryPreferenceStore *preferences = nullptr;
+    InMemorySessionStore *sessions = nullptr;
+    InMemoryLoginItem *loginItem = nullptr;
+};
+
+} // namespace
+
+TEST_F(AppCompositionTest, StartRestoresTheSessionAndFetchesTheUsersLanguages)
+{
+    AppComposition app(models(), config());
+    storeAlicesSession();
+    startUp(app);
+
+    EXPECT_TRUE(app.auth().isAuthenticated());
+    EXPECT_EQ(app.auth().displayName(), "Alice");
+    EXPECT_EQ(cycleOf(app), (QStringList{"auto", "de", "fr"}));
+    ASSERT_EQ(backend.requestsTo(languagesPath).size(), 1u);
+    // The backend request carries the restored session's token.
+    EXPECT_TRUE(backend.requestsTo(languagesPath).front().header("Authorization").startsWith("Bearer "));
+    // Launch at login is on by default and the permission states are copied.
+    EXPECT_EQ(loginItem->status(), LoginItem::Status::enabled);
+    EXPECT_TRUE(app.appState().hasMicPermission());
+    EXPECT_FALSE(app.appState().hasAccessibilityPermission());
+}
+
+TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)
+{
+    AppComposition app(models(), config());
+    startUp(app);
+
+    EXPECT_FALSE(app.auth().isAuthenticated());
+    EXPECT_TRUE(backend.requestsTo(languagesPath).empty());
+    EXPECT_EQ(app.languages().configuration(), LanguageConfigurationCache::builtInConfiguration());
+}
+
+// The next user to sign in on this computer must not inherit the last one's cycle.
+TEST_F(AppCompositionTest, SignOutClearsThePerUserLanguageCycle)
+{
+    AppComposition app(models(), config());
+    storeAlicesSession();
+    startUp(app);
+    ASSERT_EQ(cycleOf(app), (QStringList{"auto", "de", "fr"}));
+
+    finish(start([&app](CancellationToken token) { return app.auth().signOut(token); })).take();
+
+    EXPECT_FALSE(app.auth().isAuthenticated());
+    EXPECT_EQ(app.languages().configuration().userPreferences,
+              LanguageConfigurationCache::builtInConfiguration().userPreferences);
+    EXPECT_TRUE(app.languages().isStale()); // the next sign-in fetches that user's own
+}
