@@ -32,9 +32,6 @@ struct PlatformServices {
     Clock *clock = &Clock::system();
 };
 
-// The real microphones, device snapshots and silent outputs, real sleeps, system clock.
-AudioService::Dependencies systemAudioDependencies();
-
 // This desktop's implementation of every seam.
 PlatformServices systemPlatform();
 

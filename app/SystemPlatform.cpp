@@ -1,24 +1,15 @@
 #include "PlatformServices.h"
 
+#include "audio/SystemAudio.h"
 #include "core/SettingsPreferenceStore.h"
 #include "platform/linux/DesktopPermissionChecks.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/KeychainSessionStore.h"
 #include "platform/linux/QtAudioInputCatalog.h"
-#include "platform/linux/QtMicrophoneBackend.h"
 #include "platform/linux/QtWebSocket.h"
-#include "platform/linux/SystemAudioDeviceProvider.h"
-#include "platform/linux/SystemSilentOutputStream.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace Velmo {
-
-AudioService::Dependencies systemAudioDependencies()
-{
-    return {std::make_shared<QtMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
-            std::make_shared<SystemSilentOutputStreamFactory>(), &BluetoothHeadsetRouteCoordinator::sleepForReal,
-            &Clock::system()};
-}
 
 PlatformServices systemPlatform()
 {

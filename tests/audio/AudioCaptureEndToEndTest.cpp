@@ -2,9 +2,9 @@
 // is a pipe (VELMO_TEST_MIC_FIFO, s16le 16 kHz mono). The test speaks into the pipe and
 // expects the same audio back from AudioService.
 #include "audio/AudioLevelMeter.h"
-#include "PlatformServices.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
+#include "audio/SystemAudio.h"
 #include "foundation/Task.h"
 #include "support/EventLoop.h"
 #include "support/SpeechFixture.h"

@@ -4,9 +4,9 @@
 //  - Start-to-first-chunk latency of AudioService on the PulseAudio pipe microphone
 //    (median of several starts); only when VELMO_TEST_MIC_FIFO names the pipe.
 #include "audio/AudioLevelMeter.h"
-#include "PlatformServices.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
+#include "audio/SystemAudio.h"
 #include "audio/PcmConverter.h"
 #include "audio/SpectrumAnalyzer.h"
 #include "foundation/Task.h"

@@ -1,0 +1,16 @@
+#include "audio/SystemAudio.h"
+
+#include "platform/linux/QtMicrophoneBackend.h"
+#include "platform/linux/SystemAudioDeviceProvider.h"
+#include "platform/linux/SystemSilentOutputStream.h"
+
+namespace Velmo {
+
+AudioService::Dependencies systemAudioDependencies()
+{
+    return {std::make_shared<QtMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
+            std::make_shared<SystemSilentOutputStreamFactory>(), &BluetoothHeadsetRouteCoordinator::sleepForReal,
+            &Clock::system()};
+}
+
+} // namespace Velmo
