@@ -25,27 +25,32 @@ QByteArray loudChunk(int samples, std::int16_t value = 20000)
     return bytes;
 }
 
-// Collects what a chunk handler receives, from the sample thread.
+// Collects what a chunk handler receives, from the sample thread. The handler shares the
+// collected data: a capture may still deliver a buffer after the test's locals are gone.
 struct Received {
+    struct Data {
+        mutable std::mutex mutex;
+        QList<QByteArray> chunks;
+    };
     ChunkHandler handler()
     {
-        return [this](const QByteArray &chunk) {
-            std::lock_guard lock(mutex);
-            chunks << chunk;
+        return [data = data](const QByteArray &chunk) {
+            std::lock_guard lock(data->mutex);
+            data->chunks << chunk;
         };
     }
     QByteArray bytes() const
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(data->mutex);
         return chunks.join();
     }
     qsizetype count() const
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(data->mutex);
         return chunks.size();
     }
-    mutable std::mutex mutex;
-    QList<QByteArray> chunks;
+    std::shared_ptr<Data> data = std::make_shared<Data>();
+    QList<QByteArray> &chunks = data->chunks;
 };
 
 using MicDevice = InMemoryMicrophoneBackend::Device;
