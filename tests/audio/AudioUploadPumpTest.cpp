@@ -273,6 +273,36 @@ TEST(AudioUploadPump, DrainTimeoutCallsOnTimeoutOnceAndCancelsTheConsumer)
     EXPECT_TRUE(sink.errors.empty());
 }
 
+TEST(AudioUploadPump, AConsumerThatFinishesWhileOnTimeoutRunsStillTimesOut)
+{
+    ManualClock clock;
+    Sink sink;
+    sink.stalls = true;
+    auto pump = AudioUploadPump::create(524288, clock);
+    ASSERT_TRUE(pump->append(bytes(4096)));
+    pump->bind(sink.consumer(), sink.onError());
+    // onTimeout unblocks the send (as closing the socket would) and takes its time to end.
+    int timeouts = 0;
+    Waiter<void> onTimeoutMayEnd;
+    auto onTimeout = [&]() -> QCoro::Task<void> {
+        ++timeouts;
+        sink.stall.resume();
+        co_await onTimeoutMayEnd;
+    };
+    auto drain = start([&](CancellationToken token) -> QCoro::Task<void> { co_await pump->drain(10s, onTimeout, token); });
+    settle();
+    clock.advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return sink.packetCount() == 1; }));
+    settle();
+    EXPECT_FALSE(drain.isFinished()); // onTimeout has not ended yet
+    onTimeoutMayEnd.resume();
+    const auto outcome = finish(drain);
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(pumpCode(outcome.error()), Code::drainTimedOut);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_TRUE(sink.errors.empty());
+}
+
 TEST(AudioUploadPump, CancellingTheDrainCancelsTheConsumer)
 {
     ManualClock clock;
