@@ -21,7 +21,8 @@ namespace Velmo {
 
 namespace {
 
-int milliseconds(Clock::Duration delay)
+// A Qt timer interval: whole milliseconds, rounded up, at most what an int holds.
+int qtInterval(Clock::Duration delay)
 {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
     return int(std::min<long long>(ms, std::numeric_limits<int>::max()));
@@ -38,7 +39,7 @@ public:
     {
         if (m_fd < 0) {
             // Out of descriptors: an awake-time timer is late after a suspend, never lost.
-            QTimer::singleShot(milliseconds(delay), Qt::PreciseTimer, this, std::move(expired));
+            QTimer::singleShot(qtInterval(delay), Qt::PreciseTimer, this, std::move(expired));
             return;
         }
         const auto nanoseconds = std::max<Clock::Duration::rep>(delay.count(), 1); // zero would disarm it
@@ -130,7 +131,7 @@ private:
             if (pending->suspended == SuspendedTime::counted)
                 pending->bootTimer = new BootTimeTimer(delay, executor->context(), std::move(expired));
             else
-                QTimer::singleShot(milliseconds(delay), Qt::PreciseTimer, executor->context(), std::move(expired));
+                QTimer::singleShot(qtInterval(delay), Qt::PreciseTimer, executor->context(), std::move(expired));
         });
         return id;
     }
