@@ -43,10 +43,10 @@ public:
             return;
         }
         const auto nanoseconds = std::max<Clock::Duration::rep>(delay.count(), 1); // zero would disarm it
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(nanoseconds / 1'000'000'000);
-        spec.it_value.tv_nsec = long(nanoseconds % 1'000'000'000);
-        ::timerfd_settime(m_fd, 0, &spec, nullptr);
+        itimerspec expiry{};
+        expiry.it_value.tv_sec = time_t(nanoseconds / 1'000'000'000);
+        expiry.it_value.tv_nsec = long(nanoseconds % 1'000'000'000);
+        ::timerfd_settime(m_fd, 0, &expiry, nullptr);
         auto *notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this, notifier, expired = std::move(expired)] {
             std::uint64_t expirations = 0;
