@@ -35,6 +35,37 @@ private:
     std::unique_ptr<MicrophoneStream> m_stream;
 };
 
+namespace {
+
+// The one mapping of set-up failures onto what a start's caller may see: a VelmoError or a
+// cancellation. The platform's own exceptions stop here. `deviceName` is the microphone
+// being opened, when there is one.
+std::exception_ptr setUpFailure(std::exception_ptr error, const QString &deviceName = {})
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VelmoError &) {
+        return error;
+    } catch (const CancelledError &) {
+        return error;
+    } catch (const MicrophoneOpenError &openError) {
+        switch (openError.reason()) {
+        case MicrophoneOpenError::Reason::cannotAccessDevice:
+            return std::make_exception_ptr(
+                VelmoError::audioSetupFailed(QStringLiteral("Cannot access input device: ") + deviceName));
+        case MicrophoneOpenError::Reason::noUsableFormat:
+            return std::make_exception_ptr(
+                VelmoError::audioSetupFailed(QStringLiteral("Cannot add audio output to capture session")));
+        case MicrophoneOpenError::Reason::failedToStart:
+            break;
+        }
+    } catch (...) {
+    }
+    return std::make_exception_ptr(VelmoError::audioSetupFailed(QStringLiteral("Capture session failed to start")));
+}
+
+} // namespace
+
 AudioCaptureEngine::AudioCaptureEngine(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
     , m_captureQueue(Executor::create(QStringLiteral("Velmo.AudioService.Capture")))
@@ -75,7 +106,7 @@ void AudioCaptureEngine::startCaptureOnQueue(StartRequest request)
         buildCaptureSession(request, route.preRollDuration);
     } catch (...) {
         coordinator->releaseRouteImmediately();
-        request.onSetUpEnded(std::current_exception());
+        request.onSetUpEnded(setUpFailure(std::current_exception()));
         return;
     }
     request.onSetUpEnded(nullptr);
@@ -105,16 +136,8 @@ void AudioCaptureEngine::buildCaptureSession(const StartRequest &request, double
                 throw;
             }
         });
-    } catch (const MicrophoneOpenError &error) {
-        switch (error.reason()) {
-        case MicrophoneOpenError::Reason::cannotAccessDevice:
-            throw VelmoError::audioSetupFailed(QStringLiteral("Cannot access input device: ") + device->name);
-        case MicrophoneOpenError::Reason::noUsableFormat:
-            throw VelmoError::audioSetupFailed(QStringLiteral("Cannot add audio output to capture session"));
-        case MicrophoneOpenError::Reason::failedToStart:
-            break;
-        }
-        throw VelmoError::audioSetupFailed(QStringLiteral("Capture session failed to start"));
+    } catch (...) {
+        std::rethrow_exception(setUpFailure(std::current_exception(), device->name));
     }
     m_captureSession = std::move(session);
     m_captureSessionGeneration = request.generation;

@@ -1,6 +1,6 @@
 #include "audio/AudioUploadPump.h"
 
-#include <variant>
+#include "foundation/Race.h"
 
 namespace Velmo {
 
@@ -163,58 +163,32 @@ QCoro::Task<void> AudioUploadPump::drain(Clock::Duration timeout, std::function<
     if (!consumerTask)
         throw AudioUploadPumpError(AudioUploadPumpError::Code::notBound);
 
-    struct ConsumerFinished {};
-    struct ConsumerFailed {
-        std::exception_ptr error;
-    };
-    struct TimedOut {};
-    struct TimerCancelled {};
-    using DrainOutcome = std::variant<ConsumerFailed, ConsumerFinished, TimedOut, TimerCancelled>;
-
-    auto executor = Executor::here();
-    auto waitForConsumer = spawnTask(executor, [task = *consumerTask](CancellationToken t) -> QCoro::Task<DrainOutcome> {
+    // Once the timer has fired the drain has timed out, whatever the consumer does while
+    // onTimeout runs. Both sides of the race run on this executor: a plain flag will do.
+    bool timedOut = false;
+    auto waitForConsumer = [task = *consumerTask, &timedOut](CancellationToken t) -> QCoro::Task<void> {
+        std::exception_ptr failure;
         try {
             co_await awaitTask(task, t);
-            co_return ConsumerFinished{};
         } catch (...) {
-            co_return ConsumerFailed{std::current_exception()};
+            failure = std::current_exception();
         }
-    });
-    auto timer = spawnTask(executor, [&clock = m_clock, timeout](CancellationToken t) -> QCoro::Task<DrainOutcome> {
-        try {
-            co_await sleepFor(clock, timeout, t);
-            co_return TimedOut{};
-        } catch (const CancelledError &) {
-            co_return TimerCancelled{};
-        }
-    });
-
-    Waiter<DrainOutcome> first;
-    waitForConsumer.onFinished([first, waitForConsumer] { first.resume(waitForConsumer.outcome().get()); });
-    timer.onFinished([first, timer] { first.resume(timer.outcome().get()); });
-
-    DrainOutcome outcome = co_await [&]() -> QCoro::Task<DrainOutcome> {
-        OnCancel cancelChildren(token, [waitForConsumer, timer] {
-            waitForConsumer.cancel();
-            timer.cancel();
-        });
-        co_return co_await first;
-    }();
-
-    if (std::holds_alternative<TimedOut>(outcome) && onTimeout)
-        co_await onTimeout();
-    waitForConsumer.cancel();
-    timer.cancel();
-    co_await waitForConsumer.settled();
-    co_await timer.settled();
-
-    if (std::holds_alternative<ConsumerFinished>(outcome))
-        co_return;
-    if (std::holds_alternative<TimedOut>(outcome))
+        if (timedOut)
+            throw AudioUploadPumpError(AudioUploadPumpError::Code::drainTimedOut);
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    // onTimeout runs before the race ends, so it runs while the consumer may still be
+    // sending; the race then cancels the consumer and waits for it to end.
+    auto timer = [&clock = m_clock, timeout, onTimeout = std::move(onTimeout),
+                  &timedOut](CancellationToken t) -> QCoro::Task<void> {
+        co_await sleepFor(clock, timeout, t);
+        timedOut = true;
+        if (onTimeout)
+            co_await onTimeout();
         throw AudioUploadPumpError(AudioUploadPumpError::Code::drainTimedOut);
-    if (std::holds_alternative<TimerCancelled>(outcome))
-        throw CancelledError();
-    std::rethrow_exception(std::get<ConsumerFailed>(outcome).error);
+    };
+    co_await raceBoth(token, std::move(waitForConsumer), std::move(timer));
 }
 
 void AudioUploadPump::cancel()

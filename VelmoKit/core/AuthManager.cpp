@@ -313,7 +313,8 @@ void AuthManager::startOAuthTimeout(quint64 generation)
     Clock &clock = m_clock;
     m_oauthTimeoutTask = spawnTask(Executor::main(), [self, &clock, generation](CancellationToken token) -> QCoro::Task<void> {
         try {
-            co_await sleepFor(clock, oauthTimeout, token);
+            // The browser sign-in goes on while the laptop is closed: suspended time counts.
+            co_await sleepFor(clock, oauthTimeout, token, SuspendedTime::counted);
         } catch (...) {
         }
         if (token.stop_requested() || !self)

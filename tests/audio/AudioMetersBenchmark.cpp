@@ -2,7 +2,7 @@
 //  - Meters (level + 1,024-point spectrum) and format conversion per second of audio,
 //    reported as percent of one core ("core%"): it must stay well under 1%.
 //  - Start-to-first-chunk latency of AudioService on the PulseAudio pipe microphone
-//    (median of several starts); only when VELMO_TEST_MIC_FIFO names the pipe.
+//    (median and p99 of several starts); only when VELMO_TEST_MIC_FIFO names the pipe.
 #include "audio/AudioLevelMeter.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
@@ -10,11 +10,13 @@
 #include "audio/PcmConverter.h"
 #include "audio/SpectrumAnalyzer.h"
 #include "foundation/Task.h"
+#include "support/BenchmarkPercentiles.h"
 #include "support/EventLoop.h"
 #include "support/SpeechFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -142,12 +144,10 @@ void CaptureStartToFirstChunk(benchmark::State &state)
         service.stopCapture();
         Testing::waitUntil([] { return false; }, 100); // let the tear-down run
     }
-    if (!latencies.empty()) {
-        std::sort(latencies.begin(), latencies.end());
-        const double median = latencies[latencies.size() / 2];
-        state.counters["median_ms"] = median;
-        std::printf("capture start-to-first-chunk latency: median %.1f ms over %zu starts (min %.1f, max %.1f)\n", median,
-                    latencies.size(), latencies.front(), latencies.back());
+    if (const auto figures = Testing::reportPercentiles(state, latencies, "ms")) {
+        const auto [fastest, slowest] = std::minmax_element(latencies.begin(), latencies.end());
+        std::printf("capture start-to-first-chunk latency: median %.1f ms, p99 %.1f ms over %zu starts (min %.1f, max %.1f)\n",
+                    figures->median, figures->p99, latencies.size(), *fastest, *slowest);
     }
 }
 

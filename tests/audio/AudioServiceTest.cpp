@@ -244,22 +244,35 @@ TEST(AudioService, AVanishedDeviceFallsBackToTheDefaultAndAVanishingOneGoesQuiet
 
 TEST(AudioService, SetUpFailuresEndWithTheirMessages)
 {
+    // Whatever the platform throws, the caller sees a VelmoError.
+    const auto openThrowsForeignError = [](ServiceFixture &f) {
+        f.microphones->setOpenHook([] { throw std::runtime_error("audio server went away"); });
+    };
+    const auto routeSnapshotThrowsForeignError = [](ServiceFixture &f) {
+        f.routes->setSnapshots([](int) -> AudioRouteSnapshot { throw std::runtime_error("audio server went away"); });
+    };
     struct Case {
         std::optional<MicrophoneOpenError::Reason> failure;
         bool noDevices;
         QString message;
+        std::function<void(ServiceFixture &)> arrange = {};
     };
     const Case cases[] = {
         {std::nullopt, true, "audioSetupFailed: No microphone is available"},
         {MicrophoneOpenError::Reason::cannotAccessDevice, false, "audioSetupFailed: Cannot access input device: Mic A"},
         {MicrophoneOpenError::Reason::noUsableFormat, false, "audioSetupFailed: Cannot add audio output to capture session"},
         {MicrophoneOpenError::Reason::failedToStart, false, "audioSetupFailed: Capture session failed to start"},
+        {std::nullopt, false, "audioSetupFailed: Capture session failed to start", openThrowsForeignError},
+        {std::nullopt, false, "audioSetupFailed: Capture session failed to start", routeSnapshotThrowsForeignError},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         ServiceFixture f;
         auto device = micA;
         device.openFailure = c.failure;
         f.microphones->setDevices(c.noDevices ? QList<MicDevice>{} : QList<MicDevice>{device}, device.device.uid);
+        if (c.arrange)
+            c.arrange(f);
         Received received;
         EXPECT_EQ(messageOf(ServiceFixture::errorOf(f.start(AudioCaptureSource::systemDefault(), received.handler()))), c.message);
         EXPECT_FALSE(f.service->isCapturing());

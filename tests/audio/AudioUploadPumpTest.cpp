@@ -68,6 +68,22 @@ std::optional<Code> pumpCode(const std::exception_ptr &error)
     }
 }
 
+// One packet queued on a pump in virtual time, its consumer stuck in the send until
+// `sink.stall` is resumed.
+struct StalledSend {
+    ManualClock clock;
+    Sink sink;
+    std::shared_ptr<AudioUploadPump> pump;
+
+    StalledSend()
+        : pump(AudioUploadPump::create(524288, clock))
+    {
+        sink.stalls = true;
+        EXPECT_TRUE(pump->append(bytes(4096)));
+        pump->bind(sink.consumer(), sink.onError());
+    }
+};
+
 auto drainTask(const std::shared_ptr<AudioUploadPump> &pump, int *timeouts = nullptr, Clock::Duration timeout = 10s)
 {
     return start([pump, timeouts, timeout](CancellationToken token) -> QCoro::Task<void> {
@@ -251,12 +267,8 @@ TEST(AudioUploadPump, ConsumerErrorsReachOnErrorButCancellationDoesNot)
 
 TEST(AudioUploadPump, DrainTimeoutCallsOnTimeoutOnceAndCancelsTheConsumer)
 {
-    ManualClock clock;
-    Sink sink;
-    sink.stalls = true;
-    auto pump = AudioUploadPump::create(524288, clock);
-    ASSERT_TRUE(pump->append(bytes(4096)));
-    pump->bind(sink.consumer(), sink.onError());
+    StalledSend f;
+    auto &[clock, sink, pump] = f;
     int timeouts = 0;
     auto drain = drainTask(pump, &timeouts);
     settle();
@@ -273,14 +285,36 @@ TEST(AudioUploadPump, DrainTimeoutCallsOnTimeoutOnceAndCancelsTheConsumer)
     EXPECT_TRUE(sink.errors.empty());
 }
 
+TEST(AudioUploadPump, AConsumerThatFinishesWhileOnTimeoutRunsStillTimesOut)
+{
+    StalledSend f;
+    auto &[clock, sink, pump] = f;
+    // onTimeout unblocks the send (as closing the socket would) and takes its time to end.
+    int timeouts = 0;
+    Waiter<void> onTimeoutMayEnd;
+    auto onTimeout = [&]() -> QCoro::Task<void> {
+        ++timeouts;
+        sink.stall.resume();
+        co_await onTimeoutMayEnd;
+    };
+    auto drain = start([&](CancellationToken token) -> QCoro::Task<void> { co_await pump->drain(10s, onTimeout, token); });
+    settle();
+    clock.advance(10s);
+    ASSERT_TRUE(waitUntil([&] { return sink.packetCount() == 1; }));
+    settle();
+    EXPECT_FALSE(drain.isFinished()); // onTimeout has not ended yet
+    onTimeoutMayEnd.resume();
+    const auto outcome = finish(drain);
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(pumpCode(outcome.error()), Code::drainTimedOut);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_TRUE(sink.errors.empty());
+}
+
 TEST(AudioUploadPump, CancellingTheDrainCancelsTheConsumer)
 {
-    ManualClock clock;
-    Sink sink;
-    sink.stalls = true;
-    auto pump = AudioUploadPump::create(524288, clock);
-    ASSERT_TRUE(pump->append(bytes(4096)));
-    pump->bind(sink.consumer(), sink.onError());
+    StalledSend f;
+    auto &[clock, sink, pump] = f;
     auto drain = drainTask(pump);
     settle();
     drain.cancel();

@@ -368,6 +368,9 @@ TEST_F(AuthManagerTest, SecondBrowserSignInCancelsTheFirstAndHasItsOwnTimeout)
 TEST_F(AuthManagerTest, BrowserSignInTimesOutAfter300Seconds)
 {
     auto signIn = startBrowserSignIn();
+    settle();
+    // The browser goes on while the laptop is closed: the wait counts suspended time.
+    EXPECT_EQ(clock.pendingTimersCountingSuspend(), 1);
     clock.advance(299s);
     clock.advance(999ms);
     settle();

@@ -1,8 +1,6 @@
+#include "BackendCacheTest.h"
 #include "core/LanguageConfigurationCache.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "fakes/FakeHttpServer.h"
 #include "support/EventLoop.h"
-#include "support/ManualClock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,28 +25,15 @@ HttpResponse answerWith(const OutputLanguageConfiguration &configuration)
     return HttpResponse::json(200, configuration.toJsonData());
 }
 
-class LanguageConfigurationCacheTest : public ::testing::Test {
+class LanguageConfigurationCacheTest : public BackendCacheTest {
 protected:
-    FakeHttpServer server;
-    FakeAccessTokenProvider tokens;
-    InMemoryPreferenceStore store;
-    ManualClock clock;
-    QString baseURL = server.baseUrl();
     APIClient client{tokens, APIClientSettings{.baseURL = [this] { return baseURL; }, .clock = &clock}};
-
-    double now() const { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
 
     std::unique_ptr<Cache> make() { return std::make_unique<Cache>(store, client, clock); }
 
     void storeCopy(const QVariant &version, const QVariant &data, const QVariant &fetchedAt = {})
     {
-        for (const auto &[key, value] : {std::pair{Cache::versionKey, version}, std::pair{Cache::configurationKey, data},
-                                         std::pair{Cache::fetchedAtKey, fetchedAt}}) {
-            if (value.isValid())
-                store.set(key, value);
-            else
-                store.remove(key);
-        }
+        storeValues({{Cache::versionKey, version}, {Cache::configurationKey, data}, {Cache::fetchedAtKey, fetchedAt}});
     }
 
     TaskHandle<void> refresh(Cache &cache, bool force = false)

@@ -1,8 +1,6 @@
+#include "BackendCacheTest.h"
 #include "core/PromptTemplateCache.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "fakes/FakeHttpServer.h"
 #include "support/EventLoop.h"
-#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +13,14 @@ namespace {
 const QString templatePath = "/api/prompt/template";
 using Cache = PromptTemplateCache;
 
-class PromptTemplateCacheTest : public ::testing::Test {
+class PromptTemplateCacheTest : public BackendCacheTest {
 protected:
-    FakeHttpServer server;
-    FakeAccessTokenProvider tokens;
-    InMemoryPreferenceStore store;
-    ManualClock clock;
-    QString baseURL = server.baseUrl();
     Cache cache{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return baseURL; }, .clock = &clock}};
-
-    double now() const { return double(clock.now().toMSecsSinceEpoch()) / 1000.0; }
 
     // A stored template; a null QVariant leaves that key out.
     void seed(QVariant text, QVariant version, QVariant etag, QVariant fetchedAt)
     {
-        const std::pair<QString, QVariant> values[] = {
-            {Cache::cacheKey, text}, {Cache::versionKey, version}, {Cache::etagKey, etag}, {Cache::fetchedAtKey, fetchedAt}};
-        for (const auto &[key, value] : values) {
-            if (value.isValid())
-                store.set(key, value);
-            else
-                store.remove(key);
-        }
+        storeValues({{Cache::cacheKey, text}, {Cache::versionKey, version}, {Cache::etagKey, etag}, {Cache::fetchedAtKey, fetchedAt}});
     }
 
     void refresh(bool force = false)

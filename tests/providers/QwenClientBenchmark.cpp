@@ -9,6 +9,7 @@
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
 #include "providers/RealtimeEventMessage.h"
+#include "support/BenchmarkPercentiles.h"
 #include "support/EventLoop.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 
 using namespace Velmo;
@@ -30,15 +30,6 @@ RealtimeSessionFetch fixedGrant(const QString &url)
 {
     const RealtimeSessionResponse grant{url, QDateTime::currentSecsSinceEpoch() + 3600, QStringLiteral("qwen"), std::nullopt};
     return [grant](CancellationToken) -> QCoro::Task<RealtimeSessionResponse> { co_return RealtimeSessionResponse(grant); };
-}
-
-void reportLatency(benchmark::State &state, std::vector<double> &samplesUs)
-{
-    if (samplesUs.empty())
-        return;
-    std::sort(samplesUs.begin(), samplesUs.end());
-    state.counters["median_us"] = samplesUs[samplesUs.size() / 2];
-    state.counters["p99_us"] = samplesUs[std::min(samplesUs.size() - 1, samplesUs.size() * 99 / 100)];
 }
 
 void BM_AudioAppendEvent(benchmark::State &state)
@@ -106,7 +97,7 @@ void BM_QwenASRStopToText(benchmark::State &state)
         samplesUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
         benchmark::DoNotOptimize(text);
     }
-    reportLatency(state, samplesUs);
+    reportPercentiles(state, std::move(samplesUs), "us");
 }
 BENCHMARK(BM_QwenASRStopToText)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
@@ -126,7 +117,7 @@ void BM_QwenOmniFinishTurnToText(benchmark::State &state)
         samplesUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
         benchmark::DoNotOptimize(text);
     }
-    reportLatency(state, samplesUs);
+    reportPercentiles(state, std::move(samplesUs), "us");
 }
 BENCHMARK(BM_QwenOmniFinishTurnToText)->Iterations(50)->Unit(benchmark::kMicrosecond);
 

@@ -6,12 +6,12 @@
 #include "platform/InMemoryWebSocket.h"
 #include "providers/DoubaoASR.h"
 #include "providers/DoubaoFrame.h"
+#include "support/BenchmarkPercentiles.h"
 
 #include <QThread>
 #include <QtMath>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -32,13 +32,6 @@ QByteArray speechLikePacket()
         samples[i] = qint16(voice + int(noise >> 20) - 2048);
     }
     return packet;
-}
-
-void reportPercentiles(benchmark::State &state, std::vector<double> micros)
-{
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
 // An in-memory server that accepts the handshake and answers the final frame at once.
@@ -84,7 +77,7 @@ static void BM_AudioFramePerPacket(benchmark::State &state)
         benchmark::DoNotOptimize(DoubaoFrame::audio(packet, false));
         micros.push_back(std::chrono::duration<double, std::micro>(WallTime::now() - started).count());
     }
-    reportPercentiles(state, std::move(micros));
+    Testing::reportPercentiles(state, std::move(micros), "us");
 }
 BENCHMARK(BM_AudioFramePerPacket)->Unit(benchmark::kMicrosecond);
 
@@ -112,6 +105,6 @@ static void BM_StopToText(benchmark::State &state)
         });
         micros.push_back(runToEnd(turn));
     }
-    reportPercentiles(state, std::move(micros));
+    Testing::reportPercentiles(state, std::move(micros), "us");
 }
 BENCHMARK(BM_StopToText)->Unit(benchmark::kMillisecond)->UseRealTime();

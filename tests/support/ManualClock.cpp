@@ -2,6 +2,8 @@
 
 #include "support/EventLoop.h"
 
+#include <algorithm>
+
 namespace Velmo::Testing {
 
 ManualClock::ManualClock(QDateTime start)
@@ -23,10 +25,22 @@ QDateTime ManualClock::now() const
 
 std::uint64_t ManualClock::startTimer(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire)
 {
+    return add(delay, std::move(executor), std::move(fire), false);
+}
+
+std::uint64_t ManualClock::startTimerCountingSuspend(Duration delay, std::shared_ptr<Executor> executor,
+                                                     std::function<void()> fire)
+{
+    return add(delay, std::move(executor), std::move(fire), true);
+}
+
+std::uint64_t ManualClock::add(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire,
+                               bool countsSuspend)
+{
     std::lock_guard lock(m_mutex);
     const auto id = m_nextId++;
     const auto deadline = delay > Duration::max() - m_now ? Duration::max() : m_now + delay;
-    m_timers.emplace(deadline, Timer{std::move(executor), std::move(fire), id});
+    m_timers.emplace(deadline, Timer{std::move(executor), std::move(fire), id, countsSuspend});
     return id;
 }
 
@@ -71,6 +85,12 @@ int ManualClock::pendingTimers() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_timers.size());
+}
+
+int ManualClock::pendingTimersCountingSuspend() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_timers.begin(), m_timers.end(), [](const auto &entry) { return entry.second.countsSuspend; }));
 }
 
 } // namespace Velmo::Testing

@@ -1,4 +1,5 @@
-// Virtual time for tests: timers fire only when the test advances the clock.
+// Virtual time for tests: timers fire only when the test advances the clock. The computer
+// never sleeps here, so timers that count suspended time run like all others.
 #pragma once
 
 #include "foundation/Clock.h"
@@ -17,6 +18,8 @@ public:
     Duration monotonicNow() const override;
     QDateTime now() const override;
     std::uint64_t startTimer(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire) override;
+    std::uint64_t startTimerCountingSuspend(Duration delay, std::shared_ptr<Executor> executor,
+                                            std::function<void()> fire) override;
     void cancelTimer(std::uint64_t id) override;
 
     // Moves time forward, firing every timer that falls due in order; between firings the
@@ -24,13 +27,18 @@ public:
     void advance(Duration by);
     void advanceSeconds(double seconds) { advance(Duration(qint64(seconds * 1e9))); }
     int pendingTimers() const;
+    // Of those, the ones started to count suspended time too.
+    int pendingTimersCountingSuspend() const;
 
 private:
     struct Timer {
         std::shared_ptr<Executor> executor;
         std::function<void()> fire;
         std::uint64_t id;
+        bool countsSuspend = false;
     };
+    std::uint64_t add(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire, bool countsSuspend);
+
     mutable std::mutex m_mutex;
     Duration m_now{0};
     QDateTime m_start;

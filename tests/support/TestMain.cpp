@@ -1,19 +1,12 @@
 // Test entry: an application object (a headless GUI one when the tests link Qt GUI) so
 // that Qt objects, timers and posted jobs work, and the text catalogue is installed so
 // error descriptions read as users see them.
-#include <gtest/gtest.h>
-
-#ifdef QT_GUI_LIB
-#include <QGuiApplication>
-using TestApplication = QGuiApplication;
-#else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
-#endif
-
 #include "foundation/Executor.h"
 #include "foundation/Localization.h"
 #include "support/EventLoop.h"
+#include "support/TestApplication.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +26,7 @@ class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    useOffscreenPlatformUnlessSet();
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     Velmo::installLocalization();

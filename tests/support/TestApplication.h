@@ -1,0 +1,20 @@
+// The application object tests and benchmarks run under, so that Qt objects, timers and
+// posted jobs work: a headless GUI one when the executable links Qt GUI, a core one
+// otherwise.
+#pragma once
+
+#ifdef QT_GUI_LIB
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+// Tests never open windows on a display: Qt's offscreen platform, unless the environment
+// names another.
+inline void useOffscreenPlatformUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
