@@ -35,19 +35,13 @@ public:
     // What this client asks the backend for: the omni model of Rire Mode.
     static RealtimeSessionRequest sessionRequest();
 
+    // OmniProvider; each operation runs on the client's executor.
     QString name() const override { return QStringLiteral("qwen-omni"); }
-
-    // The socket grant, cached while it has more than 15 s left (the driver prefetches it).
-    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token);
-    // Opens and sets up the connection of one turn with the session's instructions.
-    QCoro::Task<void> connect(QString instructions, CancellationToken token);
-    // Sends one audio packet (16 kHz mono 16-bit PCM) while streaming.
-    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token);
-    // Commits the audio, asks for the response (in the option's language when it calls
-    // for an override) and returns the finished text. Always ends with a reset.
-    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token);
-    // Closes the connection (1000) and clears the turn; never fails.
-    QCoro::Task<void> reset();
+    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token) override;
+    QCoro::Task<void> connect(QString instructions, CancellationToken token) override;
+    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token) override;
+    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token) override;
+    QCoro::Task<void> reset() override;
 
 private:
     friend RealtimeClient<QwenOmni>;
