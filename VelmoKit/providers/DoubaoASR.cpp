@@ -358,7 +358,7 @@ void DoubaoASR::finalizationTimedOut(std::uint64_t seconds)
 {
     if (m_webSocketTask)
         m_webSocketTask->close(WebSocketCloseCode::goingAway);
-    finish(asrError(QStringLiteral("Doubao ASR finalization timed out (") + QString::number(seconds) + QStringLiteral("s)")));
+    finish(asrError(timeoutMessage(QStringLiteral("Doubao ASR finalization"), seconds)));
 }
 
 void DoubaoASR::disconnectHere()

@@ -3,12 +3,9 @@
 #include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
 #include "providers/RealtimeEventMessage.h"
+#include "providers/RealtimeSessionHandshake.h"
 
 namespace Velmo {
-
-namespace {
-const QString kClient = QStringLiteral("Qwen ASR");
-} // namespace
 
 RealtimeSessionRequest QwenASR::sessionRequest()
 {
@@ -51,10 +48,8 @@ QCoro::Task<PartialTranscriptStream> QwenASR::connectHere(PartialTextCallback on
 
     std::exception_ptr failure;
     try {
-        co_await awaitSessionCreated(socket, token);
-        co_await sendWithTimeout(qwenSessionUpdateEvent(), socket, messageTimeoutSeconds,
-                                 QStringLiteral("Qwen ASR session update"), token, m_clock);
-        co_await awaitSessionUpdated(socket, token);
+        co_await openRealtimeSession(socket, qwenSessionUpdateEvent(), QStringLiteral("Qwen ASR"), messageTimeoutSeconds,
+                                     token, m_clock);
         // A disconnect or another connect overtook the handshake after its last read.
         m_connectionGeneration.throwIfStale(generation);
     } catch (...) {
@@ -79,23 +74,6 @@ QCoro::Task<PartialTranscriptStream> QwenASR::connectHere(PartialTextCallback on
         });
     });
     co_return stream;
-}
-
-QCoro::Task<void> QwenASR::awaitSessionCreated(std::shared_ptr<WebSocket> socket, CancellationToken token)
-{
-    const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
-                                                     QStringLiteral("Qwen ASR session.created"), token, m_clock);
-    checkSessionCreated(parseRealtimeEventMessage(message), kClient);
-}
-
-QCoro::Task<void> QwenASR::awaitSessionUpdated(std::shared_ptr<WebSocket> socket, CancellationToken token)
-{
-    for (;;) {
-        const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
-                                                         QStringLiteral("Qwen ASR session.updated"), token, m_clock);
-        if (checkSessionUpdated(parseRealtimeEventMessage(message), kClient))
-            co_return;
-    }
 }
 
 QCoro::Task<void> QwenASR::sendEvent(std::shared_ptr<WebSocket> socket, QString type, CancellationToken token)
@@ -216,8 +194,8 @@ void QwenASR::finalizationTimedOut(std::uint64_t seconds)
 {
     if (m_webSocketTask)
         m_webSocketTask->close(WebSocketCloseCode::goingAway);
-    const auto error = std::make_exception_ptr(VelmoError::asrFailed(
-        QStringLiteral("Qwen ASR finalization timed out (") + QString::number(seconds) + QStringLiteral("s)")));
+    const auto error =
+        std::make_exception_ptr(VelmoError::asrFailed(timeoutMessage(QStringLiteral("Qwen ASR finalization"), seconds)));
     m_terminalError = error;
     finish(error);
 }

@@ -43,8 +43,6 @@ private:
     // late failure of an older operation must not tear down a newer connection.
     void disconnectIfCurrent(qint64 generation);
 
-    QCoro::Task<void> awaitSessionCreated(std::shared_ptr<WebSocket> socket, CancellationToken token);
-    QCoro::Task<void> awaitSessionUpdated(std::shared_ptr<WebSocket> socket, CancellationToken token);
     QCoro::Task<void> sendEvent(std::shared_ptr<WebSocket> socket, QString type, CancellationToken token);
     QCoro::Task<void> waitForFinalWithTimeout(std::uint64_t seconds, CancellationToken token);
 

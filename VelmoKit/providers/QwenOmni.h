@@ -49,7 +49,6 @@ private:
 
     // Everything below runs on m_executor.
     QCoro::Task<void> connectHere(QString instructions, CancellationToken token);
-    QCoro::Task<void> setUpSession(std::shared_ptr<WebSocket> socket, QString instructions, CancellationToken token);
     QCoro::Task<void> feedAudioHere(QByteArray packet, CancellationToken token);
     QCoro::Task<QString> finishTurnHere(std::optional<OutputLanguageOption> languageOverride, CancellationToken token);
     QCoro::Task<void> sendCommitAndWait(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
