@@ -9,6 +9,7 @@
 #include "foundation/RunOn.h"
 #include "foundation/Task.h"
 #include "platform/WebSocket.h"
+#include "providers/ClientTimeout.h"
 #include "providers/RealtimeSessionFetch.h"
 #include "providers/SessionGrantCache.h"
 
@@ -76,16 +77,11 @@ protected:
         });
     }
 
-    // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned task
-    // is cancelled first: a wait that ended cancels its timer, so it never fires late.
-    TaskHandle<void> startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)
+    // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned
+    // timeout is cancelled first: a wait that ended cancels its timer, so it never fires late.
+    ClientTimeout startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)
     {
-        return spawnTask(m_executor, [&clock = m_clock, seconds, onTimeout = std::move(onTimeout)](
-                                         CancellationToken token) -> QCoro::Task<void> {
-            co_await sleepFor(clock, secondsDuration(seconds), token);
-            if (!token.stop_requested())
-                onTimeout();
-        });
+        return ClientTimeout::start(m_clock, m_executor, seconds, std::move(onTimeout));
     }
 
     const std::shared_ptr<Executor> m_executor;
