@@ -98,13 +98,14 @@ QCoro::Task<void> QwenOmni::connectHere(QString instructions, CancellationToken 
     try {
         co_await openRealtimeSession(socket, omniSessionUpdateEvent(instructions), QStringLiteral("Qwen Omni"),
                                      messageTimeoutSeconds, token, m_clock);
-        // A reset or another connect overtook the set-up after its last read.
-        m_connectionGeneration.throwIfStale(generation);
     } catch (...) {
         failure = std::current_exception();
     }
+    // A reset or another connect overtook the set-up and owns the client now: this connect
+    // was abandoned, whatever the closed socket made the set-up fail with.
+    m_connectionGeneration.throwIfStale(generation);
     if (failure) {
-        resetIfCurrent(generation);
+        resetHere();
         std::rethrow_exception(failure);
     }
     m_state = RecognizerState::streaming;
@@ -418,7 +419,7 @@ void QwenOmni::handleReceive(std::exception_ptr error, const WebSocketMessage &m
     if (!m_webSocketTask || m_webSocketTask != socket)
         return; // a message of a replaced or reset connection
     if (error) {
-        failConnection(asrFailure(QStringLiteral("WebSocket disconnected")));
+        failConnection(asrFailure(disconnectedMessage()));
         return;
     }
     QJsonObject event;

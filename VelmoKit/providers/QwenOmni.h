@@ -35,6 +35,9 @@ public:
     // What this client asks the backend for: the omni model of Rire Mode.
     static RealtimeSessionRequest sessionRequest();
 
+    // What callers see when the connection is lost.
+    static QString disconnectedMessage() { return QStringLiteral("WebSocket disconnected"); }
+
     // OmniProvider; each operation runs on the client's executor.
     QString name() const override { return QStringLiteral("qwen-omni"); }
     QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token) override;
