@@ -2,6 +2,7 @@
 // voice command: connect for one utterance, stream audio packets, stop for the final
 // transcript, or disconnect to abandon it. Implemented by the recogniser clients, which
 // run every operation on their own executor; callers may call from any executor.
+// Failures are VelmoError, abandoned operations CancelledError.
 #pragma once
 
 #include "foundation/Cancellation.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/VelmoError.h"
 #include "providers/DoubaoASR.h"
+#include "providers/LLMService.h"
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
 #include "providers/RealtimeSessionFetch.h"
@@ -9,13 +10,34 @@
 
 namespace Velmo {
 
+namespace {
+
+RecognizerMaker standardRecognizerMaker(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, Clock &clock)
+{
+    return [&backend, sockets, &clock](const RealtimeSessionResponse &grant) -> std::shared_ptr<ASRProvider> {
+        if (grant.provider == QLatin1String("qwen"))
+            return QwenASR::create(sockets, backend, clock);
+        if (grant.provider == QLatin1String("doubao"))
+            return DoubaoASR::create(sockets, backend, clock);
+        throw VelmoError::asrFailed(QStringLiteral("Unsupported realtime provider"));
+    };
+}
+
+} // namespace
+
 ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
                                  std::shared_ptr<OmniProvider> omniProvider, Clock &clock)
+    : ProviderManager(backend, std::move(sockets), ProviderParts{std::move(omniProvider), nullptr, nullptr}, clock)
+{
+}
+
+ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, ProviderParts parts,
+                                 Clock &clock)
     : m_backend(backend)
-    , m_sockets(std::move(sockets))
-    , m_clock(clock)
-    , m_llmService(backend)
-    , m_omniProvider(omniProvider ? std::move(omniProvider) : QwenOmni::create(m_sockets, backend, clock))
+    , m_llmProvider(parts.llmProvider ? std::move(parts.llmProvider) : std::make_shared<LLMService>(backend))
+    , m_omniProvider(parts.omniProvider ? std::move(parts.omniProvider) : QwenOmni::create(sockets, backend, clock))
+    , m_makeRecognizer(parts.makeRecognizer ? std::move(parts.makeRecognizer)
+                                            : standardRecognizerMaker(backend, sockets, clock))
 {
 }
 
@@ -37,11 +59,7 @@ QCoro::Task<RealtimeSessionResponse> ProviderManager::fetchRealtimeSession(Cance
 
 std::shared_ptr<ASRProvider> ProviderManager::makeProvider(const RealtimeSessionResponse &grant)
 {
-    if (grant.provider == QLatin1String("qwen"))
-        return QwenASR::create(m_sockets, m_backend, m_clock);
-    if (grant.provider == QLatin1String("doubao"))
-        return DoubaoASR::create(m_sockets, m_backend, m_clock);
-    throw VelmoError::asrFailed(QStringLiteral("Unsupported realtime provider"));
+    return m_makeRecognizer(grant);
 }
 
 QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveASR(CancellationToken token)

@@ -2,7 +2,8 @@
 // either classic protocol, creates the client the grant names, seeds it with that grant
 // and hands the same client out for every later session. Also holds the text-processing
 // service and the Rire Mode client. Owned by the session driver for the life of the
-// process; bound to the main thread.
+// process; bound to the main thread. Tests supply their own providers through
+// ProviderParts; what they leave empty is the standard one.
 #pragma once
 
 #include "core/APIClient.h"
@@ -11,23 +12,37 @@
 #include "foundation/Task.h"
 #include "platform/WebSocket.h"
 #include "providers/ASRProvider.h"
-#include "providers/LLMService.h"
+#include "providers/LLMProvider.h"
 #include "providers/OmniProvider.h"
 
+#include <functional>
 #include <memory>
 
 namespace Velmo {
+
+// Makes a new recogniser for a grant; fails with VelmoError when it names none it knows.
+using RecognizerMaker = std::function<std::shared_ptr<ASRProvider>(const RealtimeSessionResponse &grant)>;
+
+// What a caller (a test) supplies instead of the standard providers.
+struct ProviderParts {
+    std::shared_ptr<OmniProvider> omniProvider; // none: QwenOmni
+    std::shared_ptr<LLMProvider> llmProvider;   // none: LLMService
+    // None: DoubaoASR or QwenASR for the grant's provider ("doubao" or "qwen", exactly).
+    RecognizerMaker makeRecognizer;
+};
 
 class ProviderManager final {
 public:
     // `omniProvider` is the Rire Mode client; none makes the standard one (QwenOmni).
     ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
                     std::shared_ptr<OmniProvider> omniProvider, Clock &clock = Clock::system());
+    ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, ProviderParts parts,
+                    Clock &clock = Clock::system());
     ~ProviderManager();
     ProviderManager(const ProviderManager &) = delete;
     ProviderManager &operator=(const ProviderManager &) = delete;
 
-    LLMService &llmService() { return m_llmService; }
+    LLMProvider &llmService() { return *m_llmProvider; }
     const std::shared_ptr<OmniProvider> &omniProvider() const { return m_omniProvider; }
     // The resolved recogniser, or none before the first successful resolution.
     std::shared_ptr<ASRProvider> activeASR() const { return m_activeASR; }
@@ -36,7 +51,7 @@ public:
     // cancelling any of them cancels it for all.
     QCoro::Task<std::shared_ptr<ASRProvider>> resolveASR(CancellationToken token);
     QCoro::Task<RealtimeSessionResponse> fetchRealtimeSession(CancellationToken token);
-    // A new client for the grant's provider ("qwen" or "doubao", exactly).
+    // A new client for the grant, from the recogniser maker.
     std::shared_ptr<ASRProvider> makeProvider(const RealtimeSessionResponse &grant);
 
     // Either classic protocol; the backend picks the recogniser.
@@ -46,10 +61,9 @@ private:
     QCoro::Task<std::shared_ptr<ASRProvider>> resolveOnce(CancellationToken token);
 
     APIClient &m_backend;
-    const std::shared_ptr<WebSocketFactory> m_sockets;
-    Clock &m_clock;
-    LLMService m_llmService;
+    const std::shared_ptr<LLMProvider> m_llmProvider;
     const std::shared_ptr<OmniProvider> m_omniProvider;
+    const RecognizerMaker m_makeRecognizer;
     std::shared_ptr<ASRProvider> m_activeASR;
     TaskHandle<std::shared_ptr<ASRProvider>> m_inFlightResolve;
 };

@@ -2,17 +2,12 @@
 // creates and seeds it; the session driver connects it for one utterance, feeds it audio
 // packets and asks it for the final transcript. It publishes no partial texts.
 // Every operation and every received event runs on the client's own serial executor;
-// callers may call from any executor.
+// callers may call from any executor. The utterance's life is RealtimeASRClient's, the
+// protocol steps are here.
 #pragma once
 
-#include "foundation/Waiter.h"
-#include "providers/ConnectionGeneration.h"
 #include "providers/QwenRealtimeEvents.h"
 #include "providers/RealtimeASRClient.h"
-#include "providers/RecognizerState.h"
-
-#include <memory>
-#include <optional>
 
 namespace Velmo {
 
@@ -22,7 +17,6 @@ public:
     static constexpr std::uint64_t finalizationTimeoutSeconds = 8;
 
     // create(sockets, fetchSession or backend, clock) comes from RealtimeClient.
-    ~QwenASR() override;
 
     // What this client asks the backend for: a classic recogniser speaking its protocol.
     static RealtimeSessionRequest sessionRequest();
@@ -34,36 +28,19 @@ private:
     friend RealtimeASRClient<QwenASR>;
     QwenASR(std::shared_ptr<WebSocketFactory> sockets, RealtimeSessionFetch fetchSession, Clock &clock);
 
-    // The operations themselves, on the executor.
-    QCoro::Task<PartialTranscriptStream> connectHere(PartialTextCallback onPartial, CancellationToken token);
-    QCoro::Task<void> sendAudioHere(QByteArray packet, CancellationToken token);
-    QCoro::Task<QString> stopHere(CancellationToken token);
-    void disconnectHere();
-    // Disconnects unless a disconnect or connect has moved past `generation` meanwhile: a
-    // late failure of an older operation must not tear down a newer connection.
-    void disconnectIfCurrent(qint64 generation);
+    // The protocol steps (see RealtimeASRClient), on the executor.
+    static QString label() { return QStringLiteral("Qwen ASR"); }
+    WebSocketRequest socketRequest(const RealtimeSessionResponse &grant) const;
+    QCoro::Task<void> handshake(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    QCoro::Task<void> sendAudioPacket(std::shared_ptr<WebSocket> socket, QByteArray packet, CancellationToken token);
+    QCoro::Task<void> sendEndOfAudio(std::shared_ptr<WebSocket> socket, CancellationToken token);
+    void handleMessage(const WebSocketMessage &message);
+    void clearTranscript() { m_transcript = {}; }
+    QString transcript() const { return m_transcript.finalText(); }
 
-    QCoro::Task<void> awaitSessionCreated(std::shared_ptr<WebSocket> socket, CancellationToken token);
-    QCoro::Task<void> awaitSessionUpdated(std::shared_ptr<WebSocket> socket, CancellationToken token);
     QCoro::Task<void> sendEvent(std::shared_ptr<WebSocket> socket, QString type, CancellationToken token);
-    QCoro::Task<void> waitForFinalWithTimeout(std::uint64_t seconds, CancellationToken token);
 
-    void armReceive(const std::shared_ptr<WebSocket> &socket);
-    void handleReceive(std::exception_ptr error, const WebSocketMessage &message, const std::shared_ptr<WebSocket> &socket);
-    void handleEvent(const QJsonObject &event);
-    void finish(std::exception_ptr error);
-    void finalizationTimedOut(std::uint64_t seconds);
-
-    // Fields of the connection, touched only on m_executor.
-    RecognizerState m_state = RecognizerState::idle;
-    std::shared_ptr<WebSocket> m_webSocketTask;
-    ConnectionGeneration m_connectionGeneration;
-    QwenTranscript m_transcript; // completedTranscripts and currentPartial
-    PartialTextCallback m_partialCallback; // kept for the connection, never called
-    PartialTranscriptContinuation m_streamContinuation;
-    std::optional<Waiter<void>> m_finalContinuation;
-    bool m_finalEventReceived = false;
-    std::exception_ptr m_terminalError;
+    QwenTranscript m_transcript; // completedTranscripts and currentPartial; on the executor
 };
 
 } // namespace Velmo

@@ -4,6 +4,7 @@
 #include "core/WebSocketTimeouts.h"
 #include "providers/OmniLanguageOverride.h"
 #include "providers/RealtimeEventMessage.h"
+#include "providers/RealtimeSessionHandshake.h"
 
 #include <QUuid>
 
@@ -11,17 +12,9 @@ namespace Velmo {
 
 namespace {
 
-const QString kClient = QStringLiteral("Qwen Omni");
-
 std::exception_ptr asrFailure(const QString &message)
 {
     return std::make_exception_ptr(VelmoError::asrFailed(message));
-}
-
-QString timedOut(const QString &what, std::uint64_t seconds)
-{
-    return QStringLiteral("Qwen Omni ") + what + QStringLiteral(" timed out (") + QString::number(seconds)
-        + QStringLiteral("s)");
 }
 
 } // namespace
@@ -103,33 +96,20 @@ QCoro::Task<void> QwenOmni::connectHere(QString instructions, CancellationToken 
 
     std::exception_ptr failure;
     try {
-        co_await setUpSession(socket, instructions, token);
-        // A reset or another connect overtook the set-up after its last read.
-        m_connectionGeneration.throwIfStale(generation);
+        co_await openRealtimeSession(socket, omniSessionUpdateEvent(instructions), QStringLiteral("Qwen Omni"),
+                                     messageTimeoutSeconds, token, m_clock);
     } catch (...) {
         failure = std::current_exception();
     }
+    // A reset or another connect overtook the set-up and owns the client now: this connect
+    // was abandoned, whatever the closed socket made the set-up fail with.
+    m_connectionGeneration.throwIfStale(generation);
     if (failure) {
-        resetIfCurrent(generation);
+        resetHere();
         std::rethrow_exception(failure);
     }
     m_state = RecognizerState::streaming;
     armReceive(socket);
-}
-
-QCoro::Task<void> QwenOmni::setUpSession(std::shared_ptr<WebSocket> socket, QString instructions, CancellationToken token)
-{
-    const auto created = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
-                                                     QStringLiteral("Qwen Omni session.created"), token, m_clock);
-    checkSessionCreated(parseRealtimeEventMessage(created), kClient);
-    co_await sendWithTimeout(omniSessionUpdateEvent(instructions), socket, messageTimeoutSeconds,
-                             QStringLiteral("Qwen Omni session update"), token, m_clock);
-    for (;;) {
-        const auto message = co_await receiveWithTimeout(socket, messageTimeoutSeconds,
-                                                         QStringLiteral("Qwen Omni session.updated"), token, m_clock);
-        if (checkSessionUpdated(parseRealtimeEventMessage(message), kClient))
-            co_return;
-    }
 }
 
 // Audio.
@@ -223,7 +203,7 @@ QCoro::Task<void> QwenOmni::sendCommitAndWait(std::shared_ptr<WebSocket> socket,
     auto timer = startTimeout(timeoutSeconds, [weak, socket, timeoutSeconds] {
         socket->close(WebSocketCloseCode::goingAway);
         if (auto self = weak.lock())
-            self->completeCommitWaiter(asrFailure(timedOut(QStringLiteral("commit"), timeoutSeconds)));
+            self->completeCommitWaiter(asrFailure(timeoutMessage(QStringLiteral("Qwen Omni commit"), timeoutSeconds)));
     });
 
     Waiter<void> waiter;
@@ -304,7 +284,7 @@ QCoro::Task<QString> QwenOmni::sendResponseCreateAndWait(std::shared_ptr<WebSock
     auto timer = startTimeout(timeoutSeconds, [weak, socket, timeoutSeconds] {
         socket->close(WebSocketCloseCode::goingAway);
         if (auto self = weak.lock())
-            self->completeTurn(asrFailure(timedOut(QStringLiteral("response"), timeoutSeconds)));
+            self->completeTurn(asrFailure(timeoutMessage(QStringLiteral("Qwen Omni response"), timeoutSeconds)));
     });
 
     Waiter<QString> waiter;
@@ -439,7 +419,7 @@ void QwenOmni::handleReceive(std::exception_ptr error, const WebSocketMessage &m
     if (!m_webSocketTask || m_webSocketTask != socket)
         return; // a message of a replaced or reset connection
     if (error) {
-        failConnection(asrFailure(QStringLiteral("WebSocket disconnected")));
+        failConnection(asrFailure(disconnectedMessage()));
         return;
     }
     QJsonObject event;

@@ -35,19 +35,16 @@ public:
     // What this client asks the backend for: the omni model of Rire Mode.
     static RealtimeSessionRequest sessionRequest();
 
-    QString name() const override { return QStringLiteral("qwen-omni"); }
+    // What callers see when the connection is lost.
+    static QString disconnectedMessage() { return QStringLiteral("WebSocket disconnected"); }
 
-    // The socket grant, cached while it has more than 15 s left (the driver prefetches it).
-    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token);
-    // Opens and sets up the connection of one turn with the session's instructions.
-    QCoro::Task<void> connect(QString instructions, CancellationToken token);
-    // Sends one audio packet (16 kHz mono 16-bit PCM) while streaming.
-    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token);
-    // Commits the audio, asks for the response (in the option's language when it calls
-    // for an override) and returns the finished text. Always ends with a reset.
-    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token);
-    // Closes the connection (1000) and clears the turn; never fails.
-    QCoro::Task<void> reset();
+    // OmniProvider; each operation runs on the client's executor.
+    QString name() const override { return QStringLiteral("qwen-omni"); }
+    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token) override;
+    QCoro::Task<void> connect(QString instructions, CancellationToken token) override;
+    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token) override;
+    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token) override;
+    QCoro::Task<void> reset() override;
 
 private:
     friend RealtimeClient<QwenOmni>;
@@ -55,7 +52,6 @@ private:
 
     // Everything below runs on m_executor.
     QCoro::Task<void> connectHere(QString instructions, CancellationToken token);
-    QCoro::Task<void> setUpSession(std::shared_ptr<WebSocket> socket, QString instructions, CancellationToken token);
     QCoro::Task<void> feedAudioHere(QByteArray packet, CancellationToken token);
     QCoro::Task<QString> finishTurnHere(std::optional<OutputLanguageOption> languageOverride, CancellationToken token);
     QCoro::Task<void> sendCommitAndWait(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,

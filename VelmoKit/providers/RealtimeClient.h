@@ -1,14 +1,18 @@
 // What every realtime recogniser client owns: the serial executor all its work runs on,
 // the socket factory, the clock and the session-grant cache, and the hop that runs one of
-// its operations on that executor for a caller on any other. `Client` is the concrete
-// client; it is always held by a shared_ptr (create()) and befriends this base.
+// its operations on that executor for a caller on any other. That hop is also the
+// client's edge: its callers see only VelmoError and CancelledError. `Client` is the
+// concrete client; it is always held by a shared_ptr (create()), names its lost-connection
+// text in disconnectedMessage() and befriends this base.
 #pragma once
 
 #include "foundation/Clock.h"
 #include "core/RealtimeSession.h"
 #include "foundation/RunOn.h"
 #include "foundation/Task.h"
+#include "foundation/VelmoError.h"
 #include "platform/WebSocket.h"
+#include "providers/ClientTimeout.h"
 #include "providers/RealtimeSessionFetch.h"
 #include "providers/SessionGrantCache.h"
 
@@ -17,6 +21,22 @@
 #include <type_traits>
 
 namespace Velmo {
+
+// A failure as a client's caller may see it: VelmoError and CancelledError pass unchanged;
+// anything else comes from the transport below the client (a WebSocketError, say) and
+// becomes the client's own lost-connection error.
+inline std::exception_ptr clientEdgeError(std::exception_ptr error, const QString &disconnectedMessage)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VelmoError &) {
+        return error;
+    } catch (const CancelledError &) {
+        return error;
+    } catch (...) {
+        return std::make_exception_ptr(VelmoError::asrFailed(disconnectedMessage));
+    }
+}
 
 template<class Client>
 class RealtimeClient : public std::enable_shared_from_this<Client> {
@@ -47,7 +67,8 @@ protected:
     ~RealtimeClient() = default;
 
     // Runs `operation(client, token)` on the executor, keeping the client alive until it
-    // has ended, and hands its outcome back to the caller's executor.
+    // has ended, and hands its outcome back to the caller's executor, failures as
+    // clientEdgeError() leaves them.
     template<class Fn, class T = typename std::invoke_result_t<Fn, Client &, CancellationToken>::value_type>
     QCoro::Task<T> runHere(CancellationToken token, Fn operation)
     {
@@ -56,10 +77,18 @@ protected:
         auto bound = [self = this->shared_from_this(), operation = std::move(operation)](CancellationToken inner) {
             return operation(*self, inner);
         };
-        if constexpr (std::is_void_v<T>)
-            co_await runOn(m_executor, token, std::move(bound));
-        else
-            co_return co_await runOn(m_executor, token, std::move(bound));
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await runOn(m_executor, token, std::move(bound));
+                co_return;
+            } else {
+                co_return co_await runOn(m_executor, token, std::move(bound));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::rethrow_exception(clientEdgeError(failure, Client::disconnectedMessage()));
     }
 
     // The grant for the next connection: cached while it has more than 15 s left.
@@ -76,16 +105,11 @@ protected:
         });
     }
 
-    // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned task
-    // is cancelled first: a wait that ended cancels its timer, so it never fires late.
-    TaskHandle<void> startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)
+    // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned
+    // timeout is cancelled first: a wait that ended cancels its timer, so it never fires late.
+    ClientTimeout startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)
     {
-        return spawnTask(m_executor, [&clock = m_clock, seconds, onTimeout = std::move(onTimeout)](
-                                         CancellationToken token) -> QCoro::Task<void> {
-            co_await sleepFor(clock, secondsDuration(seconds), token);
-            if (!token.stop_requested())
-                onTimeout();
-        });
+        return ClientTimeout::start(m_clock, m_executor, seconds, std::move(onTimeout));
     }
 
     const std::shared_ptr<Executor> m_executor;

@@ -1,6 +1,8 @@
 // The binary-protocol recogniser against a scripted wss server (grants from the fake
 // backend), and against the in-memory socket where a test must hold a send or see every
 // close call. Timeouts run in virtual time.
+#include "JsonEventSupport.h"
+
 #include "core/APIClient.h"
 #include "foundation/VelmoError.h"
 #include "fakes/DoubaoServerFrames.h"
@@ -79,20 +81,6 @@ struct ClientCalls {
         finish(start([c = client](CancellationToken) { return c->disconnect(); }));
     }
 };
-
-// Advances virtual time in small steps until `task` ends (the client registers its timers
-// on its own thread, so a single jump could land before a timer exists).
-template<class T>
-Outcome<T> advanceUntilFinished(ManualClock &clock, const TaskHandle<T> &task)
-{
-    const bool ended = waitUntil([&] {
-        clock.advance(250ms);
-        return task.isFinished();
-    });
-    if (!ended)
-        throw std::runtime_error("task did not finish in virtual time");
-    return task.outcome();
-}
 
 QStringList drain(PartialTranscriptStream stream)
 {
@@ -425,21 +413,6 @@ TEST_F(DoubaoInMemory, InvalidGrantUrlFailsTheConnectAndAudioIsRefusedUntilTheNe
     EXPECT_EQ(messageOf(finish(connect()).error()), "Invalid realtime session URL");
     EXPECT_TRUE(sockets->inner.sockets().empty());
     EXPECT_EQ(messageOf(finish(sendAudio(packet('a'))).error()), "Doubao ASR is not ready for audio");
-}
-
-TEST_F(DoubaoInMemory, CancellingTheStopClosesWithGoingAwayAndEndsInCancellation)
-{
-    streaming();
-    auto stopping = stop();
-    ASSERT_TRUE(waitUntil([&] { return socket()->sentMessages().size() == 2; }));
-    // Round trips through the client's executor (audio while stopping is dropped) let the
-    // stop get from its final send into the wait for the last result.
-    for (int i = 0; i < 5; ++i)
-        finish(sendAudio(packet('x')));
-    stopping.cancel();
-    EXPECT_TRUE(isCancellation(finish(stopping).error()));
-    EXPECT_EQ(socket()->closeCalls().front(), 1001);
-    EXPECT_TRUE(finish(sendAudio(packet('a'))).isSuccess()); // idle
 }
 
 TEST_F(DoubaoInMemory, ConsumerCancellingItsStreamDisconnects)

@@ -1,5 +1,5 @@
-// Helpers for the JSON-event recogniser tests: server events from JSON text, the client's
-// sent events read back, and grants for the fake endpoints.
+// Helpers for the recogniser client tests: server events from JSON text, the client's
+// sent events read back, grants for the fake endpoints, outcomes as text and virtual time.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -63,6 +63,21 @@ std::string describe(const Outcome<T> &outcome)
     } catch (const std::exception &error) {
         return std::string("other: ") + error.what();
     }
+}
+
+// Advances virtual time in small steps until `task` ends (the client registers its timers
+// on its own thread, so a single jump could land before a timer exists).
+template<class T>
+Outcome<T> advanceUntilFinished(ManualClock &clock, const TaskHandle<T> &task)
+{
+    using namespace std::chrono_literals;
+    const bool ended = waitUntil([&] {
+        clock.advance(250ms);
+        return task.isFinished();
+    });
+    if (!ended)
+        throw std::runtime_error("task did not finish in virtual time");
+    return task.outcome();
 }
 
 // A timer that must not fire before `wait`: just before, the task still runs; at `wait` it

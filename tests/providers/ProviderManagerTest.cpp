@@ -4,6 +4,7 @@
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
 #include "platform/InMemoryWebSocket.h"
+#include "providers/LLMService.h"
 #include "providers/ProviderManager.h"
 #include "providers/QwenASR.h"
 #include "providers/QwenOmni.h"
@@ -19,6 +20,28 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
+
+// A recogniser a session-driver test would supply; it does nothing and is never connected here.
+struct InertRecognizer : ASRProvider {
+    QString name() const override { return QStringLiteral("inert"); }
+    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback, CancellationToken) override
+    {
+        co_return PartialTranscriptStream::finished();
+    }
+    QCoro::Task<void> sendAudio(QByteArray, CancellationToken) override { co_return; }
+    QCoro::Task<QString> stop(CancellationToken) override { co_return QString(); }
+    QCoro::Task<void> disconnect() override { co_return; }
+};
+
+// The same, taking a grant from the manager; records the grants it was given.
+struct SeedableRecognizer final : InertRecognizer, SessionSeedable {
+    std::vector<RealtimeSessionResponse> seeded;
+    QCoro::Task<void> seed(RealtimeSessionResponse session) override
+    {
+        seeded.push_back(session);
+        co_return;
+    }
+};
 
 struct ProviderManagerFixture : ::testing::Test {
     ManualClock clock;
@@ -78,7 +101,8 @@ TEST_F(ProviderManagerFixture, ConcurrentResolutionsShareOneRequestAndOneRecogni
 
 TEST_F(ProviderManagerFixture, HoldsTheTextServiceAndTheStandardRireModeClient)
 {
-    EXPECT_EQ(manager.llmService().name, "llm");
+    EXPECT_EQ(manager.llmService().name(), "llm");
+    EXPECT_TRUE(dynamic_cast<LLMService *>(&manager.llmService()));
     EXPECT_TRUE(std::dynamic_pointer_cast<QwenOmni>(manager.omniProvider()));
     EXPECT_FALSE(manager.activeASR());
     EXPECT_EQ(grantRequests(), 0u); // nothing is fetched until a session asks
@@ -122,4 +146,28 @@ TEST_F(ProviderManagerFixture, ACancelledWaiterCancelsTheSharedResolutionAndTheN
     holdGrants = false;
     EXPECT_TRUE(finish(resolve()).take());
     EXPECT_EQ(grantRequests(), 2u);
+}
+
+TEST_F(ProviderManagerFixture, AnInjectedMakersRecogniserIsResolvedAndSeededWithTheBackendsGrant)
+{
+    for (const bool seedable : {true, false}) {
+        SCOPED_TRACE(seedable ? "seedable" : "not seedable");
+        const auto made = seedable ? std::make_shared<SeedableRecognizer>() : std::make_shared<InertRecognizer>();
+        std::vector<RealtimeSessionResponse> grantsSeen;
+        ProviderManager injected(api, std::make_shared<InMemoryWebSocketFactory>(),
+                                 ProviderParts{.makeRecognizer = [&](const RealtimeSessionResponse &grant) {
+                                     grantsSeen.push_back(grant);
+                                     return made;
+                                 }},
+                                 clock);
+
+        const auto resolved = finish(start([&](CancellationToken token) { return injected.resolveASR(token); })).take();
+        EXPECT_EQ(resolved, made);
+        EXPECT_EQ(injected.activeASR(), made);
+        ASSERT_EQ(grantsSeen.size(), 1u);
+        EXPECT_EQ(grantsSeen[0].provider, "doubao");
+        EXPECT_EQ(grantsSeen[0].url, "wss://asr.test/ws/asr/doubao?token=a&t=1");
+        if (seedable)
+            EXPECT_EQ(std::static_pointer_cast<SeedableRecognizer>(made)->seeded, grantsSeen);
+    }
 }

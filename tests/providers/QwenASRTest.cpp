@@ -297,18 +297,6 @@ TEST_F(QwenASRTest, TwoConnectsStartedTogetherMakeOneGrantRequest)
     EXPECT_EQ(sockets->sockets().size(), 1u);
 }
 
-TEST_F(QwenASRTest, CancellingStopsWaitClosesWith1001AndDisconnects)
-{
-    connectStreaming();
-    auto stop = startStop();
-    ASSERT_TRUE(waitUntil([&] { return sentTypes(*socket(0)).contains("session.finish"); }));
-    waitForTimers(1);
-    stop.cancel();
-    EXPECT_EQ(describe(finish(stop)), "cancelled");
-    EXPECT_EQ(socket(0)->closeCalls().front(), 1001);
-    EXPECT_TRUE(waitUntil([&] { return clock.pendingTimers() == 0; }));
-}
-
 TEST_F(QwenASRTest, ARefusedGrantOpensNoSocketAndAudioIsNotYetAccepted)
 {
     grant.provider = QStringLiteral("doubao");

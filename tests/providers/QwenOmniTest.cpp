@@ -410,7 +410,7 @@ TEST_F(QwenOmniTest, AudioBeforeTheSessionIsReadyIsRefusedAndARefusedGrantStaysC
     socket(0);
     EXPECT_EQ(describe(finish(startFeed(QByteArray(4, 'a')))), "Qwen Omni is not ready for audio");
     finish(start([c = client](CancellationToken) { return c->reset(); }));
-    EXPECT_EQ(describe(finish(connecting)), "other: Socket is not connected") << "the socket's own error";
+    EXPECT_EQ(describe(finish(connecting)), "cancelled") << "the reset abandoned it";
 
     // A grant for another path: no socket, and the client waits in connecting.
     grant.url = QStringLiteral("wss://127.0.0.1:9/ws/asr/qwen?token=tok&t=1");
