@@ -26,7 +26,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_promptTemplates(*m_platform.preferences, m_auth, {.baseURL = fixedText(m_config.apiBaseURL()), .clock = m_platform.clock})
     , m_audioInputs(m_platform.audioInputs)
     , m_audio(m_platform.audio)
-    , m_providers(m_api, m_platform.webSockets, nullptr, *m_platform.clock)
+    , m_providers(m_api, m_platform.webSockets, ProviderParts{}, *m_platform.clock)
 {
     wireReactions();
 }

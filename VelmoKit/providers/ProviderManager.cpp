@@ -25,12 +25,6 @@ RecognizerMaker standardRecognizerMaker(APIClient &backend, std::shared_ptr<WebS
 
 } // namespace
 
-ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
-                                 std::shared_ptr<OmniProvider> omniProvider, Clock &clock)
-    : ProviderManager(backend, std::move(sockets), ProviderParts{std::move(omniProvider), nullptr, nullptr}, clock)
-{
-}
-
 ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, ProviderParts parts,
                                  Clock &clock)
     : m_backend(backend)

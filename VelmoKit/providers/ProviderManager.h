@@ -33,9 +33,7 @@ struct ProviderParts {
 
 class ProviderManager final {
 public:
-    // `omniProvider` is the Rire Mode client; none makes the standard one (QwenOmni).
-    ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets,
-                    std::shared_ptr<OmniProvider> omniProvider, Clock &clock = Clock::system());
+    // `parts` left empty make the standard providers.
     ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, ProviderParts parts,
                     Clock &clock = Clock::system());
     ~ProviderManager();

@@ -48,7 +48,7 @@ struct ProviderManagerFixture : ::testing::Test {
     FakeHttpServer backend;
     FakeAccessTokenProvider tokens;
     APIClient api{tokens, APIClientSettings{.baseURL = [this] { return backend.baseUrl(); }, .clock = &clock}};
-    ProviderManager manager{api, std::make_shared<InMemoryWebSocketFactory>(), nullptr, clock};
+    ProviderManager manager{api, std::make_shared<InMemoryWebSocketFactory>(), ProviderParts{}, clock};
     QString provider = QStringLiteral("doubao");
     bool holdGrants = false;
 
