@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/AccessTokenProvider.h"
-#include "foundation/Clock.h"
 #include "core/HttpTransport.h"
+#include "foundation/Clock.h"
 #include "foundation/VelmoError.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "core/AppState.h"
 
-#include "foundation/AppLog.h"
 #include "core/OutputLanguageConfiguration.h"
 #include "core/PreferenceStore.h"
+#include "foundation/AppLog.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionChecks.h"

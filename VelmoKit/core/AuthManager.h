@@ -9,9 +9,9 @@
 #include "core/AccessTokenProvider.h"
 #include "core/AppConfig.h"
 #include "core/AuthHttpTransport.h"
+#include "core/UserProfile.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
-#include "core/UserProfile.h"
 #include "foundation/VelmoError.h"
 
 #include <QObject>

@@ -11,9 +11,9 @@
 
 #include "core/AuthHttpTransport.h"
 #include "core/AuthSession.h"
+#include "core/UserProfile.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
-#include "core/UserProfile.h"
 
 #include <QJsonObject>
 

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "core/APIClient.h"
-#include "foundation/Clock.h"
 #include "core/LocaleInfo.h"
 #include "core/OutputLanguageConfiguration.h"
 #include "core/PreferenceStore.h"
+#include "foundation/Clock.h"
 
 #include <QObject>
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "core/AccessTokenProvider.h"
-#include "foundation/Clock.h"
 #include "core/HttpTransport.h"
 #include "core/PreferenceStore.h"
+#include "foundation/Clock.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "core/SettingsPreferenceStore.h"
 
-#include "foundation/AppLog.h"
 #include "core/PreferenceFileFormat.h"
+#include "foundation/AppLog.h"
 
 namespace Velmo {
 

@@ -2,8 +2,8 @@
 // whether such a copy is older than its allowed age (a missing time counts as stale).
 #pragma once
 
-#include "foundation/Clock.h"
 #include "core/PreferenceStore.h"
+#include "foundation/Clock.h"
 
 namespace Velmo {
 

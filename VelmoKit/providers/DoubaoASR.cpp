@@ -1,7 +1,7 @@
 #include "providers/DoubaoASR.h"
 
-#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
+#include "foundation/VelmoError.h"
 #include "providers/DoubaoFrame.h"
 
 #include <QUuid>

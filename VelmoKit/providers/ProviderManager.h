@@ -7,8 +7,8 @@
 #pragma once
 
 #include "core/APIClient.h"
-#include "foundation/Clock.h"
 #include "core/RealtimeSession.h"
+#include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "platform/WebSocket.h"
 #include "providers/ASRProvider.h"

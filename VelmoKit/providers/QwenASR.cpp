@@ -1,7 +1,7 @@
 #include "providers/QwenASR.h"
 
-#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
+#include "foundation/VelmoError.h"
 #include "providers/RealtimeEventMessage.h"
 #include "providers/RealtimeSessionHandshake.h"
 

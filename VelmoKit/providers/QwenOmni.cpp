@@ -1,7 +1,7 @@
 #include "providers/QwenOmni.h"
 
-#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
+#include "foundation/VelmoError.h"
 #include "providers/OmniLanguageOverride.h"
 #include "providers/RealtimeEventMessage.h"
 #include "providers/RealtimeSessionHandshake.h"

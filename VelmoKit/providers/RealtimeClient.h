@@ -6,8 +6,8 @@
 // text in disconnectedMessage() and befriends this base.
 #pragma once
 
-#include "foundation/Clock.h"
 #include "core/RealtimeSession.h"
+#include "foundation/Clock.h"
 #include "foundation/RunOn.h"
 #include "foundation/Task.h"
 #include "foundation/VelmoError.h"

@@ -2,14 +2,14 @@
 #include "core/AuthManager.h"
 #include "core/AuthServiceClient.h"
 #include "core/AuthSession.h"
-#include "foundation/VelmoError.h"
 #include "fakes/FakeAuthService.h"
+#include "foundation/VelmoError.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
-#include "support/Printers.h"
 #include "support/ManualClock.h"
+#include "support/Printers.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

@@ -1,5 +1,5 @@
-#include "foundation/VelmoError.h"
 #include "core/WebSocketTimeouts.h"
+#include "foundation/VelmoError.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"

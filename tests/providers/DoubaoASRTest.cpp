@@ -4,11 +4,11 @@
 #include "JsonEventSupport.h"
 
 #include "core/APIClient.h"
-#include "foundation/VelmoError.h"
 #include "fakes/DoubaoServerFrames.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
 #include "fakes/FakeRecognizerServer.h"
+#include "foundation/VelmoError.h"
 #include "platform/InMemoryWebSocket.h"
 #include "platform/linux/QtWebSocket.h"
 #include "providers/DoubaoASR.h"

@@ -1,9 +1,9 @@
 // Golden bytes of the binary recogniser frames. gzip payloads are compared by
 // decompressing them, never by their compressed bytes.
+#include "fakes/DoubaoServerFrames.h"
 #include "foundation/VelmoError.h"
 #include "providers/DoubaoFrame.h"
 #include "providers/Gzip.h"
-#include "fakes/DoubaoServerFrames.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

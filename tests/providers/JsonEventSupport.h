@@ -2,11 +2,11 @@
 // sent events read back, grants for the fake endpoints, outcomes as text and virtual time.
 #pragma once
 
+#include "core/RealtimeSession.h"
 #include "foundation/Cancellation.h"
 #include "foundation/Outcome.h"
-#include "core/RealtimeSession.h"
-#include "foundation/VelmoError.h"
 #include "foundation/Task.h"
+#include "foundation/VelmoError.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"

@@ -1,6 +1,6 @@
-#include "providers/LLMService.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
+#include "providers/LLMService.h"
 #include "support/EventLoop.h"
 #include "support/VelmoErrorTesting.h"
 
