@@ -42,26 +42,22 @@ namespace {
 // being opened, when there is one.
 std::exception_ptr setUpFailure(std::exception_ptr error, const QString &deviceName = {})
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VelmoError &) {
-        return error;
-    } catch (const CancelledError &) {
-        return error;
-    } catch (const MicrophoneOpenError &openError) {
-        switch (openError.reason()) {
-        case MicrophoneOpenError::Reason::cannotAccessDevice:
-            return std::make_exception_ptr(
-                VelmoError::audioSetupFailed(QStringLiteral("Cannot access input device: ") + deviceName));
-        case MicrophoneOpenError::Reason::noUsableFormat:
-            return std::make_exception_ptr(
-                VelmoError::audioSetupFailed(QStringLiteral("Cannot add audio output to capture session")));
-        case MicrophoneOpenError::Reason::failedToStart:
-            break;
+    return atSubsystemEdge(error, [&deviceName](std::exception_ptr platformError) {
+        try {
+            std::rethrow_exception(platformError);
+        } catch (const MicrophoneOpenError &openError) {
+            switch (openError.reason()) {
+            case MicrophoneOpenError::Reason::cannotAccessDevice:
+                return VelmoError::audioSetupFailed(QStringLiteral("Cannot access input device: ") + deviceName);
+            case MicrophoneOpenError::Reason::noUsableFormat:
+                return VelmoError::audioSetupFailed(QStringLiteral("Cannot add audio output to capture session"));
+            case MicrophoneOpenError::Reason::failedToStart:
+                break;
+            }
+        } catch (...) {
         }
-    } catch (...) {
-    }
-    return std::make_exception_ptr(VelmoError::audioSetupFailed(QStringLiteral("Capture session failed to start")));
+        return VelmoError::audioSetupFailed(QStringLiteral("Capture session failed to start"));
+    });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "foundation/VelmoError.h"
 
+#include "foundation/Cancellation.h"
+
 namespace Velmo {
 
 namespace {
@@ -66,6 +68,20 @@ QString kindName(VelmoError::Kind kind)
     case VelmoError::Kind::networkUnavailable: return QStringLiteral("networkUnavailable");
     }
     return {};
+}
+
+std::exception_ptr atSubsystemEdge(std::exception_ptr error,
+                                   const std::function<VelmoError(std::exception_ptr)> &translate)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VelmoError &) {
+        return error;
+    } catch (const CancelledError &) {
+        return error;
+    } catch (...) {
+        return std::make_exception_ptr(translate(error));
+    }
 }
 
 } // namespace Velmo

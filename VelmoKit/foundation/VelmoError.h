@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace Velmo {
@@ -57,5 +58,11 @@ private:
 };
 
 QString kindName(VelmoError::Kind kind);
+
+// A failure as callers beyond a subsystem's edge may see it: a VelmoError or a
+// cancellation passes unchanged; anything else (an exception of the platform below)
+// becomes the VelmoError `translate` makes of it.
+std::exception_ptr atSubsystemEdge(std::exception_ptr error,
+                                   const std::function<VelmoError(std::exception_ptr)> &translate);
 
 } // namespace Velmo

@@ -22,22 +22,6 @@
 
 namespace Velmo {
 
-// A failure as a client's caller may see it: VelmoError and CancelledError pass unchanged;
-// anything else comes from the transport below the client (a WebSocketError, say) and
-// becomes the client's own lost-connection error.
-inline std::exception_ptr clientEdgeError(std::exception_ptr error, const QString &disconnectedMessage)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VelmoError &) {
-        return error;
-    } catch (const CancelledError &) {
-        return error;
-    } catch (...) {
-        return std::make_exception_ptr(VelmoError::asrFailed(disconnectedMessage));
-    }
-}
-
 template<class Client>
 class RealtimeClient : public std::enable_shared_from_this<Client> {
 public:
@@ -68,7 +52,7 @@ protected:
 
     // Runs `operation(client, token)` on the executor, keeping the client alive until it
     // has ended, and hands its outcome back to the caller's executor, failures as
-    // clientEdgeError() leaves them.
+    // atSubsystemEdge() leaves them.
     template<class Fn, class T = typename std::invoke_result_t<Fn, Client &, CancellationToken>::value_type>
     QCoro::Task<T> runHere(CancellationToken token, Fn operation)
     {
@@ -88,7 +72,10 @@ protected:
         } catch (...) {
             failure = std::current_exception();
         }
-        std::rethrow_exception(clientEdgeError(failure, Client::disconnectedMessage()));
+        // What fails below the client (a WebSocketError, say) is its own lost connection.
+        std::rethrow_exception(atSubsystemEdge(failure, [](std::exception_ptr) {
+            return VelmoError::asrFailed(Client::disconnectedMessage());
+        }));
     }
 
     // The grant for the next connection: cached while it has more than 15 s left.
