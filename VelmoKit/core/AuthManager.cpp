@@ -71,6 +71,13 @@ AuthServiceClient *AuthManager::client()
             {m_config.authServiceURL(), m_config.authKey(), m_config.urlScheme()},
             m_sessionStore, m_clock);
         m_clientState = m_client ? ClientState::made : ClientState::unavailable;
+        if (m_client) {
+            QPointer<AuthManager> self(this);
+            m_client->setSessionNotSavedHandler([self] {
+                if (self)
+                    Q_EMIT self->sessionNotSaved();
+            });
+        }
     }
     return m_client.get();
 }
@@ -281,6 +288,10 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
     // Cancelled, or replaced by a newer sign-in, while the URL was being made.
     if (generation != m_oauthGeneration)
         throw CancelledError();
+    if (token.stop_requested()) {
+        setIsLoading(false);
+        throw CancelledError();
+    }
 
     m_urlOpener.openUrl(url);
     Waiter<void> wait;

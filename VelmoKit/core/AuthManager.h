@@ -100,6 +100,9 @@ Q_SIGNALS:
     void displayNameChanged();
     void nativeLanguageChanged();
     void countryChanged();
+    // A new session is in use but could not be saved in the secret store (logged): the
+    // next start will ask the user to sign in again.
+    void sessionNotSaved();
 
 private:
     enum class ClientState { notYetMade, made, unavailable };

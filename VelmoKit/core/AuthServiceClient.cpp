@@ -2,6 +2,7 @@
 
 #include "core/AuthServiceError.h"
 #include "core/Pkce.h"
+#include "foundation/AppLog.h"
 #include "foundation/VelmoError.h"
 #include "platform/SessionStore.h"
 
@@ -31,13 +32,35 @@ VelmoError refusedCallback(const QString &why)
 // Waits for a shared task without cancelling it: a cancelled caller stops waiting, the
 // task goes on for the others.
 template<class T>
-QCoro::Task<T> awaitShared(TaskHandle<T> task, CancellationToken token)
+QCoro::Task<ValueOf<T>> awaitShared(TaskHandle<T> task, CancellationToken token)
 {
     Waiter<void> ended;
     task.onFinished([ended] { ended.resume(); });
     OnCancel onCancel(token, [ended] { ended.fail(CancelledError()); });
     co_await ended;
     co_return task.outcome().get();
+}
+
+// Waits for a store call for at most AuthServiceClient::storeDeadline; a call given up
+// goes on by itself.
+template<class T>
+QCoro::Task<ValueOf<T>> withinStoreDeadline(Clock &clock, TaskHandle<T> call, CancellationToken token)
+{
+    Waiter<void> ended;
+    call.onFinished([ended] { ended.resume(); });
+    const std::uint64_t timer = clock.startTimer(AuthServiceClient::storeDeadline, Executor::here(), [ended] {
+        ended.fail(VelmoError::configMissing(QStringLiteral("Secret store: no answer within %1 s")
+                                                 .arg(AuthServiceClient::storeDeadline.count())));
+    });
+    OnCancel onCancel(token, [ended] { ended.fail(CancelledError()); });
+    try {
+        co_await ended;
+    } catch (...) {
+        clock.cancelTimer(timer);
+        throw;
+    }
+    clock.cancelTimer(timer);
+    co_return call.outcome().get();
 }
 
 // The requests are built here, outside the coroutines: this compiler mishandles braced
@@ -173,7 +196,7 @@ AuthServiceClient::AuthServiceClient(QUrl serviceUrl, const Configuration &confi
 QCoro::Task<std::optional<AuthSession>> AuthServiceClient::storedSession(CancellationToken token)
 {
     if (!m_sessionLoaded) {
-        const auto data = co_await m_store.read(sessionKey, token);
+        const auto data = co_await readStore(sessionKey, token);
         // A session saved while the store was being read is newer: keep it.
         if (!m_sessionLoaded) {
             m_session = data ? AuthSession::fromStorage(*data) : std::nullopt;
@@ -184,26 +207,59 @@ QCoro::Task<std::optional<AuthSession>> AuthServiceClient::storedSession(Cancell
     co_return std::optional<AuthSession>(m_session);
 }
 
-QCoro::Task<void> AuthServiceClient::saveSession(AuthSession session)
+QCoro::Task<std::optional<QByteArray>> AuthServiceClient::readStore(QString key, CancellationToken token)
+{
+    SessionStore &store = m_store;
+    const auto reading = spawnTask(Executor::main(), [&store, key, token](CancellationToken) {
+        return store.read(key, token);
+    });
+    co_return co_await withinStoreDeadline(m_clock, reading, token);
+}
+
+void AuthServiceClient::keepSession(const AuthSession &session)
 {
     m_session = session;
     m_sessionLoaded = true;
-    try {
-        co_await m_store.write(sessionKey, session.toStorage());
-    } catch (const VelmoError &) {
-        // Still usable until the app quits; the next start asks the user to sign in again.
-    }
+    queueStoreChange(sessionKey, session.toStorage());
 }
 
-QCoro::Task<void> AuthServiceClient::forgetSession()
+void AuthServiceClient::forgetSession()
 {
     ++m_sessionEpoch;
     m_session.reset();
     m_sessionLoaded = true;
+    // A leftover after a failed removal is refused by the service at the next start.
+    queueStoreChange(sessionKey, std::nullopt);
+}
+
+TaskHandle<void> AuthServiceClient::queueStoreChange(const QString &key, std::optional<QByteArray> value)
+{
+    auto self = shared_from_this();
+    const TaskHandle<void> previous = m_lastStoreChange;
+    m_lastStoreChange = spawnTask(Executor::main(), [self, previous, key, value](CancellationToken) -> QCoro::Task<void> {
+        if (previous.isValid())
+            co_await previous.settled();
+        co_await self->changeStore(key, value);
+    });
+    return m_lastStoreChange;
+}
+
+QCoro::Task<void> AuthServiceClient::changeStore(QString key, std::optional<QByteArray> value)
+{
+    SessionStore &store = m_store;
+    const auto changing = spawnTask(Executor::main(), [&store, key, value](CancellationToken) {
+        return value ? store.write(key, *value) : store.remove(key);
+    });
     try {
-        co_await m_store.remove(sessionKey);
-    } catch (const VelmoError &) {
-        // A leftover is refused by the service at the next start and removed then.
+        co_await withinStoreDeadline(m_clock, changing, {});
+    } catch (const VelmoError &error) {
+        // The message names the key and the store's complaint, never the secret.
+        AppLog::error(LogCategory::Auth, QStringLiteral("\"%1\" was not %2 the secret store: %3")
+                                             .arg(key, value ? QStringLiteral("saved in") : QStringLiteral("removed from"),
+                                                  error.errorDescription()));
+        if (key == sessionKey && value && m_sessionNotSaved)
+            m_sessionNotSaved();
+        throw;
     }
 }
 
@@ -242,19 +298,20 @@ QCoro::Task<AuthSession> AuthServiceClient::performRefresh()
     const AuthSession session = AuthSession::fromTokenResponse(replyObject(reply), m_clock.now());
     if (epoch != m_sessionEpoch)
         throw notSignedIn(); // signed out or signed in anew meanwhile
-    co_await saveSession(session);
+    keepSession(session);
     co_return session;
 }
 
 // --- sign-in -------------------------------------------------------------------------
 
-QCoro::Task<QString> AuthServiceClient::beginPkce()
+QCoro::Task<QString> AuthServiceClient::beginPkce(CancellationToken token)
 {
     const QString verifier = Pkce::makeCodeVerifier();
     m_verifier = verifier;
     m_verifierLoaded = true;
+    // Stored before the sign-in goes on, so its callback still finds it after a restart.
     try {
-        co_await m_store.write(verifierKey, verifier.toUtf8());
+        co_await awaitShared(queueStoreChange(verifierKey, verifier.toUtf8()), token);
     } catch (const VelmoError &) {
         // Kept in memory: the sign-in still completes while the app runs.
     }
@@ -264,7 +321,7 @@ QCoro::Task<QString> AuthServiceClient::beginPkce()
 QCoro::Task<std::optional<QString>> AuthServiceClient::pendingVerifier(CancellationToken token)
 {
     if (!m_verifierLoaded) {
-        const auto data = co_await m_store.read(verifierKey, token);
+        const auto data = co_await readStore(verifierKey, token);
         if (!m_verifierLoaded) {
             if (data && !data->isEmpty())
                 m_verifier = QString::fromUtf8(*data);
@@ -274,20 +331,17 @@ QCoro::Task<std::optional<QString>> AuthServiceClient::pendingVerifier(Cancellat
     co_return std::optional<QString>(m_verifier); // a copy, as above
 }
 
-QCoro::Task<void> AuthServiceClient::forgetVerifier()
+void AuthServiceClient::forgetVerifier()
 {
     m_verifier.reset();
     m_verifierLoaded = true;
-    try {
-        co_await m_store.remove(verifierKey);
-    } catch (const VelmoError &) {
-        // Harmless: a spent verifier matches no code.
-    }
+    // A leftover is harmless: a spent verifier matches no code.
+    queueStoreChange(verifierKey, std::nullopt);
 }
 
 QCoro::Task<void> AuthServiceClient::sendMagicLink(QString email, std::optional<QUrl> redirect, CancellationToken token)
 {
-    const QString verifier = co_await beginPkce();
+    const QString verifier = co_await beginPkce(token);
     co_await m_http.send(otpRequest(email, redirect, verifier), token);
 }
 
@@ -297,7 +351,9 @@ QCoro::Task<QUrl> AuthServiceClient::providerSignInURL(QString provider, std::op
     throwIfCancelled(token);
     if (provider.isEmpty())
         throw VelmoError::apiError(QStringLiteral("No sign-in provider given"));
-    const QString verifier = co_await beginPkce();
+    const QString verifier = co_await beginPkce(token);
+    // The caller may have given up while the verifier was being stored.
+    throwIfCancelled(token);
     co_return m_http.url(QStringLiteral("/auth/v1/authorize"), authorizeQuery(provider, redirect, verifier, queryParams));
 }
 
@@ -325,8 +381,8 @@ QCoro::Task<AuthSession> AuthServiceClient::exchangeCode(QString code, QString v
     const QByteArray reply = co_await m_http.send(pkceGrant(code, verifier), {});
     const AuthSession session = AuthSession::fromTokenResponse(replyObject(reply), m_clock.now());
     ++m_sessionEpoch;
-    co_await saveSession(session);
-    co_await forgetVerifier();
+    keepSession(session);
+    forgetVerifier();
     co_return session;
 }
 
@@ -349,7 +405,7 @@ QCoro::Task<void> AuthServiceClient::signOut(CancellationToken token)
         if (error.httpStatus() != 401 && error.httpStatus() != 403 && error.httpStatus() != 404)
             throw;
     }
-    co_await forgetSession();
+    forgetSession();
 }
 
 // --- profile -------------------------------------------------------------------------

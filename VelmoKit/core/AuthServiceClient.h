@@ -7,6 +7,9 @@
 // because the service rotates refresh tokens and a spent one is refused. The steps that
 // change the session at the service (refresh, code exchange) run to their end once sent;
 // a cancelled caller only stops waiting for them.
+//
+// A new session is used at once and saved alongside: nothing waits for the store, whose
+// unlock prompt may go unanswered. Every store call is given up after storeDeadline.
 #pragma once
 
 #include "core/AuthHttpTransport.h"
@@ -16,6 +19,8 @@
 #include "foundation/Task.h"
 
 #include <QJsonObject>
+
+#include <functional>
 
 namespace Velmo {
 
@@ -57,21 +62,34 @@ public:
     // Updates that row with `values`; the answer's body is not read.
     QCoro::Task<void> updateProfile(QString userId, QJsonObject values, CancellationToken token);
 
+    // Called on the main thread when a new session could not be saved (a store error or
+    // no answer in time): it is used until the app quits, the next start signs in anew.
+    void setSessionNotSavedHandler(std::function<void()> handler) { m_sessionNotSaved = std::move(handler); }
+
     static constexpr std::chrono::seconds refreshMargin{30};
+    // The Secret Service answers within milliseconds once unlocked; a call still open after
+    // this long waits for a prompt nobody is answering. The call itself goes on.
+    static constexpr std::chrono::seconds storeDeadline{10};
 
 private:
     AuthServiceClient(QUrl serviceUrl, const Configuration &configuration, SessionStore &store, Clock &clock);
 
     QCoro::Task<std::optional<AuthSession>> storedSession(CancellationToken token);
-    QCoro::Task<void> saveSession(AuthSession session);
-    QCoro::Task<void> forgetSession();
+    QCoro::Task<std::optional<QByteArray>> readStore(QString key, CancellationToken token);
+    // Use `session` from now on; it is saved in the background.
+    void keepSession(const AuthSession &session);
+    void forgetSession();
+    // Store changes run one after another in the order made, so an older session never
+    // lands after a newer one or after a sign-out's removal. A value of nullopt removes.
+    TaskHandle<void> queueStoreChange(const QString &key, std::optional<QByteArray> value);
+    QCoro::Task<void> changeStore(QString key, std::optional<QByteArray> value);
     QCoro::Task<AuthSession> performRefresh();
     QCoro::Task<AuthSession> exchangeCode(QString code, QString verifier);
 
     // The code verifier of the sign-in now waiting for its callback (one at a time).
-    QCoro::Task<QString> beginPkce();
+    QCoro::Task<QString> beginPkce(CancellationToken token);
     QCoro::Task<std::optional<QString>> pendingVerifier(CancellationToken token);
-    QCoro::Task<void> forgetVerifier();
+    void forgetVerifier();
 
     AuthHttpTransport m_http;
     QString m_callbackScheme;
@@ -86,6 +104,8 @@ private:
     bool m_verifierLoaded = false;
     std::optional<QString> m_verifier;
     TaskHandle<AuthSession> m_refresh;
+    TaskHandle<void> m_lastStoreChange;
+    std::function<void()> m_sessionNotSaved;
 };
 
 } // namespace Velmo

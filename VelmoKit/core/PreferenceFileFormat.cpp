@@ -68,6 +68,9 @@ std::optional<QVariant> readTagged(QDataStream &in, quint8 tag)
     }
 }
 
+// Entries are read in order; each one is kept only once it is whole, so `values` ends up
+// with every entry before the first damaged one. Lengths and tags come before what they
+// describe, so nothing after damage can be found again.
 bool readAll(QIODevice &device, QSettings::SettingsMap &values)
 {
     QDataStream in(&device);
@@ -118,12 +121,17 @@ QVariant normalized(const QVariant &value)
 
 bool read(QIODevice &device, QSettings::SettingsMap &values)
 {
-    values.clear();
-    if (!readAll(device, values)) {
+    if (!readRecovering(device, values)) {
         values.clear();
         return false;
     }
     return true;
+}
+
+bool readRecovering(QIODevice &device, QSettings::SettingsMap &values)
+{
+    values.clear();
+    return readAll(device, values);
 }
 
 bool write(QIODevice &device, const QSettings::SettingsMap &values)

@@ -20,6 +20,9 @@ QVariant normalized(const QVariant &value);
 
 // Reads a whole file; false (and `values` left empty) when it is not a valid file.
 bool read(QIODevice &device, QSettings::SettingsMap &values);
+// Reads what can still be read of a damaged file: true for a valid file, otherwise false
+// with every entry that comes before the damage in `values`.
+bool readRecovering(QIODevice &device, QSettings::SettingsMap &values);
 // Writes every storable value of `values`; false when the device fails.
 bool write(QIODevice &device, const QSettings::SettingsMap &values);
 

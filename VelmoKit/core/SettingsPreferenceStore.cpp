@@ -3,9 +3,77 @@
 #include "core/PreferenceFileFormat.h"
 #include "foundation/AppLog.h"
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
 namespace Velmo {
 
 namespace {
+
+QString backupPath(const QString &file)
+{
+    return file + QStringLiteral(".bak");
+}
+
+// Keeps the file, when it reads whole, as "<file>.bak": the last good copy.
+void refreshBackup(const QString &file)
+{
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = source.readAll();
+    QBuffer check(&bytes);
+    check.open(QIODevice::ReadOnly);
+    QSettings::SettingsMap values;
+    if (!PreferenceFileFormat::read(check, values))
+        return;
+    QSaveFile backup(backupPath(file));
+    if (!backup.open(QIODevice::WriteOnly) || backup.write(bytes) != bytes.size() || !backup.commit())
+        AppLog::error(LogCategory::App, QStringLiteral("Backup of the preference file %1 could not be written").arg(file));
+}
+
+// Entries of `file` up to any damage; false when the file is damaged.
+bool readRecovering(const QString &file, QSettings::SettingsMap &values)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && PreferenceFileFormat::readRecovering(in, values);
+}
+
+// A damaged file (unreadable in part, or empty) is moved aside for the user as
+// "<file>.damaged-<UTC time>" and what it still holds is returned: every entry before the
+// damage, the others from the last good copy. Nothing after the damage can be found again
+// in this format, and the backup is refreshed after every successful read and write, so
+// it holds what the lost part held unless something else changed the file since.
+std::optional<QSettings::SettingsMap> setAsideIfDamaged(const QString &file)
+{
+    if (!QFile::exists(file))
+        return std::nullopt;
+    QSettings::SettingsMap recovered;
+    if (readRecovering(file, recovered)) {
+        refreshBackup(file);
+        return std::nullopt;
+    }
+    const QString aside =
+        file + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
+    const bool setAside = QFile::rename(file, aside);
+    QSettings::SettingsMap values;
+    readRecovering(backupPath(file), values);
+    const qsizetype fromBackup = values.size();
+    for (auto it = recovered.cbegin(); it != recovered.cend(); ++it)
+        values.insert(it.key(), it.value());
+    AppLog::error(LogCategory::App, QStringLiteral("Preference file %1 is damaged; %2. Kept %3 values read from it, "
+                                                   "the others from the last good copy (%4 values).")
+                                        .arg(file,
+                                             setAside ? QStringLiteral("it was moved to ") + aside
+                                                      : QStringLiteral("it could not be moved aside"))
+                                        .arg(recovered.size())
+                                        .arg(fromBackup));
+    return values;
+}
 
 // "app.velmo.Velmo" -> organisation "app.velmo", application "Velmo".
 std::unique_ptr<QSettings> userSettings()
@@ -35,10 +103,14 @@ SettingsPreferenceStore::SettingsPreferenceStore(std::unique_ptr<QSettings> sett
 {
     // Only this one file counts: no organisation-wide or system-wide files behind it.
     m_settings->setFallbacksEnabled(false);
-    if (m_settings->status() == QSettings::FormatError) {
-        AppLog::error(LogCategory::App,
-                      QStringLiteral("Preference file %1 is unreadable; starting from empty preferences")
-                          .arg(m_settings->fileName()));
+    // Written through a temporary file renamed over the old one (Qt's default, made sure
+    // of here): a write that fails half-way leaves the previous file whole.
+    m_settings->setAtomicSyncRequired(true);
+    if (const auto recovered = setAsideIfDamaged(m_settings->fileName())) {
+        for (auto it = recovered->cbegin(); it != recovered->cend(); ++it)
+            m_settings->setValue(it.key(), it.value());
+        std::lock_guard lock(m_mutex);
+        syncLocked();
     }
 }
 
@@ -89,6 +161,7 @@ void SettingsPreferenceStore::syncLocked()
         AppLog::error(LogCategory::App,
                       QStringLiteral("Preference file %1 could not be written").arg(m_settings->fileName()));
     }
+    refreshBackup(m_settings->fileName());
 }
 
 } // namespace Velmo

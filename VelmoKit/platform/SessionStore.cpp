@@ -11,14 +11,31 @@ QCoro::Task<std::optional<QByteArray>> InMemorySessionStore::read(QString key, C
 
 QCoro::Task<void> InMemorySessionStore::write(QString key, QByteArray value)
 {
+    co_await beforeChange();
     m_values.insert(key, value);
-    co_return;
 }
 
 QCoro::Task<void> InMemorySessionStore::remove(QString key)
 {
+    co_await beforeChange();
     m_values.remove(key);
-    co_return;
+}
+
+QCoro::Task<void> InMemorySessionStore::beforeChange()
+{
+    if (m_holdChanges) {
+        Waiter<void> released;
+        m_held.push_back(released);
+        co_await released;
+    }
+    if (m_changeFailure)
+        throw *m_changeFailure;
+}
+
+void InMemorySessionStore::releaseHeldChanges()
+{
+    for (const auto &held : std::exchange(m_held, {}))
+        held.resume();
 }
 
 } // namespace Velmo

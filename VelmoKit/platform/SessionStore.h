@@ -8,6 +8,8 @@
 #pragma once
 
 #include "foundation/Cancellation.h"
+#include "foundation/VelmoError.h"
+#include "foundation/Waiter.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace Velmo {
 
@@ -39,8 +42,21 @@ public:
     const QHash<QString, QByteArray> &values() const { return m_values; }
     void setValue(const QString &key, const QByteArray &value) { m_values.insert(key, value); }
 
+    // A store that is slow or broken, for tests: while held, writes and removals wait
+    // until releaseHeldChanges() (as behind an unanswered unlock prompt); while a failure
+    // is set they end with it and change nothing.
+    void setHoldChanges(bool hold) { m_holdChanges = hold; }
+    int heldChanges() const { return int(m_held.size()); }
+    void releaseHeldChanges();
+    void setChangeFailure(std::optional<VelmoError> failure) { m_changeFailure = std::move(failure); }
+
 private:
+    QCoro::Task<void> beforeChange();
+
     QHash<QString, QByteArray> m_values;
+    bool m_holdChanges = false;
+    std::vector<Waiter<void>> m_held;
+    std::optional<VelmoError> m_changeFailure;
 };
 
 } // namespace Velmo

@@ -55,6 +55,30 @@ AppConfig configuration(const FakeAuthService &service)
     return AppConfig(configurationValues(service.hostAndPort(), service.anonKey()), userConfigFile);
 }
 
+// What is logged as an error while it lives.
+class ErrorLog {
+public:
+    ErrorLog() { m_previous = qInstallMessageHandler(record); }
+    ~ErrorLog()
+    {
+        qInstallMessageHandler(m_previous);
+        lines().clear();
+    }
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtCriticalMsg)
+            lines().append(text);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class AuthManagerTest : public ::testing::Test {
@@ -250,9 +274,12 @@ TEST_F(AuthManagerTest, RestoreWhileOfflineKeepsTheSessionAndRenewsItLater)
     EXPECT_EQ(storedSession(), earlier);
     EXPECT_TRUE(service.isRefreshTokenUsable(earlier.refreshToken));
 
-    // Still offline at the first retry; the next one, 60 s later, gets through.
+    // Still offline at the first retry; the next one, 60 s later, gets through. The retry
+    // fails on a real socket: time moves on only once its request reached the service and
+    // the next retry is scheduled.
+    const size_t before = refreshRequests();
     clock.advance(30s);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return refreshRequests() > before && clock.pendingTimers() == 1; }));
     EXPECT_TRUE(auth.isAuthenticated());
     service.setOffline(false);
     clock.advance(59s);
@@ -518,6 +545,77 @@ TEST_F(AuthManagerTest, ACancelledCallerDoesNotLoseTheRotatedToken)
     EXPECT_EQ(storedSession()->accessToken, *token);
     EXPECT_TRUE(service.isRefreshTokenUsable(storedSession()->refreshToken));
     EXPECT_EQ(refreshRequests(), 1u);
+}
+
+// --- the secret store ----------------------------------------------------------------
+
+// The store may never answer (an unlock prompt nobody sees) or fail. The renewed session
+// is used at once, later callers do not join a stuck refresh, and a save that fails or is
+// given up after 10 s is logged without the secret and reported once.
+TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
+{
+    struct Case {
+        const char *name;
+        bool hangs;
+    };
+    int notSaved = 0;
+    QObject::connect(&auth, &AuthManager::sessionNotSaved, [&] { ++notSaved; });
+    for (const Case &c : {Case{"the store never answers", true}, Case{"the store fails", false}}) {
+        SCOPED_TRACE(c.name);
+        ErrorLog log;
+        notSaved = 0;
+        const AuthSession seeded = seedSession();
+        store.setHoldChanges(c.hangs);
+        if (!c.hangs)
+            store.setChangeFailure(VelmoError::permissionDenied("Secret store: locked"));
+        const size_t before = refreshRequests();
+
+        run([&](CancellationToken t) { return auth.restoreSession(t); });
+        expectSignedInAsAlice();
+        const auto renewed = run([&](CancellationToken t) { return auth.refreshSession(t); });
+        ASSERT_TRUE(renewed);
+        EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), renewed);
+        EXPECT_EQ(refreshRequests() - before, 2u);
+        EXPECT_EQ(storedSession(), seeded);
+
+        if (c.hangs) {
+            EXPECT_EQ(store.heldChanges(), 1); // the second save waits for the first
+            clock.advance(9s);
+            settle();
+            EXPECT_EQ(notSaved, 0);
+            clock.advance(1s); // the first save is given up, the second starts and hangs
+            EXPECT_EQ(store.heldChanges(), 2);
+            clock.advance(10s);
+        }
+        ASSERT_TRUE(waitUntil([&] { return notSaved == 2; }));
+        ASSERT_EQ(log.lines().size(), 2);
+        EXPECT_TRUE(log.lines().front().startsWith("\"session\" was not saved in the secret store: "))
+            << log.lines().front().toStdString();
+        EXPECT_FALSE(log.lines().join(' ').contains(*renewed));
+
+        store.setChangeFailure(std::nullopt);
+        store.setHoldChanges(false);
+        store.releaseHeldChanges();
+        settle();
+        // Saves land in the order made: what a late store keeps is the newest session.
+        EXPECT_EQ(storedSession()->accessToken, c.hangs ? *renewed : seeded.accessToken);
+    }
+}
+
+// Cancelling while the code verifier is being stored ends the browser sign-in: no
+// browser opens afterwards.
+TEST_F(AuthManagerTest, BrowserSignInCancelledWhileStoringTheVerifierOpensNoBrowser)
+{
+    store.setHoldChanges(true);
+    auto signIn = start([&](CancellationToken t) { return auth.signInWithOAuth(OAuthProvider::google, {}, t); });
+    ASSERT_TRUE(waitUntil([&] { return store.heldChanges() == 1; }));
+    signIn.cancel();
+    store.releaseHeldChanges();
+    EXPECT_TRUE(endedCancelled(finish(signIn)));
+    settle();
+    EXPECT_TRUE(opener.opened().isEmpty());
+    EXPECT_FALSE(auth.isLoading());
+    EXPECT_TRUE(store.values().contains("pkce-code-verifier"));
 }
 
 // --- profile and sign-out ------------------------------------------------------------

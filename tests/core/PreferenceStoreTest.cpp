@@ -3,12 +3,15 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include "support/Printers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -60,6 +63,22 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         EXPECT_TRUE(PreferenceFileFormat::write(buffer, values));
         return buffer.data();
+    }
+
+    static QByteArray contents(const QString &file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    // The copies of `file` set aside as damaged.
+    QStringList damagedCopies(const QString &file) const
+    {
+        const QString name = QFileInfo(file).fileName();
+        QStringList copies;
+        for (const QString &entry : QDir(m_dir.path()).entryList({name + ".damaged-*"}, QDir::Files))
+            copies.append(m_dir.filePath(entry));
+        return copies;
     }
 
 private:
@@ -160,34 +179,121 @@ TEST_F(PreferenceStoreTest, ValuesOfOtherTypesAreRefusedAndLeaveTheStoredValue)
     EXPECT_EQ(store.object("unsigned"), QVariant::fromValue(qint64(5)));
 }
 
-TEST_F(PreferenceStoreTest, CorruptFilesReadAsEmptyAndAreReplacedByTheNextWrite)
+// Without a last good copy, what the damaged file still holds before the damage is kept;
+// the file itself is set aside, never overwritten.
+TEST_F(PreferenceStoreTest, DamagedFilesAreSetAsideAndWhatCanStillBeReadIsKept)
 {
     const QByteArray valid = validFileBytes({{"count", 3}, {"name", "x"}});
     // Header: magic (4-byte length + 16 bytes), 2-byte version, 4-byte entry count.
     constexpr qsizetype kCountOffset = 22;
-    const std::vector<std::pair<const char *, QByteArray>> files = {
-        {"empty file", QByteArray()},
-        {"text", QByteArray("[General]\ncount=3\n")},
-        {"random bytes", QByteArray("\x7f\xff\xff\xff\x00\x00garbage", 12)},
-        {"truncated", valid.left(valid.size() - 3)},
-        {"trailing bytes", valid + "extra"},
-        {"wrong magic", QByteArray(valid).replace("Velmo", "Xelmo")},
-        {"huge count, no entries", valid.left(kCountOffset) + QByteArray("\xff\xff\xff\xff", 4)},
+    const QVariantMap both{{"count", qint64(3)}, {"name", "x"}};
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QVariantMap kept;
     };
-    for (const auto &[name, bytes] : files) {
-        SCOPED_TRACE(name);
-        const QString file = path(QString::fromLatin1(name).replace(' ', '-') + ".prefs");
-        writeFile(file, bytes);
+    const Case cases[] = {
+        {"empty file", QByteArray(), {}},
+        {"text", QByteArray("[General]\ncount=3\n"), {}},
+        {"random bytes", QByteArray("\x7f\xff\xff\xff\x00\x00garbage", 12), {}},
+        {"truncated", valid.left(valid.size() - 3), {{"count", qint64(3)}}}, // "count" sorts first
+        {"trailing bytes", valid + "extra", both},
+        {"wrong magic", QByteArray(valid).replace("Velmo", "Xelmo"), {}},
+        {"huge count, no entries", valid.left(kCountOffset) + QByteArray("\xff\xff\xff\xff", 4), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name).replace(' ', '-') + ".prefs");
+        writeFile(file, c.bytes);
         {
             SettingsPreferenceStore store(file);
-            EXPECT_FALSE(store.contains("count"));
-            EXPECT_EQ(store.integer("count"), 0);
+            for (const QString key : {"count", "name"})
+                EXPECT_EQ(store.object(key), c.kept.value(key)) << key.toStdString();
             store.set("fresh", true);
         }
+        const QStringList aside = damagedCopies(file);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contents(aside.front()), c.bytes);
+
         SettingsPreferenceStore restarted(copyForRestart(file));
         EXPECT_TRUE(restarted.boolValue("fresh"));
-        EXPECT_FALSE(restarted.contains("count"));
+        EXPECT_EQ(restarted.contains("count"), c.kept.contains("count"));
+        EXPECT_EQ(restarted.contains("name"), c.kept.contains("name"));
     }
+}
+
+// With a last good copy ("<file>.bak"), what the damage took is read from it. Here the
+// copy is older than the file, to show which value comes from where.
+TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
+{
+    const QVariantMap older{{"alpha", qint64(1)}, {"beta", "old"}, {"gone", qint64(5)}, {"zeta", false}};
+    const QVariantMap newer{{"alpha", qint64(2)}, {"beta", "new"}, {"zeta", true}};
+    const QByteArray good = validFileBytes(newer);
+    const auto keyAt = [&](const QString &key) {
+        QByteArray encoded;
+        QDataStream out(&encoded, QIODevice::WriteOnly);
+        out << key;
+        return good.indexOf(encoded);
+    };
+    const auto flipped = [&](qsizetype at) {
+        QByteArray bytes = good;
+        bytes[at] = char(bytes[at] ^ 0xff);
+        return bytes;
+    };
+    const qsizetype betaTag = keyAt("beta") + 4 + 8; // length, then four UTF-16 units
+    ASSERT_EQ(good[betaTag], '\x04');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QVariantMap expected;
+    };
+    const Case cases[] = {
+        {"a byte of the magic flipped", flipped(5), older},
+        {"the last key's length flipped", flipped(keyAt("zeta")),
+         {{"alpha", qint64(2)}, {"beta", "new"}, {"gone", qint64(5)}, {"zeta", false}}},
+        {"a type tag flipped", flipped(betaTag), {{"alpha", qint64(2)}, {"beta", "old"}, {"gone", qint64(5)}, {"zeta", false}}},
+        {"cut short in the last value", good.left(good.size() - 1),
+         {{"alpha", qint64(2)}, {"beta", "new"}, {"gone", qint64(5)}, {"zeta", false}}},
+        {"garbage", QByteArray(64, '\xa5'), older},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("damaged-%1.prefs").arg(++n));
+        writeFile(file + ".bak", validFileBytes(older));
+        writeFile(file, c.bytes);
+
+        SettingsPreferenceStore store(file);
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
+            EXPECT_EQ(store.object(it.key()), it.value()) << it.key().toStdString();
+        const QStringList aside = damagedCopies(file);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(contents(aside.front()), c.bytes);
+        EXPECT_EQ(contents(file), validFileBytes(c.expected)); // written anew, whole
+
+        // The next write replaces the file by renaming a new one over it, and the last
+        // good copy follows it; the damaged copy stays as it was.
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        store.set("later", 7);
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_NE(before.st_ino, after.st_ino);
+        QVariantMap expected = c.expected;
+        expected.insert("later", qint64(7));
+        EXPECT_EQ(contents(file), validFileBytes(expected));
+        EXPECT_EQ(contents(file + ".bak"), contents(file));
+        EXPECT_EQ(contents(aside.front()), c.bytes);
+    }
+}
+
+// A file that reads whole becomes the last good copy as soon as it is opened.
+TEST_F(PreferenceStoreTest, AWholeFileIsKeptAsTheLastGoodCopy)
+{
+    const QString file = path("good.prefs");
+    writeFile(file, validFileBytes({{"count", 3}}));
+    SettingsPreferenceStore store(file);
+    EXPECT_EQ(contents(file + ".bak"), contents(file));
+    EXPECT_TRUE(damagedCopies(file).isEmpty());
 }
 
 TEST_F(PreferenceStoreTest, FileFormatRejectsEveryTruncationAndUnknownTags)

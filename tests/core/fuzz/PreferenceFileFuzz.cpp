@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the preference file reader: a damaged or hostile preference
-// file must read as invalid, never crash, and what it accepts must survive a write and a
-// second read unchanged (compared as written bytes, so NaN values compare too).
+// file must read as invalid, never crash, and what it accepts, or recovers from a damaged
+// file, must survive a write and a second read unchanged (compared as written bytes, so
+// NaN values compare too).
 #include "core/PreferenceFileFormat.h"
 
 #include <QBuffer>
@@ -17,18 +18,8 @@ static QByteArray writeValues(const QSettings::SettingsMap &values)
     return output.data();
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+static void expectRoundTrip(const QSettings::SettingsMap &values)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    QBuffer input(&bytes);
-    input.open(QIODevice::ReadOnly);
-    QSettings::SettingsMap values;
-    if (!Velmo::PreferenceFileFormat::read(input, values)) {
-        if (!values.isEmpty())
-            std::abort();
-        return 0;
-    }
-
     const QByteArray written = writeValues(values);
     QByteArray copy = written;
     QBuffer reread(&copy);
@@ -36,5 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QSettings::SettingsMap again;
     if (!Velmo::PreferenceFileFormat::read(reread, again) || writeValues(again) != written)
         std::abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer input(&bytes);
+    input.open(QIODevice::ReadOnly);
+    QSettings::SettingsMap values;
+    const bool valid = Velmo::PreferenceFileFormat::read(input, values);
+    if (!valid && !values.isEmpty())
+        std::abort();
+
+    input.seek(0);
+    QSettings::SettingsMap recovered;
+    if (Velmo::PreferenceFileFormat::readRecovering(input, recovered) != valid || (valid && writeValues(recovered) != writeValues(values)))
+        std::abort();
+    expectRoundTrip(recovered);
     return 0;
 }
