@@ -18,6 +18,32 @@ using namespace std::chrono_literals;
 constexpr Clock::Duration firstRestoreRetry = 30s;
 constexpr Clock::Duration longestRestoreRetry = 300s;
 
+// Awaits a step of the service client, which lives on while a step runs. When the manager
+// went away meanwhile the step ends with CancelledError instead, so the operation that
+// awaited it never touches the manager again.
+template<class T>
+QCoro::Task<T> whileAlive(QPointer<AuthManager> manager, QCoro::Task<T> step)
+{
+    std::exception_ptr failure;
+    std::optional<ValueOf<T>> value;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(step);
+            value.emplace();
+        } else {
+            value.emplace(co_await std::move(step));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!manager)
+        throw CancelledError();
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*value);
+}
+
 QJsonValue jsonText(const std::optional<QString> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -140,7 +166,7 @@ QCoro::Task<void> AuthManager::loadProfile(CancellationToken token)
     if (!client() || !m_currentUserId)
         co_return;
     try {
-        const UserProfile profile = co_await m_client->selectProfile(*m_currentUserId, token);
+        const UserProfile profile = co_await whileAlive(this, m_client->selectProfile(*m_currentUserId, token));
         m_cachedProfile = profile;
         setText(m_displayName, profile.displayName, &AuthManager::displayNameChanged);
         setText(m_nativeLanguage, profile.nativeLanguage, &AuthManager::nativeLanguageChanged);
@@ -167,7 +193,7 @@ void AuthManager::clearSession()
 QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token)
 {
     try {
-        const AuthSession session = co_await std::move(obtaining);
+        const AuthSession session = co_await whileAlive(this, std::move(obtaining));
         applySession(session);
     } catch (const CancelledError &) {
         throw;
@@ -181,7 +207,7 @@ QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> ob
 QCoro::Task<void> AuthManager::signOutQuietly(CancellationToken token)
 {
     try {
-        co_await m_client->signOut(token);
+        co_await whileAlive(this, m_client->signOut(token));
     } catch (const CancelledError &) {
         throw;
     } catch (...) {
@@ -196,6 +222,7 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
         co_return;
     m_restoreRetry.cancel();
     setIsLoading(true);
+    QPointer<AuthManager> self(this);
     try {
         const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
         if (failure) {
@@ -204,7 +231,7 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
             std::optional<AuthSession> kept;
             if (!isAuthRefusal(failure)) {
                 try {
-                    kept = co_await m_client->currentSession(token);
+                    kept = co_await whileAlive(this, m_client->currentSession(token));
                 } catch (const VelmoError &) {
                 }
             }
@@ -218,7 +245,8 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
             }
         }
     } catch (...) {
-        setIsLoading(false);
+        if (self) // gone: the operation ends without it
+            self->setIsLoading(false);
         throw;
     }
     setIsLoading(false);
@@ -256,10 +284,12 @@ QCoro::Task<void> AuthManager::sendMagicLink(QString email, CancellationToken to
     if (!client())
         throw notConfigured();
     setIsLoading(true);
+    QPointer<AuthManager> self(this);
     try {
-        co_await m_client->sendMagicLink(email, m_config.authCallbackURL(), token);
+        co_await whileAlive(this, m_client->sendMagicLink(email, m_config.authCallbackURL(), token));
     } catch (...) {
-        setIsLoading(false);
+        if (self) // gone: the operation ends without it
+            self->setIsLoading(false);
         throw;
     }
     setIsLoading(false);
@@ -276,12 +306,13 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
     const quint64 generation = ++m_oauthGeneration;
     setIsLoading(true);
 
+    QPointer<AuthManager> self(this);
     QUrl url;
     try {
-        url = co_await m_client->providerSignInURL(providerName(provider), m_config.webAuthRedirectURL(),
-                                                   queryParams, token);
+        url = co_await whileAlive(this, m_client->providerSignInURL(providerName(provider), m_config.webAuthRedirectURL(),
+                                                                    queryParams, token));
     } catch (...) {
-        if (generation == m_oauthGeneration)
+        if (self && generation == m_oauthGeneration)
             setIsLoading(false);
         throw;
     }
@@ -298,7 +329,6 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
     m_oauthContinuation = wait;
     startOAuthTimeout(generation);
 
-    QPointer<AuthManager> self(this);
     try {
         OnCancel onCancel(token, [self, generation] {
             if (!self)
@@ -379,7 +409,7 @@ QCoro::Task<void> AuthManager::signOut(CancellationToken token)
 {
     if (!client())
         co_return;
-    co_await m_client->signOut(token);
+    co_await whileAlive(this, m_client->signOut(token));
     clearSession();
 }
 
@@ -402,7 +432,7 @@ QCoro::Task<std::optional<QString>> AuthManager::refreshSession(CancellationToke
     if (!client())
         co_return std::nullopt;
     try {
-        const AuthSession session = co_await m_client->refreshSession(token);
+        const AuthSession session = co_await whileAlive(this, m_client->refreshSession(token));
         applySession(session);
         co_return session.accessToken;
     } catch (const CancelledError &) {
@@ -418,7 +448,7 @@ QCoro::Task<void> AuthManager::updateProfile(std::optional<QString> displayName,
     if (!client() || !m_currentUserId)
         co_return;
     const QJsonObject values = profileValues(displayName, nativeLanguage, country, m_clock.now());
-    co_await m_client->updateProfile(*m_currentUserId, values, token);
+    co_await whileAlive(this, m_client->updateProfile(*m_currentUserId, values, token));
     setText(m_displayName, displayName, &AuthManager::displayNameChanged);
     setText(m_nativeLanguage, nativeLanguage, &AuthManager::nativeLanguageChanged);
     setText(m_country, country, &AuthManager::countryChanged);

@@ -3,9 +3,13 @@
 // it must run; a developer's plain ctest without a reachable secret service skips it.
 #include "platform/linux/KeychainSessionStore.h"
 
+#include "core/AppConfig.h"
+#include "core/AuthManager.h"
 #include "foundation/VelmoError.h"
+#include "platform/UrlOpener.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
+#include "support/ManualClock.h"
 #include "support/Printers.h"
 
 #include <QUuid>
@@ -19,6 +23,25 @@ namespace {
 bool secretStoreRequired()
 {
     return qEnvironmentVariableIntValue("VELMO_REQUIRE_SECRET_STORE") == 1 || !qEnvironmentVariableIsEmpty("CI");
+}
+
+const QString testService = QStringLiteral(VELMO_APP_ID ".tests");
+
+// Runs the main thread's posted work only. The secret store's answers arrive through the
+// event dispatcher's other sources, so calls that were started stay open.
+void runPostedWork()
+{
+    for (int pass = 0; pass < 50; ++pass)
+        QCoreApplication::sendPostedEvents();
+}
+
+// A sign-in service nobody listens at: these tests end before any request is sent.
+AppConfig unreachableService()
+{
+    const QVariantMap values{{"SupabaseScheme", "http"}, {"SupabaseURL", "127.0.0.1:9"}, {"SupabaseAnonKey", "key"},
+                             {"VelmoAPIScheme", "https"}, {"VelmoAPIBaseURL", "api.velmo.test"},
+                             {"VelmoURLScheme", "velmo"}};
+    return AppConfig(values, QStringLiteral("/nonexistent/velmo.json"));
 }
 
 } // namespace
@@ -37,7 +60,7 @@ TEST(KeychainSessionStore, KeepsReplacesAndRemovesSecretsInTheRealSecretStore)
         SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set");
 
     // A service name of its own, so a developer's real session is never touched.
-    KeychainSessionStore store(QStringLiteral(VELMO_APP_ID ".tests"));
+    KeychainSessionStore store(testService);
     const QString key = QStringLiteral("session-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray secret = R"({"access_token":"a","refresh_token":"r"})" + QByteArray(1, '\0') + "\xff";
 
@@ -57,4 +80,47 @@ TEST(KeychainSessionStore, KeepsReplacesAndRemovesSecretsInTheRealSecretStore)
     EXPECT_EQ(read(), std::nullopt);
     // Removing what is not there is no error.
     EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); }), 15000).isSuccess());
+}
+
+// The store, or the sign-in service and then the store, destroyed while secret store calls
+// are open: every caller ends with a cancellation and nothing is touched afterwards (the
+// ASan build checks for use after free and leaks).
+TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set");
+    const QString key = QStringLiteral("session-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        auto store = std::make_unique<KeychainSessionStore>(testService);
+        QCoro::Task<void> writing = store->write(key, "secret"); // runs up to the secret store's answer
+        auto writer = start([&writing](CancellationToken) { return std::move(writing); });
+        auto reader = start([&](CancellationToken t) { return store->read(key, t); });
+        runPostedWork();
+        EXPECT_FALSE(writer.isFinished());
+        EXPECT_FALSE(reader.isFinished());
+        store.reset();
+        EXPECT_TRUE(isCancellation(finish(writer).error()));
+        EXPECT_TRUE(isCancellation(finish(reader).error()));
+    }
+    {
+        auto store = std::make_unique<KeychainSessionStore>(testService);
+        RecordingUrlOpener opener;
+        ManualClock clock;
+        auto auth = std::make_unique<AuthManager>(AuthManager::Services{*store, opener, clock}, unreachableService());
+        auto restore = start([&](CancellationToken t) { return auth->restoreSession(t); });
+        auto signIn = start([&](CancellationToken t) { return auth->signInWithOAuth(OAuthProvider::google, {}, t); });
+        runPostedWork();
+        EXPECT_FALSE(restore.isFinished());
+        EXPECT_FALSE(signIn.isFinished());
+        auth.reset();
+        store.reset();
+        EXPECT_TRUE(isCancellation(finish(restore).error()));
+        EXPECT_TRUE(isCancellation(finish(signIn).error()));
+        EXPECT_TRUE(opener.opened().isEmpty());
+    }
+    // The abandoned jobs end once the secret store answered them: a call made after them
+    // answers after them.
+    KeychainSessionStore store(testService);
+    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); }), 15000).isSuccess());
+    settle();
 }

@@ -24,8 +24,9 @@ VelmoError storeError(const JobResult &result)
 }
 
 // Starts `job` and waits for its result. The job deletes itself once finished; when the
-// wait is abandoned through `token` the job still runs to its end.
-QCoro::Task<JobResult> run(QKeychain::Job *job, CancellationToken token = {})
+// wait is abandoned through `token` or `storeGone` the job still runs to its end (deleting
+// it early is unsafe: the secret library's callback still points at it).
+QCoro::Task<JobResult> run(QKeychain::Job *job, CancellationToken storeGone, CancellationToken token = {})
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -38,6 +39,7 @@ QCoro::Task<JobResult> run(QKeychain::Job *job, CancellationToken token = {})
     });
     job->start();
     OnCancel onCancel(token, [done] { done.fail(CancelledError()); });
+    OnCancel onStoreGone(storeGone, [done] { done.fail(CancelledError()); });
     co_return co_await done;
 }
 
@@ -48,12 +50,17 @@ KeychainSessionStore::KeychainSessionStore(QString service)
 {
 }
 
+KeychainSessionStore::~KeychainSessionStore()
+{
+    m_lifetime.request_stop();
+}
+
 QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::read(QString key, CancellationToken token)
 {
     throwIfCancelled(token);
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
-    const JobResult result = co_await run(job, token);
+    const JobResult result = co_await run(job, m_lifetime.get_token(), token);
     if (result.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (result.error != QKeychain::NoError)
@@ -66,7 +73,7 @@ QCoro::Task<void> KeychainSessionStore::write(QString key, QByteArray value)
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setBinaryData(value);
-    const JobResult result = co_await run(job);
+    const JobResult result = co_await run(job, m_lifetime.get_token());
     if (result.error != QKeychain::NoError)
         throw storeError(result);
 }
@@ -75,7 +82,7 @@ QCoro::Task<void> KeychainSessionStore::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
-    const JobResult result = co_await run(job);
+    const JobResult result = co_await run(job, m_lifetime.get_token());
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
         throw storeError(result);
 }
