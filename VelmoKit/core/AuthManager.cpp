@@ -18,11 +18,11 @@ using namespace std::chrono_literals;
 constexpr Clock::Duration firstRestoreRetry = 30s;
 constexpr Clock::Duration longestRestoreRetry = 300s;
 
-// Awaits a step of the service client, which lives on while a step runs. When the manager
-// went away meanwhile the step ends with CancelledError instead, so the operation that
-// awaited it never touches the manager again.
+// Awaits a step of the service client, keeping the client alive while it runs. When the
+// manager went away meanwhile the step ends with CancelledError instead, so the operation
+// that awaited it never touches the manager again.
 template<class T>
-QCoro::Task<T> whileAlive(QPointer<AuthManager> manager, QCoro::Task<T> step)
+QCoro::Task<T> whileAlive(QPointer<AuthManager> manager, std::shared_ptr<AuthServiceClient> /*kept*/, QCoro::Task<T> step)
 {
     std::exception_ptr failure;
     std::optional<ValueOf<T>> value;
@@ -166,7 +166,7 @@ QCoro::Task<void> AuthManager::loadProfile(CancellationToken token)
     if (!client() || !m_currentUserId)
         co_return;
     try {
-        const UserProfile profile = co_await whileAlive(this, m_client->selectProfile(*m_currentUserId, token));
+        const UserProfile profile = co_await whileAlive(this, m_client, m_client->selectProfile(*m_currentUserId, token));
         m_cachedProfile = profile;
         setText(m_displayName, profile.displayName, &AuthManager::displayNameChanged);
         setText(m_nativeLanguage, profile.nativeLanguage, &AuthManager::nativeLanguageChanged);
@@ -193,7 +193,7 @@ void AuthManager::clearSession()
 QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token)
 {
     try {
-        const AuthSession session = co_await whileAlive(this, std::move(obtaining));
+        const AuthSession session = co_await whileAlive(this, m_client, std::move(obtaining));
         applySession(session);
     } catch (const CancelledError &) {
         throw;
@@ -207,7 +207,7 @@ QCoro::Task<Outcome<void>> AuthManager::adoptSession(QCoro::Task<AuthSession> ob
 QCoro::Task<void> AuthManager::signOutQuietly(CancellationToken token)
 {
     try {
-        co_await whileAlive(this, m_client->signOut(token));
+        co_await whileAlive(this, m_client, m_client->signOut(token));
     } catch (const CancelledError &) {
         throw;
     } catch (...) {
@@ -231,7 +231,7 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
             std::optional<AuthSession> kept;
             if (!isAuthRefusal(failure)) {
                 try {
-                    kept = co_await whileAlive(this, m_client->currentSession(token));
+                    kept = co_await whileAlive(this, m_client, m_client->currentSession(token));
                 } catch (const VelmoError &) {
                 }
             }
@@ -286,7 +286,7 @@ QCoro::Task<void> AuthManager::sendMagicLink(QString email, CancellationToken to
     setIsLoading(true);
     QPointer<AuthManager> self(this);
     try {
-        co_await whileAlive(this, m_client->sendMagicLink(email, m_config.authCallbackURL(), token));
+        co_await whileAlive(this, m_client, m_client->sendMagicLink(email, m_config.authCallbackURL(), token));
     } catch (...) {
         if (self) // gone: the operation ends without it
             self->setIsLoading(false);
@@ -309,7 +309,7 @@ QCoro::Task<void> AuthManager::signInWithOAuth(OAuthProvider provider, QueryItem
     QPointer<AuthManager> self(this);
     QUrl url;
     try {
-        url = co_await whileAlive(this, m_client->providerSignInURL(providerName(provider), m_config.webAuthRedirectURL(),
+        url = co_await whileAlive(this, m_client, m_client->providerSignInURL(providerName(provider), m_config.webAuthRedirectURL(),
                                                                     queryParams, token));
     } catch (...) {
         if (self && generation == m_oauthGeneration)
@@ -409,7 +409,7 @@ QCoro::Task<void> AuthManager::signOut(CancellationToken token)
 {
     if (!client())
         co_return;
-    co_await whileAlive(this, m_client->signOut(token));
+    co_await whileAlive(this, m_client, m_client->signOut(token));
     clearSession();
 }
 
@@ -432,7 +432,7 @@ QCoro::Task<std::optional<QString>> AuthManager::refreshSession(CancellationToke
     if (!client())
         co_return std::nullopt;
     try {
-        const AuthSession session = co_await whileAlive(this, m_client->refreshSession(token));
+        const AuthSession session = co_await whileAlive(this, m_client, m_client->refreshSession(token));
         applySession(session);
         co_return session.accessToken;
     } catch (const CancelledError &) {
@@ -448,7 +448,7 @@ QCoro::Task<void> AuthManager::updateProfile(std::optional<QString> displayName,
     if (!client() || !m_currentUserId)
         co_return;
     const QJsonObject values = profileValues(displayName, nativeLanguage, country, m_clock.now());
-    co_await whileAlive(this, m_client->updateProfile(*m_currentUserId, values, token));
+    co_await whileAlive(this, m_client, m_client->updateProfile(*m_currentUserId, values, token));
     setText(m_displayName, displayName, &AuthManager::displayNameChanged);
     setText(m_nativeLanguage, nativeLanguage, &AuthManager::nativeLanguageChanged);
     setText(m_country, country, &AuthManager::countryChanged);

@@ -102,7 +102,8 @@ TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
         EXPECT_TRUE(isCancellation(finish(writer).error()));
         EXPECT_TRUE(isCancellation(finish(reader).error()));
     }
-    {
+    for (const bool storeGoesToo : {true, false}) {
+        SCOPED_TRACE(storeGoesToo ? "the sign-in service and the store" : "the sign-in service alone");
         auto store = std::make_unique<KeychainSessionStore>(testService);
         RecordingUrlOpener opener;
         ManualClock clock;
@@ -113,9 +114,10 @@ TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
         EXPECT_FALSE(restore.isFinished());
         EXPECT_FALSE(signIn.isFinished());
         auth.reset();
-        store.reset();
-        EXPECT_TRUE(isCancellation(finish(restore).error()));
-        EXPECT_TRUE(isCancellation(finish(signIn).error()));
+        if (storeGoesToo)
+            store.reset();
+        EXPECT_TRUE(isCancellation(finish(restore, 15000).error()));
+        EXPECT_TRUE(isCancellation(finish(signIn, 15000).error()));
         EXPECT_TRUE(opener.opened().isEmpty());
     }
     // The abandoned jobs end once the secret store answered them: a call made after them
