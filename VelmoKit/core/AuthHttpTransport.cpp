@@ -2,12 +2,14 @@
 
 #include "core/AuthServiceError.h"
 #include "foundation/VelmoError.h"
+#include "foundation/Executor.h"
 #include "foundation/Waiter.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 namespace Velmo {
 
@@ -15,9 +17,37 @@ namespace {
 
 constexpr int transferTimeoutMs = 30'000;
 
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
+// What one request shares with the reply's signals and its deadline timer; deletes the
+// reply (unless the network access manager already has) and stops the timer when it goes.
+struct Exchange {
+    explicit Exchange(Clock &clock)
+        : clock(clock)
+    {
+    }
+    ~Exchange()
+    {
+        if (deadlineTimer)
+            clock.cancelTimer(*deadlineTimer);
+        if (reply)
+            reply->deleteLater();
+    }
+
+    Clock &clock;
+    QPointer<QNetworkReply> reply;
+    std::optional<std::uint64_t> deadlineTimer;
+    bool tooLarge = false;
+    bool pastDeadline = false;
 };
+
+// Connection, TLS and proxy failures, and a body Qt could not read or decode (a damaged
+// or oversized gzip body) whatever status came first, 200 included. An error answer's
+// status also shows as an error, and is the service's to explain.
+bool isFailedTransfer(QNetworkReply::NetworkError error, const QVariant &status)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    return int(error) < 200 || !status.isValid() || status.toInt() < 400;
+}
 
 QString encodedQuery(const QueryItems &items)
 {
@@ -33,9 +63,10 @@ QString encodedQuery(const QueryItems &items)
 
 } // namespace
 
-AuthHttpTransport::AuthHttpTransport(QUrl serviceUrl, QString anonKey)
+AuthHttpTransport::AuthHttpTransport(QUrl serviceUrl, QString anonKey, Clock &clock)
     : m_serviceUrl(std::move(serviceUrl))
     , m_anonKey(std::move(anonKey))
+    , m_clock(clock)
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -78,34 +109,56 @@ QCoro::Task<QByteArray> AuthHttpTransport::send(AuthHttpRequest request, Cancell
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setTransferTimeout(transferTimeoutMs);
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        request.body ? m_network->sendCustomRequest(networkRequest, request.method, body)
-                     : m_network->sendCustomRequest(networkRequest, request.method));
-    auto tooLarge = std::make_shared<bool>(false);
+    auto exchange = std::make_shared<Exchange>(m_clock);
+    exchange->reply = request.body ? m_network->sendCustomRequest(networkRequest, request.method, body)
+                                   : m_network->sendCustomRequest(networkRequest, request.method);
+    QNetworkReply *reply = exchange->reply;
+    const std::weak_ptr<Exchange> weak = exchange;
     Waiter<void> finished;
-    QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(), [finished] { finished.resume(); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [raw = reply.get(), tooLarge](qint64 received, qint64 total) {
-                         if (received > maxReplySize || total > maxReplySize) {
-                             *tooLarge = true;
-                             raw->abort();
-                         }
-                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
+    // The network access manager deletes its replies, without finishing them, when the
+    // transport goes away mid-request.
+    QObject::connect(reply, &QObject::destroyed, [finished] { finished.fail(CancelledError()); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak](qint64 received, qint64 total) {
+        auto e = weak.lock();
+        if (e && e->reply && (received > maxReplySize || total > maxReplySize)) {
+            e->tooLarge = true;
+            e->reply->abort();
+        }
+    });
+    exchange->deadlineTimer = m_clock.startTimer(deadline, Executor::main(), [weak] {
+        auto e = weak.lock();
+        if (e && e->reply && !e->reply->isFinished()) {
+            e->deadlineTimer.reset();
+            e->pastDeadline = true;
+            e->reply->abort();
+        }
+    });
     {
-        // Declared after `reply`, so it is unregistered (and any running call has ended)
-        // before the reply can go.
-        OnCancel onCancel(token, [finished, raw = reply.get()] {
+        OnCancel onCancel(token, [finished, weak] {
             finished.fail(CancelledError());
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            Executor::main()->post([weak] {
+                if (auto e = weak.lock(); e && e->reply)
+                    e->reply->abort();
+            });
         });
         co_await finished;
     }
+    if (!exchange->reply)
+        throw CancelledError(); // the transport went away after the reply had finished
 
-    if (*tooLarge || reply->bytesAvailable() > maxReplySize)
+    if (exchange->pastDeadline)
+        throw VelmoError::networkError(
+            QStringLiteral("Could not reach the authentication service: The request did not finish within %1 s.")
+                .arg(deadline.count()));
+    if (exchange->tooLarge || reply->bytesAvailable() > maxReplySize)
         throw VelmoError::apiError(QStringLiteral("The authentication service sent a reply that is too large"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw VelmoError::networkError(QStringLiteral("Could not reach the authentication service: ") + reply->errorString());
+    if (isFailedTransfer(reply->error(), status))
+        throw VelmoError::networkError(QStringLiteral("Could not read the authentication service's reply: ")
+                                       + reply->errorString());
     const int code = status.toInt();
     const QByteArray answer = reply->readAll();
     if (code >= 200 && code < 300)

@@ -1,10 +1,12 @@
 // HTTP to the hosted authentication service for AuthServiceClient: builds the URL and the
 // "apikey" / "Authorization" headers, sends on the main thread's network access manager
 // and turns every answer that is not a 2xx into a VelmoError. Replies are capped in size,
-// redirects are never followed and nothing is cached or sent with cookies.
+// redirects are never followed and nothing is cached or sent with cookies. A request
+// fails after 30 s without data and after a total deadline on the injectable clock.
 #pragma once
 
 #include "foundation/Cancellation.h"
+#include "foundation/Clock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -36,21 +38,27 @@ struct AuthHttpRequest {
 class AuthHttpTransport final {
 public:
     static constexpr qint64 maxReplySize = 1024 * 1024;
+    // The service answers within seconds; a request still running after twice its 30 s
+    // silence timeout is a server dripping bytes to keep it open.
+    static constexpr std::chrono::seconds deadline{60};
 
-    AuthHttpTransport(QUrl serviceUrl, QString anonKey);
+    AuthHttpTransport(QUrl serviceUrl, QString anonKey, Clock &clock = Clock::system());
     ~AuthHttpTransport();
 
     // The service URL joined with `path` and `query` (each value percent-encoded).
     QUrl url(const QString &path, const QueryItems &query) const;
 
     // The body of a 2xx answer. Throws VelmoError networkError when the service was not
-    // reached, AuthServiceError for its error answers, apiError for a redirect or an
-    // oversized reply, and CancelledError when `token` is cancelled (the request is aborted).
+    // reached, its reply could not be read or decoded, or the deadline passed;
+    // AuthServiceError for its error answers, apiError for a redirect or an oversized
+    // reply, and CancelledError when `token` is cancelled (the request is aborted) or the
+    // transport is destroyed meanwhile.
     QCoro::Task<QByteArray> send(AuthHttpRequest request, CancellationToken token);
 
 private:
     QUrl m_serviceUrl;
     QString m_anonKey;
+    Clock &m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

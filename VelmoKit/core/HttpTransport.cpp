@@ -32,16 +32,29 @@ QByteArray BackendRequest::header(const QByteArray &name) const
 
 namespace {
 
-enum class AbortReason { none, cancelled, timedOut, tooLarge };
+enum class AbortReason { none, cancelled, timedOut, pastDeadline, tooLarge };
 
-// What one transfer shares between the reply's signals, the idle timer and a cancellation
-// that may arrive from any thread. Touched on the main thread only, apart from `post`s.
+// What one transfer shares between the reply's signals, the timers and a cancellation
+// that may arrive from any thread. Touched on the main thread only, apart from `post`s;
+// owned by the transfer's coroutine, which it outlives in no case.
 struct Transfer {
+    explicit Transfer(Clock &clock)
+        : clock(clock)
+    {
+    }
+    ~Transfer()
+    {
+        stopTimers();
+        if (reply)
+            reply->deleteLater();
+    }
+
+    Clock &clock;
     QPointer<QNetworkReply> reply;
     AbortReason reason = AbortReason::none;
     QByteArray body;
-    std::uint64_t timerId = 0;
-    bool timerRunning = false;
+    std::optional<std::uint64_t> idleTimer;
+    std::optional<std::uint64_t> deadlineTimer;
 
     void abort(AbortReason why)
     {
@@ -49,6 +62,14 @@ struct Transfer {
             return;
         reason = why;
         reply->abort();
+    }
+    void stopTimers()
+    {
+        for (auto *timer : {&idleTimer, &deadlineTimer}) {
+            if (*timer)
+                clock.cancelTimer(**timer);
+            timer->reset();
+        }
     }
 };
 
@@ -75,17 +96,141 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return code >= 1 && code < 200;
 }
 
+// An error that the caller would not learn from the status: the transfer itself failed.
+// Qt also reports a body it could not decode (a damaged or oversized gzip body) as a
+// content error, under whatever status came first, 200 included.
+bool isFailedTransfer(QNetworkReply::NetworkError error, const QVariant &status)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    return isTransportError(error) || !status.isValid() || status.toInt() < 400;
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
 bool isSupportedScheme(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty()
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+QCoro::Task<BackendReply> performOnMain(std::weak_ptr<QNetworkAccessManager> network, Clock &clock,
+                                        BackendRequest request, CancellationToken token)
+{
+    throwIfCancelled(token);
+    auto transfer = std::make_shared<Transfer>(clock);
+    {
+        const auto manager = network.lock();
+        if (!manager)
+            throw CancelledError();
+        transfer->reply = manager->sendCustomRequest(toNetworkRequest(request), request.method, request.body);
+    }
+    QNetworkReply *reply = transfer->reply;
+
+    const std::weak_ptr<Transfer> weak = transfer;
+    const auto timeout = std::chrono::duration_cast<Clock::Duration>(request.timeout);
+    // The idle timer starts over whenever data moves, as the platform's request timeout does.
+    std::function<void()> restartTimer = [weak, &clock, timeout] {
+        auto t = weak.lock();
+        if (!t)
+            return;
+        if (t->idleTimer)
+            clock.cancelTimer(*t->idleTimer);
+        t->idleTimer = clock.startTimer(timeout, Executor::main(), [weak] {
+            if (auto t = weak.lock()) {
+                t->idleTimer.reset();
+                t->abort(AbortReason::timedOut);
+            }
+        });
+    };
+    restartTimer();
+    transfer->deadlineTimer = clock.startTimer(request.totalDeadline(), Executor::main(), [weak] {
+        if (auto t = weak.lock()) {
+            t->deadlineTimer.reset();
+            t->abort(AbortReason::pastDeadline);
+        }
+    });
+
+    const auto readAvailable = [weak] {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        t->body += t->reply->read(HttpTransport::maxBodyBytes + 1 - t->body.size());
+        if (t->body.size() > HttpTransport::maxBodyBytes)
+            t->abort(AbortReason::tooLarge);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > HttpTransport::maxBodyBytes)
+            t->abort(AbortReason::tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [readAvailable, restartTimer] {
+        restartTimer();
+        readAvailable();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [restartTimer] { restartTimer(); });
+
+    Waiter<void> finished;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
+    // The network access manager deletes its replies, without finishing them, when the
+    // transport goes away mid-transfer.
+    QObject::connect(reply, &QObject::destroyed, [weak, finished] {
+        if (auto t = weak.lock(); t && t->reason == AbortReason::none)
+            t->reason = AbortReason::cancelled;
+        finished.resume();
+    });
+    {
+        // Cancellation may come from any thread; the reply is only touched on the main one.
+        OnCancel onCancel(token, [weak] {
+            Executor::main()->post([weak] {
+                if (auto t = weak.lock())
+                    t->abort(AbortReason::cancelled);
+            });
+        });
+        co_await finished;
+    }
+    transfer->stopTimers();
+    if (!transfer->reply && transfer->reason == AbortReason::none)
+        transfer->reason = AbortReason::cancelled; // the transport went away after the reply had finished
+    if (transfer->reason == AbortReason::none)
+        readAvailable();
+
+    switch (transfer->reason) {
+    case AbortReason::cancelled:
+        throw CancelledError();
+    case AbortReason::timedOut:
+        throw VelmoError::networkError(QStringLiteral("Network error: The request timed out."));
+    case AbortReason::pastDeadline:
+        throw VelmoError::networkError(QStringLiteral("Network error: The request did not finish within %1 s.")
+                                           .arg(seconds(request.totalDeadline())));
+    case AbortReason::tooLarge:
+        throw VelmoError::apiError(QStringLiteral("Response too large"));
+    case AbortReason::none:
+        break;
+    }
+    // Qt's own transfer timeout ends as a cancelled reply too: still a network failure.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isFailedTransfer(reply->error(), status))
+        throw VelmoError::networkError(QStringLiteral("Network error: ") + reply->errorString());
+
+    BackendReply result;
+    if (status.isValid())
+        result.status = status.toInt();
+    result.body = std::move(transfer->body);
+    co_return result;
+}
+
 } // namespace
 
 HttpTransport::HttpTransport(Clock &clock)
     : m_clock(clock)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_network(std::make_shared<QNetworkAccessManager>())
 {
     // Replies are created and read on the main thread, whoever calls.
     m_network->moveToThread(Executor::main()->thread());
@@ -98,99 +243,11 @@ QCoro::Task<BackendReply> HttpTransport::perform(BackendRequest request, Cancell
     throwIfCancelled(token);
     if (!isSupportedScheme(request.url))
         throw VelmoError::networkError(QStringLiteral("Network error: unsupported URL"));
-    auto task = spawnTask(Executor::main(), [this, request = std::move(request)](CancellationToken inner) {
-        return performOnMain(request, inner);
+    std::weak_ptr<QNetworkAccessManager> network = m_network;
+    auto task = spawnTask(Executor::main(), [network, &clock = m_clock, request = std::move(request)](CancellationToken inner) {
+        return performOnMain(network, clock, request, inner);
     });
     co_return co_await awaitTask(task, token);
-}
-
-QCoro::Task<BackendReply> HttpTransport::performOnMain(BackendRequest request, CancellationToken token)
-{
-    throwIfCancelled(token);
-    auto transfer = std::make_shared<Transfer>();
-    transfer->reply = m_network->sendCustomRequest(toNetworkRequest(request), request.method, request.body);
-    QNetworkReply *reply = transfer->reply;
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    const std::weak_ptr<Transfer> weak = transfer;
-    Clock &clock = m_clock;
-    const auto timeout = std::chrono::duration_cast<Clock::Duration>(request.timeout);
-    // The idle timer starts over whenever data moves, as the platform's request timeout does.
-    std::function<void()> restartTimer = [weak, &clock, timeout] {
-        auto t = weak.lock();
-        if (!t)
-            return;
-        if (t->timerRunning)
-            clock.cancelTimer(t->timerId);
-        t->timerRunning = true;
-        t->timerId = clock.startTimer(timeout, Executor::main(), [weak] {
-            if (auto t = weak.lock()) {
-                t->timerRunning = false;
-                t->abort(AbortReason::timedOut);
-            }
-        });
-    };
-    restartTimer();
-
-    const auto readAvailable = [weak] {
-        auto t = weak.lock();
-        if (!t || !t->reply)
-            return;
-        t->body += t->reply->read(maxBodyBytes + 1 - t->body.size());
-        if (t->body.size() > maxBodyBytes)
-            t->abort(AbortReason::tooLarge);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
-        auto t = weak.lock();
-        if (!t || !t->reply)
-            return;
-        const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBodyBytes)
-            t->abort(AbortReason::tooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [readAvailable, restartTimer] {
-        restartTimer();
-        readAvailable();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [restartTimer] { restartTimer(); });
-
-    Waiter<void> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
-    {
-        // Cancellation may come from any thread; the reply is only touched on the main one.
-        OnCancel onCancel(token, [weak] {
-            Executor::main()->post([weak] {
-                if (auto t = weak.lock())
-                    t->abort(AbortReason::cancelled);
-            });
-        });
-        co_await finished;
-    }
-    if (transfer->timerRunning)
-        clock.cancelTimer(transfer->timerId);
-    if (transfer->reason == AbortReason::none)
-        readAvailable();
-
-    switch (transfer->reason) {
-    case AbortReason::cancelled:
-        throw CancelledError();
-    case AbortReason::timedOut:
-        throw VelmoError::networkError(QStringLiteral("Network error: The request timed out."));
-    case AbortReason::tooLarge:
-        throw VelmoError::apiError(QStringLiteral("Response too large"));
-    case AbortReason::none:
-        break;
-    }
-    // Qt's own transfer timeout ends as a cancelled reply too: still a network failure.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError))
-        throw VelmoError::networkError(QStringLiteral("Network error: ") + reply->errorString());
-
-    BackendReply result;
-    if (status.isValid())
-        result.status = status.toInt();
-    result.body = std::move(transfer->body);
-    co_return result;
 }
 
 } // namespace Velmo

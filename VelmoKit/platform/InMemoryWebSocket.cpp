@@ -10,8 +10,9 @@ std::exception_ptr notConnected(const QString &reason)
 const QString kClosedBySelf = QStringLiteral("Socket is not connected");
 } // namespace
 
-InMemoryWebSocket::InMemoryWebSocket(WebSocketRequest request)
+InMemoryWebSocket::InMemoryWebSocket(WebSocketRequest request, WebSocketLimits limits)
     : m_request(std::move(request))
+    , m_inbox(limits)
 {
 }
 
@@ -55,7 +56,8 @@ bool InMemoryWebSocket::isClosed() const
 
 void InMemoryWebSocket::pushToClient(WebSocketMessage message)
 {
-    m_inbox.deliver(std::move(message));
+    if (!m_inbox.deliver(std::move(message)))
+        failAll(m_inbox.reason());
 }
 
 void InMemoryWebSocket::dropConnection(const QString &reason)
@@ -123,7 +125,7 @@ bool InMemoryWebSocket::hasPendingReceive() const
 
 std::shared_ptr<WebSocket> InMemoryWebSocketFactory::open(const WebSocketRequest &request)
 {
-    auto socket = std::make_shared<InMemoryWebSocket>(request);
+    auto socket = std::make_shared<InMemoryWebSocket>(request, m_limits);
     std::lock_guard lock(m_mutex);
     m_sockets.push_back(socket);
     return socket;

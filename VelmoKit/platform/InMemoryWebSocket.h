@@ -16,7 +16,7 @@ namespace Velmo {
 
 class InMemoryWebSocket final : public WebSocket {
 public:
-    explicit InMemoryWebSocket(WebSocketRequest request = {});
+    explicit InMemoryWebSocket(WebSocketRequest request = {}, WebSocketLimits limits = {});
 
     // WebSocket
     void send(WebSocketMessage message, SendCompletion completion) override;
@@ -26,6 +26,7 @@ public:
 
     // Server side.
     const WebSocketRequest &request() const { return m_request; }
+    // Past the unread limits the connection ends, as a real one does.
     void pushToClient(WebSocketMessage message);
     // The peer goes away: pending and later operations fail with `reason`.
     void dropConnection(const QString &reason = QStringLiteral("The network connection was lost."));
@@ -55,11 +56,16 @@ private:
 // A factory handing out InMemoryWebSockets and remembering them for the test.
 class InMemoryWebSocketFactory final : public WebSocketFactory {
 public:
+    explicit InMemoryWebSocketFactory(WebSocketLimits limits = {})
+        : m_limits(limits)
+    {
+    }
     std::shared_ptr<WebSocket> open(const WebSocketRequest &request) override;
     std::vector<std::shared_ptr<InMemoryWebSocket>> sockets() const;
     std::shared_ptr<InMemoryWebSocket> last() const;
 
 private:
+    const WebSocketLimits m_limits;
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<InMemoryWebSocket>> m_sockets;
 };

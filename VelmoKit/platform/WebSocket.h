@@ -3,7 +3,8 @@
 //   - open: the factory starts connecting at once (URL, extra header fields, 60 s timeout);
 //     messages sent before the connection is up are queued.
 //   - send: one text or binary message, completion when handed to the connection.
-//   - receive: one message at a time; messages that arrive meanwhile are buffered.
+//   - receive: one message at a time; messages that arrive meanwhile are buffered, up to
+//     the factory's WebSocketLimits; past a limit the connection closes with WebSocketError.
 //   - close(code): no reason; thread-safe; closing twice is harmless; pending and later
 //     operations fail with WebSocketError.
 #pragma once
@@ -51,7 +52,27 @@ private:
 namespace WebSocketCloseCode {
 constexpr int normalClosure = 1000;
 constexpr int goingAway = 1001;
+constexpr int policyViolation = 1008;
+constexpr int messageTooBig = 1009;
 } // namespace WebSocketCloseCode
+
+// How much a peer may make us hold. The recognisers send JSON events and gzip'd results of
+// a few KiB, at most a few MiB (their clients refuse more than 4 MiB inflated), so the
+// defaults leave ample room while a hostile host named in a grant cannot exhaust memory.
+struct WebSocketLimits {
+    static constexpr qint64 defaultMaxMessageBytes = 16 * 1024 * 1024;
+    static constexpr qint64 defaultMaxUnreadMessages = 4096;
+    static constexpr qint64 defaultMaxUnreadBytes = 64 * 1024 * 1024;
+
+    // One incoming message, and one frame of it (a server usually sends a message as one
+    // frame, so both share the limit). Past either the connection closes with 1009.
+    qint64 maxMessageBytes = defaultMaxMessageBytes;
+    qint64 maxFrameBytes = defaultMaxMessageBytes;
+    // Messages received but not yet taken by receive(). Past either the connection closes
+    // with 1008: a reader that stopped reading must not let the queue grow without end.
+    qint64 maxUnreadMessages = defaultMaxUnreadMessages;
+    qint64 maxUnreadBytes = defaultMaxUnreadBytes;
+};
 
 class WebSocket {
 public:

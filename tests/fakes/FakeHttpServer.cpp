@@ -129,8 +129,25 @@ void FakeHttpServer::answer(QTcpSocket *socket, const HttpResponse &response)
     }
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
+    if (response.drip) {
+        socket->write(out);
+        m_dripping.push_back({socket, response.body});
+        return;
+    }
     out += response.body;
     socket->write(out);
+}
+
+qint64 FakeHttpServer::dripByte()
+{
+    for (auto &dripping : m_dripping) {
+        if (dripping.socket && !dripping.rest.isEmpty()) {
+            dripping.socket->write(dripping.rest.left(1));
+            dripping.rest.remove(0, 1);
+            ++m_dripped;
+        }
+    }
+    return m_dripped;
 }
 
 void FakeHttpServer::releaseHeld()

@@ -40,6 +40,9 @@ struct HttpResponse {
     bool dropConnection = false;
     // Send no Content-Length: the body ends when the server closes the connection.
     bool closeDelimited = false;
+    // Send the status and headers (with the full Content-Length) at once, then the body
+    // one byte per dripByte() call: a server that keeps a transfer alive but never ends it.
+    bool drip = false;
 
     static HttpResponse json(int status, const QByteArray &body)
     {
@@ -72,6 +75,8 @@ public:
 
     // Sends the answers of held requests.
     void releaseHeld();
+    // Sends the next body byte of every dripping answer; the bytes sent so far in all.
+    qint64 dripByte();
 
 Q_SIGNALS:
     void requestReceived();
@@ -86,6 +91,10 @@ private:
         QPointer<QTcpSocket> socket;
         HttpResponse response;
     };
+    struct Dripping {
+        QPointer<QTcpSocket> socket;
+        QByteArray rest;
+    };
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const HttpResponse &response);
 
@@ -94,6 +103,8 @@ private:
     std::vector<HttpRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::vector<Held> m_held;
+    std::vector<Dripping> m_dripping;
+    qint64 m_dripped = 0;
 };
 
 } // namespace Velmo::Testing

@@ -28,7 +28,11 @@ std::exception_ptr socketError(const QString &message)
 
 class QtWebSocket final : public WebSocket, public std::enable_shared_from_this<QtWebSocket> {
 public:
-    QtWebSocket() = default;
+    explicit QtWebSocket(WebSocketLimits limits)
+        : m_limits(limits)
+        , m_inbox(limits)
+    {
+    }
 
     ~QtWebSocket() override
     {
@@ -109,6 +113,10 @@ private:
         if (isClosed())
             return;
         m_socket = new QWebSocket();
+        // Qt refuses a frame or message over these as soon as its header says so, closing
+        // with 1009 before the payload is read.
+        m_socket->setMaxAllowedIncomingFrameSize(quint64(m_limits.maxFrameBytes));
+        m_socket->setMaxAllowedIncomingMessageSize(quint64(m_limits.maxMessageBytes));
         if (ssl)
             m_socket->setSslConfiguration(*ssl);
         std::weak_ptr<QtWebSocket> weak = weak_from_this();
@@ -137,8 +145,7 @@ private:
         });
         QObject::connect(socket, &QWebSocket::disconnected, socket, [weak, socket] {
             if (auto self = weak.lock())
-                self->fail(socket->closeReason().isEmpty() ? QStringLiteral("Socket is not connected")
-                                                           : socket->closeReason());
+                self->fail(self->disconnectReason());
         });
         // The opening handshake must finish within the request's timeout.
         QTimer::singleShot(std::chrono::milliseconds(request.timeout), socket, [weak] {
@@ -182,7 +189,24 @@ private:
         completion(nullptr);
     }
 
-    void deliver(WebSocketMessage message) { m_inbox.deliver(std::move(message)); }
+    void deliver(WebSocketMessage message)
+    {
+        if (!m_inbox.deliver(std::move(message)))
+            close(WebSocketCloseCode::policyViolation);
+    }
+
+    QString disconnectReason() const
+    {
+        // Qt closes with 1009 when a frame or message passes our limits. (A peer closing with
+        // 1009 itself would read the same; what we send is far smaller than any such limit.)
+        if (m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            return QStringLiteral("Message too big: the server passed the limit of %1 bytes per message or %2 "
+                                  "bytes per frame (%3)")
+                .arg(m_limits.maxMessageBytes)
+                .arg(m_limits.maxFrameBytes)
+                .arg(m_socket->closeReason());
+        return m_socket->closeReason().isEmpty() ? QStringLiteral("Socket is not connected") : m_socket->closeReason();
+    }
 
     // Ends the connection for every pending and later operation. Runs on any thread.
     void fail(const QString &reason)
@@ -207,6 +231,7 @@ private:
     std::deque<std::pair<WebSocketMessage, SendCompletion>> m_queuedSends;
 
     // Any thread.
+    const WebSocketLimits m_limits;
     WebSocketInbox m_inbox;
     std::mutex m_mutex;
     bool m_closeRequested = false;
@@ -214,14 +239,15 @@ private:
 
 } // namespace
 
-QtWebSocketFactory::QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration)
+QtWebSocketFactory::QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration, WebSocketLimits limits)
     : m_sslConfiguration(std::move(sslConfiguration))
+    , m_limits(limits)
 {
 }
 
 std::shared_ptr<WebSocket> QtWebSocketFactory::open(const WebSocketRequest &request)
 {
-    auto socket = std::make_shared<QtWebSocket>();
+    auto socket = std::make_shared<QtWebSocket>(m_limits);
     socket->start(request, m_sslConfiguration);
     return socket;
 }

@@ -1,7 +1,8 @@
 // The real WebSocket behind the seam, on QWebSocket. Every socket lives on one shared
 // network thread ("Velmo.WebSocket"); calls from any thread are posted there and
 // completions are called from there. TLS is verified normally; tests inject a
-// configuration that trusts their own throw-away certificate authority.
+// configuration that trusts their own throw-away certificate authority. Incoming data is
+// bounded by the factory's WebSocketLimits.
 #pragma once
 
 #include "platform/WebSocket.h"
@@ -14,11 +15,13 @@ namespace Velmo {
 
 class QtWebSocketFactory final : public WebSocketFactory {
 public:
-    explicit QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration = std::nullopt);
+    explicit QtWebSocketFactory(std::optional<QSslConfiguration> sslConfiguration = std::nullopt,
+                                WebSocketLimits limits = {});
     std::shared_ptr<WebSocket> open(const WebSocketRequest &request) override;
 
 private:
     std::optional<QSslConfiguration> m_sslConfiguration;
+    WebSocketLimits m_limits;
 };
 
 } // namespace Velmo
