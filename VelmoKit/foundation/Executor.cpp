@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -88,6 +89,41 @@ RetiredThreads &retiredThreads()
     return threads;
 }
 
+// The worker executors that exist, for afterQueuedWork().
+class LiveWorkers {
+public:
+    void add(const std::shared_ptr<Executor> &executor)
+    {
+        std::lock_guard lock(m_mutex);
+        m_workers.emplace(executor.get(), executor);
+    }
+    void remove(const Executor *executor)
+    {
+        std::lock_guard lock(m_mutex);
+        m_workers.erase(executor);
+    }
+    std::vector<std::shared_ptr<Executor>> all()
+    {
+        std::vector<std::shared_ptr<Executor>> workers;
+        std::lock_guard lock(m_mutex);
+        for (const auto &[key, weak] : m_workers) {
+            if (auto worker = weak.lock())
+                workers.push_back(std::move(worker));
+        }
+        return workers;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<const Executor *, std::weak_ptr<Executor>> m_workers;
+};
+
+LiveWorkers &liveWorkers()
+{
+    static auto *workers = new LiveWorkers(); // outlives every executor, even static ones
+    return *workers;
+}
+
 } // namespace
 
 // Lives on the executor's thread and runs the queued jobs when woken by an event.
@@ -128,6 +164,7 @@ std::shared_ptr<Executor> Executor::create(const QString &name)
     ++g_liveWorkerThreads;
     std::shared_ptr<Executor> executor(new Executor(name, thread, true));
     attach(executor);
+    liveWorkers().add(executor);
     // The context object is deleted on its own thread when the thread finishes.
     QObject::connect(thread, &QThread::finished, executor->m_context, &QObject::deleteLater);
     thread->start();
@@ -170,11 +207,19 @@ std::shared_ptr<Executor> Executor::here()
 
 Executor::~Executor()
 {
+    if (m_ownsThread)
+        liveWorkers().remove(this);
+    std::deque<Job> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopped = true;
-        m_jobs.clear();
+        dropped.swap(m_jobs);
     }
+    for (auto &job : dropped) {
+        if (job.ifDropped)
+            job.ifDropped();
+    }
+    dropped.clear();
     if (m_ownsThread) {
         m_thread->quit();
         if (QThread::currentThread() != m_thread) {
@@ -193,16 +238,44 @@ Executor::~Executor()
     }
 }
 
-void Executor::post(std::function<void()> job)
+void Executor::joinReleasedThreads()
 {
+    retiredThreads().joinAll();
+}
+
+void Executor::afterQueuedWork(std::function<void()> done)
+{
+    // Strong references are taken here and dropped by the time this returns, so that the
+    // barrier never becomes the last owner of an executor.
+    auto workers = liveWorkers().all();
+    auto remaining = std::make_shared<std::atomic<std::size_t>>(workers.size() + 1);
+    auto passed = [remaining, done = std::move(done)] {
+        if (--*remaining == 0)
+            done();
+    };
+    for (const auto &worker : workers)
+        worker->post(passed, passed);
+    workers.clear();
+    passed();
+}
+
+void Executor::post(std::function<void()> job, std::function<void()> ifDropped)
+{
+    bool stopped = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopped)
-            return;
-        m_jobs.push_back(std::move(job));
-        if (m_scheduled)
-            return;
-        m_scheduled = true;
+        stopped = m_stopped;
+        if (!stopped) {
+            m_jobs.push_back({std::move(job), std::move(ifDropped)});
+            if (m_scheduled)
+                return;
+            m_scheduled = true;
+        }
+    }
+    if (stopped) {
+        if (ifDropped)
+            ifDropped();
+        return;
     }
     auto *wake = new QEvent(kRunJobs);
     handOver(m_context);
@@ -218,7 +291,7 @@ void Executor::runPending()
 {
     // Run the jobs queued so far; jobs posted meanwhile get a fresh turn of the event loop,
     // so sockets and timers on this thread are never starved.
-    std::deque<std::function<void()>> batch;
+    std::deque<Job> batch;
     {
         std::lock_guard lock(m_mutex);
         batch.swap(m_jobs);
@@ -227,8 +300,17 @@ void Executor::runPending()
     Executor *previous = t_current;
     t_current = this;
     for (auto &job : batch)
-        job();
+        job.run();
     t_current = previous;
+}
+
+void resumeOn(const std::weak_ptr<Executor> &executor, std::coroutine_handle<> handle, bool *orphaned)
+{
+    postTo(executor, [handle] { handle.resume(); },
+           [handle, orphaned] {
+               *orphaned = true;
+               Executor::background()->post([handle] { handle.resume(); });
+           });
 }
 
 } // namespace Velmo

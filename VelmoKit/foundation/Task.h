@@ -3,7 +3,8 @@
 //   spawnTask(executor, fn)   starts fn(token) at once, detached, as a coroutine bound to
 //                             `executor` (background executor when none is given). The
 //                             task is not a child of the caller: cancelling the caller does
-//                             not reach it. Returns a TaskHandle.
+//                             not reach it. Returns a TaskHandle. A task whose executor
+//                             goes before it starts never runs and ends with CancelledError.
 //   TaskHandle<T>             shared handle: cancel(), isFinished(), and any number of
 //                             awaiters. Dropping it neither cancels nor waits.
 //   awaitTask(handle, token)  waits for the task and yields its value or rethrows its error;
@@ -111,7 +112,8 @@ template<class Fn, class T = detail::TaskResultOf<Fn>>
 TaskHandle<T> spawnTask(const std::shared_ptr<Executor> &executor, Fn fn)
 {
     auto state = std::make_shared<typename TaskHandle<T>::State>();
-    executor->post([state, fn = std::move(fn)]() mutable { detail::runTask<T>(state, std::move(fn)); });
+    executor->post([state, fn = std::move(fn)]() mutable { detail::runTask<T>(state, std::move(fn)); },
+                   [state] { state->completion->complete(Outcome<T>::failure(std::make_exception_ptr(CancelledError()))); });
     return TaskHandle<T>(state);
 }
 

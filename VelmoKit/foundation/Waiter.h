@@ -1,8 +1,10 @@
 // One-shot completions ("waiters"). A Waiter is completed at most once, from any thread:
 // whoever completes it first wins, later attempts return false. Coroutines awaiting it
-// resume on the executor they were running on, by posting, never inline.
+// resume on the executor they were running on, by posting, never inline; one whose
+// executor has gone meanwhile ends with CancelledError instead (see resumeOn()).
 #pragma once
 
+#include "foundation/Cancellation.h"
 #include "foundation/Executor.h"
 #include "foundation/Outcome.h"
 
@@ -35,7 +37,7 @@ public:
             callbacks.swap(m_callbacks);
         }
         for (auto &r : resumptions)
-            postTo(r.executor, [h = r.handle] { h.resume(); });
+            resumeOn(r.executor, r.handle, r.orphaned);
         for (auto &callback : callbacks)
             callback();
         return true;
@@ -62,12 +64,13 @@ public:
     }
 
     // Registers a coroutine; false when already complete (the caller continues at once).
-    bool suspend(std::coroutine_handle<> handle)
+    // `*orphaned` is set if the coroutine's executor is gone when it is resumed.
+    bool suspend(std::coroutine_handle<> handle, bool *orphaned)
     {
         std::lock_guard lock(m_mutex);
         if (m_outcome)
             return false;
-        m_resumptions.push_back({Executor::here(), handle});
+        m_resumptions.push_back({Executor::here(), handle, orphaned});
         return true;
     }
 
@@ -87,6 +90,7 @@ private:
     struct Resumption {
         std::weak_ptr<Executor> executor;
         std::coroutine_handle<> handle;
+        bool *orphaned;
     };
     mutable std::mutex m_mutex;
     std::optional<Outcome<T>> m_outcome;
@@ -98,11 +102,14 @@ template<class T>
 struct CompletionAwaiter {
     std::shared_ptr<CompletionState<T>> state;
     bool take; // move the value out (single awaiter) instead of copying it
+    bool orphaned = false; // set when resumed away from an executor that is gone
 
     bool await_ready() const { return state->isComplete(); }
-    bool await_suspend(std::coroutine_handle<> handle) { return state->suspend(handle); }
+    bool await_suspend(std::coroutine_handle<> handle) { return state->suspend(handle, &orphaned); }
     ValueOf<T> await_resume()
     {
+        if (orphaned)
+            throw CancelledError();
         if (take)
             return state->takeOutcome().take();
         return state->outcome().get();

@@ -23,6 +23,24 @@ RecognizerMaker standardRecognizerMaker(APIClient &backend, std::shared_ptr<WebS
     };
 }
 
+// Fetches a grant, makes the recogniser it names and seeds it. Holds nothing of the
+// manager, which may go while this runs (its going cancels `token`).
+QCoro::Task<std::shared_ptr<ASRProvider>> resolveOnce(APIClient &backend, RecognizerMaker makeRecognizer,
+                                                      CancellationToken token)
+{
+    const RealtimeSessionResponse grant =
+        co_await fetchRealtimeSession(backend, ProviderManager::sessionRequest(), token);
+    // The grant may have arrived just before the caller gave up (or the manager went).
+    throwIfCancelled(token);
+    auto recognizer = makeRecognizer(grant);
+    // The first connect then reuses this grant while more than 15 s of it are left.
+    if (auto seedable = std::dynamic_pointer_cast<SessionSeedable>(recognizer)) {
+        co_await seedable->seed(grant);
+        throwIfCancelled(token);
+    }
+    co_return recognizer;
+}
+
 } // namespace
 
 ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFactory> sockets, ProviderParts parts,
@@ -37,8 +55,9 @@ ProviderManager::ProviderManager(APIClient &backend, std::shared_ptr<WebSocketFa
 
 ProviderManager::~ProviderManager()
 {
-    // A resolution still running must not come back to a manager that is gone.
-    m_inFlightResolve.cancel();
+    // A resolution still running ends cancelled; it and its callers record their end in
+    // the shared Resolution only, never in the manager.
+    m_resolution->inFlight.cancel();
 }
 
 RealtimeSessionRequest ProviderManager::sessionRequest()
@@ -58,17 +77,21 @@ std::shared_ptr<ASRProvider> ProviderManager::makeProvider(const RealtimeSession
 
 QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveASR(CancellationToken token)
 {
+    // Nothing of the manager is touched after the first suspension: it may be gone by then.
+    const auto resolution = m_resolution;
     // Copies: QCoro moves from any non-const lvalue handed to co_return.
-    if (m_activeASR)
-        co_return std::shared_ptr<ASRProvider>(m_activeASR);
+    if (resolution->activeASR)
+        co_return std::shared_ptr<ASRProvider>(resolution->activeASR);
 
     bool started = false;
-    if (!m_inFlightResolve.isValid() || m_inFlightResolve.isFinished()) {
-        auto resolve = [this](CancellationToken inner) { return resolveOnce(inner); };
-        m_inFlightResolve = spawnTask(Executor::main(), std::move(resolve));
+    if (!resolution->inFlight.isValid() || resolution->inFlight.isFinished()) {
+        auto resolve = [backend = &m_backend, makeRecognizer = m_makeRecognizer](CancellationToken inner) {
+            return resolveOnce(*backend, makeRecognizer, inner);
+        };
+        resolution->inFlight = spawnTask(Executor::main(), std::move(resolve));
         started = true;
     }
-    const auto task = m_inFlightResolve;
+    const auto task = resolution->inFlight;
     std::shared_ptr<ASRProvider> recognizer;
     std::exception_ptr failure;
     try {
@@ -77,23 +100,13 @@ QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveASR(Cancellati
         failure = std::current_exception();
     }
     // Only the caller that started the resolution records its end; joiners change nothing.
-    if (started && m_inFlightResolve == task) {
-        m_inFlightResolve = {};
+    if (started && resolution->inFlight == task) {
+        resolution->inFlight = {};
         if (!failure)
-            m_activeASR = recognizer;
+            resolution->activeASR = recognizer;
     }
     if (failure)
         std::rethrow_exception(failure);
-    co_return recognizer;
-}
-
-QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveOnce(CancellationToken token)
-{
-    const RealtimeSessionResponse grant = co_await fetchRealtimeSession(token);
-    auto recognizer = makeProvider(grant);
-    // The first connect then reuses this grant while more than 15 s of it are left.
-    if (auto seedable = std::dynamic_pointer_cast<SessionSeedable>(recognizer))
-        co_await seedable->seed(grant);
     co_return recognizer;
 }
 

@@ -43,7 +43,7 @@ public:
     LLMProvider &llmService() { return *m_llmProvider; }
     const std::shared_ptr<OmniProvider> &omniProvider() const { return m_omniProvider; }
     // The resolved recogniser, or none before the first successful resolution.
-    std::shared_ptr<ASRProvider> activeASR() const { return m_activeASR; }
+    std::shared_ptr<ASRProvider> activeASR() const { return m_resolution->activeASR; }
 
     // The recogniser for classic sessions; concurrent callers share one resolution, and
     // cancelling any of them cancels it for all.
@@ -56,14 +56,18 @@ public:
     static RealtimeSessionRequest sessionRequest();
 
 private:
-    QCoro::Task<std::shared_ptr<ASRProvider>> resolveOnce(CancellationToken token);
+    // What a resolution records when it ends. Shared with the coroutines that resolve, so
+    // that one still finishing after the manager has gone touches only this.
+    struct Resolution {
+        std::shared_ptr<ASRProvider> activeASR;
+        TaskHandle<std::shared_ptr<ASRProvider>> inFlight;
+    };
 
     APIClient &m_backend;
     const std::shared_ptr<LLMProvider> m_llmProvider;
     const std::shared_ptr<OmniProvider> m_omniProvider;
     const RecognizerMaker m_makeRecognizer;
-    std::shared_ptr<ASRProvider> m_activeASR;
-    TaskHandle<std::shared_ptr<ASRProvider>> m_inFlightResolve;
+    const std::shared_ptr<Resolution> m_resolution = std::make_shared<Resolution>();
 };
 
 } // namespace Velmo

@@ -6,20 +6,46 @@
 #include "support/EventLoop.h"
 #include "support/TestApplication.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
-// After each test, give the worker threads it started time to wind down and be joined
-// (an executor whose last reference a job of its own drops is joined by the main thread),
-// as the application's event loop would, so no test leaves running threads to the next.
-class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
-    int m_before = 0;
-    void OnTestStart(const ::testing::TestInfo &) override { m_before = Velmo::Executor::liveWorkerThreads(); }
-    void OnTestEnd(const ::testing::TestInfo &) override
-    {
-        Velmo::Testing::waitUntil([this] { return Velmo::Executor::liveWorkerThreads() <= m_before; }, 2000);
+// Lets what a test left running wind down, as the application's event loop would: main-
+// thread work runs, every worker executor finishes the jobs queued on it (an executor
+// whose last owner is one of those jobs goes with it), and the threads of the executors
+// released meanwhile are joined. Repeated while that releases more; it waits for work,
+// never for time, and the deadline only keeps a test that hangs from hanging the run.
+void windDownWorkerThreads()
+{
+    QDeadlineTimer deadline(10000);
+    for (int round = 0; round < 10 && !deadline.hasExpired(); ++round) {
+        const int before = Velmo::Executor::liveWorkerThreads();
+        Velmo::Testing::settle();
+        QEventLoop loop;
+        QPointer<QEventLoop> target(&loop);
+        Velmo::Executor::afterQueuedWork([target] {
+            Velmo::Executor::main()->post([target] {
+                if (target)
+                    target->quit();
+            });
+        });
+        QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), &loop, &QEventLoop::quit);
+        loop.exec();
+        Velmo::Executor::joinReleasedThreads();
+        if (Velmo::Executor::liveWorkerThreads() == before)
+            return;
     }
+}
+
+// After each test, so that no test leaves running threads to the next.
+class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { windDownWorkerThreads(); }
 };
 
 } // namespace
