@@ -61,8 +61,13 @@ int main(int argc, char *argv[])
     if (options.isSet(smoke))
         startUp.onFinished([] { QCoreApplication::quit(); });
 
-    const int status = QApplication::exec();
+    int status = QApplication::exec();
     startUp.cancel();
+    // A smoke run whose start-up did not finish well fails, so the checks see it.
+    if (options.isSet(smoke) && status == 0 && !(startUp.isFinished() && startUp.outcome().isSuccess())) {
+        AppLog::error(LogCategory::App, QStringLiteral("Start-up did not complete"));
+        status = 1;
+    }
     AppLog::info(LogCategory::App, QStringLiteral("Velmo stopped"));
     return status;
 }

@@ -2,11 +2,34 @@
 #   - a D-Bus session bus with gnome-keyring's Secret Service, unlocked (for the keychain);
 #   - a PulseAudio daemon with no hardware: a null sink as default output and a pipe source
 #     as default microphone (16 kHz mono s16le). Tests write PCM into $VELMO_TEST_MIC_FIFO.
-# Each service is best-effort: a failure is logged and the tests that need it fail or skip
-# on their own. XDG directories point into the run's folder so nothing touches the user's.
+# On a developer's machine each service is best-effort: a failure is logged and the tests
+# that need it skip. With CI=true every service must start: sourcing this file then
+# returns 1 after naming each one that did not (the services that did start still run, so
+# the caller stops them with velmo_stop_test_services). XDG directories point into the
+# run's folder so nothing touches the user's.
 # velmo_stop_test_services stops what was started here (test.sh calls it on exit).
 
+VELMO_SERVICES_MISSING=""
+
 velmo_services_log() { echo "test-services: $*" >&2; }
+
+# CI=true (or any value but empty, 0 and false) makes every service required; the tests
+# read CI the same way (tests/support/RequiredService.h).
+velmo_services_required() {
+    case "${CI:-}" in
+    "" | 0 | false | FALSE | False) return 1 ;;
+    *) return 0 ;;
+    esac
+}
+
+velmo_service_missing() { # name, reason
+    VELMO_SERVICES_MISSING="$VELMO_SERVICES_MISSING $1"
+    if velmo_services_required; then
+        velmo_services_log "ERROR: $1: $2"
+    else
+        velmo_services_log "WARNING: $1: $2"
+    fi
+}
 
 velmo_wait_for() { # command... : retries for up to 5 s
     local i
@@ -36,15 +59,16 @@ if command -v dbus-daemon >/dev/null; then
     if velmo_wait_for test -S "$VELMO_SERVICES_DIR/bus"; then
         velmo_services_log "D-Bus session bus at $DBUS_SESSION_BUS_ADDRESS"
     else
-        velmo_services_log "WARNING: D-Bus session bus did not start (see $VELMO_SERVICES_DIR/dbus.log)"
+        velmo_service_missing D-Bus "the session bus did not start (see $VELMO_SERVICES_DIR/dbus.log)"
     fi
 else
-    velmo_services_log "WARNING: dbus-daemon not installed; no session bus"
+    velmo_service_missing D-Bus "dbus-daemon not installed; no session bus"
 fi
 
 # Secret Service. An empty password would leave no login keyring to store into, so the
 # throwaway keyring of this run gets a fixed one.
-if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-keyring-daemon >/dev/null; then
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-keyring-daemon >/dev/null \
+    && command -v secret-tool >/dev/null; then
     printf 'velmo-test-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
         >"$VELMO_SERVICES_DIR/keyring.env" 2>"$VELMO_SERVICES_DIR/keyring.log" &
     VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
@@ -52,10 +76,10 @@ if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-keyring-daemon >/d
             && secret-tool clear velmo-test-services probe'; then
         velmo_services_log "Secret Service (gnome-keyring) unlocked"
     else
-        velmo_services_log "WARNING: Secret Service not usable (see $VELMO_SERVICES_DIR/keyring.log)"
+        velmo_service_missing "Secret Service" "not usable (see $VELMO_SERVICES_DIR/keyring.log)"
     fi
 else
-    velmo_services_log "WARNING: no Secret Service (gnome-keyring-daemon or session bus missing)"
+    velmo_service_missing "Secret Service" "gnome-keyring-daemon, secret-tool or the session bus is missing"
 fi
 
 # PulseAudio in user mode, also as root, with a private socket and no hardware modules.
@@ -77,11 +101,11 @@ PULSE_CONFIG
     if velmo_wait_for sh -c 'pactl info | grep -q "Default Source: velmo_test_mic"'; then
         velmo_services_log "PulseAudio at $PULSE_SERVER; default microphone is the pipe $VELMO_TEST_MIC_FIFO"
     else
-        velmo_services_log "WARNING: PulseAudio did not start (see $VELMO_SERVICES_DIR/pulse.log)"
+        velmo_service_missing PulseAudio "did not start with the pipe microphone as default source (see $VELMO_SERVICES_DIR/pulse.log)"
         unset VELMO_TEST_MIC_FIFO
     fi
 else
-    velmo_services_log "WARNING: pulseaudio not installed; no audio server"
+    velmo_service_missing PulseAudio "pulseaudio not installed; no audio server"
 fi
 
 velmo_stop_test_services() {
@@ -94,6 +118,12 @@ velmo_stop_test_services() {
     done
     VELMO_SERVICE_PIDS=""
     rm -rf "$VELMO_SERVICES_DIR"
+    VELMO_SERVICES_MISSING=""
     unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH VELMO_TEST_MIC_FIFO \
         XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 }
+
+if [ -n "$VELMO_SERVICES_MISSING" ] && velmo_services_required; then
+    velmo_services_log "ERROR: CI=true needs every test service; missing:$VELMO_SERVICES_MISSING"
+    return 1
+fi

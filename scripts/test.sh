@@ -2,14 +2,18 @@
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
 #   normal  Release build in build-ci/, every test, then the benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
-#   tsan    ThreadSanitizer build in build-tsan/ (foundation and audio libraries only): every
-#           foundation test and the upload pump tests
+#   tsan    ThreadSanitizer build in build-tsan/: the tests of the code that runs on several
+#           threads (tests/CMakeLists.txt lists them)
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
 # It installs the packages first (setup.sh) and gives each stage fresh services for its
 # tests (test-services.sh). Exits non-zero when any stage fails.
 #
+# With CI=true (.ci/run sets it) nothing may pass by accident: every test service must
+# start or the run stops at once, and a skipped test fails its stage. Skipped tests are
+# counted apart from passed ones either way.
+#
 # Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
-# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=60 (shared by all targets).
+# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=60 (per fuzz target).
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
@@ -25,6 +29,8 @@ export QT_QPA_PLATFORM=offscreen
 
 TOTAL_PASSED=0
 TOTAL_FAILED=0
+TOTAL_SKIPPED=0
+SKIPPED_TESTS=()
 SUMMARY=()
 FAILED_STAGES=0
 CTEST_WRAPPER=()
@@ -47,22 +53,33 @@ build() { # build-dir, targets...
     cmake --build "$ROOT/$dir" --parallel "$JOBS" "${targets[@]}"
 }
 
-# Runs ctest with the given arguments and adds its counts to the totals.
+# Runs ctest with the given arguments and adds its counts to the totals. CTest counts a
+# skipped test as passed; here it is counted (and listed) apart, and with CI=true it fails
+# the run.
 run_ctest() { # build-dir, ctest options...
     local dir=$1
     shift
-    local output status counts
+    local output status counts skipped=() name
     output=$(mktemp)
     "${CTEST_WRAPPER[@]}" ctest --test-dir "$ROOT/$dir" --output-on-failure "$@" 2>&1 | tee "$output"
     status=${PIPESTATUS[0]}
     counts=$(sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$output" | tail -1)
+    # "The following tests did not run:" then one "<tab><n> - <name> (Skipped)" line each.
+    while IFS= read -r name; do
+        skipped+=("$dir: $name")
+    done < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \((Skipped|Disabled)\)$/\1/p' "$output")
     rm -f "$output"
-    if [ -n "$counts" ]; then
-        set -- $counts
-        TOTAL_FAILED=$((TOTAL_FAILED + $1))
-        TOTAL_PASSED=$((TOTAL_PASSED + $2 - $1))
-    elif [ "$status" -eq 0 ]; then
-        echo "test: ctest ran no test in $dir" >&2
+    if [ -z "$counts" ]; then
+        [ "$status" -eq 0 ] && echo "test: ctest ran no test in $dir" >&2
+        return 1
+    fi
+    set -- $counts
+    TOTAL_FAILED=$((TOTAL_FAILED + $1))
+    TOTAL_PASSED=$((TOTAL_PASSED + $2 - $1 - ${#skipped[@]}))
+    TOTAL_SKIPPED=$((TOTAL_SKIPPED + ${#skipped[@]}))
+    SKIPPED_TESTS+=("${skipped[@]}")
+    if [ ${#skipped[@]} -gt 0 ] && velmo_services_required; then
+        echo "test: CI=true allows no skipped test; skipped in $dir: ${#skipped[@]}" >&2
         return 1
     fi
     return "$status"
@@ -78,6 +95,7 @@ stage_normal() {
     configure build-ci -DCMAKE_BUILD_TYPE=Release || return 1
     build build-ci || return 1
     run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
+    # A benchmark that reports an error exits non-zero (tests/support/BenchmarkMain.cpp).
     if has_tests build-ci -L benchmark; then
         log "benchmarks (smoke run)"
         run_ctest build-ci -L benchmark --verbose || return 1
@@ -93,15 +111,15 @@ stage_asan() {
 }
 
 stage_tsan() {
-    # Only the foundation and audio libraries and their concurrency tests (tests_concurrency).
+    # Only the threaded code's tests (the tests_tsan_* executables) and the libraries they use.
     configure build-tsan "${SANITIZER_FLAGS[@]}" -DVELMO_SANITIZE=thread -DVELMO_TEST_SUBSYSTEMS=none || return 1
-    build build-tsan tests_concurrency || return 1
+    build build-tsan tests_tsan || return 1
     # Without address-space randomisation TSan's fixed memory layout fits any kernel's.
     if setarch "$(uname -m)" -R true 2>/dev/null; then
         CTEST_WRAPPER=(setarch "$(uname -m)" -R)
     fi
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
-        run_ctest build-tsan --parallel "$JOBS" -L foundation
+        run_ctest build-tsan --parallel "$JOBS"
     local status=$?
     CTEST_WRAPPER=()
     return "$status"
@@ -113,8 +131,8 @@ stage_fuzz() {
         sources+=("$source")
     done < <(cd "$ROOT" && find tests -path '*/fuzz/*Fuzz.cpp' | sort)
     if [ ${#sources[@]} -eq 0 ]; then
-        echo "no fuzz targets"
-        return 0
+        echo "test: no fuzz targets under tests/*/fuzz/" >&2
+        return 1
     fi
     for source in "${sources[@]}"; do
         name=$(basename "$source" .cpp)
@@ -127,8 +145,7 @@ stage_fuzz() {
         "-DVELMO_TEST_SUBSYSTEMS=$(IFS=';'; echo "${subsystems[*]}")" || return 1
     build build-fuzz "${names[@]}" || return 1
 
-    local seconds=$((FUZZ_SECONDS / ${#sources[@]}))
-    [ "$seconds" -lt 5 ] && seconds=5
+    local seconds=$FUZZ_SECONDS
     local failed=0 index corpus seeds
     for index in "${!sources[@]}"; do
         name=${names[$index]}
@@ -157,8 +174,12 @@ for stage in $STAGES; do
     # Fresh services for every stage: nothing (audio left in the microphone pipe, keyring
     # items, settings) carries over from one stage's tests to the next.
     # shellcheck source=scripts/test-services.sh
-    source scripts/test-services.sh
     trap velmo_stop_test_services EXIT
+    if ! source scripts/test-services.sh; then
+        velmo_stop_test_services
+        echo "test: stage $stage: a test service did not start (see the ERROR lines above); CI=true needs them all" >&2
+        exit 1
+    fi
     if "stage_$stage"; then result=passed; else result=FAILED; FAILED_STAGES=$((FAILED_STAGES + 1)); fi
     velmo_stop_test_services
     seconds=$(($(date +%s) - started))
@@ -167,5 +188,9 @@ done
 
 log "summary"
 printf '%s\n' "${SUMMARY[@]}"
-echo "total: $TOTAL_PASSED passed, $TOTAL_FAILED failed"
+echo "total: $TOTAL_PASSED passed, $TOTAL_FAILED failed, $TOTAL_SKIPPED skipped"
+if [ "$TOTAL_SKIPPED" -gt 0 ]; then
+    echo "skipped:"
+    printf '  %s\n' "${SKIPPED_TESTS[@]}"
+fi
 [ "$FAILED_STAGES" -eq 0 ]

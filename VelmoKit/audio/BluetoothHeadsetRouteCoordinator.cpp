@@ -64,6 +64,15 @@ void BluetoothHeadsetRouteCoordinator::postJob(std::function<void(BluetoothHeads
     });
 }
 
+BluetoothHeadsetRouteCoordinator::RouteFacts BluetoothHeadsetRouteCoordinator::RouteFacts::of(const AudioRouteSnapshot &snapshot)
+{
+    RouteFacts facts{snapshot.devices, snapshot.defaultInputUID};
+    // Our own silent output makes the headset run; that is no change of route.
+    for (auto &device : facts.devices)
+        device.isRunningSomewhere = false;
+    return facts;
+}
+
 BluetoothRoutePreparation BluetoothHeadsetRouteCoordinator::prepare(const AudioCaptureSource &source)
 {
     const BluetoothRoutePreparation headset{true, m_settings.preRollDuration};
@@ -85,11 +94,13 @@ BluetoothRoutePreparation BluetoothHeadsetRouteCoordinator::prepare(const AudioC
         && m_state.inputUID == match->input.uid && m_state.outputID == match->output.id;
     if (sameRoute && m_stream) {
         m_state.kind = BluetoothRouteCoordinatorState::Kind::ready;
+        m_routeFacts = RouteFacts::of(snapshot);
         return headset;
     }
 
     tearDown();
     m_state = BluetoothRouteCoordinatorState::preconditioning();
+    m_routeFacts = RouteFacts::of(snapshot);
     auto stream = m_outputStreamFactory->makeStream(match->output.id);
     stream->start(); // a failure goes to the caller, who releases the route
     m_stream = std::move(stream);
@@ -144,8 +155,11 @@ void BluetoothHeadsetRouteCoordinator::releaseRouteImmediately()
 void BluetoothHeadsetRouteCoordinator::handleRouteChange()
 {
     postJob([](BluetoothHeadsetRouteCoordinator &self) {
-        if (self.m_state.kind != BluetoothRouteCoordinatorState::Kind::idle)
-            self.tearDown();
+        if (self.m_state.kind == BluetoothRouteCoordinatorState::Kind::idle)
+            return;
+        if (self.m_routeFacts && RouteFacts::of(self.m_deviceProvider->snapshot()) == *self.m_routeFacts)
+            return;
+        self.tearDown();
     });
 }
 
@@ -181,6 +195,7 @@ void BluetoothHeadsetRouteCoordinator::tearDown()
         m_stream.reset();
     }
     m_state = BluetoothRouteCoordinatorState::idle();
+    m_routeFacts.reset();
 }
 
 } // namespace Velmo

@@ -70,12 +70,23 @@ public:
     // Post their work to queue() and return at once.
     void releaseRoute();
     void releaseRouteImmediately();
+    // Drops a prepared route when the devices or the default input changed since it was
+    // prepared; a new default output (or a device starting to run) leaves it alone.
     void handleRouteChange();
 
     // On queue() only.
     const BluetoothRouteCoordinatorState &state() const { return m_state; }
 
 private:
+    // What a prepared route rests on: the devices there are and which input is the default.
+    struct RouteFacts {
+        QList<CoreAudioDeviceSnapshot> devices; // without their running state
+        std::optional<QString> defaultInputUID;
+
+        static RouteFacts of(const AudioRouteSnapshot &snapshot);
+        bool operator==(const RouteFacts &) const = default;
+    };
+
     BluetoothHeadsetRouteCoordinator(std::shared_ptr<AudioRouteSnapshotProviding> deviceProvider,
                                      std::shared_ptr<SilentOutputStreamFactory> outputStreamFactory, Sleeper sleeper,
                                      Clock &clock, Settings settings);
@@ -94,6 +105,7 @@ private:
     std::unique_ptr<SilentOutputStream> m_stream;
     std::optional<std::uint64_t> m_coolingWorkItem; // a timer of m_clock
     BluetoothRouteCoordinatorState m_state;
+    std::optional<RouteFacts> m_routeFacts; // while a route is prepared or being prepared
 };
 
 } // namespace Velmo

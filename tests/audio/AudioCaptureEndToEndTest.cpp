@@ -1,12 +1,14 @@
 // Real capture through the audio server: CI runs a PulseAudio daemon whose default source
 // is a pipe (VELMO_TEST_MIC_FIFO, s16le 16 kHz mono). The test speaks into the pipe and
-// expects the same audio back from AudioService.
+// expects the same audio back from AudioService. Without that daemon it skips, except in
+// CI, where it fails.
 #include "audio/AudioLevelMeter.h"
 #include "audio/AudioService.h"
 #include "audio/Pcm16.h"
 #include "audio/SystemAudio.h"
 #include "foundation/Task.h"
 #include "support/EventLoop.h"
+#include "support/RequiredService.h"
 #include "support/SpeechFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ TEST(AudioCaptureEndToEnd, DeliversWhatThePipeMicrophoneHears)
 {
     const QString fifo = micFifoPath();
     if (fifo.isEmpty())
-        GTEST_SKIP() << "VELMO_TEST_MIC_FIFO is not set: no PulseAudio pipe microphone to capture from";
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("VELMO_TEST_MIC_FIFO is not set: no PulseAudio pipe microphone to capture from");
     const QByteArray speech = synthesizedSpeech("Velmo hears every word you say into the pipe.");
     ASSERT_GT(speech.size(), 32000) << "espeak-ng and sox produced no speech";
 

@@ -25,10 +25,12 @@ struct Sink {
     std::exception_ptr failWith;
     Waiter<void> stall; // a consumer that never finishes until resumed
     std::atomic<bool> stalls = false;
+    std::atomic<int> sendsStarted = 0;
 
     AudioUploadPump::Consumer consumer()
     {
         return [this](QByteArray packet, CancellationToken) -> QCoro::Task<void> {
+            ++sendsStarted;
             if (failWith)
                 std::rethrow_exception(failWith);
             if (stalls)
@@ -81,6 +83,13 @@ struct StalledSend {
         sink.stalls = true;
         EXPECT_TRUE(pump->append(bytes(4096)));
         pump->bind(sink.consumer(), sink.onError());
+    }
+
+    // The consumer sends on another thread: true once it is stuck in its send and the
+    // drain's timer runs, the moment from which virtual time may move.
+    bool waitForTheStuckSend()
+    {
+        return waitUntil([this] { return sink.sendsStarted == 1 && clock.pendingTimers() == 1; });
     }
 };
 
@@ -271,7 +280,7 @@ TEST(AudioUploadPump, DrainTimeoutCallsOnTimeoutOnceAndCancelsTheConsumer)
     auto &[clock, sink, pump] = f;
     int timeouts = 0;
     auto drain = drainTask(pump, &timeouts);
-    settle();
+    ASSERT_TRUE(f.waitForTheStuckSend());
     clock.advance(9999ms);
     EXPECT_FALSE(drain.isFinished());
     clock.advance(1ms);
@@ -298,7 +307,7 @@ TEST(AudioUploadPump, AConsumerThatFinishesWhileOnTimeoutRunsStillTimesOut)
         co_await onTimeoutMayEnd;
     };
     auto drain = start([&](CancellationToken token) -> QCoro::Task<void> { co_await pump->drain(10s, onTimeout, token); });
-    settle();
+    ASSERT_TRUE(f.waitForTheStuckSend());
     clock.advance(10s);
     ASSERT_TRUE(waitUntil([&] { return sink.packetCount() == 1; }));
     settle();
@@ -316,7 +325,7 @@ TEST(AudioUploadPump, CancellingTheDrainCancelsTheConsumer)
     StalledSend f;
     auto &[clock, sink, pump] = f;
     auto drain = drainTask(pump);
-    settle();
+    ASSERT_TRUE(f.waitForTheStuckSend());
     drain.cancel();
     settle();
     sink.stall.resume();

@@ -203,15 +203,66 @@ TEST(BluetoothRouteCoordinator, ARouteChangeDropsAPreparedRoute)
 {
     RouteFixture f;
     f.prepare(headsetSource);
+    // The speakers go away.
+    auto changed = route(true);
+    changed.devices.removeOne(speakers);
+    f.provider->setSnapshot(changed);
     f.provider->raiseRouteChange();
     f.drain();
     EXPECT_EQ(f.state(), BluetoothRouteCoordinatorState::idle());
     EXPECT_EQ(f.streams->runningCount(), 0);
     // The next prepare starts over with a new silent output.
     f.takeSleeps();
+    f.provider->setSnapshots([](int index) { return route(index >= 3); });
     EXPECT_EQ(f.prepare(headsetSource), headset);
     EXPECT_EQ(f.streams->streams().size(), 2);
     EXPECT_FALSE(f.takeSleeps().empty());
+}
+
+// Only the devices and the default input decide whether a prepared route still holds.
+TEST(BluetoothRouteCoordinator, WhichRouteChangesDropAPreparedRoute)
+{
+    const auto usbMic = device(6, "alsa_input.usb-Mic", "USB Microphone", false, 1, 0);
+    struct Case {
+        const char *change;
+        AudioRouteSnapshot after;
+        bool dropsTheRoute;
+    };
+    auto withDevice = route(true);
+    withDevice.devices << usbMic;
+    auto otherDefaultInput = route(true);
+    otherDefaultInput.defaultInputUID = builtInMic.uid;
+    auto renamedOutput = route(true);
+    renamedOutput.devices[3].name = "Work Headset (A2DP)";
+    const Case cases[] = {
+        {"a device is added", withDevice, true},
+        {"the default input changes", otherDefaultInput, true},
+        {"the headset's output is described anew", renamedOutput, true},
+        {"the default output changes", route(true, speakers.uid), false},
+        {"the default output goes away", route(true, std::nullopt), false},
+        {"the headset's output runs", route(true), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        RouteFixture f;
+        f.prepare(headsetSource);
+        f.provider->setSnapshot(c.after);
+        f.provider->raiseRouteChange();
+        f.drain();
+        EXPECT_EQ(f.state(), c.dropsTheRoute ? BluetoothRouteCoordinatorState::idle() : readyRoute);
+        EXPECT_EQ(f.streams->runningCount(), c.dropsTheRoute ? 0 : 1);
+    }
+
+    // A route reused after a change rests on the devices it was reused with.
+    RouteFixture f;
+    f.prepare(headsetSource);
+    f.coordinator->releaseRoute();
+    f.provider->setSnapshot(withDevice);
+    EXPECT_EQ(f.prepare(headsetSource), headset);
+    f.provider->raiseRouteChange();
+    f.drain();
+    EXPECT_EQ(f.state(), readyRoute);
+    EXPECT_EQ(f.streams->streams().size(), 1);
 }
 
 TEST(BluetoothHeadsetRouteMatch, Scores)

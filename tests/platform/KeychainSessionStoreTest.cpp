@@ -1,6 +1,6 @@
 // The one test against the desktop's real secret store. CI runs it inside a D-Bus session
-// with an unlocked gnome-keyring and sets VELMO_REQUIRE_SECRET_STORE=1 (or CI), so there
-// it must run; a developer's plain ctest without a reachable secret service skips it.
+// with an unlocked gnome-keyring and sets CI=true, so there it must run; a developer's
+// plain ctest without a reachable secret service skips it.
 #include "platform/linux/KeychainSessionStore.h"
 
 #include "core/AppConfig.h"
@@ -11,6 +11,7 @@
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/Printers.h"
+#include "support/RequiredService.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-bool secretStoreRequired()
-{
-    return qEnvironmentVariableIntValue("VELMO_REQUIRE_SECRET_STORE") == 1 || !qEnvironmentVariableIsEmpty("CI");
-}
 
 const QString testService = QStringLiteral(VELMO_APP_ID ".tests");
 
@@ -47,12 +43,8 @@ AppConfig unreachableService()
 } // namespace
 
 #define SKIP_UNLESS_REQUIRED(why)                                                                                      \
-    do {                                                                                                               \
-        if (secretStoreRequired())                                                                                     \
-            FAIL() << "secret store required but unreachable: " << (why);                                              \
-        GTEST_SKIP() << "no secret store reachable (" << (why)                                                         \
-                     << "); run under dbus-run-session with gnome-keyring-daemon --unlock to include this test";       \
-    } while (false)
+    VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(std::string("no secret store reachable (") + (why)                              \
+                                       + "); run under dbus-run-session with gnome-keyring-daemon --unlock to include this test")
 
 TEST(KeychainSessionStore, KeepsReplacesAndRemovesSecretsInTheRealSecretStore)
 {

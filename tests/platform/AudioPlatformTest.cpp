@@ -1,0 +1,231 @@
+// The real audio platform (device lists, device snapshots, silent output, microphone)
+// against the private PulseAudio of scripts/test-services.sh: a null sink as default
+// output, a pipe source as default microphone, and null sinks the tests add at run time.
+#include "foundation/VelmoError.h"
+#include "platform/linux/QtAudioDeviceWatcher.h"
+#include "platform/linux/QtAudioInputCatalog.h"
+#include "platform/linux/QtMicrophoneBackend.h"
+#include "platform/linux/SystemAudioDeviceProvider.h"
+#include "platform/linux/SystemSilentOutputStream.h"
+#include "support/EventLoop.h"
+#include "support/RequiredService.h"
+#include "support/TestAudioServer.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+// The device watcher compares the device set once a second; three periods are plenty.
+constexpr int noticeLimitMs = 3000;
+
+#define REQUIRE_TEST_AUDIO_SERVER()                                                                                    \
+    do {                                                                                                               \
+        if (!TestAudioServer::isRunning())                                                                             \
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the test PulseAudio is not running (see scripts/test-services.sh)");    \
+    } while (false)
+
+// A sink name of this process's own, so parallel test processes never share one.
+QString uniqueSinkName(const char *what)
+{
+    return QStringLiteral("velmo_%1_%2").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid());
+}
+
+const CoreAudioDeviceSnapshot *findDevice(const AudioRouteSnapshot &snapshot, const QString &uid)
+{
+    for (const auto &device : snapshot.devices) {
+        if (device.uid == uid)
+            return &device;
+    }
+    return nullptr;
+}
+
+// The server's streams (sink-inputs or source-outputs) that this process opened.
+QList<QJsonObject> ownStreams(const QString &what)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QList<QJsonObject> own;
+    for (const auto &value : TestAudioServer::list(what)) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("properties").toObject().value("application.process.id").toString() == pid)
+            own << stream;
+    }
+    return own;
+}
+
+int serverIndexOf(const QString &what, const QString &name)
+{
+    for (const auto &value : TestAudioServer::list(what)) {
+        if (value.toObject().value("name").toString() == name)
+            return value.toObject().value("index").toInt(-1);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(AudioPlatform, TheCatalogueListsThePipeMicrophoneAsTheDefault)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    QtAudioInputCatalog catalogue;
+    const auto devices = catalogue.captureDevices();
+    const auto pipe = std::find_if(devices.begin(), devices.end(), [](const auto &d) { return d.uid == TestAudioServer::pipeMicrophone; });
+    ASSERT_NE(pipe, devices.end());
+    EXPECT_FALSE(pipe->name.isEmpty());
+    EXPECT_FALSE(pipe->isBuiltIn);
+
+    const auto defaultInput = catalogue.defaultInput();
+    ASSERT_TRUE(defaultInput);
+    EXPECT_EQ(defaultInput->uid, TestAudioServer::pipeMicrophone);
+    EXPECT_EQ(defaultInput->name, pipe->name);
+}
+
+TEST(AudioPlatform, SnapshotsReportTheNullSinkAsDefaultOutputAndThePipeAsDefaultInput)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    const auto provider = SystemAudioDeviceProvider::create();
+    const auto snapshot = provider->snapshot();
+    EXPECT_EQ(snapshot.defaultOutputUID, TestAudioServer::defaultSink);
+    EXPECT_EQ(snapshot.defaultInputUID, TestAudioServer::pipeMicrophone);
+
+    const auto *sink = findDevice(snapshot, TestAudioServer::defaultSink);
+    ASSERT_TRUE(sink);
+    EXPECT_GT(sink->outputChannels, 0);
+    EXPECT_EQ(sink->inputChannels, 0);
+    EXPECT_EQ(sink->transportType, 0u);
+    EXPECT_FALSE(sink->isRunningSomewhere);
+    const auto *microphone = findDevice(snapshot, TestAudioServer::pipeMicrophone);
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(microphone->inputChannels, 1);
+    EXPECT_EQ(microphone->nominalSampleRate, 16000.0);
+
+    // Ids are stable for the process and tell the devices apart.
+    const auto again = provider->snapshot();
+    ASSERT_TRUE(findDevice(again, TestAudioServer::defaultSink));
+    EXPECT_EQ(findDevice(again, TestAudioServer::defaultSink)->id, sink->id);
+    EXPECT_NE(sink->id, microphone->id);
+}
+
+TEST(AudioPlatform, ASinkAddedAtRunTimeIsNoticedAndListed)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    QtAudioDeviceWatcher watcher;
+    int notices = 0;
+    QObject::connect(&watcher, &QtAudioDeviceWatcher::changed, [&] { ++notices; });
+    QtAudioInputCatalog catalogue;
+    int catalogueNotices = 0;
+    QObject::connect(&catalogue, &AudioInputCatalog::devicesChanged, [&] { ++catalogueNotices; });
+    const auto provider = SystemAudioDeviceProvider::create();
+    std::atomic_int routeChanges{0};
+    provider->setRouteChangeHandler([&] { ++routeChanges; });
+
+    const QString name = uniqueSinkName("added");
+    {
+        ScopedNullSink sink(name);
+        ASSERT_TRUE(sink.isLoaded()) << "pactl could not load a null sink";
+        ASSERT_TRUE(waitUntil([&] { return notices > 0 && catalogueNotices > 0 && routeChanges > 0; }, noticeLimitMs))
+            << "watcher " << notices << ", catalogue " << catalogueNotices << ", route handler " << routeChanges.load();
+
+        const auto snapshot = provider->snapshot();
+        const auto *added = findDevice(snapshot, name);
+        ASSERT_TRUE(added);
+        EXPECT_GT(added->outputChannels, 0);
+        // A new sink does not take over as the default.
+        EXPECT_EQ(snapshot.defaultOutputUID, TestAudioServer::defaultSink);
+        notices = 0;
+    }
+
+    // And its removal too.
+    ASSERT_TRUE(waitUntil([&] { return notices > 0; }, noticeLimitMs));
+    EXPECT_FALSE(findDevice(provider->snapshot(), name));
+}
+
+TEST(AudioPlatform, ASilentOutputStreamPlaysOnASinkUntilStopped)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    const QString name = uniqueSinkName("silent");
+    ScopedNullSink sink(name);
+    ASSERT_TRUE(sink.isLoaded()) << "pactl could not load a null sink";
+    const auto provider = SystemAudioDeviceProvider::create();
+    const CoreAudioDeviceSnapshot *device = nullptr;
+    AudioRouteSnapshot snapshot;
+    ASSERT_TRUE(waitUntil([&] {
+        snapshot = provider->snapshot();
+        device = findDevice(snapshot, name);
+        return device != nullptr;
+    }, noticeLimitMs));
+    const int sinkIndex = serverIndexOf("sinks", name);
+    ASSERT_GE(sinkIndex, 0);
+
+    SystemSilentOutputStreamFactory factory;
+    auto stream = factory.makeStream(device->id);
+    EXPECT_EQ(stream->deviceID(), device->id);
+    stream->start();
+    stream->start(); // a second start changes nothing
+    EXPECT_TRUE(findDevice(provider->snapshot(), name)->isRunningSomewhere);
+    // The server plays it on that sink: one stream of ours there.
+    const auto onSink = [&] {
+        const auto streams = ownStreams("sink-inputs");
+        return std::count_if(streams.begin(), streams.end(), [&](const QJsonObject &s) { return s.value("sink").toInt(-1) == sinkIndex; });
+    };
+    EXPECT_TRUE(waitUntil([&] { return onSink() == 1; }, noticeLimitMs)) << onSink() << " streams on the sink";
+    EXPECT_FALSE(findDevice(provider->snapshot(), TestAudioServer::defaultSink)->isRunningSomewhere);
+
+    stream->stop();
+    EXPECT_FALSE(findDevice(provider->snapshot(), name)->isRunningSomewhere);
+    EXPECT_TRUE(waitUntil([&] { return onSink() == 0; }, noticeLimitMs)) << onSink() << " streams left on the sink";
+    stream->stop(); // stopping twice is harmless
+}
+
+TEST(AudioPlatform, ASilentOutputStreamOnAnUnknownDeviceFailsToStart)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    SystemSilentOutputStreamFactory factory;
+    auto stream = factory.makeStream(999999);
+    try {
+        stream->start();
+        FAIL() << "started on a device that does not exist";
+    } catch (const VelmoError &error) {
+        EXPECT_EQ(error.kind(), VelmoError::Kind::audioSetupFailed);
+    }
+    EXPECT_NO_THROW(stream->stop());
+}
+
+TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    QtMicrophoneBackend backend;
+    const auto microphone = backend.defaultDevice();
+    ASSERT_TRUE(microphone);
+    EXPECT_EQ(microphone->uid, TestAudioServer::pipeMicrophone);
+    EXPECT_EQ(backend.device(TestAudioServer::pipeMicrophone), microphone);
+    EXPECT_EQ(backend.device("velmo_no_such_source"), std::nullopt);
+
+    auto stream = backend.open(*microphone, [](QByteArray) {});
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->format(), (PcmFormat{16000, 1, PcmFormat::SampleType::Int16}));
+    // The server records from the pipe in that format, with no conversion on the way.
+    const int pipeIndex = serverIndexOf("sources", TestAudioServer::pipeMicrophone);
+    ASSERT_GE(pipeIndex, 0);
+    QList<QJsonObject> streams;
+    ASSERT_TRUE(waitUntil([&] { return (streams = ownStreams("source-outputs")).size() == 1; }, noticeLimitMs));
+    EXPECT_EQ(streams[0].value("source").toInt(-1), pipeIndex);
+    EXPECT_EQ(streams[0].value("sample_specification").toString(), "s16le 1ch 16000Hz");
+
+    stream.reset();
+    EXPECT_TRUE(waitUntil([&] { return ownStreams("source-outputs").isEmpty(); }, noticeLimitMs));
+
+    try {
+        backend.open({"velmo_no_such_source", "Gone"}, [](QByteArray) {});
+        FAIL() << "opened a source that does not exist";
+    } catch (const MicrophoneOpenError &error) {
+        EXPECT_EQ(error.reason(), MicrophoneOpenError::Reason::cannotAccessDevice);
+    }
+}
