@@ -35,8 +35,8 @@ namespace {
 enum class AbortReason { none, cancelled, timedOut, pastDeadline, tooLarge };
 
 // What one transfer shares between the reply's signals, the timers and a cancellation
-// that may arrive from any thread. Touched on the main thread only, apart from `post`s;
-// owned by the transfer's coroutine, which it outlives in no case.
+// that may arrive from any thread. Touched on the main thread only, apart from `post`s.
+// Owned by the transfer's coroutine; signals and timers hold it weakly.
 struct Transfer {
     explicit Transfer(Clock &clock)
         : clock(clock)
@@ -180,11 +180,7 @@ QCoro::Task<BackendReply> performOnMain(std::weak_ptr<QNetworkAccessManager> net
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
     // The network access manager deletes its replies, without finishing them, when the
     // transport goes away mid-transfer.
-    QObject::connect(reply, &QObject::destroyed, [weak, finished] {
-        if (auto t = weak.lock(); t && t->reason == AbortReason::none)
-            t->reason = AbortReason::cancelled;
-        finished.resume();
-    });
+    QObject::connect(reply, &QObject::destroyed, [finished] { finished.resume(); });
     {
         // Cancellation may come from any thread; the reply is only touched on the main one.
         OnCancel onCancel(token, [weak] {
@@ -197,7 +193,7 @@ QCoro::Task<BackendReply> performOnMain(std::weak_ptr<QNetworkAccessManager> net
     }
     transfer->stopTimers();
     if (!transfer->reply && transfer->reason == AbortReason::none)
-        transfer->reason = AbortReason::cancelled; // the transport went away after the reply had finished
+        transfer->reason = AbortReason::cancelled; // the transport went away
     if (transfer->reason == AbortReason::none)
         readAvailable();
 
