@@ -40,7 +40,9 @@ TEST(SystemClock, ACancelledTimerCountingSuspendNeverFires)
     const auto cancelledAtOnce = clock.startTimerCountingSuspend(5ms, Executor::main(), [&] { ++cancelledFired; });
     clock.cancelTimer(cancelledAtOnce);
     const auto cancelledArmed = clock.startTimerCountingSuspend(5ms, Executor::main(), [&] { ++cancelledFired; });
-    settle();
+    // Posted work only: the arming job runs, but the timer's expiry (a socket notifier)
+    // cannot be delivered before the cancel, however slow the machine.
+    QCoreApplication::sendPostedEvents();
     clock.cancelTimer(cancelledArmed);
     // A later timer: once it has fired, the cancelled ones' time has long passed.
     clock.startTimerCountingSuspend(40ms, Executor::main(), [&] { laterFired = true; });
