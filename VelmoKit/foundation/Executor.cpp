@@ -215,7 +215,9 @@ Executor::~Executor()
         m_stopped = true;
         dropped.swap(m_jobs);
     }
+    // What a dropped job holds goes before anyone hears of the drop.
     for (auto &job : dropped) {
+        job.run = nullptr;
         if (job.ifDropped)
             job.ifDropped();
     }
@@ -273,6 +275,7 @@ void Executor::post(std::function<void()> job, std::function<void()> ifDropped)
         }
     }
     if (stopped) {
+        job = nullptr;
         if (ifDropped)
             ifDropped();
         return;

@@ -46,8 +46,8 @@ public:
     Executor(const Executor &) = delete;
     Executor &operator=(const Executor &) = delete;
 
-    // Queues `job`. If the executor goes before running it (or is going already),
-    // `ifDropped` runs instead, at once, on the thread that finds it gone.
+    // Queues `job`. If the executor goes before running it (or is going already), `job`
+    // is destroyed and then `ifDropped` runs, at once, on the thread that finds it gone.
     void post(std::function<void()> job, std::function<void()> ifDropped = {});
     bool isCurrent() const;
     QThread *thread() const { return m_thread; }
@@ -93,10 +93,12 @@ private:
 inline void postTo(const std::weak_ptr<Executor> &executor, std::function<void()> job,
                    std::function<void()> ifDropped = {})
 {
-    if (auto strong = executor.lock())
+    if (auto strong = executor.lock()) {
         strong->post(std::move(job), std::move(ifDropped));
-    else if (ifDropped)
+    } else if (ifDropped) {
+        job = nullptr; // what it holds goes first
         ifDropped();
+    }
 }
 
 // Resumes the suspended coroutine `handle` on `executor`. When that executor is gone

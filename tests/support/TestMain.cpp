@@ -16,16 +16,20 @@
 
 namespace {
 
-// Lets what a test left running wind down, as the application's event loop would: main-
-// thread work runs, every worker executor finishes the jobs queued on it (an executor
-// whose last owner is one of those jobs goes with it), and the threads of the executors
-// released meanwhile are joined. Repeated while that releases more; it waits for work,
-// never for time, and the deadline only keeps a test that hangs from hanging the run.
-void windDownWorkerThreads()
+// Lets what a test left running wind down, as the application's event loop would: in
+// rounds, main-thread work runs, every worker executor finishes the jobs queued on it (an
+// executor whose last owner is one of those jobs goes with it) and the threads of the
+// executors released meanwhile are joined; until no more worker threads run than before
+// the test. Work handed back and forth between threads moves a step each round. It waits
+// for work, never for time: executors the test made for good (shared ones made on first
+// use) only cost a few empty rounds, and the deadline only keeps a hung test from hanging
+// the run.
+void windDownWorkerThreads(int threadsBefore)
 {
     QDeadlineTimer deadline(10000);
-    for (int round = 0; round < 10 && !deadline.hasExpired(); ++round) {
-        const int before = Velmo::Executor::liveWorkerThreads();
+    for (int round = 0; round < 50 && !deadline.hasExpired(); ++round) {
+        if (Velmo::Executor::liveWorkerThreads() <= threadsBefore)
+            return;
         Velmo::Testing::settle();
         QEventLoop loop;
         QPointer<QEventLoop> target(&loop);
@@ -38,14 +42,14 @@ void windDownWorkerThreads()
         QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), &loop, &QEventLoop::quit);
         loop.exec();
         Velmo::Executor::joinReleasedThreads();
-        if (Velmo::Executor::liveWorkerThreads() == before)
-            return;
     }
 }
 
 // After each test, so that no test leaves running threads to the next.
 class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo &) override { windDownWorkerThreads(); }
+    int m_before = 0;
+    void OnTestStart(const ::testing::TestInfo &) override { m_before = Velmo::Executor::liveWorkerThreads(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { windDownWorkerThreads(m_before); }
 };
 
 } // namespace
