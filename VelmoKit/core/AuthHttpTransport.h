@@ -42,7 +42,7 @@ public:
     // silence timeout is a server dripping bytes to keep it open.
     static constexpr std::chrono::seconds deadline{60};
 
-    AuthHttpTransport(QUrl serviceUrl, QString anonKey, Clock &clock = Clock::system());
+    AuthHttpTransport(QUrl serviceUrl, QString anonKey, Clock &clock);
     ~AuthHttpTransport();
 
     // The service URL joined with `path` and `query` (each value percent-encoded).

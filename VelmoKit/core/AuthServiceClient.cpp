@@ -184,7 +184,7 @@ std::shared_ptr<AuthServiceClient> AuthServiceClient::create(const Configuration
 
 AuthServiceClient::AuthServiceClient(QUrl serviceUrl, const Configuration &configuration, SessionStore &store,
                                      Clock &clock)
-    : m_http(std::move(serviceUrl), configuration.anonKey)
+    : m_http(std::move(serviceUrl), configuration.anonKey, clock)
     , m_callbackScheme(configuration.callbackScheme)
     , m_store(store)
     , m_clock(clock)

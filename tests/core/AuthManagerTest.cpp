@@ -276,10 +276,14 @@ TEST_F(AuthManagerTest, RestoreWhileOfflineKeepsTheSessionAndRenewsItLater)
 
     // Still offline at the first retry; the next one, 60 s later, gets through. The retry
     // fails on a real socket: time moves on only once its request reached the service and
-    // the next retry is scheduled.
+    // the next retry is scheduled. The request's own deadline is a timer too, so the wait
+    // is for two new timers (that deadline, then the next retry) with only one left.
     const size_t before = refreshRequests();
+    const int timersBefore = clock.timersStarted();
     clock.advance(30s);
-    ASSERT_TRUE(waitUntil([&] { return refreshRequests() > before && clock.pendingTimers() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return refreshRequests() > before && clock.timersStarted() >= timersBefore + 2 && clock.pendingTimers() == 1;
+    }));
     EXPECT_TRUE(auth.isAuthenticated());
     service.setOffline(false);
     clock.advance(59s);

@@ -9,36 +9,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 using namespace Velmo;
 using namespace Velmo::Testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Virtual time that also counts the timers started, so a test can tell when the idle
-// timer has started over: the real sign that a dripped byte has reached the client.
-class CountingClock final : public Clock {
-public:
-    ManualClock manual;
-    std::atomic<int> started{0};
-
-    Duration monotonicNow() const override { return manual.monotonicNow(); }
-    QDateTime now() const override { return manual.now(); }
-    std::uint64_t startTimer(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire) override
-    {
-        ++started;
-        return manual.startTimer(delay, std::move(executor), std::move(fire));
-    }
-    std::uint64_t startTimerCountingSuspend(Duration delay, std::shared_ptr<Executor> executor,
-                                            std::function<void()> fire) override
-    {
-        ++started;
-        return manual.startTimerCountingSuspend(delay, std::move(executor), std::move(fire));
-    }
-    void cancelTimer(std::uint64_t id) override { manual.cancelTimer(id); }
-};
 
 quint32 crc32(const QByteArray &bytes)
 {
@@ -68,7 +43,7 @@ enum class Client { backend, auth };
 class HttpTransports : public ::testing::TestWithParam<Client> {
 protected:
     FakeHttpServer server;
-    CountingClock clock;
+    ManualClock clock;
     std::unique_ptr<HttpTransport> backend = std::make_unique<HttpTransport>(clock);
     std::unique_ptr<AuthHttpTransport> auth =
         std::make_unique<AuthHttpTransport>(QUrl(server.baseUrl()), QStringLiteral("key"), clock);
@@ -112,19 +87,20 @@ TEST_P(HttpTransports, DrippingServerFailsAtTheDeadline)
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
 
     for (int second = 20; second < 60; second += 20) {
-        clock.manual.advance(20s);
-        const int timers = clock.started;
+        clock.advance(20s);
+        const int timers = clock.timersStarted();
         server.dripByte();
-        // The backend's idle timer starts over once the byte is in; the sign-in service's
-        // silence timeout is Qt's own and runs in real time.
+        // The backend's idle timer starts over once the byte is in (a timer started anew is
+        // the real sign that the byte reached the client); the sign-in service's silence
+        // timeout is Qt's own and runs in real time.
         if (GetParam() == Client::backend)
-            ASSERT_TRUE(waitUntil([&] { return clock.started > timers; }));
+            ASSERT_TRUE(waitUntil([&] { return clock.timersStarted() > timers; }));
     }
-    clock.manual.advance(19s);
+    clock.advance(19s);
     settle();
     EXPECT_FALSE(task.isFinished());
 
-    clock.manual.advance(1s);
+    clock.advance(1s);
     const auto error = velmoErrorOf(finish(task));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), VelmoError::Kind::networkError);
@@ -132,7 +108,7 @@ TEST_P(HttpTransports, DrippingServerFailsAtTheDeadline)
                                     ? "Network error: The request did not finish within 60 s."
                                     : "Could not reach the authentication service: The request did not finish "
                                       "within 60 s.");
-    EXPECT_EQ(clock.manual.pendingTimers(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 // Qt reports a body it cannot decode as an error under the 200 it had already seen; the
@@ -179,5 +155,5 @@ TEST_P(HttpTransports, DestroyingTheTransportMidTransferCancelsTheCaller)
     const auto outcome = finish(task);
     ASSERT_FALSE(outcome.isSuccess());
     EXPECT_TRUE(isCancellation(outcome.error()));
-    EXPECT_EQ(clock.manual.pendingTimers(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }

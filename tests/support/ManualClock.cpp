@@ -44,6 +44,12 @@ std::uint64_t ManualClock::add(Duration delay, std::shared_ptr<Executor> executo
     return id;
 }
 
+int ManualClock::timersStarted() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_nextId - 1);
+}
+
 void ManualClock::cancelTimer(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);

@@ -29,6 +29,9 @@ public:
     int pendingTimers() const;
     // Of those, the ones started to count suspended time too.
     int pendingTimersCountingSuspend() const;
+    // Every timer started so far, fired and cancelled ones included: tells a timer that was
+    // replaced apart from the same one still pending.
+    int timersStarted() const;
 
 private:
     struct Timer {
