@@ -97,15 +97,18 @@ std::shared_ptr<BluetoothHeadsetRouteCoordinator> AudioCaptureEngine::bluetoothR
 void AudioCaptureEngine::startCaptureOnQueue(StartRequest request)
 {
     const auto coordinator = bluetoothRouteCoordinator();
+    std::exception_ptr failure;
     try {
         const BluetoothRoutePreparation route = runBlocking(*coordinator->queue(), [&] { return coordinator->prepare(request.source); });
         buildCaptureSession(request, route.preRollDuration);
     } catch (...) {
-        coordinator->releaseRouteImmediately();
-        request.onSetUpEnded(setUpFailure(std::current_exception()));
-        return;
+        failure = setUpFailure(std::current_exception());
     }
-    request.onSetUpEnded(nullptr);
+    if (failure)
+        coordinator->releaseRouteImmediately();
+    // Handed over only once the handler has let go of the exception: this thread must not
+    // touch its reference count while the receiver may already be freeing it.
+    request.onSetUpEnded(std::move(failure));
 }
 
 void AudioCaptureEngine::buildCaptureSession(const StartRequest &request, double preRollDuration)

@@ -73,7 +73,8 @@ QCoro::Task<void> AudioService::startCapture(AudioCaptureSource source, ChunkHan
     auto releasedGuard = std::make_shared<ReleasedGuard>(completion);
     request.onSetUpEnded = [service, generation, chunkHandler, completion, releasedGuard](std::exception_ptr error) {
         releasedGuard->disarm();
-        Executor::main()->post([service, generation, chunkHandler, completion, error] {
+        // The error moves on: this (capture) thread keeps no reference to it.
+        Executor::main()->post([service, generation, chunkHandler, completion, error = std::move(error)] {
             if (error)
                 completion.fail(error);
             else if (!service)

@@ -165,8 +165,6 @@ std::shared_ptr<Executor> Executor::create(const QString &name)
     std::shared_ptr<Executor> executor(new Executor(name, thread, true));
     attach(executor);
     liveWorkers().add(executor);
-    // The context object is deleted on its own thread when the thread finishes.
-    QObject::connect(thread, &QThread::finished, executor->m_context, &QObject::deleteLater);
     thread->start();
     return executor;
 }
@@ -222,6 +220,9 @@ Executor::~Executor()
             job.ifDropped();
     }
     dropped.clear();
+    // The context goes on its own thread; a worker thread delivers its pending deferred
+    // deletes as it finishes.
+    m_context->deleteLater();
     if (m_ownsThread) {
         m_thread->quit();
         if (QThread::currentThread() != m_thread) {
@@ -235,8 +236,6 @@ Executor::~Executor()
             if (QCoreApplication::instance())
                 main()->post([] { retiredThreads().joinAll(); });
         }
-    } else {
-        m_context->deleteLater();
     }
 }
 

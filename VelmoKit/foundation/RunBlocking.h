@@ -6,7 +6,9 @@
 
 #include "foundation/Executor.h"
 
+#include <exception>
 #include <future>
+#include <optional>
 #include <type_traits>
 
 namespace Velmo {
@@ -17,21 +19,31 @@ auto runBlocking(Executor &executor, Fn fn) -> std::invoke_result_t<Fn>
     using Result = std::invoke_result_t<Fn>;
     if (executor.isCurrent())
         return fn();
-    std::promise<Result> promise;
-    auto future = promise.get_future();
-    executor.post([&promise, &fn] {
+    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+    std::optional<Stored> result;
+    std::exception_ptr failure;
+    std::promise<void> ran;
+    auto future = ran.get_future();
+    executor.post([&] {
         try {
             if constexpr (std::is_void_v<Result>) {
                 fn();
-                promise.set_value();
+                result.emplace(true);
             } else {
-                promise.set_value(fn());
+                result.emplace(fn());
             }
         } catch (...) {
-            promise.set_exception(std::current_exception());
+            failure = std::current_exception();
         }
+        // Only once the handler has let go of the exception: this thread must not touch its
+        // reference count while the caller may already be freeing it.
+        ran.set_value();
     });
-    return future.get();
+    future.get();
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
 }
 
 } // namespace Velmo
