@@ -1,6 +1,7 @@
 // The provider manager going while a resolution is under way: the callers waiting for it
 // end cancelled, and nothing that finishes afterwards reaches back into the manager (the
 // address sanitizer build reports any such read).
+#include "InertRecognizer.h"
 #include "core/APIClient.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
@@ -19,18 +20,10 @@ using namespace Velmo::Testing;
 namespace {
 
 // A recogniser whose seeding lasts until the test lets it end.
-struct SlowSeedingRecognizer final : ASRProvider, SessionSeedable {
+struct SlowSeedingRecognizer final : InertRecognizer, SessionSeedable {
     Waiter<void> seeded;
     bool seeding = false;
 
-    QString name() const override { return QStringLiteral("slow-seeding"); }
-    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback, CancellationToken) override
-    {
-        co_return PartialTranscriptStream::finished();
-    }
-    QCoro::Task<void> sendAudio(QByteArray, CancellationToken) override { co_return; }
-    QCoro::Task<QString> stop(CancellationToken) override { co_return QString(); }
-    QCoro::Task<void> disconnect() override { co_return; }
     QCoro::Task<void> seed(RealtimeSessionResponse) override
     {
         seeding = true;

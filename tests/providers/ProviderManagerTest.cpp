@@ -1,5 +1,6 @@
 // The provider manager against the fake backend: one resolution shared by concurrent
 // callers, the recogniser chosen by the grant's provider name, and retries after failure.
+#include "InertRecognizer.h"
 #include "core/APIClient.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
@@ -20,18 +21,6 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-// A recogniser a session-driver test would supply; it does nothing and is never connected here.
-struct InertRecognizer : ASRProvider {
-    QString name() const override { return QStringLiteral("inert"); }
-    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback, CancellationToken) override
-    {
-        co_return PartialTranscriptStream::finished();
-    }
-    QCoro::Task<void> sendAudio(QByteArray, CancellationToken) override { co_return; }
-    QCoro::Task<QString> stop(CancellationToken) override { co_return QString(); }
-    QCoro::Task<void> disconnect() override { co_return; }
-};
 
 // The same, taking a grant from the manager; records the grants it was given.
 struct SeedableRecognizer final : InertRecognizer, SessionSeedable {
