@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -52,35 +53,49 @@ void takeOver(void *address)
 #endif
 }
 
-// Worker threads whose executor was destroyed on the thread itself. They are joined by
-// the main thread soon after, and at the latest when the process exits.
+// Waits for a worker thread to end and deletes it. Its executor's context was handed to
+// deleteLater() before the thread was told to quit, so it normally went on its own thread;
+// if the thread ended without getting to it (the executor went during the thread's own
+// wind-down), it goes here, with any wake-up still queued for it.
+void joinAndDelete(QThread *thread, const QPointer<QObject> &context)
+{
+    thread->wait();
+    delete context.data();
+    delete thread;
+    --g_liveWorkerThreads;
+}
+
+// Worker threads whose executor was destroyed on the thread itself, with the executor's
+// context. They are joined by the main thread soon after, and at the latest when the
+// process exits.
 class RetiredThreads {
 public:
     ~RetiredThreads() { joinAll(); }
 
-    void add(QThread *thread)
+    void add(QThread *thread, QPointer<QObject> context)
     {
         std::lock_guard lock(m_mutex);
-        m_threads.push_back(thread);
+        m_threads.push_back({thread, context});
     }
 
     void joinAll()
     {
-        std::vector<QThread *> threads;
+        std::vector<Retired> threads;
         {
             std::lock_guard lock(m_mutex);
             threads.swap(m_threads);
         }
-        for (QThread *thread : threads) {
-            thread->wait();
-            delete thread;
-            --g_liveWorkerThreads;
-        }
+        for (const Retired &retired : threads)
+            joinAndDelete(retired.thread, retired.context);
     }
 
 private:
+    struct Retired {
+        QThread *thread;
+        QPointer<QObject> context;
+    };
     std::mutex m_mutex;
-    std::vector<QThread *> m_threads;
+    std::vector<Retired> m_threads;
 };
 
 RetiredThreads &retiredThreads()
@@ -220,22 +235,19 @@ Executor::~Executor()
             job.ifDropped();
     }
     dropped.clear();
-    // The context goes on its own thread; a worker thread delivers its pending deferred
-    // deletes as it finishes.
+    const QPointer<QObject> context(m_context);
     m_context->deleteLater();
-    if (m_ownsThread) {
-        m_thread->quit();
-        if (QThread::currentThread() != m_thread) {
-            m_thread->wait();
-            delete m_thread;
-            --g_liveWorkerThreads;
-        } else {
-            // Destroyed from its own thread (the last reference was dropped by one of its
-            // jobs): the thread is joined and deleted later, from another thread.
-            retiredThreads().add(m_thread);
-            if (QCoreApplication::instance())
-                main()->post([] { retiredThreads().joinAll(); });
-        }
+    if (!m_ownsThread)
+        return;
+    m_thread->quit();
+    if (QThread::currentThread() != m_thread) {
+        joinAndDelete(m_thread, context);
+    } else {
+        // Destroyed from its own thread (the last reference was dropped by one of its jobs):
+        // the thread is joined and deleted later, from another thread.
+        retiredThreads().add(m_thread, context);
+        if (QCoreApplication::instance())
+            main()->post([] { retiredThreads().joinAll(); });
     }
 }
 

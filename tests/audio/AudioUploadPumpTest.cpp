@@ -370,8 +370,12 @@ TEST(AudioUploadPumpConcurrency, CancelWhileProducing)
     auto pump = AudioUploadPump::create(524288);
     pump->bind(sink.consumer(), sink.onError());
     std::thread producer([&] {
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < 5000; ++i) {
+            // Never up to the limit: an overflow before the cancel is a real error, not this test's.
+            while (pump->queuedBytes() > pump->maximumBufferedBytes() / 2)
+                std::this_thread::yield();
             pump->append(QByteArray(640, 'x'));
+        }
     });
     pump->cancel();
     producer.join();

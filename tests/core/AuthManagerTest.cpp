@@ -107,10 +107,18 @@ protected:
         store.setValue("session", session.toStorage());
         return session;
     }
+    // The secret store as the next start would find it. Saves and removals run behind the
+    // operation that queued them, so they are let finish first (the in-memory store answers
+    // at once unless a test holds its changes).
+    const QHash<QString, QByteArray> &storedValues() const
+    {
+        settle();
+        return store.values();
+    }
     std::optional<AuthSession> storedSession() const
     {
-        return store.values().contains("session") ? AuthSession::fromStorage(store.values().value("session"))
-                                                  : std::nullopt;
+        const auto &values = storedValues();
+        return values.contains("session") ? AuthSession::fromStorage(values.value("session")) : std::nullopt;
     }
     size_t refreshRequests() const
     {
@@ -254,7 +262,7 @@ TEST_F(AuthManagerTest, RestoreRefusedByTheServiceSignsOutEverywhere)
     run([&](CancellationToken t) { return auth.restoreSession(t); });
 
     expectSignedOut();
-    EXPECT_FALSE(store.values().contains("session"));
+    EXPECT_FALSE(storedValues().contains("session"));
     EXPECT_FALSE(loadingChanges.empty());
     EXPECT_FALSE(auth.isLoading());
 }
@@ -323,7 +331,7 @@ TEST_F(AuthManagerTest, MagicLinkSignsInWhenItsCallbackArrivesEvenAfterARestart)
     EXPECT_EQ(restarted.country(), "DE");
     EXPECT_EQ(restartedLoadingChanges, 0);
     EXPECT_TRUE(storedSession());
-    EXPECT_FALSE(store.values().contains("pkce-code-verifier")); // used up
+    EXPECT_FALSE(storedValues().contains("pkce-code-verifier")); // used up
 }
 
 TEST_F(AuthManagerTest, MagicLinkFailureIsPassedOnUnchanged)
@@ -359,6 +367,7 @@ TEST_F(AuthManagerTest, BrowserSignInCompletesThroughTheCallback)
     EXPECT_TRUE(finish(signIn).isSuccess());
     expectSignedInAsAlice();
     EXPECT_FALSE(auth.isLoading());
+    settle(); // the session's save, queued behind the sign-in, ends and its deadline with it
     EXPECT_EQ(clock.pendingTimers(), 0); // the timeout went with the wait
 }
 
@@ -447,12 +456,12 @@ TEST_F(AuthManagerTest, StrayCallbacksSignNobodyIn)
         TaskHandle<void> signIn;
         if (c.browserSignInWaits)
             signIn = startBrowserSignIn();
-        const auto verifier = store.values().value("pkce-code-verifier");
+        const auto verifier = storedValues().value("pkce-code-verifier");
         handleCallback(c.url);
 
         expectSignedOut();
-        EXPECT_FALSE(store.values().contains("session"));
-        EXPECT_EQ(store.values().value("pkce-code-verifier"), verifier); // the real callback can still come
+        EXPECT_FALSE(storedValues().contains("session"));
+        EXPECT_EQ(storedValues().value("pkce-code-verifier"), verifier); // the real callback can still come
         if (c.browserSignInWaits) {
             EXPECT_EQ(velmoErrorOf(finish(signIn)), VelmoError::apiError(c.expectedError));
             EXPECT_FALSE(auth.isLoading());
@@ -619,7 +628,7 @@ TEST_F(AuthManagerTest, BrowserSignInCancelledWhileStoringTheVerifierOpensNoBrow
     settle();
     EXPECT_TRUE(opener.opened().isEmpty());
     EXPECT_FALSE(auth.isLoading());
-    EXPECT_TRUE(store.values().contains("pkce-code-verifier"));
+    EXPECT_TRUE(storedValues().contains("pkce-code-verifier"));
 }
 
 // --- profile and sign-out ------------------------------------------------------------
@@ -691,7 +700,7 @@ TEST_F(AuthManagerTest, SignOutEndsEverySessionAndAFailedOneKeepsTheUserSignedIn
     const QJsonObject elsewhere = service.issueSession(aliceId); // another device
     run([&](CancellationToken t) { return auth.signOut(t); });
     expectSignedOut();
-    EXPECT_FALSE(store.values().contains("session"));
+    EXPECT_FALSE(storedValues().contains("session"));
     const auto logout = service.http().requestsTo("/auth/v1/logout").back();
     EXPECT_EQ(logout.target, "/auth/v1/logout?scope=global");
     EXPECT_EQ(logout.header("authorization"), "Bearer " + current.accessToken.toUtf8());
