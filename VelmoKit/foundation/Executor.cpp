@@ -66,12 +66,10 @@ void joinAndDelete(QThread *thread, const QPointer<QObject> &context)
 }
 
 // Worker threads whose executor was destroyed on the thread itself, with the executor's
-// context. They are joined by the main thread soon after, and at the latest when the
-// process exits.
+// context. They are joined by the main thread soon after; one still running when the
+// process exits ends with it.
 class RetiredThreads {
 public:
-    ~RetiredThreads() { joinAll(); }
-
     void add(QThread *thread, QPointer<QObject> context)
     {
         std::lock_guard lock(m_mutex);
@@ -100,8 +98,9 @@ private:
 
 RetiredThreads &retiredThreads()
 {
-    static RetiredThreads threads;
-    return threads;
+    // Never destroyed: a worker may retire while the process is exiting.
+    static auto *threads = new RetiredThreads();
+    return *threads;
 }
 
 // The worker executors that exist, for afterQueuedWork().
