@@ -1,7 +1,10 @@
 # Sourced by test.sh (bash): starts the services the tests rely on, private to this run.
 #   - a D-Bus session bus with gnome-keyring's Secret Service, unlocked (for the keychain);
 #   - a PulseAudio daemon with no hardware: a null sink as default output and a pipe source
-#     as default microphone (16 kHz mono s16le). Tests write PCM into $VELMO_TEST_MIC_FIFO.
+#     as default microphone (16 kHz mono s16le). Tests write PCM into $VELMO_TEST_MIC_FIFO;
+#   - an Xvfb X server on a free display (DISPLAY), for key grabs, XTest and xdotool;
+#   - the AT-SPI accessibility bus on the session bus, so Qt programs in the tests expose
+#     their accessibility tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
 # On a developer's machine each service is best-effort: a failure is logged and the tests
 # that need it skip. With CI=true every service must start: sourcing this file then
 # returns 1 after naming each one that did not (the services that did start still run, so
@@ -108,6 +111,41 @@ else
     velmo_service_missing PulseAudio "pulseaudio not installed; no audio server"
 fi
 
+# Xvfb on the first free display; -displayfd reports the number it took.
+unset DISPLAY WAYLAND_DISPLAY
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
+        3>"$VELMO_SERVICES_DIR/xvfb.display" >"$VELMO_SERVICES_DIR/xvfb.log" 2>&1 &
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
+    if velmo_wait_for grep -q '[0-9]' "$VELMO_SERVICES_DIR/xvfb.display"; then
+        export DISPLAY=":$(head -n1 "$VELMO_SERVICES_DIR/xvfb.display")"
+        export XDG_SESSION_TYPE=x11
+        velmo_services_log "Xvfb at DISPLAY=$DISPLAY"
+    else
+        velmo_service_missing Xvfb "did not start (see $VELMO_SERVICES_DIR/xvfb.log)"
+    fi
+    if ! command -v xdotool >/dev/null; then
+        velmo_service_missing xdotool "not installed; the tests press keys with it"
+    fi
+else
+    velmo_service_missing Xvfb "Xvfb not installed; no X server"
+fi
+
+# The AT-SPI bus: the launcher registers org.a11y.Bus on the session bus and starts the
+# registry daemon on first use.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -n "${DISPLAY:-}" ] && [ -x /usr/libexec/at-spi-bus-launcher ]; then
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$VELMO_SERVICES_DIR/atspi.log" 2>&1 &
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+    if velmo_wait_for sh -c 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | grep -q unix:'; then
+        velmo_services_log "AT-SPI bus running"
+    else
+        velmo_service_missing AT-SPI "the accessibility bus did not start (see $VELMO_SERVICES_DIR/atspi.log)"
+    fi
+else
+    velmo_service_missing AT-SPI "at-spi-bus-launcher, the session bus or the X server is missing"
+fi
+
 velmo_stop_test_services() {
     local pid
     for pid in $VELMO_SERVICE_PIDS; do
@@ -119,7 +157,7 @@ velmo_stop_test_services() {
     VELMO_SERVICE_PIDS=""
     rm -rf "$VELMO_SERVICES_DIR"
     VELMO_SERVICES_MISSING=""
-    unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH VELMO_TEST_MIC_FIFO \
+    unset DBUS_SESSION_BUS_ADDRESS DISPLAY XDG_SESSION_TYPE QT_LINUX_ACCESSIBILITY_ALWAYS_ON NO_AT_BRIDGE PULSE_SERVER PULSE_RUNTIME_PATH VELMO_TEST_MIC_FIFO \
         XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 }
 
