@@ -107,5 +107,25 @@
         <source>Follow System Default</source>
         <translation>Follow System Default</translation>
     </message>
+    <message id="hotkey.error.keyTaken">
+        <source>Another application already uses this key as its shortcut.</source>
+        <translation>Another application already uses this key as its shortcut.</translation>
+    </message>
+    <message id="hotkey.error.wayland">
+        <source>The hotkey needs an X11 session. In a Wayland session an application sees keys only while its own window has focus.</source>
+        <translation>The hotkey needs an X11 session. In a Wayland session an application sees keys only while its own window has focus.</translation>
+    </message>
+    <message id="hotkey.error.noDisplay">
+        <source>The hotkey needs an X11 session, and no X display is set.</source>
+        <translation>The hotkey needs an X11 session, and no X display is set.</translation>
+    </message>
+    <message id="hotkey.error.displayUnreachable">
+        <source>The hotkey needs an X11 session, and the X display cannot be reached.</source>
+        <translation>The hotkey needs an X11 session, and the X display cannot be reached.</translation>
+    </message>
+    <message id="hotkey.error.keyMissing">
+        <source>The keyboard layout has no such key.</source>
+        <translation>The keyboard layout has no such key.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,87 @@
+// One connection to the X server for the keyboard seams: opened once, read on the main
+// thread through a socket notifier, its events handed to whoever listens. Knows the
+// keyboard's layout (keysyms to keycodes, which modifier bit Alt and Super are on).
+// Opening fails with a reason for the user when there is no X11 session, Wayland
+// included: there an application sees keys only while its own window has focus.
+#pragma once
+
+#include "platform/KeyboardEvents.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSocketNotifier;
+struct _XCBKeySymbols;
+
+namespace Velmo {
+
+class X11Connection final : public std::enable_shared_from_this<X11Connection> {
+public:
+    // Null with `failure` set when there is no X11 display to use.
+    static std::shared_ptr<X11Connection> open(QString *failure);
+    ~X11Connection();
+    X11Connection(const X11Connection &) = delete;
+    X11Connection &operator=(const X11Connection &) = delete;
+
+    xcb_connection_t *xcb() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+
+    // The keycodes that produce `key` on the current layout (none when the layout lacks it).
+    std::vector<xcb_keycode_t> keycodes(PhysicalKey key) const;
+    PhysicalKey physicalKey(xcb_keycode_t keycode) const;
+    // The core modifier mask of a modifier flag (Alt and Super by the server's mapping).
+    uint16_t modifierMask(quint32 flag) const;
+    uint16_t numLockMask() const { return m_numLockMask; }
+    // Our flags from a core event state.
+    quint32 flagsFromState(uint16_t state) const;
+    // The first event of the XInput extension, 0 when the server lacks XInput 2.2.
+    uint8_t xinputOpcode() const { return m_xinputOpcode; }
+
+    // Passive grabs are counted here, so two owners of the same key on this connection
+    // (a second hotkey service) share one grab; false when the server refused it.
+    // Starts the grab unless this connection holds it already; the cookie to check then.
+    std::optional<xcb_void_cookie_t> retainGrab(xcb_keycode_t keycode, uint16_t modifiers);
+    void releaseGrab(xcb_keycode_t keycode, uint16_t modifiers);
+
+    using Listener = std::function<void(const xcb_generic_event_t *)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+    // Reads what the server sent. Call after a request that waited for a reply: events
+    // read meanwhile sit in xcb's queue, and the socket will not signal them again.
+    void dispatchPending();
+    // The same, from the event loop: for code that ran a request from inside a listener.
+    void dispatchSoon();
+
+private:
+    X11Connection(xcb_connection_t *connection, xcb_window_t root);
+    void readLayout();
+    void enableDetectableAutoRepeat();
+    void queryXInput();
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root;
+    _XCBKeySymbols *m_keySymbols = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    uint16_t m_optionMask = 0;
+    uint16_t m_commandMask = 0;
+    uint16_t m_numLockMask = 0;
+    uint8_t m_xinputOpcode = 0;
+    int m_nextListenerId = 1;
+    QList<std::pair<int, std::shared_ptr<Listener>>> m_listeners;
+    bool m_dispatching = false;
+    QMap<QPair<xcb_keycode_t, uint16_t>, int> m_grabCounts;
+};
+
+// "Right Ctrl is taken" and the like, when the server refuses a grab.
+QString keyAlreadyTakenReason();
+
+} // namespace Velmo

@@ -1,0 +1,73 @@
+#include "platform/linux/X11KeyEventTaps.h"
+
+#include "platform/linux/X11KeyGrab.h"
+
+namespace Velmo {
+
+namespace {
+
+class X11KeyEventTap final : public KeyEventTap {
+public:
+    X11KeyEventTap(std::shared_ptr<X11Connection> connection, std::unique_ptr<X11KeyGrab> grab, PhysicalKey key,
+                   Handlers handlers)
+        : m_connection(std::move(connection))
+        , m_grab(std::move(grab))
+        , m_key(key)
+        , m_handlers(std::move(handlers))
+    {
+        m_listener = m_connection->addListener([this](const xcb_generic_event_t *event) { handle(event); });
+    }
+    ~X11KeyEventTap() override { m_connection->removeListener(m_listener); }
+    void enable() override {}
+
+private:
+    // While the key is held the keyboard is ours: other keys come here too, and are dropped
+    // like the events the grab takes.
+    void handle(const xcb_generic_event_t *event)
+    {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return;
+        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        if (key->root != m_connection->root() || !m_grab->holds(key->detail))
+            return;
+        const auto kind = type == XCB_KEY_PRESS ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
+        m_handlers.onEvent({kind, m_key, m_connection->flagsFromState(key->state)});
+    }
+
+    std::shared_ptr<X11Connection> m_connection;
+    std::unique_ptr<X11KeyGrab> m_grab;
+    PhysicalKey m_key;
+    Handlers m_handlers;
+    int m_listener = 0;
+};
+
+} // namespace
+
+X11KeyEventTaps::X11KeyEventTaps(std::shared_ptr<X11Connection> connection, QString unavailableReason)
+    : m_connection(std::move(connection))
+    , m_unavailableReason(std::move(unavailableReason))
+{
+}
+
+std::unique_ptr<KeyEventTap> X11KeyEventTaps::createTap(PhysicalKey key, KeyEventTap::Handlers handlers)
+{
+    if (!m_connection) {
+        m_failureReason = m_unavailableReason;
+        return nullptr;
+    }
+    const auto keycodes = m_connection->keycodes(key);
+    if (keycodes.empty()) {
+        //% "The keyboard layout has no such key."
+        m_failureReason = qtTrId("hotkey.error.keyMissing");
+        return nullptr;
+    }
+    auto grab = X11KeyGrab::grab(m_connection, keycodes, {XCB_MOD_MASK_ANY});
+    if (!grab) {
+        m_failureReason = keyAlreadyTakenReason();
+        return nullptr;
+    }
+    return std::make_unique<X11KeyEventTap>(m_connection, std::move(grab), key, std::move(handlers));
+}
+
+} // namespace Velmo

@@ -1,0 +1,63 @@
+#include "platform/linux/X11KeyGrab.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Velmo {
+
+std::unique_ptr<X11KeyGrab> X11KeyGrab::grab(std::shared_ptr<X11Connection> connection,
+                                             const std::vector<xcb_keycode_t> &keycodes,
+                                             const std::vector<uint16_t> &modifierStates)
+{
+    std::vector<Grab> grabs;
+    std::vector<xcb_void_cookie_t> checks;
+    for (xcb_keycode_t keycode : keycodes) {
+        for (uint16_t modifiers : modifierStates) {
+            grabs.push_back({keycode, modifiers});
+            if (const auto cookie = connection->retainGrab(keycode, modifiers))
+                checks.push_back(*cookie);
+        }
+    }
+    bool refused = grabs.empty();
+    for (const xcb_void_cookie_t &cookie : checks) {
+        if (xcb_generic_error_t *error = xcb_request_check(connection->xcb(), cookie)) {
+            refused = true;
+            std::free(error);
+        }
+    }
+    connection->dispatchSoon();
+    auto result = std::unique_ptr<X11KeyGrab>(new X11KeyGrab(std::move(connection), std::move(grabs)));
+    if (refused)
+        return nullptr; // gives back the grabs that were made
+    return result;
+}
+
+X11KeyGrab::X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs)
+    : m_connection(std::move(connection))
+    , m_grabs(std::move(grabs))
+{
+}
+
+X11KeyGrab::~X11KeyGrab()
+{
+    for (const Grab &grab : m_grabs)
+        m_connection->releaseGrab(grab.keycode, grab.modifiers);
+}
+
+bool X11KeyGrab::holds(xcb_keycode_t keycode) const
+{
+    return std::any_of(m_grabs.begin(), m_grabs.end(), [keycode](const Grab &grab) { return grab.keycode == keycode; });
+}
+
+std::vector<uint16_t> withLockStates(const X11Connection &connection, uint16_t mask)
+{
+    const uint16_t numLock = connection.numLockMask();
+    std::vector<uint16_t> states{mask, uint16_t(mask | XCB_MOD_MASK_LOCK)};
+    if (numLock) {
+        states.push_back(mask | numLock);
+        states.push_back(mask | numLock | XCB_MOD_MASK_LOCK);
+    }
+    return states;
+}
+
+} // namespace Velmo

@@ -1,0 +1,161 @@
+// The hotkey service on the real X server, with xdotool pressing keys like a user and
+// another client holding the focus (and, for the refusals, the keys).
+#include "platform/linux/SystemHotkeyPlatform.h"
+#include "session/HotkeyService.h"
+#include "support/EventLoop.h"
+#include "support/Printers.h"
+#include "support/RequiredService.h"
+#include "support/x11/X11TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace Velmo;
+using Velmo::Testing::X11TestClient;
+using Velmo::Testing::xdotool;
+
+namespace {
+
+// Lets the event loop run for `ms` of real time: the X server's auto-repeat is real time.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class HotkeyServiceX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = Testing::missingX11Desktop())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        other = std::make_unique<X11TestClient>();
+        service = std::make_unique<HotkeyService>(systemHotkeyPlatform());
+        service->onActivate = [this] { ++activations; };
+        service->onDeactivate = [this] { ++deactivations; };
+    }
+    void TearDown() override
+    {
+        if (service)
+            service->unregister();
+        // No key is left down for the next test.
+        if (other)
+            xdotool({"keyup", "Control_R", "Super_R", "Alt_R", "Control_L", "Alt_L", "Super_L", "space"});
+    }
+
+    // Holds `keys` (xdotool's "ctrl+space" form) past the server's auto-repeat delay.
+    void hold(const QString &keys)
+    {
+        ASSERT_TRUE(xdotool({"keydown", keys}));
+        ASSERT_TRUE(Testing::waitUntil([this] { return activations == 1; }));
+        runFor(900);
+        ASSERT_TRUE(xdotool({"keyup", keys}));
+        ASSERT_TRUE(Testing::waitUntil([this] { return deactivations == 1; }));
+        // A stray repeat or edge would arrive within a few round trips.
+        runFor(100);
+    }
+
+    std::unique_ptr<X11TestClient> other;
+    std::unique_ptr<HotkeyService> service;
+    int activations = 0;
+    int deactivations = 0;
+};
+
+struct HoldCase {
+    const char *name;
+    HotkeyMode mode;
+    const char *keys;
+};
+
+class HotkeyHoldX11Test : public HotkeyServiceX11Test, public ::testing::WithParamInterface<HoldCase> {};
+
+// A hold gives one activate and one deactivate however long the server repeats the key,
+// and the application with the focus sees nothing of it.
+TEST_P(HotkeyHoldX11Test, AHoldIsOnePressTheOthersNeverSee)
+{
+    ASSERT_TRUE(service->registerMode(GetParam().mode)) << service->registrationError().value_or("").toStdString();
+    hold(GetParam().keys);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(deactivations, 1);
+    const QString seen = other->received();
+    EXPECT_FALSE(seen.contains("space")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("ffe4") || seen.contains("ffec") || seen.contains("ffea")) << seen.toStdString();
+}
+
+const HoldCase holdCases[] = {
+    {"fnIsRightCtrl", HotkeyMode::fn, "Control_R"},
+    {"rightCommand", HotkeyMode::rightCommand, "Super_R"},
+    {"rightOption", HotkeyMode::rightOption, "Alt_R"},
+    {"controlSpace", HotkeyMode::controlSpace, "ctrl+space"},
+    {"optionSpace", HotkeyMode::optionSpace, "alt+space"},
+    {"commandSpace", HotkeyMode::commandSpace, "super+space"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, HotkeyHoldX11Test, ::testing::ValuesIn(holdCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HotkeyServiceX11Test, OtherKeysStillReachTheFocusedApplication)
+{
+    ASSERT_TRUE(service->registerMode(HotkeyMode::fn));
+    ASSERT_TRUE(xdotool({"key", "a", "Control_L+b", "shift+space"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return other->received().endsWith("-space"); }));
+    EXPECT_EQ(other->received(), "+a -a +ffe3 +b -ffe3 -b +ffe1 +space -ffe1 -space");
+
+    ASSERT_TRUE(service->registerMode(HotkeyMode::optionSpace));
+    ASSERT_TRUE(xdotool({"key", "alt+shift+space"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return other->received().count("+space") == 2; }));
+    runFor(100);
+    EXPECT_EQ(activations, 0);
+}
+
+TEST_F(HotkeyServiceX11Test, AKeyAnotherClientHoldsIsARefusedRegistration)
+{
+    struct Case {
+        HotkeyMode mode;
+        quint32 keysym;
+        uint16_t modifiers;
+    };
+    for (const Case &c : {Case{HotkeyMode::rightCommand, 0xffec, XCB_MOD_MASK_ANY},
+                          Case{HotkeyMode::controlSpace, 0x20, XCB_MOD_MASK_CONTROL}}) {
+        X11TestClient shortcutTool;
+        ASSERT_TRUE(shortcutTool.grabKey(c.keysym, c.modifiers));
+        EXPECT_FALSE(service->registerMode(c.mode));
+        EXPECT_EQ(service->registrationError(), "Another application already uses this key as its shortcut.");
+    }
+    // Once the other client is gone the key is free.
+    EXPECT_TRUE(service->registerMode(HotkeyMode::controlSpace));
+    EXPECT_EQ(service->registrationError(), std::nullopt);
+}
+
+TEST_F(HotkeyServiceX11Test, UnregisteringWhileHeldReleasesOnce)
+{
+    ASSERT_TRUE(service->registerMode(HotkeyMode::rightCommand));
+    ASSERT_TRUE(xdotool({"keydown", "Super_R"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return activations == 1; }));
+    service->unregister();
+    ASSERT_TRUE(Testing::waitUntil([this] { return deactivations == 1; }));
+    ASSERT_TRUE(xdotool({"keyup", "Super_R"}));
+    runFor(100);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(deactivations, 1);
+}
+
+TEST_F(HotkeyServiceX11Test, AWaylandSessionRefusesTheHotkeyAndSaysWhy)
+{
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    HotkeyService onWayland(systemHotkeyPlatform());
+    qunsetenv("WAYLAND_DISPLAY");
+    onWayland.onActivate = [] {};
+    onWayland.onDeactivate = [] {};
+    for (HotkeyMode mode : {HotkeyMode::fn, HotkeyMode::optionSpace}) {
+        EXPECT_FALSE(onWayland.registerMode(mode));
+        EXPECT_EQ(onWayland.registrationError(),
+                  "The hotkey needs an X11 session. In a Wayland session an application sees keys only while its own "
+                  "window has focus.");
+    }
+}
+
+} // namespace
