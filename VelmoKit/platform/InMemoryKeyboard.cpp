@@ -131,10 +131,12 @@ void InMemoryKeyboard::dispatch(PhysicalKey key, bool down)
     const KeyEvent keyEvent{down ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp, key, currentFlags()};
     const KeyEvent windowEvent = isModifier ? KeyEvent{KeyEvent::Kind::flagsChanged, key, currentFlags()} : keyEvent;
 
-    const auto globals = m_globalMonitors;
-    for (const auto &monitor : globals) {
-        if (monitor.mask & maskOf(windowEvent.kind))
-            monitor.handler(windowEvent);
+    if (!m_ourWindowFocused && !m_ourPopupHoldsKeyboard) {
+        const auto globals = m_globalMonitors;
+        for (const auto &monitor : globals) {
+            if (monitor.mask & maskOf(windowEvent.kind))
+                monitor.handler(windowEvent);
+        }
     }
     if (!m_ourPopupHoldsKeyboard && routeToGrabs(keyEvent)) {
         consumed.append(windowEvent);

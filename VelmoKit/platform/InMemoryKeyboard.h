@@ -1,7 +1,8 @@
 // The keyboard model for tests: a desktop with this application and "the others", on which
 // a test presses, repeats and releases keys. It implements every keyboard seam the way the
 // X server behaves:
-//   - global monitors see every physical event, consumed or not;
+//   - global monitors see every event while another application has the focus, also the
+//     ones a tap or hot key takes;
 //   - a tap sees the events of its key and, once it consumed a key-down, everything until
 //     that key is up (the key grab turns active);
 //   - a hot key fires on its key going down with exactly its modifier (lock keys aside) and

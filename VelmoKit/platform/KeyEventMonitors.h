@@ -1,5 +1,5 @@
-// Key event monitors. A global monitor observes the key events of every application and
-// cannot change them (X11GlobalKeyMonitors reads raw XInput2 events). A local monitor sees
+// Key event monitors. A global monitor observes the key events bound for the other
+// applications and cannot change them (X11GlobalKeyMonitors reads raw XInput2 events). A local monitor sees
 // the events bound for this application's own windows and may consume them
 // (QtLocalKeyMonitors is an application event filter). InMemoryKeyboard models both.
 #pragma once

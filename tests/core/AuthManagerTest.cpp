@@ -6,6 +6,7 @@
 #include "foundation/VelmoError.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
+#include "support/CapturedLog.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -54,30 +55,6 @@ AppConfig configuration(const FakeAuthService &service)
 {
     return AppConfig(configurationValues(service.hostAndPort(), service.anonKey()), userConfigFile);
 }
-
-// What is logged as an error while it lives.
-class ErrorLog {
-public:
-    ErrorLog() { m_previous = qInstallMessageHandler(record); }
-    ~ErrorLog()
-    {
-        qInstallMessageHandler(m_previous);
-        lines().clear();
-    }
-    static QStringList &lines()
-    {
-        static QStringList logged;
-        return logged;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtCriticalMsg)
-            lines().append(text);
-    }
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 
@@ -575,7 +552,8 @@ TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
     QObject::connect(&auth, &AuthManager::sessionNotSaved, [&] { ++notSaved; });
     for (const Case &c : {Case{"the store never answers", true}, Case{"the store fails", false}}) {
         SCOPED_TRACE(c.name);
-        ErrorLog log;
+        Testing::CapturedLog log;
+        const auto errors = [] { return Testing::CapturedLog::texts(QtCriticalMsg); };
         notSaved = 0;
         const AuthSession seeded = seedSession();
         store.setHoldChanges(c.hangs);
@@ -601,10 +579,10 @@ TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
             clock.advance(10s);
         }
         ASSERT_TRUE(waitUntil([&] { return notSaved == 2; }));
-        ASSERT_EQ(log.lines().size(), 2);
-        EXPECT_TRUE(log.lines().front().startsWith("\"session\" was not saved in the secret store: "))
-            << log.lines().front().toStdString();
-        EXPECT_FALSE(log.lines().join(' ').contains(*renewed));
+        ASSERT_EQ(errors().size(), 2);
+        EXPECT_TRUE(errors().front().startsWith("\"session\" was not saved in the secret store: "))
+            << errors().front().toStdString();
+        EXPECT_FALSE(errors().join(' ').contains(*renewed));
 
         store.setChangeFailure(std::nullopt);
         store.setHoldChanges(false);

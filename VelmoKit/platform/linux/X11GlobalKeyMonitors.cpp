@@ -2,6 +2,8 @@
 
 #include "platform/linux/X11KeySymbols.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xinput.h>
 
 #include <cstdlib>
@@ -114,6 +116,9 @@ void X11GlobalKeyMonitors::handle(const xcb_generic_event_t *event)
     }
     keyEvent.modifierFlags = flagsOfKeysDown();
 
+    // Keys typed into our own windows are the local monitors' business.
+    if (QGuiApplication::focusWindow())
+        return;
     const auto monitors = m_monitors;
     for (const Monitor &monitor : monitors) {
         if (monitor.mask & maskOf(keyEvent.kind))

@@ -86,8 +86,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(QKeySequence(event->key()).toString()); }
 };
 
-// Esc typed into our own window goes to the monitor and not to the window; other keys
-// reach the window.
+// Esc typed into our own window goes to the local monitor and not to the window (nor to
+// the global monitors, which watch the other applications); other keys reach the window.
 TEST_F(KeyMonitorsX11Test, LocalMonitorsConsumeInOurOwnWindows)
 {
     RecordingWindow window;
@@ -102,11 +102,19 @@ TEST_F(KeyMonitorsX11Test, LocalMonitorsConsumeInOurOwnWindows)
         return event.key == PhysicalKey::escape ? EventDisposition::consume : EventDisposition::pass;
     });
     ASSERT_TRUE(monitor);
+    int globalEscapes = 0;
+    const auto global = platform.globalMonitors->addMonitor(KeyEventMask::keyDown, [&](const KeyEvent &event) {
+        globalEscapes += event.key == PhysicalKey::escape;
+    });
+    ASSERT_TRUE(global);
+    Testing::settle();
     ASSERT_TRUE(xdotool({"key", "Escape", "b"}));
     ASSERT_TRUE(Testing::waitUntil([&] { return window.keys.contains("B"); }));
     EXPECT_EQ(window.keys, QStringList{"B"});
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].key, PhysicalKey::escape);
+    EXPECT_EQ(globalEscapes, 0);
+    platform.globalMonitors->removeMonitor(*global);
 
     platform.localMonitors->removeMonitor(*monitor);
     ASSERT_TRUE(xdotool({"key", "Escape"}));
