@@ -28,11 +28,10 @@ private:
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
         if (key->root != m_connection->root() || !m_grab->holds(key->detail))
             return;
-        // Repeats of the held key are further presses; the owner's latch ignores them.
-        if (type == XCB_KEY_PRESS)
-            m_onPress();
-        else
-            m_onRelease();
+        // Repeats of the held key are further presses; the owner's latch ignores them. The
+        // handler may drop this registration, so it runs from a copy.
+        const auto handler = type == XCB_KEY_PRESS ? m_onPress : m_onRelease;
+        handler();
     }
 
     std::shared_ptr<X11Connection> m_connection;

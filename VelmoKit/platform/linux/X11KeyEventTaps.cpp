@@ -32,7 +32,9 @@ private:
         if (key->root != m_connection->root() || !m_grab->holds(key->detail))
             return;
         const auto kind = type == XCB_KEY_PRESS ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
-        m_handlers.onEvent({kind, m_key, m_connection->flagsFromState(key->state)});
+        // The handler may remove this tap, so it runs from a copy.
+        const auto handler = m_handlers.onEvent;
+        handler({kind, m_key, m_connection->flagsFromState(key->state)});
     }
 
     std::shared_ptr<X11Connection> m_connection;

@@ -143,6 +143,24 @@ TEST_F(HotkeyServiceX11Test, UnregisteringWhileHeldReleasesOnce)
     EXPECT_EQ(deactivations, 1);
 }
 
+// The owner may change the registration from inside a callback (the hot-key path calls at
+// once, from within the X event being handled): the old grab goes away under its own
+// handler, and the held key still ends with one release.
+TEST_F(HotkeyServiceX11Test, RegisteringAgainFromInsideTheCallbackIsSafe)
+{
+    service->onActivate = [this] {
+        ++activations;
+        EXPECT_TRUE(service->registerMode(HotkeyMode::controlSpace));
+    };
+    ASSERT_TRUE(service->registerMode(HotkeyMode::controlSpace));
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+space"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return activations == 1 && deactivations == 1; }));
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+space"}));
+    runFor(100);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(deactivations, 1);
+}
+
 TEST_F(HotkeyServiceX11Test, AWaylandSessionRefusesTheHotkeyAndSaysWhy)
 {
     qputenv("WAYLAND_DISPLAY", "wayland-0");
