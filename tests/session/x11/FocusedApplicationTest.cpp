@@ -1,0 +1,92 @@
+// The accessibility service against a real application on the test display: AT-SPI for
+// the tree, the X11 clipboard, XTest for the keys.
+#include "TargetProgram.h"
+
+#include "support/Printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+#define REQUIRE_DESKTOP()                                                                                              \
+    do {                                                                                                               \
+        if (auto missing = missingDesktop())                                                                           \
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
+    } while (false)
+
+} // namespace
+
+TEST(FocusedApplication, SelectionInTheBodyIsReadThroughTheTree)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--select"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
+
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("quick brown"));
+    EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore) << "no copy probe was needed";
+}
+
+TEST(FocusedApplication, ContextHasTheLabelledFieldsAndTitleButNeverThePassword)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--focus", "password"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+
+    const FocusedContext context = desktop.service.captureContext();
+    EXPECT_EQ(context.value("bundleId"), "velmo_test_target");
+    EXPECT_EQ(context.value("appName"), "Mail Composer");
+    EXPECT_EQ(context.value("windowTitle"), QStringLiteral("New Message \u2014 Mail"));
+    EXPECT_EQ(context.value("field:To"), "bob@example.org");
+    EXPECT_EQ(context.value("field:Subject"), "Lunch on Friday");
+    EXPECT_EQ(context.value("field:Message body"), "The quick brown fox");
+    EXPECT_EQ(context.value("role"), AccessibilityRole::secureTextField);
+    EXPECT_FALSE(context.contains("existingText"));
+    for (auto it = context.cbegin(); it != context.cend(); ++it)
+        EXPECT_FALSE(it.value().contains("hunter2")) << it.key().toStdString();
+
+    // Its selected text is neither read nor copied.
+    const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore);
+}
+
+TEST(FocusedApplication, EmptySelectionFallsToACopyThatLeavesTheClipboardAlone)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--focus", "subject", "--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const auto before = target.clipboard();
+    ASSERT_TRUE(before && before->contains("image/png")) << "the target put an image on the clipboard";
+
+    // A caret without a selection: the tree gives an empty selection, the copy changes
+    // nothing, and the user's clipboard is left alone.
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_EQ(target.clipboard(), before);
+}
+
+TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const auto before = target.clipboard();
+    ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
+
+    desktop.service.insertText(QStringLiteral(" jumps \u00FCber"));
+    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps \u00FCber"); },
+                          10000))
+        << target.lines().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+    const auto after = target.clipboard();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->keys(), before->keys());
+    EXPECT_EQ(after, before);
+}
