@@ -85,8 +85,9 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
                           10000))
         << target.lines().join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
-    const auto after = target.clipboard();
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->keys(), before->keys());
-    EXPECT_EQ(after, before);
+    // The target hears of the new clipboard owner on its X connection, maybe after our
+    // question on its standard input: until then it answers from what it read last.
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
 }
