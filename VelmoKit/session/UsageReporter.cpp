@@ -63,9 +63,11 @@ QCoro::Task<void> report(APIClient &client, QString text, QString mode, QString 
     const int words = countWords(text);
     if (words < 1)
         co_return;
-    co_await client.postJSON<ReportResponse>(QStringLiteral("/api/usage/report"),
-                                             ReportBody{words, std::move(mode), std::move(task)}, true,
-                                             std::move(token));
+    // Named, not temporaries in the call: GCC 12 destroys a temporary argument of a
+    // co_awaited coroutine call twice.
+    const QString path = QStringLiteral("/api/usage/report");
+    const ReportBody body{words, std::move(mode), std::move(task)};
+    co_await client.postJSON<ReportResponse>(path, body, true, token);
 }
 
 } // namespace Velmo::UsageReporter

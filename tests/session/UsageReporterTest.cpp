@@ -4,6 +4,7 @@
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
 #include "support/EventLoop.h"
+#include "support/ManualClock.h"
 #include "support/Printers.h"
 
 #include <QJsonDocument>
@@ -81,8 +82,10 @@ TEST(UsageReport, PostsTheCountOnlyWhenThereIsAWord)
     server.route("POST", "/api/usage/report",
                  [](const HttpRequest &) { return HttpResponse::json(200, R"({"wordsUsed":7})"); });
     FakeAccessTokenProvider tokens;
+    ManualClock clock;
     APIClientSettings settings;
     settings.baseURL = [&server] { return server.baseUrl(); };
+    settings.clock = &clock;
     APIClient client(tokens, settings);
 
     auto report = [&](QString text, QString mode, QString task) {
