@@ -39,6 +39,7 @@ inline const QString window = QStringLiteral("AXWindow");
 inline const QString application = QStringLiteral("AXApplication");
 inline const QString staticText = QStringLiteral("AXStaticText");
 inline const QString button = QStringLiteral("AXButton");
+inline const QString terminal = QStringLiteral("AXTerminal");
 inline const QString unknown = QStringLiteral("AXUnknown");
 } // namespace AccessibilityRole
 

@@ -63,8 +63,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
     }
-    // A password field's selection must not reach the clipboard either.
-    if (ax.secureField)
+    if (ax.copyUnsafe)
         co_return std::nullopt;
 
     const std::optional<QString> copied = co_await selectedTextViaCopy(token);
@@ -91,16 +90,18 @@ AccessibilityService::AxSelection AccessibilityService::selectedTextViaAX(const 
         return {};
     }
     const AccessibilityElement &element = **focused.value;
-    if (element.text(TextAttribute::role).value == AccessibilityRole::secureTextField)
+    const std::optional<QString> role = element.text(TextAttribute::role).value;
+    if (role == AccessibilityRole::secureTextField)
         return {std::nullopt, true};
+    const bool terminal = role == AccessibilityRole::terminal;
 
     const AccessibilityRead<QString> selected = element.text(TextAttribute::selectedText);
     if (selected.succeeded() && selected.value)
-        return {selected.value, false};
+        return {selected.value, terminal};
     if (std::optional<QString> ranged = selectedTextViaRange(element))
-        return {ranged, false};
+        return {ranged, terminal};
     logDetect(QStringLiteral("ax_fail reason=selectedText_attr_unavailable axError=") + statusText(selected.status));
-    return {};
+    return {std::nullopt, terminal};
 }
 
 std::optional<QString> AccessibilityService::selectedTextViaRange(const AccessibilityElement &element)

@@ -67,7 +67,9 @@ public:
 private:
     struct AxSelection {
         std::optional<QString> text;
-        bool secureField = false; // the focused element is a password field: no copy either
+        // No copy probe either: a password field's selection must not reach the clipboard,
+        // and Ctrl+C in a terminal interrupts the program running there.
+        bool copyUnsafe = false;
     };
     struct PendingRestore {
         ClipboardContents saved;

@@ -97,6 +97,23 @@ TEST(SelectedText, ModelledApplicationsTable)
          std::nullopt,
          {"[mode-detect] ax_path frontApp=org.example.mail ax_result=nil"},
          false},
+        {"terminal: Ctrl+C would interrupt its program, so there is no copy probe",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "");
+             t.copyGives(QStringLiteral("ls"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
+          "ax_trailing_newline=false"},
+         false},
+        {"terminal with a selection",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "make test");
+         },
+         QStringLiteral("make test"),
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=9 ax_trimmed_empty=false ax_has_newline=false "
+          "ax_trailing_newline=false"},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,7 @@ QString roleName(int role, bool multiLine)
         {ATSPI_ROLE_PARAGRAPH, AccessibilityRole::staticText},
         {ATSPI_ROLE_PUSH_BUTTON, AccessibilityRole::button},
         {ATSPI_ROLE_TOGGLE_BUTTON, AccessibilityRole::button},
+        {ATSPI_ROLE_TERMINAL, AccessibilityRole::terminal},
     };
     if (role == ATSPI_ROLE_TEXT)
         return multiLine ? AccessibilityRole::textArea : AccessibilityRole::textField;

@@ -4,6 +4,7 @@
 
 #include "support/Printers.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
@@ -90,4 +91,24 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
     std::optional<QMap<QString, QByteArray>> after;
     EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+TEST(FocusedApplication, AHungApplicationCostsBoundedTimeNotItsHang)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--select"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const int hangSeconds = 20;
+    ASSERT_TRUE(target.hang(hangSeconds));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const FocusedContext context = desktop.service.captureContext();
+    const std::optional<QString> selection = desktop.selectedText();
+    // Each of the two may spend its budget of calls (1.5 s) and the copy probe its 0.25 s;
+    // the rest is slack for a loaded machine. Far below the hang either way.
+    EXPECT_LT(elapsed.elapsed(), 8000);
+    EXPECT_EQ(selection, std::nullopt);
+    EXPECT_FALSE(context.contains("windowTitle"));
 }

@@ -96,6 +96,13 @@ public:
         return formats;
     }
 
+    // Stops the program's event loop for `seconds`, once it has said so.
+    bool hang(int seconds)
+    {
+        m_process.write(QByteArray("hang ") + QByteArray::number(seconds) + '\n');
+        return waitUntil([this] { return m_lines.contains(QStringLiteral("hanging")); }, 10000);
+    }
+
     const QStringList &lines() const { return m_lines; }
 
 private:

@@ -4,6 +4,7 @@
 //   ready                       its window is active and the chosen field has the focus
 //   text <field> <base64>       a field's text changed (UTF-8)
 //   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
+//   hanging                     the answer to "hang <seconds>", before it stops answering
 // Options: --focus to|subject|password|body (default body), --select (selects "quick brown"
 // in the body), --own-clipboard (puts an image and a caption on the clipboard at start).
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -117,7 +119,14 @@ int main(int argc, char **argv)
             input.setEnabled(false);
             return;
         }
-        if (QByteArray(line, int(length)).trimmed() != "clipboard")
+        const QByteArray command = QByteArray(line, int(length)).trimmed();
+        if (command.startsWith("hang ")) {
+            // A hung application: the event loop stops answering anyone for a while.
+            say("hanging");
+            QThread::sleep(command.mid(5).toULong());
+            return;
+        }
+        if (command != "clipboard")
             return;
         QByteArray answer = "clipboard ";
         if (const QMimeData *data = QApplication::clipboard()->mimeData()) {
