@@ -72,6 +72,23 @@ TEST(FocusedApplication, EmptySelectionFallsToACopyThatLeavesTheClipboardAlone)
     EXPECT_EQ(target.clipboard(), before);
 }
 
+TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--focus", "canvas", "--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const auto before = target.clipboard();
+    ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
+
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("canvas selection"));
+    // See the paste test: the target may answer from what it read last until it hears
+    // of the new owner.
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
 TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
 {
     REQUIRE_DESKTOP();

@@ -5,14 +5,17 @@
 //   text <field> <base64>       a field's text changed (UTF-8)
 //   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
 //   hanging                     the answer to "hang <seconds>", before it stops answering
-// Options: --focus to|subject|password|body (default body), --select (selects "quick brown"
-// in the body), --own-clipboard (puts an image and a caption on the clipboard at start).
+// Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
+// brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
+// start). The canvas is a drawing area whose text is not in the accessibility tree: its
+// selection can only be copied.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QFormLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -51,6 +54,21 @@ QByteArray pngImage()
     return png;
 }
 
+// Shows no text to assistive technologies; Ctrl+C copies its selection.
+class Canvas final : public QWidget {
+public:
+    Canvas() { setFocusPolicy(Qt::StrongFocus); setMinimumHeight(20); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy))
+            QApplication::clipboard()->setText(QStringLiteral("canvas selection"));
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,6 +97,8 @@ int main(int argc, char **argv)
     form->addRow(QStringLiteral("Subject"), subject);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(body);
+    auto *canvas = new Canvas;
+    form->addRow(canvas);
     reportChanges("to", to);
     reportChanges("subject", subject);
     reportChanges("password", password);
@@ -93,6 +113,8 @@ int main(int argc, char **argv)
         focused = subject;
     else if (focus == QLatin1String("password"))
         focused = password;
+    else if (focus == QLatin1String("canvas"))
+        focused = canvas;
     QTextCursor cursor = body->textCursor();
     if (parser.isSet(selectOption)) {
         cursor.setPosition(4);
