@@ -17,6 +17,7 @@ gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
 xvfb xauth xdotool x11-utils
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev
 at-spi2-core libatspi2.0-dev
+libicu-dev
 "
 
 missing=""

@@ -1,0 +1,36 @@
+// Synthetic key presses into whatever window has the keyboard focus: the copy and paste
+// shortcuts. XTestKeySynthesizer (platform/linux) sends Ctrl+C / Ctrl+V through XTest;
+// ScriptedKeySynthesizer lets a test play the application that receives them.
+#pragma once
+
+#include <functional>
+#include <vector>
+#include <utility>
+
+namespace Velmo {
+
+enum class EditShortcut { copy, paste };
+
+class KeySynthesizer {
+public:
+    virtual ~KeySynthesizer() = default;
+    // Presses and releases the shortcut with exactly its own modifiers, whatever keys the
+    // user still holds. False when the keys could not be sent.
+    virtual bool send(EditShortcut shortcut) = 0;
+};
+
+class ScriptedKeySynthesizer final : public KeySynthesizer {
+public:
+    bool send(EditShortcut shortcut) override
+    {
+        sent.push_back(shortcut);
+        if (onSend)
+            onSend(shortcut);
+        return true;
+    }
+
+    std::function<void(EditShortcut)> onSend;
+    std::vector<EditShortcut> sent;
+};
+
+} // namespace Velmo

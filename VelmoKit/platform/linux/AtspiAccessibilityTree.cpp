@@ -1,0 +1,422 @@
+// libatspi first: its GLib headers use a name that Qt defines as a macro ("signals").
+#include <atspi/atspi.h>
+
+#include "platform/linux/AtspiAccessibilityTree.h"
+
+#include "platform/linux/AtspiRoleMap.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <unistd.h>
+
+namespace Velmo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Object = std::shared_ptr<AtspiAccessible>;
+
+Object adopt(AtspiAccessible *object)
+{
+    return object ? Object(object, [](AtspiAccessible *o) { g_object_unref(o); }) : Object();
+}
+
+QString takeString(gchar *text)
+{
+    QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+// Time and patience left for the reads of one frontmost-application result.
+struct Budget {
+    Clock::time_point deadline;
+    std::chrono::milliseconds callTimeout;
+    bool exhausted = false;
+
+    bool allows()
+    {
+        if (Clock::now() >= deadline)
+            exhausted = true;
+        return !exhausted;
+    }
+};
+
+// Runs one call into another application under the budget. The call's value is returned
+// through `call`; the status tells how it went.
+template<class Fn>
+AccessibilityStatus guarded(Budget &budget, Fn call)
+{
+    if (!budget.allows())
+        return AccessibilityStatus::cannotComplete;
+    GError *error = nullptr;
+    const Clock::time_point start = Clock::now();
+    call(&error);
+    const bool tooSlow = Clock::now() - start >= budget.callTimeout;
+    if (!error && !tooSlow)
+        return AccessibilityStatus::success;
+    // libatspi passes D-Bus errors on by name only: no reply, or the application is gone.
+    const QByteArray message = error && error->message ? QByteArray(error->message) : QByteArray();
+    const bool gone = message.contains("NoReply") || message.contains("ServiceUnknown") || message.contains("Timeout");
+    if (error)
+        g_error_free(error);
+    if (tooSlow || gone) {
+        // An application that did not answer in time will not answer the next call either.
+        budget.exhausted = true;
+        return AccessibilityStatus::cannotComplete;
+    }
+    return AccessibilityStatus::failure;
+}
+
+class AtspiElement final : public AccessibilityElement {
+public:
+    AtspiElement(Object object, std::shared_ptr<Budget> budget, const AtspiAccessibilityTree::Limits &limits,
+                 Object activeWindow = {})
+        : m_object(std::move(object))
+        , m_budget(std::move(budget))
+        , m_limits(limits)
+        , m_activeWindow(std::move(activeWindow))
+    {
+    }
+
+    AccessibilityRead<QString> text(TextAttribute attribute) const override;
+    AccessibilityRead<AccessibilityElementPtr> element(ElementAttribute attribute) const override;
+    AccessibilityRead<QList<AccessibilityElementPtr>> children(int limit) const override;
+    AccessibilityRead<TextRange> selectedTextRange() const override;
+    AccessibilityRead<QString> stringForRange(TextRange range) const override;
+
+private:
+    AccessibilityElementPtr wrap(Object object) const
+    {
+        return std::make_shared<AtspiElement>(std::move(object), m_budget, m_limits);
+    }
+    std::optional<int> atspiRole() const;
+    bool isSecret() const
+    {
+        const std::optional<int> role = atspiRole();
+        return role && AtspiRoleMap::isSecret(*role);
+    }
+    bool hasState(AtspiAccessible *object, AtspiStateType state) const;
+
+public:
+    bool hasState(AtspiStateType state) const { return hasState(m_object.get(), state); }
+
+private:
+    AccessibilityRead<QString> textRange(qint64 start, qint64 end) const;
+    AccessibilityRead<AccessibilityElementPtr> findFocused() const;
+
+    Object m_object;
+    std::shared_ptr<Budget> m_budget;
+    AtspiAccessibilityTree::Limits m_limits;
+    Object m_activeWindow; // set on an application's element
+};
+
+std::optional<int> AtspiElement::atspiRole() const
+{
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    if (guarded(*m_budget, [&](GError **e) { role = atspi_accessible_get_role(m_object.get(), e); })
+        != AccessibilityStatus::success)
+        return std::nullopt;
+    return int(role);
+}
+
+bool AtspiElement::hasState(AtspiAccessible *object, AtspiStateType state) const
+{
+    if (!m_budget->allows())
+        return false;
+    const Clock::time_point start = Clock::now();
+    AtspiStateSet *states = atspi_accessible_get_state_set(object);
+    if (Clock::now() - start >= m_budget->callTimeout)
+        m_budget->exhausted = true;
+    if (!states)
+        return false;
+    const bool contains = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return contains;
+}
+
+AccessibilityRead<QString> AtspiElement::text(TextAttribute attribute) const
+{
+    AtspiAccessible *object = m_object.get();
+    QString value;
+    bool present = true;
+    AccessibilityStatus status = AccessibilityStatus::success;
+    switch (attribute) {
+    case TextAttribute::role: {
+        const std::optional<int> role = atspiRole();
+        if (!role)
+            return {AccessibilityStatus::failure, std::nullopt};
+        const bool multiLine = *role == ATSPI_ROLE_TEXT && hasState(object, ATSPI_STATE_MULTI_LINE);
+        return {AccessibilityStatus::success, AtspiRoleMap::roleName(*role, multiLine)};
+    }
+    case TextAttribute::roleDescription:
+        status = guarded(*m_budget, [&](GError **e) { value = takeString(atspi_accessible_get_localized_role_name(object, e)); });
+        break;
+    case TextAttribute::title:
+        status = guarded(*m_budget, [&](GError **e) { value = takeString(atspi_accessible_get_name(object, e)); });
+        break;
+    case TextAttribute::description:
+        status = guarded(*m_budget, [&](GError **e) { value = takeString(atspi_accessible_get_description(object, e)); });
+        break;
+    case TextAttribute::identifier:
+        status = guarded(*m_budget, [&](GError **e) { value = takeString(atspi_accessible_get_accessible_id(object, e)); });
+        break;
+    case TextAttribute::placeholder:
+        status = guarded(*m_budget, [&](GError **e) {
+            GHashTable *attributes = atspi_accessible_get_attributes(object, e);
+            if (!attributes)
+                return;
+            const auto *text = static_cast<const gchar *>(g_hash_table_lookup(attributes, "placeholder-text"));
+            present = text != nullptr;
+            value = QString::fromUtf8(text);
+            g_hash_table_unref(attributes);
+        });
+        break;
+    case TextAttribute::value:
+        if (isSecret())
+            return {AccessibilityStatus::unsupported, std::nullopt};
+        return textRange(0, -1);
+    case TextAttribute::selectedText: {
+        if (isSecret())
+            return {AccessibilityStatus::unsupported, std::nullopt};
+        const AccessibilityRead<TextRange> range = selectedTextRange();
+        if (!range.succeeded() || !range.value)
+            return {range.status, std::nullopt};
+        if (range.value->length == 0)
+            return {AccessibilityStatus::success, QString()};
+        return textRange(range.value->location, range.value->location + range.value->length);
+    }
+    }
+    if (status != AccessibilityStatus::success)
+        return {status, std::nullopt};
+    if (!present)
+        return {AccessibilityStatus::noValue, std::nullopt};
+    return {AccessibilityStatus::success, value};
+}
+
+// The characters [start, end) of the element's text; end -1 means to the end.
+AccessibilityRead<QString> AtspiElement::textRange(qint64 start, qint64 end) const
+{
+    AtspiText *text = atspi_accessible_get_text_iface(m_object.get());
+    if (!text)
+        return {AccessibilityStatus::unsupported, std::nullopt};
+    QString value;
+    const AccessibilityStatus status = guarded(*m_budget, [&](GError **e) {
+        gint last = gint(end);
+        if (last < 0) {
+            last = atspi_text_get_character_count(text, e);
+            if (*e)
+                return;
+        }
+        value = takeString(atspi_text_get_text(text, gint(start), last, e));
+    });
+    g_object_unref(text);
+    if (status != AccessibilityStatus::success)
+        return {status, std::nullopt};
+    return {status, value};
+}
+
+AccessibilityRead<TextRange> AtspiElement::selectedTextRange() const
+{
+    if (isSecret())
+        return {AccessibilityStatus::unsupported, std::nullopt};
+    AtspiText *text = atspi_accessible_get_text_iface(m_object.get());
+    if (!text)
+        return {AccessibilityStatus::unsupported, std::nullopt};
+    TextRange range;
+    const AccessibilityStatus status = guarded(*m_budget, [&](GError **e) {
+        if (atspi_text_get_n_selections(text, e) < 1 || *e)
+            return;
+        AtspiRange *selection = atspi_text_get_selection(text, 0, e);
+        if (!selection)
+            return;
+        range = {selection->start_offset, std::max(0, selection->end_offset - selection->start_offset)};
+        g_free(selection);
+    });
+    g_object_unref(text);
+    if (status != AccessibilityStatus::success)
+        return {status, std::nullopt};
+    return {status, range};
+}
+
+AccessibilityRead<QString> AtspiElement::stringForRange(TextRange range) const
+{
+    if (isSecret())
+        return {AccessibilityStatus::unsupported, std::nullopt};
+    return textRange(range.location, range.location + range.length);
+}
+
+AccessibilityRead<QList<AccessibilityElementPtr>> AtspiElement::children(int limit) const
+{
+    QList<AccessibilityElementPtr> list;
+    gint count = 0;
+    AccessibilityStatus status =
+        guarded(*m_budget, [&](GError **e) { count = atspi_accessible_get_child_count(m_object.get(), e); });
+    if (status != AccessibilityStatus::success)
+        return {status, std::nullopt};
+    for (gint i = 0; i < std::min(count, gint(limit)); ++i) {
+        Object child;
+        status = guarded(*m_budget,
+                         [&](GError **e) { child = adopt(atspi_accessible_get_child_at_index(m_object.get(), i, e)); });
+        if (status != AccessibilityStatus::success)
+            return {status, std::nullopt};
+        if (child)
+            list.append(wrap(std::move(child)));
+    }
+    return {AccessibilityStatus::success, list};
+}
+
+AccessibilityRead<AccessibilityElementPtr> AtspiElement::element(ElementAttribute attribute) const
+{
+    switch (attribute) {
+    case ElementAttribute::focusedWindow:
+        if (!m_activeWindow)
+            return {AccessibilityStatus::noValue, std::nullopt};
+        return {AccessibilityStatus::success, wrap(m_activeWindow)};
+    case ElementAttribute::focusedElement:
+        if (!m_activeWindow)
+            return {AccessibilityStatus::noValue, std::nullopt};
+        return findFocused();
+    case ElementAttribute::parent: {
+        Object parent;
+        const AccessibilityStatus status =
+            guarded(*m_budget, [&](GError **e) { parent = adopt(atspi_accessible_get_parent(m_object.get(), e)); });
+        if (status != AccessibilityStatus::success)
+            return {status, std::nullopt};
+        if (!parent)
+            return {AccessibilityStatus::noValue, std::nullopt};
+        return {status, wrap(std::move(parent))};
+    }
+    case ElementAttribute::titleElement: {
+        Object label;
+        const AccessibilityStatus status = guarded(*m_budget, [&](GError **e) {
+            GArray *relations = atspi_accessible_get_relation_set(m_object.get(), e);
+            if (!relations)
+                return;
+            for (guint i = 0; i < relations->len; ++i) {
+                AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+                if (!label && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY
+                    && atspi_relation_get_n_targets(relation) > 0)
+                    label = adopt(atspi_relation_get_target(relation, 0));
+                g_object_unref(relation);
+            }
+            g_array_free(relations, TRUE);
+        });
+        if (status != AccessibilityStatus::success)
+            return {status, std::nullopt};
+        if (!label)
+            return {AccessibilityStatus::noValue, std::nullopt};
+        return {status, wrap(std::move(label))};
+    }
+    }
+    return {AccessibilityStatus::unsupported, std::nullopt};
+}
+
+// AT-SPI has no "focused element" of an application: the element with the focused state
+// is looked for in the active window, depth first, within the search limits.
+AccessibilityRead<AccessibilityElementPtr> AtspiElement::findFocused() const
+{
+    struct Level {
+        Object object;
+        int depth;
+    };
+    std::vector<Level> pending{{m_activeWindow, 0}};
+    while (!pending.empty()) {
+        Level level = std::move(pending.back());
+        pending.pop_back();
+        if (hasState(level.object.get(), ATSPI_STATE_FOCUSED))
+            return {AccessibilityStatus::success, wrap(level.object)};
+        if (m_budget->exhausted)
+            return {AccessibilityStatus::cannotComplete, std::nullopt};
+        if (level.depth >= m_limits.focusSearchDepth)
+            continue;
+        const AtspiElement parent(level.object, m_budget, m_limits);
+        AccessibilityRead<QList<AccessibilityElementPtr>> children = parent.children(m_limits.focusSearchChildren);
+        if (!children.value)
+            continue;
+        for (auto it = children.value->crbegin(); it != children.value->crend(); ++it)
+            pending.push_back({static_cast<const AtspiElement &>(**it).m_object, level.depth + 1});
+    }
+    return {AccessibilityStatus::noValue, std::nullopt};
+}
+
+std::optional<QString> executableName(guint pid)
+{
+    const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (target.isEmpty())
+        return std::nullopt;
+    return QFileInfo(target).fileName();
+}
+
+} // namespace
+
+AtspiAccessibilityTree::AtspiAccessibilityTree()
+    : AtspiAccessibilityTree(Limits{})
+{
+}
+
+AtspiAccessibilityTree::AtspiAccessibilityTree(Limits limits)
+    : m_limits(limits)
+{
+    // 0: started now, 1: started before; anything else: no bus.
+    m_available = atspi_init() <= 1;
+    if (m_available)
+        atspi_set_timeout(gint(m_limits.callTimeout.count()), gint(m_limits.callTimeout.count()));
+}
+
+std::optional<FrontmostApplication> AtspiAccessibilityTree::frontmostApplication()
+{
+    if (!m_available)
+        return std::nullopt;
+    auto budget = std::make_shared<Budget>(Budget{Clock::now() + m_limits.budget, m_limits.callTimeout});
+    Object desktop = adopt(atspi_get_desktop(0));
+    if (!desktop)
+        return std::nullopt;
+    // Read live every time: the cache is kept up to date by events, which need not have
+    // arrived yet when a session starts.
+    atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+
+    const auto childAt = [&](AtspiAccessible *parent, gint index) {
+        Object child;
+        guarded(*budget, [&](GError **e) { child = adopt(atspi_accessible_get_child_at_index(parent, index, e)); });
+        return child;
+    };
+    gint applications = 0;
+    if (guarded(*budget, [&](GError **e) { applications = atspi_accessible_get_child_count(desktop.get(), e); })
+        != AccessibilityStatus::success)
+        return std::nullopt;
+    const guint ownPid = guint(getpid());
+    for (gint index = 0; index < std::min(applications, gint(m_limits.applications)); ++index) {
+        Object application = childAt(desktop.get(), index);
+        guint pid = 0;
+        if (!application
+            || guarded(*budget, [&](GError **e) { pid = atspi_accessible_get_process_id(application.get(), e); })
+                != AccessibilityStatus::success
+            || pid == ownPid)
+            continue;
+        gint windows = 0;
+        if (guarded(*budget, [&](GError **e) { windows = atspi_accessible_get_child_count(application.get(), e); })
+            != AccessibilityStatus::success)
+            continue;
+        for (gint w = 0; w < std::min(windows, gint(m_limits.focusSearchChildren)); ++w) {
+            Object window = childAt(application.get(), w);
+            if (!window)
+                continue;
+            const AtspiElement windowElement(window, budget, m_limits);
+            if (!windowElement.hasState(ATSPI_STATE_ACTIVE))
+                continue;
+            FrontmostApplication front;
+            QString name;
+            if (guarded(*budget, [&](GError **e) { name = takeString(atspi_accessible_get_name(application.get(), e)); })
+                == AccessibilityStatus::success)
+                front.localizedName = name;
+            front.bundleId = executableName(pid);
+            front.element = std::make_shared<AtspiElement>(application, budget, m_limits, window);
+            return front;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace Velmo

@@ -1,0 +1,16 @@
+#include "platform/linux/GnomeAccessibilitySettingsPane.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace Velmo {
+
+bool GnomeAccessibilitySettingsPane::open()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, {QStringLiteral("universal-access")});
+}
+
+} // namespace Velmo

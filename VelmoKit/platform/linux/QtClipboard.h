@@ -1,0 +1,42 @@
+// The desktop clipboard through QClipboard (on X11: the CLIPBOARD selection). The change
+// counter moves on each of our writes and on each change by another program; Qt's own
+// notice of our writes is not counted twice. Data we put on the clipboard tells us when
+// another program reads it. Reading another program's data waits for it, at most Qt's
+// clipboard timeout. Main thread; needs a QGuiApplication.
+#pragma once
+
+#include "platform/Clipboard.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QMimeData;
+
+namespace Velmo {
+
+class QtClipboard final : public QObject, public Clipboard {
+    Q_OBJECT
+public:
+    QtClipboard();
+    ~QtClipboard() override;
+
+    std::uint64_t changeCount() const override { return m_changeCount; }
+    std::optional<QString> text() const override;
+    ClipboardContents contents() const override;
+    void setContents(const ClipboardContents &contents) override;
+    void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
+
+    // Called by our data when another program reads it.
+    void noticeDataTaken();
+
+private:
+    bool ownsOurData() const;
+
+    std::uint64_t m_changeCount = 0;
+    bool m_writing = false;
+    mutable bool m_readingOurOwn = false;
+    QPointer<QMimeData> m_ours;
+    std::function<void()> m_dataTaken;
+};
+
+} // namespace Velmo

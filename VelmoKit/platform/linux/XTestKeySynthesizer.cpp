@@ -1,0 +1,87 @@
+#include "platform/linux/XTestKeySynthesizer.h"
+
+#include "foundation/AppLog.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Velmo {
+
+namespace {
+
+constexpr xcb_keysym_t keysymControlL = 0xffe3;
+constexpr xcb_keysym_t keysymC = 0x0063;
+constexpr xcb_keysym_t keysymV = 0x0076;
+
+xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, xcb_keysym_t keysym)
+{
+    std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(xcb_key_symbols_get_keycode(symbols, keysym), &free);
+    return codes ? codes.get()[0] : XCB_NO_SYMBOL;
+}
+
+// The modifier keys (Shift, Control, Alt, Super...) that are down now.
+std::vector<xcb_keycode_t> heldModifiers(xcb_connection_t *connection)
+{
+    auto mappingCookie = xcb_get_modifier_mapping(connection);
+    auto keymapCookie = xcb_query_keymap(connection);
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&free)> mapping(
+        xcb_get_modifier_mapping_reply(connection, mappingCookie, nullptr), &free);
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> keymap(
+        xcb_query_keymap_reply(connection, keymapCookie, nullptr), &free);
+    std::vector<xcb_keycode_t> held;
+    if (!mapping || !keymap)
+        return held;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int count = xcb_get_modifier_mapping_keycodes_length(mapping.get());
+    for (int i = 0; i < count; ++i) {
+        const xcb_keycode_t code = codes[i];
+        if (code != 0 && (keymap->keys[code / 8] & (1 << (code % 8))))
+            held.push_back(code);
+    }
+    return held;
+}
+
+void fake(xcb_connection_t *connection, uint8_t type, xcb_keycode_t code)
+{
+    xcb_test_fake_input(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+} // namespace
+
+bool XTestKeySynthesizer::send(EditShortcut shortcut)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        AppLog::error(LogCategory::Accessibility, QStringLiteral("Keys cannot be sent: no X11 connection"));
+        return false;
+    }
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
+                                                                              &xcb_key_symbols_free);
+    const xcb_keycode_t control = keycodeOf(symbols.get(), keysymControlL);
+    const xcb_keycode_t letter = keycodeOf(symbols.get(), shortcut == EditShortcut::copy ? keysymC : keysymV);
+    if (control == XCB_NO_SYMBOL || letter == XCB_NO_SYMBOL) {
+        AppLog::error(LogCategory::Accessibility, QStringLiteral("Keys cannot be sent: the keyboard has no Ctrl or letter key"));
+        return false;
+    }
+
+    const std::vector<xcb_keycode_t> held = heldModifiers(connection);
+    for (xcb_keycode_t code : held)
+        fake(connection, XCB_KEY_RELEASE, code);
+    fake(connection, XCB_KEY_PRESS, control);
+    fake(connection, XCB_KEY_PRESS, letter);
+    fake(connection, XCB_KEY_RELEASE, letter);
+    fake(connection, XCB_KEY_RELEASE, control);
+    for (xcb_keycode_t code : held)
+        fake(connection, XCB_KEY_PRESS, code);
+    xcb_flush(connection);
+    return true;
+}
+
+} // namespace Velmo

@@ -1,0 +1,205 @@
+#include "session/AccessibilityService.h"
+
+#include "foundation/AppLog.h"
+#include "foundation/Executor.h"
+#include "session/FocusedContextCapture.h"
+#include "session/Graphemes.h"
+
+namespace Velmo {
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString statusText(AccessibilityStatus status)
+{
+    return QString::number(static_cast<int>(status));
+}
+
+void logDetect(const QString &line)
+{
+    AppLog::info(LogCategory::Accessibility, QStringLiteral("[mode-detect] ") + line);
+}
+
+// "<prefix>_len=8 <prefix>_trimmed_empty=false <prefix>_has_newline=true ...": lengths and
+// shapes only, never the text.
+QString shapeOf(const QString &prefix, const QString &text)
+{
+    return QStringLiteral(" %1_len=%2 %1_trimmed_empty=%3 %1_has_newline=%4 %1_trailing_newline=%5")
+        .arg(prefix)
+        .arg(Graphemes::count(text))
+        .arg(boolText(text.trimmed().isEmpty()), boolText(text.contains(QLatin1Char('\n'))),
+             boolText(text.endsWith(QLatin1Char('\n'))));
+}
+
+} // namespace
+
+AccessibilityService::AccessibilityService(Dependencies dependencies)
+    : m_deps(dependencies)
+{
+    m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
+}
+
+AccessibilityService::~AccessibilityService()
+{
+    m_deps.clipboard.setDataTakenHandler({});
+    finishPendingRestore();
+}
+
+QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token)
+{
+    const std::optional<FrontmostApplication> front = m_deps.tree.frontmostApplication();
+    const QString frontApp = front && front->bundleId && !front->bundleId->isEmpty() ? *front->bundleId
+                                                                                     : QStringLiteral("unknown");
+
+    const AxSelection ax = selectedTextViaAX(front);
+    if (ax.text) {
+        logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
+        if (!ax.text->trimmed().isEmpty())
+            co_return ax.text;
+    } else {
+        logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
+    }
+    if (ax.copyUnsafe)
+        co_return std::nullopt;
+
+    const std::optional<QString> copied = co_await selectedTextViaCopy(token);
+    if (!copied) {
+        logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));
+        co_return std::nullopt;
+    }
+    logDetect(QStringLiteral("clip_path frontApp=") + frontApp + shapeOf(QStringLiteral("clip"), *copied));
+    if (copied->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return copied;
+}
+
+AccessibilityService::AxSelection AccessibilityService::selectedTextViaAX(const std::optional<FrontmostApplication> &front)
+{
+    if (!front || !front->element) {
+        logDetect(QStringLiteral("ax_fail reason=no_frontmost_app"));
+        return {};
+    }
+    const AccessibilityRead<AccessibilityElementPtr> focused =
+        front->element->element(ElementAttribute::focusedElement);
+    if (!focused.succeeded() || !focused.value || !*focused.value) {
+        logDetect(QStringLiteral("ax_fail reason=no_focused_element axError=") + statusText(focused.status));
+        return {};
+    }
+    const AccessibilityElement &element = **focused.value;
+    const std::optional<QString> role = element.text(TextAttribute::role).value;
+    if (role == AccessibilityRole::secureTextField)
+        return {std::nullopt, true};
+    const bool terminal = role == AccessibilityRole::terminal;
+
+    const AccessibilityRead<QString> selected = element.text(TextAttribute::selectedText);
+    if (selected.succeeded() && selected.value)
+        return {selected.value, terminal};
+    if (std::optional<QString> ranged = selectedTextViaRange(element))
+        return {ranged, terminal};
+    logDetect(QStringLiteral("ax_fail reason=selectedText_attr_unavailable axError=") + statusText(selected.status));
+    return {std::nullopt, terminal};
+}
+
+std::optional<QString> AccessibilityService::selectedTextViaRange(const AccessibilityElement &element)
+{
+    const AccessibilityRead<TextRange> range = element.selectedTextRange();
+    if (!range.succeeded() || !range.value || range.value->length <= 0)
+        return std::nullopt;
+    const AccessibilityRead<QString> text = element.stringForRange(*range.value);
+    if (!text.succeeded() || !text.value)
+        return std::nullopt;
+    logDetect(QStringLiteral("ax_range_path range_len=%1 text_len=%2")
+                  .arg(range.value->length)
+                  .arg(Graphemes::count(*text.value)));
+    return text.value;
+}
+
+QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(CancellationToken token)
+{
+    // A paste still waiting to put the user's clipboard back would otherwise be probed as
+    // if our own text were the user's.
+    finishPendingRestore();
+
+    Clipboard &clipboard = m_deps.clipboard;
+    const ClipboardContents saved = clipboard.contents();
+    const std::uint64_t countBefore = clipboard.changeCount();
+    m_deps.keys.send(EditShortcut::copy);
+
+    // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
+    // so the clipboard's change notices (and everything else) arrive as usual.
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + copyWait;
+    while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
+        co_await sleepFor(m_deps.clock, copyPollInterval, token);
+    if (clipboard.changeCount() == countBefore)
+        co_return std::nullopt;
+
+    const std::optional<QString> copied = clipboard.text();
+    clipboard.setContents(saved);
+    co_return copied;
+}
+
+FocusedContext AccessibilityService::captureContext()
+{
+    return captureFocusedContext(m_deps.tree);
+}
+
+void AccessibilityService::insertText(const QString &text)
+{
+    // A second paste before the first one's restore: put the user's clipboard back first,
+    // so it is what this paste remembers.
+    finishPendingRestore();
+
+    Clipboard &clipboard = m_deps.clipboard;
+    PendingRestore restore;
+    restore.saved = clipboard.contents();
+    clipboard.setText(text);
+    restore.changeCountAfterWrite = clipboard.changeCount();
+    m_pendingRestore = std::move(restore);
+    scheduleRestore(pasteBound);
+    m_deps.keys.send(EditShortcut::paste);
+}
+
+void AccessibilityService::onPasteTaken()
+{
+    if (!m_pendingRestore || m_pendingRestore->taken)
+        return;
+    m_pendingRestore->taken = true;
+    scheduleRestore(pasteSettle);
+}
+
+void AccessibilityService::scheduleRestore(Clock::Duration delay)
+{
+    if (m_pendingRestore->timer != 0)
+        m_deps.clock.cancelTimer(m_pendingRestore->timer);
+    m_pendingRestore->timer = m_deps.clock.startTimer(delay, Executor::main(), [this] {
+        if (m_pendingRestore)
+            m_pendingRestore->timer = 0;
+        finishPendingRestore();
+    });
+}
+
+void AccessibilityService::finishPendingRestore()
+{
+    if (!m_pendingRestore)
+        return;
+    PendingRestore restore = std::move(*m_pendingRestore);
+    m_pendingRestore.reset();
+    if (restore.timer != 0)
+        m_deps.clock.cancelTimer(restore.timer);
+    // Someone copied after our paste: theirs is newer than what we remembered.
+    if (m_deps.clipboard.changeCount() != restore.changeCountAfterWrite)
+        return;
+    m_deps.clipboard.setContents(restore.saved);
+}
+
+void AccessibilityService::openAccessibilitySettings()
+{
+    if (!m_deps.settingsPane.open())
+        AppLog::error(LogCategory::Accessibility, QStringLiteral("The accessibility settings could not be opened"));
+}
+
+} // namespace Velmo

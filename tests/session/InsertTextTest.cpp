@@ -1,0 +1,145 @@
+#include "ModelledDesktop.h"
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+// The focused application pastes when it receives the paste shortcut, now or later.
+struct PasteTarget {
+    ModelledDesktop desktop;
+    QStringList pasted;
+
+    void pasteOnShortcut()
+    {
+        desktop.keys.onSend = [this](EditShortcut shortcut) {
+            if (shortcut == EditShortcut::paste)
+                paste();
+        };
+    }
+    void paste() { pasted.append(desktop.clipboard.pasteIntoOtherApp().value_or(QString())); }
+};
+
+} // namespace
+
+TEST(InsertText, ClipboardComesBackWithEveryFormatOnceTheTargetHasPasted)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    target.pasteOnShortcut();
+
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob")) << "kept while the target may still ask for formats";
+
+    d.clock.advance(AccessibilityService::pasteSettle);
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_FALSE(d.service.isRestorePending());
+}
+
+TEST(InsertText, RestoreWaitsForATargetThatPastesLate)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
+
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    // A busy target asks after 0.2 s: it must still get our text.
+    d.clock.advance(std::chrono::milliseconds(600));
+    target.paste();
+    EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+    d.clock.advance(AccessibilityService::pasteSettle);
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("earlier"));
+}
+
+TEST(InsertText, TargetThatNeverAsksGetsTheClipboardBackAfterTheBound)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
+
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.clock.advance(AccessibilityService::pasteBound - std::chrono::milliseconds(1));
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob"));
+    d.clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("earlier"));
+}
+
+TEST(InsertText, EmptyClipboardEndsEmpty)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    target.pasteOnShortcut();
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_TRUE(d.clipboard.contents().isEmpty());
+}
+
+TEST(InsertText, NeverOverwritesWhatTheUserCopiedMeanwhile)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
+    target.pasteOnShortcut();
+
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied just now"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("copied just now"));
+}
+
+TEST(InsertText, SecondPasteBeforeTheRestoreStillEndsWithTheUsersClipboard)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(imageAndText);
+
+    d.service.insertText(QStringLiteral("first"));
+    d.service.insertText(QStringLiteral("second"));
+    target.paste();
+    EXPECT_EQ(target.pasted, QStringList{"second"});
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
+}
+
+TEST(InsertText, CopyProbeRightAfterAPasteProbesTheUsersClipboardNotOurText)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+    d.service.insertText(QStringLiteral("Dear Bob"));
+
+    d.copyGives(QStringLiteral("selected"));
+    EXPECT_EQ(d.selectedText(), QStringLiteral("selected"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+}
+
+TEST(InsertText, ServiceGoingAwayPutsThePendingClipboardBack)
+{
+    InMemoryAccessibilityTree tree;
+    InMemoryClipboard clipboard;
+    ScriptedKeySynthesizer keys;
+    RecordingAccessibilitySettingsPane pane;
+    ManualClock clock;
+    clipboard.copyFromOtherApp(imageAndText);
+    {
+        AccessibilityService service({tree, clipboard, keys, pane, clock});
+        service.insertText(QStringLiteral("Dear Bob"));
+    }
+    EXPECT_EQ(clipboard.contents(), imageAndText);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    clipboard.copyFromOtherApp(ClipboardContents::plainText("later"));
+    EXPECT_EQ(clipboard.pasteIntoOtherApp(), QStringLiteral("later")) << "no handler left behind";
+}
+
+TEST(AccessibilitySettings, OpensThePane)
+{
+    ModelledDesktop d;
+    d.service.openAccessibilitySettings();
+    EXPECT_EQ(d.settingsPane.openCalls, 1);
+}

@@ -1,0 +1,201 @@
+#include "ModelledDesktop.h"
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+using Element = InMemoryAccessibilityElement;
+
+} // namespace
+
+TEST(SelectedText, ModelledApplicationsTable)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &)> build;
+        std::optional<QString> expected;
+        QStringList lines;
+        bool copied; // the copy shortcut was sent
+    };
+    const Case cases[] = {
+        {"selected-text read",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, "  hello\n");
+         },
+         QStringLiteral("  hello\n"),
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=8 ax_trimmed_empty=false ax_has_newline=true "
+          "ax_trailing_newline=true"},
+         false},
+        {"range only",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textField))
+                 ->fail(TextAttribute::selectedText, AccessibilityStatus::unsupported)
+                 .set(TextAttribute::value, "Dear Bob, thanks")
+                 .setSelectedRange(QVariant::fromValue(TextRange{5, 3}));
+         },
+         QStringLiteral("Bob"),
+         {"[mode-detect] ax_range_path range_len=3 text_len=3",
+          "[mode-detect] ax_path frontApp=org.example.mail ax_len=3 ax_trimmed_empty=false ax_has_newline=false "
+          "ax_trailing_newline=false"},
+         false},
+        {"copy only (no attribute, range of the wrong kind)",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textField))
+                 ->fail(TextAttribute::selectedText, AccessibilityStatus::unsupported)
+                 .setSelectedRange(QVariant(42));
+             t.copyGives(QStringLiteral("copied words"));
+         },
+         QStringLiteral("copied words"),
+         {"[mode-detect] ax_fail reason=selectedText_attr_unavailable axError=3",
+          "[mode-detect] ax_path frontApp=org.example.mail ax_result=nil",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_len=12 clip_trimmed_empty=false "
+          "clip_has_newline=false clip_trailing_newline=false"},
+         true},
+        {"empty selection falls through to a copy that is ignored",
+         [](ModelledDesktop &t) { t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, ""); },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
+          "ax_trailing_newline=false",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
+         true},
+        {"white space on both paths",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, " \n ");
+             t.copyGives(QStringLiteral("\n\n"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=3 ax_trimmed_empty=true ax_has_newline=true "
+          "ax_trailing_newline=false",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_len=2 clip_trimmed_empty=true "
+          "clip_has_newline=true clip_trailing_newline=true"},
+         true},
+        {"no focused element",
+         [](ModelledDesktop &t) {
+             t.tree.setFrontmost("Mail", "org.example.mail")
+                 ->failElement(ElementAttribute::focusedElement, AccessibilityStatus::cannotComplete);
+         },
+         std::nullopt,
+         {"[mode-detect] ax_fail reason=no_focused_element axError=4",
+          "[mode-detect] ax_path frontApp=org.example.mail ax_result=nil",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
+         true},
+        {"no frontmost application",
+         [](ModelledDesktop &) {},
+         std::nullopt,
+         {"[mode-detect] ax_fail reason=no_frontmost_app", "[mode-detect] ax_path frontApp=unknown ax_result=nil",
+          "[mode-detect] clip_path frontApp=unknown clip_result=nil (changeCount_unchanged)"},
+         true},
+        {"password field: neither read nor copied",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::secureTextField))
+                 ->set(TextAttribute::selectedText, "hunter2")
+                 .set(TextAttribute::value, "hunter2")
+                 .setSelectedRange(QVariant::fromValue(TextRange{0, 7}));
+             t.copyGives(QStringLiteral("hunter2"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_result=nil"},
+         false},
+        {"terminal: Ctrl+C would interrupt its program, so there is no copy probe",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "");
+             t.copyGives(QStringLiteral("ls"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
+          "ax_trailing_newline=false"},
+         false},
+        {"terminal with a selection",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "make test");
+         },
+         QStringLiteral("make test"),
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=9 ax_trimmed_empty=false ax_has_newline=false "
+          "ax_trailing_newline=false"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop t;
+        c.build(t);
+        EXPECT_EQ(t.selectedText(), c.expected);
+        EXPECT_EQ(ModelledDesktop::detectLines(), c.lines);
+        EXPECT_EQ(!t.keys.sent.empty(), c.copied);
+        EXPECT_EQ(InMemoryAccessibilityElement::secretReads(), 0);
+    }
+}
+
+TEST(SelectedText, LengthsCountUserPerceivedCharacters)
+{
+    ModelledDesktop d;
+    // "é" as e + combining accent, a flag and a family emoji: 3 characters, 17 UTF-16 units.
+    const QString text = QStringLiteral("e\u0301\U0001F1EB\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    d.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, text);
+    EXPECT_EQ(d.selectedText(), text);
+    ASSERT_EQ(d.detectLines().size(), 1);
+    EXPECT_TRUE(d.detectLines().first().contains(" ax_len=3 ")) << d.detectLines().first().toStdString();
+}
+
+TEST(SelectedText, CopyProbePutsBackEveryFormatTheClipboardHeld)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.copyGives(QStringLiteral("the selection"));
+
+    EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+}
+
+TEST(SelectedText, CopyProbeLeavesAnEmptyClipboardEmpty)
+{
+    ModelledDesktop d;
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.copyGives(QStringLiteral("the selection"));
+
+    EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+    EXPECT_TRUE(d.clipboard.contents().isEmpty());
+}
+
+TEST(SelectedText, IgnoredCopyWaitsItsBoundAndLeavesTheClipboardUntouched)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+
+    const auto started = d.clock.monotonicNow();
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    d.clock.advance(AccessibilityService::copyWait - AccessibilityService::copyPollInterval);
+    EXPECT_FALSE(task.isFinished()) << "gave up before the bound";
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(task.outcome().get(), std::nullopt);
+    EXPECT_GE(d.clock.monotonicNow() - started, AccessibilityService::copyWait);
+    EXPECT_EQ(d.clipboard.writesByUs, 0);
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+}
+
+TEST(SelectedText, CopyThatArrivesLateInTheWaitIsStillSeen)
+{
+    ModelledDesktop d;
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    d.clock.advance(std::chrono::milliseconds(200));
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText(QStringLiteral("slow app")));
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(task.outcome().get(), QStringLiteral("slow app"));
+}
+
+TEST(SelectedText, CancelledWhileWaitingForTheCopy)
+{
+    ModelledDesktop d;
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    settle();
+    task.cancel();
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_TRUE(isCancellation(task.outcome().error()));
+}

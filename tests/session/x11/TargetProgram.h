@@ -1,0 +1,128 @@
+// The test target program (tests/support/targetapp) running on the test display, and the
+// real accessibility service pointed at it. Waits only for events (the program's lines,
+// the accessibility bus seeing its window), each under a guard against hangs.
+#pragma once
+
+#include "foundation/Clock.h"
+#include "platform/linux/AtspiAccessibilityTree.h"
+#include "platform/linux/GnomeAccessibilitySettingsPane.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/XTestKeySynthesizer.h"
+#include "session/AccessibilityService.h"
+#include "support/EventLoop.h"
+#include "support/RequiredService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace Velmo::Testing {
+
+// Why the real desktop is not there, or nothing.
+inline std::optional<QString> missingDesktop()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no X server (DISPLAY is not set)");
+    if (!QDBusConnection::sessionBus().isConnected()
+        || !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
+        return QStringLiteral("no accessibility bus (org.a11y.Bus) on the session bus");
+    return std::nullopt;
+}
+
+class TargetProgram {
+public:
+    explicit TargetProgram(QStringList arguments)
+    {
+        m_process.setProgram(QStringLiteral(VELMO_TEST_TARGET_APP));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.start();
+    }
+    ~TargetProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The window is active with its field focused, and the accessibility bus shows it.
+    bool waitUntilFrontmost(AccessibilityTree &tree)
+    {
+        if (!waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); }, 15000))
+            return false;
+        return waitUntil(
+            [&tree] {
+                const auto front = tree.frontmostApplication();
+                return front && front->bundleId == QStringLiteral("velmo_test_target");
+            },
+            15000);
+    }
+
+    // The last text the program reported for `field`.
+    std::optional<QString> text(const QString &field) const
+    {
+        const QString prefix = QStringLiteral("text ") + field + QLatin1Char(' ');
+        for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
+            if (it->startsWith(prefix))
+                return QString::fromUtf8(QByteArray::fromBase64(it->mid(prefix.size()).toLatin1()));
+        }
+        return std::nullopt;
+    }
+
+    // What the program reads from the clipboard: format to bytes.
+    std::optional<QMap<QString, QByteArray>> clipboard()
+    {
+        const qsizetype before = m_lines.size();
+        m_process.write("clipboard\n");
+        const auto answered = [&] {
+            for (qsizetype i = before; i < m_lines.size(); ++i)
+                if (m_lines[i].startsWith(QLatin1String("clipboard")))
+                    return i;
+            return qsizetype(-1);
+        };
+        if (!waitUntil([&] { return answered() >= 0; }, 10000))
+            return std::nullopt;
+        QMap<QString, QByteArray> formats;
+        for (const QString &entry : m_lines[answered()].mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = entry.indexOf(QLatin1Char('='));
+            formats.insert(entry.left(equals), QByteArray::fromBase64(entry.mid(equals + 1).toLatin1()));
+        }
+        return formats;
+    }
+
+    // Stops the program's event loop for `seconds`, once it has said so.
+    bool hang(int seconds)
+    {
+        m_process.write(QByteArray("hang ") + QByteArray::number(seconds) + '\n');
+        return waitUntil([this] { return m_lines.contains(QStringLiteral("hanging")); }, 10000);
+    }
+
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+// The real backends behind one service.
+struct RealDesktop {
+    AtspiAccessibilityTree tree;
+    QtClipboard clipboard;
+    XTestKeySynthesizer keys;
+    GnomeAccessibilitySettingsPane settingsPane;
+    AccessibilityService service{{tree, clipboard, keys, settingsPane, Clock::system()}};
+
+    std::optional<QString> selectedText()
+    {
+        auto task = start([this](CancellationToken token) { return service.getSelectedText(token); });
+        return finish(task, 10000).take();
+    }
+};
+
+} // namespace Velmo::Testing

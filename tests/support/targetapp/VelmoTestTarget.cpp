@@ -1,0 +1,183 @@
+// The application the user types into, for the tests on the real desktop: a mail composer
+// with labelled To and Subject fields, a password field and a message body. It tells the
+// test on standard output what happens, one line each:
+//   ready                       its window is active and the chosen field has the focus
+//   text <field> <base64>       a field's text changed (UTF-8)
+//   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
+//   hanging                     the answer to "hang <seconds>", before it stops answering
+// Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
+// brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
+// start). The canvas is a drawing area whose text is not in the accessibility tree: its
+// selection can only be copied.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QFormLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void reportChanges(const QByteArray &name, QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged,
+                     [name](const QString &text) { say("text " + name + ' ' + text.toUtf8().toBase64()); });
+}
+
+QByteArray pngImage()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Shows no text to assistive technologies; Ctrl+C copies its selection.
+class Canvas final : public QWidget {
+public:
+    Canvas() { setFocusPolicy(Qt::StrongFocus); setMinimumHeight(20); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy))
+            QApplication::clipboard()->setText(QStringLiteral("canvas selection"));
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mail Composer"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption focusOption(QStringLiteral("focus"), QStringLiteral("Field to focus"),
+                                         QStringLiteral("field"), QStringLiteral("body"));
+    const QCommandLineOption selectOption(QStringLiteral("select"), QStringLiteral("Select words in the body"));
+    const QCommandLineOption clipboardOption(QStringLiteral("own-clipboard"), QStringLiteral("Fill the clipboard"));
+    parser.addOptions({focusOption, selectOption, clipboardOption});
+    parser.process(app);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("New Message \u2014 Mail"));
+    auto *form = new QFormLayout(&window);
+    auto *to = new QLineEdit(QStringLiteral("bob@example.org"));
+    auto *subject = new QLineEdit(QStringLiteral("Lunch on Friday"));
+    auto *password = new QLineEdit(QStringLiteral("hunter2"));
+    password->setEchoMode(QLineEdit::Password);
+    auto *body = new QPlainTextEdit(QStringLiteral("The quick brown fox"));
+    body->setAccessibleName(QStringLiteral("Message body"));
+    form->addRow(QStringLiteral("To"), to);
+    form->addRow(QStringLiteral("Subject"), subject);
+    form->addRow(QStringLiteral("Password"), password);
+    form->addRow(body);
+    auto *canvas = new Canvas;
+    form->addRow(canvas);
+    reportChanges("to", to);
+    reportChanges("subject", subject);
+    reportChanges("password", password);
+    QObject::connect(body, &QPlainTextEdit::textChanged,
+                     [body] { say("text body " + body->toPlainText().toUtf8().toBase64()); });
+
+    const QString focus = parser.value(focusOption);
+    QWidget *focused = body;
+    if (focus == QLatin1String("to"))
+        focused = to;
+    else if (focus == QLatin1String("subject"))
+        focused = subject;
+    else if (focus == QLatin1String("password"))
+        focused = password;
+    else if (focus == QLatin1String("canvas"))
+        focused = canvas;
+    QTextCursor cursor = body->textCursor();
+    if (parser.isSet(selectOption)) {
+        cursor.setPosition(4);
+        cursor.setPosition(15, QTextCursor::KeepAnchor);
+    } else {
+        cursor.movePosition(QTextCursor::End);
+    }
+    body->setTextCursor(cursor);
+    if (focused == password)
+        password->selectAll();
+
+    if (parser.isSet(clipboardOption)) {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), pngImage());
+        data->setText(QStringLiteral("caption"));
+        QApplication::clipboard()->setMimeData(data);
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char line[256];
+        const ssize_t length = read(STDIN_FILENO, line, sizeof line);
+        if (length <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        const QByteArray command = QByteArray(line, int(length)).trimmed();
+        if (command.startsWith("hang ")) {
+            // A hung application: the event loop stops answering anyone for a while.
+            say("hanging");
+            QThread::sleep(command.mid(5).toULong());
+            return;
+        }
+        if (command != "clipboard")
+            return;
+        QByteArray answer = "clipboard ";
+        if (const QMimeData *data = QApplication::clipboard()->mimeData()) {
+            QStringList formats = data->formats();
+            formats.sort();
+            for (const QString &format : formats) {
+                // Data only: not the X selection protocol's targets that a Qt owner lists too.
+                static const QStringList notData = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS",
+                                                    "application/x-qt-image"};
+                if (!notData.contains(format))
+                    answer += format.toUtf8() + '=' + data->data(format).toBase64() + ';';
+            }
+        }
+        say(answer);
+    });
+
+    window.show();
+    window.activateWindow();
+    focused->setFocus();
+    QTimer ready;
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        if (window.isActiveWindow() && focused->hasFocus()) {
+            ready.stop();
+            say("ready");
+        } else {
+            window.activateWindow();
+            focused->setFocus();
+        }
+    });
+    ready.start(20);
+    return app.exec();
+}
