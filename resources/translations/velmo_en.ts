@@ -107,5 +107,13 @@
         <source>Follow System Default</source>
         <translation>Follow System Default</translation>
     </message>
+    <message id="interaction.command.compact">
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message id="command.trySaying">
+        <source>Try saying:</source>
+        <translation>Try saying:</translation>
+    </message>
 </context>
 </TS>
