@@ -15,7 +15,7 @@ Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 namespace Velmo {
 
 namespace {
-const QUrl bubbleViewUrl(QStringLiteral("qrc:/qt/qml/Velmo/Bubble/qml/BubbleView.qml"));
+const QUrl bubbleViewUrl(QStringLiteral("qrc:/qt/qml/Velmo/Bubble/BubbleView.qml"));
 }
 
 Qt::WindowFlags QuickBubbleWindow::flags()
@@ -77,8 +77,8 @@ void QuickBubbleWindow::setOpacity(double opacity)
 
 void QuickBubbleWindow::showWithoutActivating()
 {
+    // A newly mapped window goes on top of the stack; a raise would add nothing.
     m_view->show();
-    m_view->raise();
 }
 
 void QuickBubbleWindow::fadeTo(double target, const FadeCurve &curve, std::function<void()> finished)

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmo.Bubble
 import Velmo.Ui
 
 // The bubble's content, filling its 540 x 220 window: the capsule row at the bottom
@@ -23,6 +24,7 @@ Item {
     // The message card, 10 above the capsule.
     Rectangle {
         id: card
+        objectName: "messageCard"
         width: 286
         height: cardContent.implicitHeight + 26
         anchors.horizontalCenter: parent.horizontalCenter
@@ -118,6 +120,7 @@ Item {
     // Hint, capsule, hint: 140 + 14 + 216 + 14 + 140, at the bottom centre.
     Row {
         id: capsuleRow
+        objectName: "capsuleRow"
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 14
@@ -216,7 +219,7 @@ Item {
                         anchors.horizontalCenterOffset: root.vm.isCommand ? 0 : -5
                         horizontalAlignment: Text.AlignHCenter
                         text: root.vm.badgeLabel
-                        font.pixelSize: root.vm.isCommand ? 11.5 : 12
+                        font.pixelSize: root.vm.isCommand ? 11 : 12
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
@@ -231,7 +234,7 @@ Item {
                         anchors.verticalCenterOffset: -0.5
                         horizontalAlignment: Text.AlignHCenter
                         text: "⇧"
-                        font.pixelSize: 8.5
+                        font.pixelSize: 9
                         font.weight: Font.DemiBold
                         color: root.accent
                         opacity: root.vm.showsShiftGlyph ? (root.strong ? 0.95 : 0.72) : 0

@@ -33,7 +33,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: cluster.title
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             font.weight: Font.Medium
             maximumLineCount: 1
             color: Qt.rgba(1, 1, 1, cluster.highContrast ? 0.98 : 0.95)
