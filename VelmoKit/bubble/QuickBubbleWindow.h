@@ -7,12 +7,13 @@
 #include "bubble/BubbleWindow.h"
 
 #include <QPointer>
+#include <QQuickView>
 #include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
 
-class QQuickView;
+
 class QWindow;
 
 namespace Velmo {
