@@ -38,7 +38,7 @@ DesktopAccessibilityPreferences::DesktopAccessibilityPreferences(QObject *parent
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     read(gnomeInterface, enableAnimations);
     read(gnomeA11yInterface, highContrast);
     read(appearance, contrast);
@@ -58,10 +58,11 @@ void DesktopAccessibilityPreferences::read(const QString &nameSpace, const QStri
     });
 }
 
-void DesktopAccessibilityPreferences::onSettingChanged(const QString &nameSpace, const QString &key,
-                                                       const QDBusVariant &value)
+void DesktopAccessibilityPreferences::onSettingChanged(const QDBusMessage &message)
 {
-    apply(nameSpace, key, unwrap(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3)
+        apply(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
 }
 
 void DesktopAccessibilityPreferences::apply(const QString &nameSpace, const QString &key, const QVariant &value)

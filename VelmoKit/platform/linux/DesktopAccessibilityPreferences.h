@@ -7,7 +7,7 @@
 
 #include "platform/AccessibilityPreferences.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 namespace Velmo {
 
@@ -17,8 +17,9 @@ public:
     explicit DesktopAccessibilityPreferences(QObject *parent = nullptr);
     AccessibilitySettings settings() const override { return m_settings; }
 
-private Q_SLOTS:
-    void onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+public Q_SLOTS:
+    // The portal's change signal: namespace, key, value (D-Bus delivers only to public slots).
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void read(const QString &nameSpace, const QString &key);
