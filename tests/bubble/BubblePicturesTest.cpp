@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
@@ -131,4 +132,17 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
         controller.hideImmediately();
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(BubblePicturesFixture, HidingFadesTheWindowOutAndItsEndClosesIt)
+{
+    controller.show({960, 500});
+    QPointer<QQuickView> view = windows.lastView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->rootObject()->opacity() == 1; }));
+    controller.hide();
+    // The virtual clock stands still, so the fallback cannot fire: the fade's own end closes it.
+    ASSERT_TRUE(waitUntil([&] { return !view; }));
+    EXPECT_FALSE(controller.hasWindow());
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
