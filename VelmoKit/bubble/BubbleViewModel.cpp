@@ -108,29 +108,22 @@ std::optional<BubbleSideHint> BubbleViewModel::shownHint(std::optional<BubbleSid
     return hint;
 }
 
-QString BubbleViewModel::leftHintKey() const
+QString BubbleViewModel::hintKey(std::optional<BubbleSideHint> hint) const
 {
-    const auto hint = shownHint(m_appState.bubbleLeftHint());
-    return hint ? keyName(*hint) : QString();
+    const auto shown = shownHint(hint);
+    return shown ? keyName(*shown) : QString();
 }
 
-QString BubbleViewModel::leftHintTitle() const
+QString BubbleViewModel::hintTitle(std::optional<BubbleSideHint> hint) const
 {
-    const auto hint = shownHint(m_appState.bubbleLeftHint());
-    return hint ? title(*hint) : QString();
+    const auto shown = shownHint(hint);
+    return shown ? title(*shown) : QString();
 }
 
-QString BubbleViewModel::rightHintKey() const
-{
-    const auto hint = shownHint(m_appState.bubbleRightHint());
-    return hint ? keyName(*hint) : QString();
-}
-
-QString BubbleViewModel::rightHintTitle() const
-{
-    const auto hint = shownHint(m_appState.bubbleRightHint());
-    return hint ? title(*hint) : QString();
-}
+QString BubbleViewModel::leftHintKey() const { return hintKey(m_appState.bubbleLeftHint()); }
+QString BubbleViewModel::leftHintTitle() const { return hintTitle(m_appState.bubbleLeftHint()); }
+QString BubbleViewModel::rightHintKey() const { return hintKey(m_appState.bubbleRightHint()); }
+QString BubbleViewModel::rightHintTitle() const { return hintTitle(m_appState.bubbleRightHint()); }
 
 QString BubbleViewModel::processingText() const { return statusTitle(VoiceMode::processing); }
 

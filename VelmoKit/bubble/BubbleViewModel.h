@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace Velmo {
 
@@ -109,6 +110,8 @@ private:
     void scheduleFrame();
     double seconds() const;
     std::optional<BubbleSideHint> shownHint(std::optional<BubbleSideHint> hint) const;
+    QString hintKey(std::optional<BubbleSideHint> hint) const;
+    QString hintTitle(std::optional<BubbleSideHint> hint) const;
 
     AppState &m_appState;
     const LanguageConfigurationCache &m_languages;

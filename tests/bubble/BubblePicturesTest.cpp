@@ -4,14 +4,7 @@
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
-#include "core/APIClient.h"
-#include "core/AppState.h"
-#include "core/LanguageConfigurationCache.h"
-#include "core/PreferenceStore.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "platform/ApplicationActivation.h"
-#include "platform/InMemoryAccessibilityPreferences.h"
-#include "platform/InMemoryLoginItem.h"
+#include "bubble/BubbleInputs.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/QmlWarnings.h"
@@ -30,17 +23,9 @@ using namespace Velmo::Testing;
 
 namespace {
 
-struct BubblePicturesFixture : ::testing::Test {
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state{store, loginItem, activation};
-    FakeAccessTokenProvider tokens;
-    APIClient api{tokens};
+struct BubblePicturesFixture : ::testing::Test, BubbleInputs {
     ManualClock clock;
-    LanguageConfigurationCache languages{store, api, clock};
-    InMemoryAccessibilityPreferences accessibility;
-    QuickBubbleWindowFactory windows{{&state, &languages, &accessibility, &clock, {}}};
+    QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &clock, {}}};
     BubbleWindowController controller{state, windows, clock};
 
     // The view once its grow-in, fade-in and the card's transition have ended.

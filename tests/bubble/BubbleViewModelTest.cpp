@@ -1,14 +1,7 @@
 #include "bubble/BubbleViewModel.h"
 #include "bubble/BubbleVisuals.h"
 
-#include "core/APIClient.h"
-#include "core/AppState.h"
-#include "core/LanguageConfigurationCache.h"
-#include "core/PreferenceStore.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "platform/ApplicationActivation.h"
-#include "platform/InMemoryAccessibilityPreferences.h"
-#include "platform/InMemoryLoginItem.h"
+#include "bubble/BubbleInputs.h"
 #include "support/ManualClock.h"
 #include "ui/Palette.h"
 
@@ -19,21 +12,12 @@
 #include <limits>
 
 using namespace Velmo;
-using Velmo::Testing::FakeAccessTokenProvider;
-using Velmo::Testing::ManualClock;
+using namespace Velmo::Testing;
 
 namespace {
 
-struct BubbleViewModelFixture : ::testing::Test {
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state{store, loginItem, activation};
-    FakeAccessTokenProvider tokens;
-    APIClient api{tokens};
+struct BubbleViewModelFixture : ::testing::Test, BubbleInputs {
     ManualClock clock;
-    std::unique_ptr<LanguageConfigurationCache> languages;
-    InMemoryAccessibilityPreferences accessibility;
     std::unique_ptr<BubbleViewModel> model;
 
     BubbleViewModelFixture() { make(); }
@@ -58,7 +42,7 @@ struct BubbleViewModelFixture : ::testing::Test {
     void make()
     {
         model.reset();
-        languages = std::make_unique<LanguageConfigurationCache>(store, api, clock);
+        reloadLanguages();
         model = std::make_unique<BubbleViewModel>(state, *languages, accessibility, clock);
     }
 

@@ -1,9 +1,6 @@
 #include "bubble/BubbleWindowController.h"
 
-#include "core/AppState.h"
-#include "core/PreferenceStore.h"
-#include "platform/ApplicationActivation.h"
-#include "platform/InMemoryLoginItem.h"
+#include "bubble/BubbleInputs.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 
@@ -64,11 +61,7 @@ public:
     std::vector<std::shared_ptr<WindowRecord>> made;
 };
 
-struct BubbleWindowControllerFixture : ::testing::Test {
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state{store, loginItem, activation};
+struct BubbleWindowControllerFixture : ::testing::Test, Velmo::Testing::BubbleInputs {
     RecordingWindows windows;
     ManualClock clock;
     BubbleWindowController controller{state, windows, clock};

@@ -3,14 +3,7 @@
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
-#include "core/APIClient.h"
-#include "core/AppState.h"
-#include "core/LanguageConfigurationCache.h"
-#include "core/PreferenceStore.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "platform/ApplicationActivation.h"
-#include "platform/InMemoryAccessibilityPreferences.h"
-#include "platform/InMemoryLoginItem.h"
+#include "bubble/BubbleInputs.h"
 #include "platform/linux/X11WindowHints.h"
 #include "support/BenchmarkPercentiles.h"
 
@@ -36,16 +29,8 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-struct Bubble {
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state{store, loginItem, activation};
-    FakeAccessTokenProvider tokens;
-    APIClient api{tokens};
-    LanguageConfigurationCache languages{store, api};
-    InMemoryAccessibilityPreferences accessibility;
-    QuickBubbleWindowFactory windows{{&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces}};
+struct Bubble : BubbleInputs {
+    QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &Clock::system(), showOnAllWorkspaces}};
     BubbleWindowController controller{state, windows, Clock::system()};
 };
 

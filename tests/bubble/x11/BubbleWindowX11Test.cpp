@@ -3,14 +3,7 @@
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
-#include "core/APIClient.h"
-#include "core/AppState.h"
-#include "core/LanguageConfigurationCache.h"
-#include "core/PreferenceStore.h"
-#include "fakes/FakeAccessTokenProvider.h"
-#include "platform/ApplicationActivation.h"
-#include "platform/InMemoryAccessibilityPreferences.h"
-#include "platform/InMemoryLoginItem.h"
+#include "bubble/BubbleInputs.h"
 #include "platform/linux/X11WindowHints.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -57,17 +50,9 @@ QString windowId(const QWindow &window)
     return QStringLiteral("0x%1").arg(window.winId(), 0, 16);
 }
 
-struct BubbleWindowX11Fixture : ::testing::Test {
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state{store, loginItem, activation};
-    FakeAccessTokenProvider tokens;
-    APIClient api{tokens};
+struct BubbleWindowX11Fixture : ::testing::Test, BubbleInputs {
     ManualClock clock;
-    LanguageConfigurationCache languages{store, api, clock};
-    InMemoryAccessibilityPreferences accessibility;
-    QuickBubbleWindowFactory windows{{&state, &languages, &accessibility, &clock, showOnAllWorkspaces}};
+    QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &clock, showOnAllWorkspaces}};
     BubbleWindowController controller{state, windows, clock};
     TargetWindow target;
 
