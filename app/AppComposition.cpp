@@ -1,6 +1,7 @@
 #include "AppComposition.h"
 
 #include "foundation/AppLog.h"
+#include "platform/InMemoryAccessibilityPreferences.h"
 
 namespace Velmo {
 
@@ -11,6 +12,14 @@ namespace {
 std::function<QString()> fixedText(QString text)
 {
     return [text = std::move(text)] { return text; };
+}
+
+// The platform's accessibility settings, all off when it has none.
+AccessibilityPreferences &accessibilityOf(PlatformServices &platform)
+{
+    if (!platform.accessibility)
+        platform.accessibility = std::make_unique<InMemoryAccessibilityPreferences>();
+    return *platform.accessibility;
 }
 
 } // namespace
@@ -27,6 +36,9 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_audioInputs(m_platform.audioInputs)
     , m_audio(m_platform.audio)
     , m_providers(m_api, m_platform.webSockets, ProviderParts{}, *m_platform.clock)
+    , m_bubbleWindows({&m_appState, &m_languages, &accessibilityOf(m_platform), m_platform.clock,
+                       m_platform.prepareBubbleWindow})
+    , m_bubble(m_appState, m_bubbleWindows, *m_platform.clock)
 {
     wireReactions();
 }

@@ -8,6 +8,8 @@
 
 #include "audio/AudioInputManager.h"
 #include "audio/AudioService.h"
+#include "bubble/BubbleWindowController.h"
+#include "bubble/QuickBubbleWindow.h"
 #include "core/APIClient.h"
 #include "core/AppConfig.h"
 #include "core/AppState.h"
@@ -37,6 +39,8 @@ public:
     AudioInputManager &audioInputs() { return m_audioInputs; }
     AudioService &audio() { return m_audio; }
     ProviderManager &providers() { return m_providers; }
+    // The recording bubble, for the session driver.
+    BubbleWindowController &bubble() { return m_bubble; }
 
     // The start-up work that needs no window: the launch-at-login preference is applied,
     // the permission states are copied into AppState, the stored sign-in is restored and,
@@ -58,6 +62,8 @@ private:
     AudioInputManager m_audioInputs;
     AudioService m_audio;
     ProviderManager m_providers;
+    QuickBubbleWindowFactory m_bubbleWindows;
+    BubbleWindowController m_bubble;
 };
 
 } // namespace Velmo

@@ -7,6 +7,7 @@
 #include "audio/AudioService.h"
 #include "core/PreferenceStore.h"
 #include "foundation/Clock.h"
+#include "platform/AccessibilityPreferences.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/AudioInputCatalog.h"
 #include "platform/LoginItem.h"
@@ -15,7 +16,10 @@
 #include "platform/UrlOpener.h"
 #include "platform/WebSocket.h"
 
+#include <functional>
 #include <memory>
+
+class QWindow;
 
 namespace Velmo {
 
@@ -30,6 +34,10 @@ struct PlatformServices {
     AudioService::Dependencies audio;
     std::shared_ptr<WebSocketFactory> webSockets;
     Clock *clock = &Clock::system();
+    // The desktop's accessibility settings for the views; none means all off.
+    std::unique_ptr<AccessibilityPreferences> accessibility;
+    // The window manager's hints for the bubble window that Qt's flags do not set.
+    std::function<void(QWindow &)> prepareBubbleWindow;
 };
 
 // This desktop's implementation of every seam.

@@ -2,11 +2,13 @@
 
 #include "audio/SystemAudio.h"
 #include "core/SettingsPreferenceStore.h"
+#include "platform/linux/DesktopAccessibilityPreferences.h"
 #include "platform/linux/DesktopPermissionChecks.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/KeychainSessionStore.h"
 #include "platform/linux/QtAudioInputCatalog.h"
 #include "platform/linux/QtWebSocket.h"
+#include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace Velmo {
@@ -25,6 +27,8 @@ PlatformServices systemPlatform()
     platform.audio = systemAudioDependencies();
     platform.webSockets = std::make_shared<QtWebSocketFactory>();
     platform.clock = &Clock::system();
+    platform.accessibility = std::make_unique<DesktopAccessibilityPreferences>();
+    platform.prepareBubbleWindow = showOnAllWorkspaces;
     return platform;
 }
 

@@ -10,6 +10,7 @@ qt6-websockets-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n
 qt6-qpa-plugins libqt6svg6 qml6-module-qtquick qml6-module-qtquick-controls
 qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
 qml6-module-qtquick-templates qml6-module-qttest qml6-module-qtquick-dialogs
+qml6-module-qtqml qml6-module-qtqml-models
 qcoro-qt6-dev qtkeychain-qt6-dev zlib1g-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 pulseaudio pulseaudio-utils espeak-ng sox libpulse-dev

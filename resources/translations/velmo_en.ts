@@ -127,5 +127,13 @@
         <source>The keyboard layout has no such key.</source>
         <translation>The keyboard layout has no such key.</translation>
     </message>
+    <message id="interaction.command.compact">
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message id="command.trySaying">
+        <source>Try saying:</source>
+        <translation>Try saying:</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,77 @@
+// The real bubble window: a frameless Qt Quick window with a transparent background that
+// stays on top, never takes the focus and lets every click through to the window below.
+// Each one holds its own view model and BubbleView; fades animate the view's opacity, so
+// they show without a compositing manager too.
+#pragma once
+
+#include "bubble/BubbleWindow.h"
+
+#include <QPointer>
+#include <QQuickView>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <memory>
+
+
+class QWindow;
+
+namespace Velmo {
+
+class AccessibilityPreferences;
+class AppState;
+class BubbleViewModel;
+class Clock;
+class LanguageConfigurationCache;
+
+class QuickBubbleWindow final : public BubbleWindow {
+public:
+    explicit QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
+                               const std::function<void(QWindow &)> &prepareWindow = {});
+    ~QuickBubbleWindow() override;
+
+    void setGeometry(const QRect &geometry) override;
+    void setOpacity(double opacity) override;
+    void showWithoutActivating() override;
+    void fadeTo(double target, const FadeCurve &curve, std::function<void()> finished) override;
+    void close() override;
+
+    QQuickView *view() const { return m_view.get(); }
+    BubbleViewModel *viewModel() const { return m_viewModel.get(); }
+
+    // The window flags of every bubble window.
+    static Qt::WindowFlags flags();
+
+private:
+    void applyOpacity(double opacity);
+
+    std::unique_ptr<BubbleViewModel> m_viewModel;
+    std::unique_ptr<QQuickView> m_view;
+    QVariantAnimation m_fade;
+    std::function<void()> m_fadeFinished;
+};
+
+class QuickBubbleWindowFactory final : public BubbleWindowFactory {
+public:
+    struct Dependencies {
+        AppState *appState = nullptr;
+        const LanguageConfigurationCache *languages = nullptr;
+        AccessibilityPreferences *accessibility = nullptr;
+        Clock *clock = nullptr;
+        // Runs on every new window before it is shown: the desktop's own hints (e.g. all
+        // workspaces) that Qt's window flags do not cover.
+        std::function<void(QWindow &)> prepareWindow;
+    };
+    explicit QuickBubbleWindowFactory(Dependencies dependencies);
+
+    std::unique_ptr<BubbleWindow> makeWindow() override;
+    QList<BubbleScreen> screens() const override;
+    // The view of the last window made, while it exists (for tests and benchmarks).
+    QQuickView *lastView() const { return m_lastView; }
+
+private:
+    Dependencies m_dependencies;
+    QPointer<QQuickView> m_lastView;
+};
+
+} // namespace Velmo

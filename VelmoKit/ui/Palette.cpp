@@ -1,0 +1,100 @@
+#include "ui/Palette.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace Velmo::Palette {
+
+namespace {
+QColor srgb(double red, double green, double blue)
+{
+    return QColor::fromRgbF(float(red), float(green), float(blue), 1.0f);
+}
+} // namespace
+
+QColor withOpacity(const QColor &color, double factor)
+{
+    QColor result = color;
+    result.setAlphaF(float(color.alphaF() * factor));
+    return result;
+}
+
+QColor primaryInk()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return Qt::black;
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+// Function-local statics: made once, on first use, safely from any thread. An alias reads
+// the colour it names, so it is right whichever of the two is read first.
+const QColor &accent()
+{
+    static const QColor color = srgb(0.18, 0.49, 0.431);
+    return color;
+}
+const QColor &accentWash()
+{
+    static const QColor color = srgb(0.91, 0.961, 0.945);
+    return color;
+}
+const QColor &gold()
+{
+    static const QColor color = srgb(0.949, 0.718, 0.02);
+    return color;
+}
+const QColor &goldWash()
+{
+    static const QColor color = srgb(0.996, 0.973, 0.882);
+    return color;
+}
+const QColor &success() { return accent(); }
+const QColor &danger()
+{
+    static const QColor color = srgb(0.75, 0.22, 0.17);
+    return color;
+}
+const QColor &toneSuccess() { return accent(); }
+const QColor &toneWarning()
+{
+    // The standard orange of the desktop toolkits (#FF9500 in light appearance).
+    static const QColor color = srgb(1.0, 0.584, 0.0);
+    return color;
+}
+const QColor &toneError() { return danger(); }
+const QColor &toneInfo() { return accent(); }
+const QColor &tonePremium() { return gold(); }
+
+QColor secondaryInk() { return withOpacity(primaryInk(), secondaryInkOpacity); }
+QColor subtleFill() { return withOpacity(primaryInk(), subtleFillOpacity); }
+QColor faintFill() { return withOpacity(primaryInk(), faintFillOpacity); }
+QColor hairline() { return withOpacity(primaryInk(), hairlineOpacity); }
+QColor toneNeutral() { return secondaryInk(); }
+
+const QColor &bubbleDictationAccent()
+{
+    static const QColor color = srgb(0.227, 0.604, 0.533);
+    return color;
+}
+const QColor &bubbleCommandAccent()
+{
+    static const QColor color = srgb(0.961, 0.784, 0.259);
+    return color;
+}
+const QColor &bubbleSurface()
+{
+    static const QColor color = srgb(0.075, 0.078, 0.067);
+    return color;
+}
+const QColor &bubbleCardSurface()
+{
+    static const QColor color = srgb(0.094, 0.094, 0.082);
+    return color;
+}
+const QColor &bubbleError()
+{
+    static const QColor color = srgb(0.95, 0.32, 0.24);
+    return color;
+}
+
+} // namespace Velmo::Palette

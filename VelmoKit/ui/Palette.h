@@ -1,0 +1,46 @@
+// The colour tokens every view draws with. Fixed colours are sRGB at full opacity, made
+// once on first use and shared; ink colours are the desktop's primary text colour at a
+// fixed opacity, so they turn light in a dark appearance and dark in a light one.
+#pragma once
+
+#include <QColor>
+
+namespace Velmo::Palette {
+
+// `color` with its opacity multiplied by `factor`.
+QColor withOpacity(const QColor &color, double factor);
+
+// The desktop's primary foreground colour (window text of the application palette).
+QColor primaryInk();
+
+const QColor &accent();
+const QColor &accentWash();
+const QColor &gold();
+const QColor &goldWash();
+const QColor &success(); // the accent
+const QColor &danger();
+const QColor &toneSuccess(); // the accent
+const QColor &toneWarning(); // the desktop toolkit's standard orange
+const QColor &toneError();   // danger
+const QColor &toneInfo();    // the accent
+const QColor &tonePremium(); // gold
+
+// Ink colours: primaryInk() at a fixed opacity.
+inline constexpr double secondaryInkOpacity = 0.55;
+inline constexpr double subtleFillOpacity = 0.05;
+inline constexpr double faintFillOpacity = 0.04;
+inline constexpr double hairlineOpacity = 0.06;
+QColor secondaryInk();
+QColor subtleFill();
+QColor faintFill();
+QColor hairline();
+QColor toneNeutral(); // secondaryInk
+
+// The recording bubble's own colours; the bubble is dark in every appearance.
+const QColor &bubbleDictationAccent();
+const QColor &bubbleCommandAccent();
+const QColor &bubbleSurface();
+const QColor &bubbleCardSurface();
+const QColor &bubbleError();
+
+} // namespace Velmo::Palette

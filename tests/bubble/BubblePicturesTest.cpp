@@ -1,0 +1,133 @@
+// Renders the bubble in each state into build/pictures/bubble-*.png for a person to look
+// at, and fails on any warning of the views.
+#include "bubble/BubbleViewModel.h"
+#include "bubble/BubbleWindowController.h"
+#include "bubble/QuickBubbleWindow.h"
+
+#include "bubble/BubbleInputs.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "support/QmlWarnings.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+struct BubblePicturesFixture : ::testing::Test, BubbleInputs {
+    ManualClock clock;
+    QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &clock, {}}};
+    BubbleWindowController controller{state, windows, clock};
+
+    // The view once its grow-in, fade-in and the card's transition have ended.
+    QImage settledPicture(bool cardShown)
+    {
+        QQuickView *view = windows.lastView();
+        if (!view || !view->rootObject())
+            return {};
+        auto *row = view->rootObject()->findChild<QQuickItem *>("capsuleRow");
+        auto *card = view->rootObject()->findChild<QQuickItem *>("messageCard");
+        const bool settled = waitUntil([&] {
+            return view->rootObject()->opacity() == 1 && row && row->opacity() == 1 && card &&
+                   card->opacity() == (cardShown ? 1 : 0);
+        });
+        if (!settled)
+            return {};
+        return view->grabWindow();
+    }
+};
+
+} // namespace
+
+TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
+{
+    QmlWarnings warnings;
+    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    QDir().mkpath(folder);
+
+    const QList<float> speech{0.15f, 0.4f, 0.75f, 1.0f, 0.6f, 0.3f, 0.85f, 0.5f, 0.2f, 0.05f};
+    const struct {
+        const char *name;
+        std::function<void()> setUp;
+        bool card;
+    } states[] = {
+        {"connecting",
+         [&] {
+             state.setCurrentMode(VoiceMode::connecting);
+             state.setBubbleRightHint(BubbleSideHint::shiftSwitchLanguage);
+         },
+         false},
+        {"listening",
+         [&] {
+             state.setCurrentMode(VoiceMode::listening);
+             state.setFrequencyBands(speech);
+             state.setBubbleLeftHint(BubbleSideHint::escStop);
+             state.setBubbleRightHint(BubbleSideHint::shiftSwitchLanguage);
+         },
+         false},
+        {"listening-command",
+         [&] {
+             state.setInteractionType(InteractionType::command);
+             state.setCurrentMode(VoiceMode::listening);
+             state.setFrequencyBands(speech);
+         },
+         false},
+        {"processing",
+         [&] {
+             clock.advanceSeconds(0.7); // the wash part-way through the capsule
+             state.setCurrentMode(VoiceMode::processing);
+         },
+         false},
+        {"info",
+         [&] {
+             state.setInteractionType(InteractionType::command);
+             state.setInfoMessage(QStringLiteral("This text already reads well — nothing to change."));
+             state.setInfoSuggestions({"Make it more formal", "Translate to English", "Shorten it"});
+             state.setCurrentMode(VoiceMode::info);
+         },
+         true},
+        {"error",
+         [&] {
+             state.setErrorMessage(QStringLiteral("Voice service is unavailable. Please try again."));
+             state.setCurrentMode(VoiceMode::error);
+         },
+         true},
+    };
+    for (const auto &s : states) {
+        state.setInteractionType(InteractionType::dictation);
+        state.setFrequencyBands(QList<float>(10, 0));
+        state.clearBubbleHints();
+        s.setUp();
+        controller.show({960, 500});
+        const QImage picture = settledPicture(s.card);
+        ASSERT_FALSE(picture.isNull()) << s.name;
+        EXPECT_EQ(picture.size(), QSize(540, 220) * picture.devicePixelRatio()) << s.name;
+        // Something was drawn at the capsule's centre.
+        EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() - 20)), 0) << s.name;
+        EXPECT_TRUE(picture.save(folder + "/bubble-" + s.name + ".png")) << s.name;
+        controller.hideImmediately();
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(BubblePicturesFixture, HidingFadesTheWindowOutAndItsEndClosesIt)
+{
+    controller.show({960, 500});
+    QPointer<QQuickView> view = windows.lastView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitUntil([&] { return view->rootObject()->opacity() == 1; }));
+    controller.hide();
+    // The virtual clock stands still, so the fallback cannot fire: the fade's own end closes it.
+    ASSERT_TRUE(waitUntil([&] { return !view; }));
+    EXPECT_FALSE(controller.hasWindow());
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
