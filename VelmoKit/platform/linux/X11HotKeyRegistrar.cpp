@@ -22,15 +22,12 @@ public:
 private:
     void handle(const xcb_generic_event_t *event)
     {
-        const uint8_t type = event->response_type & 0x7f;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-            return;
-        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        if (key->root != m_connection->root() || !m_grab->holds(key->detail))
+        const xcb_key_press_event_t *key = m_grab->grabbedKeyEvent(event);
+        if (!key)
             return;
         // Repeats of the held key are further presses; the owner's latch ignores them. The
         // handler may drop this registration, so it runs from a copy.
-        const auto handler = type == XCB_KEY_PRESS ? m_onPress : m_onRelease;
+        const auto handler = (key->response_type & 0x7f) == XCB_KEY_PRESS ? m_onPress : m_onRelease;
         handler();
     }
 

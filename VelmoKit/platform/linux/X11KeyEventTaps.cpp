@@ -25,13 +25,10 @@ private:
     // like the events the grab takes.
     void handle(const xcb_generic_event_t *event)
     {
-        const uint8_t type = event->response_type & 0x7f;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        const xcb_key_press_event_t *key = m_grab->grabbedKeyEvent(event);
+        if (!key)
             return;
-        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-        if (key->root != m_connection->root() || !m_grab->holds(key->detail))
-            return;
-        const auto kind = type == XCB_KEY_PRESS ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
+        const auto kind = (key->response_type & 0x7f) == XCB_KEY_PRESS ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
         // The handler may remove this tap, so it runs from a copy.
         const auto handler = m_handlers.onEvent;
         handler({kind, m_key, m_connection->flagsFromState(key->state)});

@@ -49,6 +49,15 @@ bool X11KeyGrab::holds(xcb_keycode_t keycode) const
     return std::any_of(m_grabs.begin(), m_grabs.end(), [keycode](const Grab &grab) { return grab.keycode == keycode; });
 }
 
+const xcb_key_press_event_t *X11KeyGrab::grabbedKeyEvent(const xcb_generic_event_t *event) const
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return nullptr;
+    const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+    return key->root == m_connection->root() && holds(key->detail) ? key : nullptr;
+}
+
 std::vector<uint16_t> withLockStates(const X11Connection &connection, uint16_t mask)
 {
     const uint16_t numLock = connection.numLockMask();

@@ -22,6 +22,8 @@ public:
     X11KeyGrab &operator=(const X11KeyGrab &) = delete;
 
     bool holds(xcb_keycode_t keycode) const;
+    // `event` as a press or release of one of our grabbed keys; null for anything else.
+    const xcb_key_press_event_t *grabbedKeyEvent(const xcb_generic_event_t *event) const;
 
 private:
     struct Grab {
