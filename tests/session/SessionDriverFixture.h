@@ -69,9 +69,10 @@ struct FakeFocusedApp final : FocusedAppReader {
     QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override
     {
         co_await copyPath.pass(token);
-        co_return selection;
+        // Copies: QCoro moves from a non-const lvalue that is co_returned, members included.
+        co_return std::optional<QString>(selection);
     }
-    QCoro::Task<FocusedContext> captureContext(CancellationToken) override { co_return context; }
+    QCoro::Task<FocusedContext> captureContext(CancellationToken) override { co_return FocusedContext(context); }
 };
 
 struct FakeBubble final : SessionBubble {
@@ -112,8 +113,10 @@ struct RecordingOmni final : OmniProvider {
     }
 };
 
-class SessionDriverTest : public ::testing::Test {
-protected:
+// Everything but the test framework, so that benchmarks build the same driver. The audio
+// service runs on the in-memory microphone unless other capture dependencies are given.
+class SessionDriverRig {
+public:
     using Body = std::function<QCoro::Task<void>(OrchestratorRef, SessionRequest, CancellationToken)>;
 
     ManualClock clock;
@@ -127,9 +130,7 @@ protected:
     LanguageConfigurationCache languages{store, api, clock};
     std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
     std::shared_ptr<InMemoryMicrophoneBackend> microphones = std::make_shared<InMemoryMicrophoneBackend>();
-    AudioService audio{AudioService::Dependencies{microphones, std::make_shared<InMemoryAudioRouteProvider>(),
-                                                  std::make_shared<InMemorySilentOutputStreamFactory>(),
-                                                  [](double) {}, &clock}};
+    AudioService audio;
     std::shared_ptr<InMemoryAudioInputCatalog> catalog = std::make_shared<InMemoryAudioInputCatalog>();
     AudioInputManager audioInputs{catalog};
     std::shared_ptr<RecordingRecognizer> recognizer = std::make_shared<RecordingRecognizer>();
@@ -152,7 +153,10 @@ protected:
     };
     std::unique_ptr<Orchestrator> driver;
 
-    SessionDriverTest()
+    explicit SessionDriverRig(std::optional<AudioService::Dependencies> capture = std::nullopt)
+        : audio(capture.value_or(AudioService::Dependencies{microphones, std::make_shared<InMemoryAudioRouteProvider>(),
+                                                             std::make_shared<InMemorySilentOutputStreamFactory>(),
+                                                             [](double) {}, &clock}))
     {
         const QList<AudioInputDescription> devices{{"usb-a", "Mic A"}, {"usb-b", "Mic B"}};
         catalog->setDevices(devices);
@@ -184,7 +188,7 @@ protected:
         });
     }
 
-    ~SessionDriverTest() override
+    ~SessionDriverRig()
     {
         driver.reset();
         audio.stopCapture();
@@ -258,5 +262,7 @@ protected:
         ASSERT_TRUE(finish(start([this](CancellationToken token) { return providers.resolveASR(token); })).take());
     }
 };
+
+class SessionDriverTest : public ::testing::Test, public SessionDriverRig {};
 
 } // namespace Velmo::Testing
