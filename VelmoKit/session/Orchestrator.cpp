@@ -159,10 +159,12 @@ void Orchestrator::beginSession()
     request.pump = m_activeAudioPump;
     armSessionTimeout(request.sessionID);
     request.captureStart = spawnTask(
-        Executor::main(), [self = ref(), source = request.source,
+        Executor::main(), [self = ref(), sessionID = request.sessionID, source = request.source,
                            onChunk = chunkHandler(request.pump, request.sessionID)](CancellationToken token) -> QCoro::Task<void> {
+            // A session ended before this ran (a sign-out in the same turn) must not open the
+            // microphone after its stop.
             AudioService *audio = nullptr;
-            if (const auto driver = self.lock())
+            if (const auto driver = self.lock(); driver && (*driver)->isLive(sessionID))
                 audio = &(*driver)->m_audioService;
             if (!audio)
                 throw CancelledError();

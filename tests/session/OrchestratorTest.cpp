@@ -441,6 +441,17 @@ TEST_F(OrchestratorTest, StartingAgainAfterSignOutStacksNothingAndSignedOutPress
     EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
 }
 
+// Sign-out in the same turn as the press: the microphone the press armed never opens.
+TEST_F(OrchestratorTest, ASessionCancelledBeforeItsCaptureStartsNeverOpensTheMicrophone)
+{
+    driver->beginSession();
+    driver->cancelSession();
+    settle();
+    ASSERT_EQ(requests.size(), 0);
+    EXPECT_FALSE(waitUntil([&] { return audio.isCapturing(); }, 200));
+    EXPECT_EQ(microphones->openCount(), 0);
+}
+
 TEST_F(OrchestratorTest, TheMeterValuesFollowTheAudioService)
 {
     pressHotkey();

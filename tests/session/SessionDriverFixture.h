@@ -192,6 +192,10 @@ public:
     {
         driver.reset();
         audio.stopCapture();
+        // A capture still being set up reports back to the main thread later: wait for it
+        // here, so nothing of this test is left queued for the next one.
+        for (const SessionRequest &request : std::as_const(requests))
+            waitUntil([&] { return request.captureStart.isFinished(); });
         settle();
     }
 
