@@ -5,46 +5,20 @@
 //  - The chunk handler's cost per 10 ms chunk on top of the pump's own append.
 #include "SessionDriverFixture.h"
 
-#include "audio/Pcm16.h"
 #include "audio/SystemAudio.h"
 #include "support/BenchmarkPercentiles.h"
+#include "support/PipeFeeder.h"
 #include "support/SpeechFixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-// Feeds the pipe microphone with quiet noise at real-time pace until stopped.
-class PipeFeeder {
-public:
-    explicit PipeFeeder(QString fifo)
-        : m_thread([this, fifo] {
-            QByteArray block;
-            for (int i = 0; i < 320; ++i)
-                appendPcm16Sample(block, std::int16_t(i % 2 ? 300 : -300));
-            while (!m_stop)
-                writeToFifo(fifo, block, true);
-        })
-    {
-    }
-    ~PipeFeeder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic_bool m_stop{false};
-    std::thread m_thread;
-};
 
 void KeyDownToFirstChunkInThePump(benchmark::State &state)
 {
