@@ -196,6 +196,9 @@ public:
         // here, so nothing of this test is left queued for the next one.
         for (const SessionRequest &request : std::as_const(requests))
             waitUntil([&] { return request.captureStart.isFinished(); });
+        // The capture closes its stream on the thread that feeds it, after the buffers
+        // already queued there: none of them runs once the clock and the service are gone.
+        waitUntil([&] { return microphones->liveStreamCount() == 0; });
         settle();
     }
 
