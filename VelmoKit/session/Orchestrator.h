@@ -153,7 +153,6 @@ public:
     bool hasSessionTask() const { return m_sessionTask.has_value(); }
     bool isTearingDown() const { return m_sessionTeardownTask.has_value(); }
     const std::optional<OutputLanguage> &pendingLanguageOverride() const { return m_pendingLanguageOverride; }
-    void clearPendingLanguageOverride() { m_pendingLanguageOverride.reset(); }
 
 private:
     struct PressReads {
