@@ -150,6 +150,7 @@ TEST_F(OrchestratorTest, EscapeWhileResolvingOrWritingCancelsAndLocksOutPressesU
 {
     for (const bool duringPolish : {false, true}) {
         SCOPED_TRACE(duringPolish ? "during polish" : "during resolution");
+        const auto sessionsBefore = requests.size();
         resolveRecognizer();
         recognizer->disconnects = 0;
         recognizer->disconnecting.hold();
@@ -157,7 +158,7 @@ TEST_F(OrchestratorTest, EscapeWhileResolvingOrWritingCancelsAndLocksOutPressesU
         pressHotkey();
         if (duringPolish)
             releaseHotkey();
-        ASSERT_EQ(requests.size(), 1);
+        ASSERT_EQ(requests.size(), sessionsBefore + 1);
 
         tapEscape();
         EXPECT_TRUE(appState.hasUsedBubbleEscStop());
@@ -170,7 +171,7 @@ TEST_F(OrchestratorTest, EscapeWhileResolvingOrWritingCancelsAndLocksOutPressesU
 
         keyboard->release(PhysicalKey::rightControl);
         pressHotkey();
-        EXPECT_EQ(requests.size(), 1) << "a press during the teardown starts nothing";
+        EXPECT_EQ(requests.size(), sessionsBefore + 1) << "a press during the teardown starts nothing";
 
         recognizer->disconnecting.open();
         ASSERT_TRUE(waitUntil([&] { return !driver->isTearingDown(); }));
@@ -180,9 +181,8 @@ TEST_F(OrchestratorTest, EscapeWhileResolvingOrWritingCancelsAndLocksOutPressesU
         polish.open();
         resolution.open();
         pressHotkey();
-        EXPECT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests.size(), sessionsBefore + 2);
         releaseHotkey();
-        requests.clear();
     }
 }
 
