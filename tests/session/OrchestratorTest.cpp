@@ -482,3 +482,24 @@ TEST(OrchestratorUserMessage, TheOutdatedClientTextOnlyForUnsupportedProtocols)
         EXPECT_EQ(Orchestrator::userMessage(c.error), c.expected);
     }
 }
+
+// Work still queued for a driver that is gone does nothing: a posted press, a refused chunk
+// from the audio thread, a pending message dismissal.
+TEST_F(OrchestratorTest, CallbacksLeftForADestroyedDriverDoNothing)
+{
+    resolution.hold();
+    pressHotkey();
+    const SessionRequest request = requests[0];
+    const ChunkHandler handler = driver->chunkHandler(request.pump, request.sessionID);
+    driver->failSession("It broke", request.sessionID);
+    releaseHotkey();
+    keyboard->press(PhysicalKey::rightControl); // posted, not yet handled
+
+    driver.reset();
+    handler(QByteArray(Orchestrator::pumpCapacityBytes + 1, '\x01'));
+    advance(5);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(appState.currentMode(), VoiceMode::error) << "nobody is left to dismiss it";
+    keyboard->release(PhysicalKey::rightControl);
+    settle();
+}
