@@ -14,6 +14,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/Clipboard.h"
 #include "platform/KeySynthesizer.h"
+#include "session/FocusedAppReader.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -23,12 +24,7 @@
 
 namespace Velmo {
 
-// Text keys to text values: "appName", "bundleId", "windowTitle", "field:<label>", "role",
-// "roleDescription", "title", "description", "placeholder", "identifier", "existingText",
-// "parentChain". Sent with text-processing requests and written into the Rire Mode prompt.
-using FocusedContext = QMap<QString, QString>;
-
-class AccessibilityService final {
+class AccessibilityService final : public FocusedAppReader {
 public:
     struct Dependencies {
         AccessibilityTree &tree;
@@ -49,14 +45,14 @@ public:
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
-    ~AccessibilityService();
+    ~AccessibilityService() override;
     AccessibilityService(const AccessibilityService &) = delete;
     AccessibilityService &operator=(const AccessibilityService &) = delete;
 
     // The selected text of the frontmost application, as read, when it is more than white
     // space; nothing otherwise. Tries the accessibility tree, then a synthetic copy.
-    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token);
-    FocusedContext captureContext();
+    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override;
+    FocusedContext captureContext() override;
     // Puts `text` on the clipboard, pastes it into the focused window, and puts the
     // clipboard back later.
     void insertText(const QString &text);

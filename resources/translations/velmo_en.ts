@@ -95,6 +95,14 @@
         <source>Could not remove the autostart entry %1: %2</source>
         <translation>Could not remove the autostart entry %1: %2</translation>
     </message>
+    <message id="error.voiceUnavailable">
+        <source>Voice service is unavailable. Please try again.</source>
+        <translation>Voice service is unavailable. Please try again.</translation>
+    </message>
+    <message id="error.asrClientOutdated">
+        <source>This version of Velmo can&apos;t reach the current voice service. Please update the app.</source>
+        <translation>This version of Velmo can&apos;t reach the current voice service. Please update the app.</translation>
+    </message>
     <message id="command.selectionTooLong">
         <source>Selection is too long — try a shorter passage.</source>
         <translation>Selection is too long — try a shorter passage.</translation>

@@ -12,6 +12,7 @@
 #include "foundation/Task.h"
 #include "support/BenchmarkPercentiles.h"
 #include "support/EventLoop.h"
+#include "support/PipeFeeder.h"
 #include "support/SpeechFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -94,34 +95,10 @@ void ConversionFrom48kStereoPerSecondOfAudio(benchmark::State &state)
 }
 BENCHMARK(ConversionFrom48kStereoPerSecondOfAudio)->Unit(benchmark::kMicrosecond);
 
-// Feeds the pipe microphone with quiet noise at real-time pace until stopped.
-class PipeFeeder {
-public:
-    explicit PipeFeeder(QString fifo)
-        : m_thread([this, fifo] {
-            QByteArray block;
-            for (int i = 0; i < 320; ++i)
-                appendPcm16Sample(block, std::int16_t(i % 2 ? 300 : -300));
-            while (!m_stop)
-                Testing::writeToFifo(fifo, block, true);
-        })
-    {
-    }
-    ~PipeFeeder()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic_bool m_stop{false};
-    std::thread m_thread;
-};
-
 void CaptureStartToFirstChunk(benchmark::State &state)
 {
     const QString fifo = Testing::micFifoPath();
-    PipeFeeder feeder(fifo);
+    Testing::PipeFeeder feeder(fifo);
     AudioService service(systemAudioDependencies());
     std::vector<double> latencies;
     for (auto _ : state) {

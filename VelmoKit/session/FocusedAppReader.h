@@ -1,0 +1,33 @@
+// What the session driver reads of the application the user is typing in when the hotkey
+// goes down: the selection (which makes the session a command) and the focused-context
+// map sent with text requests. The selection may wait on the other application (the copy
+// path takes up to about a quarter of a second), so it is a cancellable coroutine; the
+// context is read at once (each call into the other application is bounded).
+// AccessibilityService is the real one. Main thread only.
+#pragma once
+
+#include "foundation/Cancellation.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace Velmo {
+
+// Text keys to text values: "appName", "bundleId", "windowTitle", "field:<label>", "role",
+// "roleDescription", "title", "description", "placeholder", "identifier", "existingText",
+// "parentChain". Sent with text-processing requests and written into the Rire Mode prompt.
+using FocusedContext = QMap<QString, QString>;
+
+class FocusedAppReader {
+public:
+    virtual ~FocusedAppReader() = default;
+    // The selected text as read, untrimmed; none when there is none or only white space.
+    virtual QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) = 0;
+    // Empty when no application has the focus.
+    virtual FocusedContext captureContext() = 0;
+};
+
+} // namespace Velmo

@@ -1,0 +1,57 @@
+// One voice session's identity and its release handshake. The session driver makes one at
+// every accepted press; the session task records audio, then waits for the release, which
+// the driver accepts (or the end of the session) and which wakes the task exactly once.
+// Main thread only.
+#pragma once
+
+#include "foundation/Waiter.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QUuid>
+
+#include <optional>
+
+namespace Velmo {
+
+class VoiceSessionLifecycle final {
+public:
+    // In order: a phase before releaseAccepted means the key is still held.
+    enum class Phase { starting, recording, releaseAccepted, finalizing, terminal };
+
+    explicit VoiceSessionLifecycle(QDateTime startedAt);
+    VoiceSessionLifecycle(const VoiceSessionLifecycle &) = delete;
+    VoiceSessionLifecycle &operator=(const VoiceSessionLifecycle &) = delete;
+
+    const QUuid id;
+    const QDateTime startedAt;
+
+    Phase phase() const { return m_phase; }
+    bool isTerminal() const { return m_phase == Phase::terminal; }
+    bool isReleased() const { return m_phase >= Phase::releaseAccepted; }
+
+    // True for the first release of a session that is neither released nor ended; wakes
+    // the waiting task.
+    bool acceptRelease();
+    // Ends the session and wakes the waiting task; a second call changes nothing.
+    void markTerminal();
+    // Audio flows: starting becomes recording. A session released or ended before its
+    // recogniser was ready keeps its phase.
+    void beginRecording();
+    // After the wait: releaseAccepted becomes finalizing.
+    void beginFinalizing();
+
+    // Returns once the session has been released or has ended, then read phase(). The
+    // waiting task's cancellation does not end the wait: whoever abandons a session marks
+    // it terminal. The waiter resumes by a posted call, never inside acceptRelease or
+    // markTerminal. One waiter at a time.
+    QCoro::Task<void> waitForRelease();
+
+private:
+    void resumeWaiter();
+
+    Phase m_phase = Phase::starting;
+    std::optional<Waiter<void>> m_releaseContinuation;
+};
+
+} // namespace Velmo

@@ -1,0 +1,275 @@
+// The session driver on the model keyboard, the in-memory microphone behind the real audio
+// service, the real pump and AppState, the provider manager with recording fakes over the
+// fake backend, and a session body the tests script: it waits at the gates the test holds.
+#pragma once
+
+#include "audio/AudioInputManager.h"
+#include "audio/AudioService.h"
+#include "core/APIClient.h"
+#include "core/AppState.h"
+#include "core/LanguageConfigurationCache.h"
+#include "core/PreferenceStore.h"
+#include "fakes/FakeAccessTokenProvider.h"
+#include "fakes/FakeHttpServer.h"
+#include "platform/ApplicationActivation.h"
+#include "platform/InMemoryAudioRoute.h"
+#include "platform/InMemoryKeyboard.h"
+#include "platform/InMemoryLoginItem.h"
+#include "platform/InMemoryMicrophoneBackend.h"
+#include "platform/InMemoryWebSocket.h"
+#include "providers/ProviderManager.h"
+#include "session/Orchestrator.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace Velmo::Testing {
+
+// A point a scripted step waits at until the test opens it. Open at first unless held.
+class Gate {
+public:
+    void hold() { m_open = false; }
+    void open()
+    {
+        m_open = true;
+        for (const auto &waiter : std::exchange(m_waiting, {}))
+            waiter.resume();
+    }
+    bool hasWaiters() const { return waiting() > 0; }
+    // Steps still waiting here (not cancelled).
+    int waiting() const
+    {
+        return int(std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto &w) { return !w.isDone(); }));
+    }
+    // Ends with CancelledError when `token` is cancelled first.
+    QCoro::Task<void> pass(CancellationToken token)
+    {
+        if (m_open)
+            co_return;
+        Waiter<void> waiter;
+        m_waiting.push_back(waiter);
+        OnCancel cancel(token, [waiter] { waiter.fail(CancelledError()); });
+        co_await waiter;
+    }
+    // A careless step that does not listen for cancellation.
+    QCoro::Task<void> passIgnoringCancellation() { return pass({}); }
+
+private:
+    bool m_open = true;
+    std::vector<Waiter<void>> m_waiting;
+};
+
+struct FakeFocusedApp final : FocusedAppReader {
+    std::optional<QString> selection;
+    FocusedContext context{{"appName", "Editor"}, {"bundleId", "org.example.editor"}};
+    Gate copyPath; // the slow selection read through the clipboard
+    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override
+    {
+        co_await copyPath.pass(token);
+        // Copies: QCoro moves from a non-const lvalue that is co_returned, members included.
+        co_return std::optional<QString>(selection);
+    }
+    FocusedContext captureContext() override { return context; }
+};
+
+struct FakeBubble final : BubblePresenter {
+    QStringList calls;
+    void show(QPoint) override { calls << "show"; }
+    void hide() override { calls << "hide"; }
+    void hideImmediately() override { calls << "hideNow"; }
+};
+
+struct RecordingRecognizer final : ASRProvider {
+    int disconnects = 0;
+    Gate disconnecting;
+    QString name() const override { return QStringLiteral("doubao"); }
+    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback, CancellationToken) override
+    {
+        co_return PartialTranscriptStream::finished();
+    }
+    QCoro::Task<void> sendAudio(QByteArray, CancellationToken) override { co_return; }
+    QCoro::Task<QString> stop(CancellationToken) override { co_return QString(); }
+    QCoro::Task<void> disconnect() override
+    {
+        co_await disconnecting.passIgnoringCancellation();
+        ++disconnects;
+    }
+};
+
+struct RecordingOmni final : OmniProvider {
+    int resets = 0;
+    QString name() const override { return QStringLiteral("qwen-omni"); }
+    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken) override { co_return {}; }
+    QCoro::Task<void> connect(QString, CancellationToken) override { co_return; }
+    QCoro::Task<void> feedAudio(QByteArray, CancellationToken) override { co_return; }
+    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption>, CancellationToken) override { co_return {}; }
+    QCoro::Task<void> reset() override
+    {
+        ++resets;
+        co_return;
+    }
+};
+
+// Everything but the test framework, so that benchmarks build the same driver. The audio
+// service runs on the in-memory microphone unless other capture dependencies are given.
+class SessionDriverRig {
+public:
+    using Body = std::function<QCoro::Task<void>(OrchestratorRef, SessionRequest, CancellationToken)>;
+
+    ManualClock clock;
+    InMemoryPreferenceStore store;
+    InMemoryLoginItem loginItem;
+    RecordedApplicationActivation activation;
+    AppState appState{store, loginItem, activation};
+    FakeHttpServer backend;
+    FakeAccessTokenProvider tokens;
+    APIClient api{tokens, APIClientSettings{.baseURL = [this] { return backend.baseUrl(); }, .clock = &clock}};
+    LanguageConfigurationCache languages{store, api, clock};
+    std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
+    std::shared_ptr<InMemoryMicrophoneBackend> microphones = std::make_shared<InMemoryMicrophoneBackend>();
+    AudioService audio;
+    std::shared_ptr<InMemoryAudioInputCatalog> catalog = std::make_shared<InMemoryAudioInputCatalog>();
+    AudioInputManager audioInputs{catalog};
+    std::shared_ptr<RecordingRecognizer> recognizer = std::make_shared<RecordingRecognizer>();
+    std::shared_ptr<RecordingOmni> omni = std::make_shared<RecordingOmni>();
+    ProviderManager providers{api, std::make_shared<InMemoryWebSocketFactory>(),
+                              ProviderParts{.omniProvider = omni,
+                                            .makeRecognizer = [this](const RealtimeSessionResponse &) { return recognizer; }},
+                              clock};
+    std::shared_ptr<FakeFocusedApp> focusedApp = std::make_shared<FakeFocusedApp>();
+    std::shared_ptr<FakeBubble> bubble = std::make_shared<FakeBubble>();
+
+    // The scripted session body: the recogniser is resolved at `resolution`, recording
+    // begins, the release is awaited, and the text is written at `polish`; then the
+    // session ends the ordinary way. Every step re-checks its session first.
+    Gate resolution;
+    Gate polish;
+    QList<SessionRequest> requests;
+    Body body = [this](OrchestratorRef self, SessionRequest request, CancellationToken token) {
+        return scriptedSession(self, request, token);
+    };
+    std::unique_ptr<Orchestrator> driver;
+
+    explicit SessionDriverRig(std::optional<AudioService::Dependencies> capture = std::nullopt)
+        : audio(capture.value_or(AudioService::Dependencies{microphones, std::make_shared<InMemoryAudioRouteProvider>(),
+                                                             std::make_shared<InMemorySilentOutputStreamFactory>(),
+                                                             [](double) {}, &clock}))
+    {
+        const QList<AudioInputDescription> devices{{"usb-a", "Mic A"}, {"usb-b", "Mic B"}};
+        catalog->setDevices(devices);
+        catalog->setDefaultInput(devices[0]);
+        microphones->setDevices({{{"usb-a", "Mic A"}}, {{"usb-b", "Mic B"}}}, QStringLiteral("usb-a"));
+        backend.route("POST", "/api/realtime/session", [this](const HttpRequest &) {
+            const QJsonObject grant{{"url", "wss://asr.test/ws/asr/doubao?token=a&t=1"},
+                                    {"expiresAt", clock.now().toSecsSinceEpoch() + 600},
+                                    {"provider", "doubao"}};
+            return HttpResponse::json(200, QJsonDocument(grant).toJson());
+        });
+        driver = std::make_unique<Orchestrator>(OrchestratorServices{
+            .appState = appState,
+            .preferences = store,
+            .languages = languages,
+            .keyboard = keyboard->platform(),
+            .audioService = audio,
+            .audioInputManager = audioInputs,
+            .providerManager = providers,
+            .focusedApp = focusedApp,
+            .bubble = bubble,
+            .pointerLocation = [] { return QPoint(100, 200); },
+            .runSession =
+                [this](OrchestratorRef self, SessionRequest request, CancellationToken token) {
+                    requests.append(request);
+                    return body(self, request, token);
+                },
+            .clock = &clock,
+        });
+    }
+
+    ~SessionDriverRig()
+    {
+        driver.reset();
+        audio.stopCapture();
+        // A capture still being set up reports back to the main thread later: wait for it
+        // here, so nothing of this test is left queued for the next one.
+        for (const SessionRequest &request : std::as_const(requests))
+            waitUntil([&] { return request.captureStart.isFinished(); });
+        // The capture closes its stream on the thread that feeds it, after the buffers
+        // already queued there: none of them runs once the clock and the service are gone.
+        waitUntil([&] { return microphones->liveStreamCount() == 0; });
+        settle();
+    }
+
+    static QCoro::Task<void> scriptedSession(OrchestratorRef self, SessionRequest request, CancellationToken token,
+                                             Gate *resolution, Gate *polish)
+    {
+        const QUuid id = request.sessionID;
+        auto live = [&] {
+            const auto driver = self.lock();
+            return driver && !token.stop_requested() && (*driver)->isLive(id) ? *driver : nullptr;
+        };
+        co_await resolution->pass(token);
+        if (Orchestrator *driver = live()) {
+            request.lifecycle->beginRecording();
+            if (!request.lifecycle->isReleased())
+                driver->appState().setCurrentMode(VoiceMode::listening);
+        } else {
+            co_return;
+        }
+        co_await request.lifecycle->waitForRelease();
+        if (!live())
+            co_return;
+        request.lifecycle->beginFinalizing();
+        co_await polish->pass(token);
+        if (Orchestrator *driver = live())
+            driver->endSession(id);
+    }
+    QCoro::Task<void> scriptedSession(OrchestratorRef self, SessionRequest request, CancellationToken token)
+    {
+        return scriptedSession(self, std::move(request), token, &resolution, &polish);
+    }
+
+    // The hotkey (Right Ctrl in the default mode) and the session keys, each followed by
+    // the main thread's posted work.
+    void pressHotkey()
+    {
+        keyboard->press(PhysicalKey::rightControl);
+        settle();
+    }
+    void releaseHotkey()
+    {
+        keyboard->release(PhysicalKey::rightControl);
+        settle();
+    }
+    void tapEscape()
+    {
+        keyboard->tap(PhysicalKey::escape);
+        settle();
+    }
+    void advance(double seconds)
+    {
+        settle();
+        clock.advanceSeconds(seconds);
+        settle();
+    }
+    // Feeds the microphone once the capture runs and waits until the pump has taken it all.
+    void speak(qsizetype bytes)
+    {
+        ASSERT_TRUE(waitUntil([&] { return audio.isCapturing(); })) << "the capture never started";
+        const auto pump = driver->activeAudioPump();
+        const qint64 before = pump->acceptedBytes();
+        microphones->deliver(QByteArray(bytes, '\x01'));
+        ASSERT_TRUE(waitUntil([&] { return pump->acceptedBytes() >= before + bytes; }));
+    }
+    VoiceSessionLifecycle::Phase phase() const { return driver->activeLifecycle()->phase(); }
+    void resolveRecognizer()
+    {
+        ASSERT_TRUE(finish(start([this](CancellationToken token) { return providers.resolveASR(token); })).take());
+    }
+};
+
+class SessionDriverTest : public ::testing::Test, public SessionDriverRig {};
+
+} // namespace Velmo::Testing
