@@ -17,6 +17,7 @@
 #include "audio/AudioService.h"
 #include "audio/AudioUploadPump.h"
 #include "core/AppState.h"
+#include "core/BubblePresenter.h"
 #include "core/LanguageConfigurationCache.h"
 #include "core/PreferenceStore.h"
 #include "foundation/Clock.h"
@@ -25,7 +26,6 @@
 #include "providers/ProviderManager.h"
 #include "session/FocusedAppReader.h"
 #include "session/HotkeyService.h"
-#include "core/BubblePresenter.h"
 #include "session/SessionKeyMonitors.h"
 #include "session/VoiceSessionLifecycle.h"
 
