@@ -11,6 +11,7 @@
 #include "core/PreferenceStore.h"
 #include "fakes/FakeAccessTokenProvider.h"
 #include "fakes/FakeHttpServer.h"
+#include "foundation/Executor.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/InMemoryAudioRoute.h"
 #include "platform/InMemoryKeyboard.h"
@@ -196,6 +197,15 @@ public:
         // here, so nothing of this test is left queued for the next one.
         for (const SessionRequest &request : std::as_const(requests))
             waitUntil([&] { return request.captureStart.isFinished(); });
+        // A start that never reached a session body (a refused selection) is waited for too:
+        // the capture thread and the main thread trade what is still between them, so no
+        // start is left queued on the capture thread when the service goes.
+        for (int round = 0; round < 3; ++round) {
+            auto drained = std::make_shared<bool>(false);
+            Executor::afterQueuedWork([drained] { Executor::main()->post([drained] { *drained = true; }); });
+            waitUntil([drained] { return *drained; });
+            settle();
+        }
         // The capture closes its stream on the thread that feeds it, after the buffers
         // already queued there: none of them runs once the clock and the service are gone.
         waitUntil([&] { return microphones->liveStreamCount() == 0; });
