@@ -23,11 +23,15 @@ class ScriptedKeySynthesizer final : public KeySynthesizer {
 public:
     bool send(EditShortcut shortcut) override
     {
+        if (refuses)
+            return false;
         sent.push_back(shortcut);
         if (onSend)
             onSend(shortcut);
         return true;
     }
+    // As when the X server refuses synthetic input.
+    bool refuses = false;
 
     std::function<void(EditShortcut)> onSend;
     std::vector<EditShortcut> sent;

@@ -110,4 +110,10 @@ QCoro::Task<std::shared_ptr<ASRProvider>> ProviderManager::resolveASR(Cancellati
     co_return recognizer;
 }
 
+void ProviderManager::forgetASR(const std::shared_ptr<ASRProvider> &recognizer)
+{
+    if (recognizer && m_resolution->activeASR == recognizer)
+        m_resolution->activeASR.reset();
+}
+
 } // namespace Velmo

@@ -48,6 +48,9 @@ public:
     // The recogniser for classic sessions; concurrent callers share one resolution, and
     // cancelling any of them cancels it for all.
     QCoro::Task<std::shared_ptr<ASRProvider>> resolveASR(CancellationToken token);
+    // Drops `recognizer` when it is the kept one, so that the next session resolves afresh:
+    // for a recogniser whose grant can no longer be renewed.
+    void forgetASR(const std::shared_ptr<ASRProvider> &recognizer);
     QCoro::Task<RealtimeSessionResponse> fetchRealtimeSession(CancellationToken token);
     // A new client for the grant, from the recogniser maker.
     std::shared_ptr<ASRProvider> makeProvider(const RealtimeSessionResponse &grant);

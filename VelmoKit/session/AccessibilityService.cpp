@@ -147,7 +147,7 @@ FocusedContext AccessibilityService::captureContext()
     return captureFocusedContext(m_deps.tree);
 }
 
-void AccessibilityService::insertText(const QString &text)
+bool AccessibilityService::insertText(const QString &text)
 {
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
@@ -160,7 +160,10 @@ void AccessibilityService::insertText(const QString &text)
     restore.changeCountAfterWrite = clipboard.changeCount();
     m_pendingRestore = std::move(restore);
     scheduleRestore(pasteBound);
-    m_deps.keys.send(EditShortcut::paste);
+    if (m_deps.keys.send(EditShortcut::paste))
+        return true;
+    dropPendingRestore();
+    return false;
 }
 
 void AccessibilityService::onPasteTaken()
@@ -194,6 +197,13 @@ void AccessibilityService::finishPendingRestore()
     if (m_deps.clipboard.changeCount() != restore.changeCountAfterWrite)
         return;
     m_deps.clipboard.setContents(restore.saved);
+}
+
+void AccessibilityService::dropPendingRestore()
+{
+    if (m_pendingRestore && m_pendingRestore->timer != 0)
+        m_deps.clock.cancelTimer(m_pendingRestore->timer);
+    m_pendingRestore.reset();
 }
 
 void AccessibilityService::openAccessibilitySettings()

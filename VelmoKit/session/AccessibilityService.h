@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/KeySynthesizer.h"
 #include "session/FocusedAppReader.h"
+#include "session/TextInserter.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -24,7 +25,7 @@
 
 namespace Velmo {
 
-class AccessibilityService final : public FocusedAppReader {
+class AccessibilityService final : public FocusedAppReader, public TextInserter {
 public:
     struct Dependencies {
         AccessibilityTree &tree;
@@ -54,8 +55,9 @@ public:
     QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override;
     FocusedContext captureContext() override;
     // Puts `text` on the clipboard, pastes it into the focused window, and puts the
-    // clipboard back later.
-    void insertText(const QString &text);
+    // clipboard back later. When the paste keys cannot be sent, the text stays on the
+    // clipboard: the user's dictation is not lost.
+    bool insertText(const QString &text) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
@@ -81,6 +83,8 @@ private:
     void onPasteTaken();
     void scheduleRestore(Clock::Duration delay);
     void finishPendingRestore();
+    // Forgets the pending restore: the clipboard keeps what it holds now.
+    void dropPendingRestore();
 
     Dependencies m_deps;
     std::optional<PendingRestore> m_pendingRestore;

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Velmo {
 
@@ -153,6 +154,8 @@ public:
     bool hasSessionTask() const { return m_sessionTask.has_value(); }
     bool isTearingDown() const { return m_sessionTeardownTask.has_value(); }
     const std::optional<OutputLanguage> &pendingLanguageOverride() const { return m_pendingLanguageOverride; }
+    // The language chosen with Shift during a Rire Mode session, once: it is cleared.
+    std::optional<OutputLanguage> takePendingLanguageOverride() { return std::exchange(m_pendingLanguageOverride, {}); }
 
 private:
     struct PressReads {

@@ -99,6 +99,22 @@
         <source>Voice service is unavailable. Please try again.</source>
         <translation>Voice service is unavailable. Please try again.</translation>
     </message>
+    <message id="error.generic">
+        <source>Something went wrong. Please try again.</source>
+        <translation>Something went wrong. Please try again.</translation>
+    </message>
+    <message id="error.aiUnavailable">
+        <source>Couldn&apos;t polish the text, so it was pasted as you said it.</source>
+        <translation>Couldn&apos;t polish the text, so it was pasted as you said it.</translation>
+    </message>
+    <message id="error.pasteFailed">
+        <source>The text couldn&apos;t be pasted. It is on the clipboard: paste it with Ctrl+V.</source>
+        <translation>The text couldn&apos;t be pasted. It is on the clipboard: paste it with Ctrl+V.</translation>
+    </message>
+    <message id="command.noAction">
+        <source>Nothing to change here.</source>
+        <translation>Nothing to change here.</translation>
+    </message>
     <message id="error.asrClientOutdated">
         <source>This version of Velmo can&apos;t reach the current voice service. Please update the app.</source>
         <translation>This version of Velmo can&apos;t reach the current voice service. Please update the app.</translation>

@@ -143,3 +143,17 @@ TEST(AccessibilitySettings, OpensThePane)
     d.service.openAccessibilitySettings();
     EXPECT_EQ(d.settingsPane.openCalls, 1);
 }
+
+TEST(InsertText, APasteThatCannotBeSentLeavesTheTextOnTheClipboard)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.keys.refuses = true;
+
+    EXPECT_FALSE(d.service.insertText(QStringLiteral("Dear Bob")));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob")) << "the dictation is not lost";
+    EXPECT_FALSE(d.service.isRestorePending());
+    EXPECT_TRUE(target.pasted.isEmpty());
+}

@@ -27,6 +27,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace Velmo::Testing {
 
 // A point a scripted step waits at until the test opens it. Open at first unless held.
@@ -83,35 +85,116 @@ struct FakeBubble final : BubblePresenter {
     void hideImmediately() override { calls << "hideNow"; }
 };
 
+// A recogniser the tests script: each step waits at its gate, may fail, and records what
+// it was given.
 struct RecordingRecognizer final : ASRProvider {
+    int connects = 0;
+    int stops = 0;
     int disconnects = 0;
+    Gate connecting;
+    Gate stopping;
     Gate disconnecting;
+    std::exception_ptr connectFailure;
+    std::exception_ptr stopFailure;
+    QString transcript;
+    PartialTextCallback onPartial;
     QString name() const override { return QStringLiteral("doubao"); }
-    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback, CancellationToken) override
+    QCoro::Task<PartialTranscriptStream> connect(PartialTextCallback partial, CancellationToken token) override
     {
+        ++connects;
+        co_await connecting.pass(token);
+        if (connectFailure)
+            std::rethrow_exception(connectFailure);
+        onPartial = std::move(partial);
         co_return PartialTranscriptStream::finished();
     }
-    QCoro::Task<void> sendAudio(QByteArray, CancellationToken) override { co_return; }
-    QCoro::Task<QString> stop(CancellationToken) override { co_return QString(); }
+    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken) override
+    {
+        // The pump's consumer runs off the main thread; the tests read this once drained.
+        const std::lock_guard lock(m_receivedLock);
+        m_received += packet;
+        co_return;
+    }
+    QByteArray received()
+    {
+        const std::lock_guard lock(m_receivedLock);
+        return m_received;
+    }
+    QCoro::Task<QString> stop(CancellationToken token) override
+    {
+        ++stops;
+        co_await stopping.pass(token);
+        if (stopFailure)
+            std::rethrow_exception(stopFailure);
+        co_return QString(transcript);
+    }
     QCoro::Task<void> disconnect() override
     {
         co_await disconnecting.passIgnoringCancellation();
         ++disconnects;
     }
+
+private:
+    std::mutex m_receivedLock;
+    QByteArray m_received;
 };
 
 struct RecordingOmni final : OmniProvider {
     int resets = 0;
+    int connects = 0;
+    Gate prefetching;
+    Gate connecting;
+    Gate answering;
+    std::exception_ptr prefetchFailure;
+    std::exception_ptr connectFailure;
+    std::exception_ptr finishFailure;
+    QString instructions;
+    QString answer;
+    QList<std::optional<OutputLanguageOption>> languageOverrides;
     QString name() const override { return QStringLiteral("qwen-omni"); }
-    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken) override { co_return {}; }
-    QCoro::Task<void> connect(QString, CancellationToken) override { co_return; }
-    QCoro::Task<void> feedAudio(QByteArray, CancellationToken) override { co_return; }
-    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption>, CancellationToken) override { co_return {}; }
+    QCoro::Task<RealtimeSessionResponse> realtimeSession(CancellationToken token) override
+    {
+        co_await prefetching.pass(token);
+        if (prefetchFailure)
+            std::rethrow_exception(prefetchFailure);
+        co_return RealtimeSessionResponse{};
+    }
+    QCoro::Task<void> connect(QString text, CancellationToken token) override
+    {
+        ++connects;
+        co_await connecting.pass(token);
+        if (connectFailure)
+            std::rethrow_exception(connectFailure);
+        instructions = text;
+    }
+    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken) override
+    {
+        const std::lock_guard lock(m_fedLock);
+        m_fed += packet;
+        co_return;
+    }
+    QByteArray fed()
+    {
+        const std::lock_guard lock(m_fedLock);
+        return m_fed;
+    }
+    QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token) override
+    {
+        languageOverrides << languageOverride;
+        co_await answering.pass(token);
+        if (finishFailure)
+            std::rethrow_exception(finishFailure);
+        co_return QString(answer);
+    }
     QCoro::Task<void> reset() override
     {
         ++resets;
         co_return;
     }
+
+private:
+    std::mutex m_fedLock;
+    QByteArray m_fed;
 };
 
 // Everything but the test framework, so that benchmarks build the same driver. The audio
@@ -265,13 +348,14 @@ public:
         settle();
     }
     // Feeds the microphone once the capture runs and waits until the pump has taken it all.
-    void speak(qsizetype bytes)
+    void speak(qsizetype bytes) { speak(QByteArray(bytes, '\x01')); }
+    void speak(const QByteArray &speech)
     {
         ASSERT_TRUE(waitUntil([&] { return audio.isCapturing(); })) << "the capture never started";
         const auto pump = driver->activeAudioPump();
         const qint64 before = pump->acceptedBytes();
-        microphones->deliver(QByteArray(bytes, '\x01'));
-        ASSERT_TRUE(waitUntil([&] { return pump->acceptedBytes() >= before + bytes; }));
+        microphones->deliver(speech);
+        ASSERT_TRUE(waitUntil([&] { return pump->acceptedBytes() >= before + speech.size(); }));
     }
     VoiceSessionLifecycle::Phase phase() const { return driver->activeLifecycle()->phase(); }
     void resolveRecognizer()

@@ -1,0 +1,388 @@
+#include "session/SessionPipeline.h"
+
+#include "foundation/RunOn.h"
+#include "session/PipelineSession.h"
+#include "session/UsageReporter.h"
+
+namespace Velmo {
+
+QString Pipeline::voiceUnavailable()
+{
+    return qtTrId("error.voiceUnavailable");
+}
+
+QString Pipeline::genericFailure()
+{
+    //% "Something went wrong. Please try again."
+    return qtTrId("error.generic");
+}
+
+QCoro::Task<void> Pipeline::reportPumpFailure(OrchestratorRef driverRef, QUuid sessionID)
+{
+    // Arguments of an awaited call are named first: GCC 12 destroys temporaries there twice.
+    const auto mainThread = Executor::main();
+    const CancellationToken never;
+    auto report = [driverRef, sessionID](CancellationToken) -> QCoro::Task<void> {
+        if (const auto driver = driverRef.lock())
+            (*driver)->handleAudioPumpFailure(sessionID);
+        co_return;
+    };
+    co_await runOn(mainThread, never, std::move(report));
+}
+
+using namespace Pipeline;
+
+namespace {
+
+// A kept recogniser renews its grant for its own protocol only. When the service no
+// longer offers that protocol, or answers with another recogniser, it cannot connect
+// again; the next session must resolve afresh instead of failing the same way.
+bool recognizerCannotRecover(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VelmoError &failure) {
+        return failure.message().contains(QLatin1String("unsupported_client_protocols"))
+            || (failure.kind() == VelmoError::Kind::asrFailed
+                && failure.message() == QLatin1String("Unexpected realtime provider"));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString> inputTooLongMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VelmoError &failure) {
+        if (failure.kind() == VelmoError::Kind::inputTooLong)
+            return failure.errorDescription();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// A partial transcript of a live session is shown in the bubble.
+void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessionID, const QString &text)
+{
+    if (const auto driver = driverRef.lock(); driver && (*driver)->isLive(sessionID))
+        (*driver)->appState().setRealtimeTranscript(text);
+}
+
+} // namespace
+
+QString pasteFailedMessage()
+{
+    //% "The text couldn't be pasted. It is on the clipboard: paste it with Ctrl+V."
+    return qtTrId("error.pasteFailed");
+}
+
+std::shared_ptr<SessionPipeline> SessionPipeline::create(SessionPipelineServices services)
+{
+    return std::shared_ptr<SessionPipeline>(new SessionPipeline(std::move(services)));
+}
+
+SessionPipeline::SessionPipeline(SessionPipelineServices services)
+    : m_services(std::move(services))
+    , m_clock(*m_services.clock)
+{
+}
+
+SessionRunner SessionPipeline::runner()
+{
+    return [self = shared_from_this()](OrchestratorRef driver, SessionRequest request, CancellationToken token) {
+        return self->runSession(std::move(driver), std::move(request), std::move(token));
+    };
+}
+
+QCoro::Task<void> SessionPipeline::runSession(OrchestratorRef driverRef, SessionRequest request, CancellationToken token)
+{
+    const auto keepAlive = shared_from_this();
+    Session session{std::move(driverRef), std::move(request), std::move(token)};
+    Orchestrator *driver = session.live();
+    if (!driver)
+        co_return;
+    // A command never takes Rire Mode.
+    if (session.request.interactionType == InteractionType::dictation && driver->appState().diraModeEnabled())
+        co_await runDiraSession(session);
+    else
+        co_await runClassicSession(session);
+}
+
+// Both paths -------------------------------------------------------------------------------
+
+QCoro::Task<bool> SessionPipeline::awaitCapture(Session &session, const std::function<void()> &abandon)
+{
+    std::exception_ptr failure;
+    if (session.request.captureStart.isValid()) {
+        const TaskHandle<void> capture = session.request.captureStart;
+        try {
+            co_await awaitTask(capture, session.token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    Orchestrator *driver = session.live();
+    if (failure && !isCancellation(failure)) {
+        abandon();
+        session.fail(genericFailure());
+        co_return false;
+    }
+    // The capture was stopped before it ran: by the release (the session goes on with
+    // the audio the pump holds) or by the session's end.
+    if (failure && !(driver && session.request.lifecycle->isReleased())) {
+        abandon();
+        co_return false;
+    }
+    // A tap shorter than 100 ms ends here, silently.
+    if (!driver || driver->discardIfTooShort(session.id(), session.pump())) {
+        abandon();
+        co_return false;
+    }
+    co_return true;
+}
+
+void SessionPipeline::beginListening(Session &session)
+{
+    Orchestrator *driver = session.live();
+    if (!driver)
+        return;
+    session.request.lifecycle->beginRecording();
+    if (!session.request.lifecycle->isReleased())
+        driver->appState().setCurrentMode(VoiceMode::listening);
+}
+
+void SessionPipeline::deliver(Session &session, const QString &text, const QString &mode, const QString &task)
+{
+    Orchestrator *driver = session.live();
+    if (!driver)
+        return;
+    if (!m_services.inserter || !m_services.inserter->insertText(text)) {
+        driver->failSession(pasteFailedMessage(), session.id());
+        return;
+    }
+    driver->endSession(session.id());
+    postUsageReport(text, mode, task);
+}
+
+// Fire and forget: not awaited, not cancelled with the session; a failure is dropped.
+void SessionPipeline::postUsageReport(const QString &text, const QString &mode, const QString &task)
+{
+    if (UsageReporter::countWords(text) < 1)
+        return;
+    std::erase_if(m_usageReports, [](const TaskHandle<void> &report) { return report.isFinished(); });
+    m_usageReports.push_back(spawnTask(Executor::main(), [backend = &m_services.backend, text, mode, task](CancellationToken token) -> QCoro::Task<void> {
+        try {
+            co_await UsageReporter::report(*backend, text, mode, task, token);
+        } catch (...) {
+        }
+    }));
+}
+
+bool SessionPipeline::isReporting() const
+{
+    return std::any_of(m_usageReports.begin(), m_usageReports.end(),
+                       [](const TaskHandle<void> &report) { return !report.isFinished(); });
+}
+
+// Classic path -----------------------------------------------------------------------------
+
+QCoro::Task<std::shared_ptr<ASRProvider>>
+SessionPipeline::raceRecognizerResolution(TaskHandle<std::shared_ptr<ASRProvider>> resolution, CancellationToken token)
+{
+    using Result = QCoro::Task<std::shared_ptr<ASRProvider>>;
+    // Cancelling the waiter cancels the resolution too.
+    auto waiter = [resolution](CancellationToken waiterToken) -> Result {
+        co_return co_await awaitTask(resolution, waiterToken);
+    };
+    auto timer = [resolution, clock = &m_clock](CancellationToken timerToken) -> Result {
+        co_await sleepFor(*clock, resolutionLimit, timerToken);
+        resolution.cancel();
+        throw VelmoError::asrFailed(QStringLiteral("Classic ASR resolution timed out (10s)"));
+    };
+    co_return co_await raceBoth(std::move(token), std::move(waiter), std::move(timer));
+}
+
+QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
+{
+    const QUuid id = session.id();
+    // The recogniser is obtained while the microphone starts.
+    const auto resolution = spawnTask(
+        Executor::main(), [driverRef = session.driverRef](CancellationToken token) -> QCoro::Task<std::shared_ptr<ASRProvider>> {
+            const auto driver = driverRef.lock();
+            if (!driver)
+                throw CancelledError();
+            ProviderManager &providers = (*driver)->providerManager();
+            co_return co_await providers.resolveASR(token);
+        });
+    const std::function<void()> abandon = [resolution] { resolution.cancel(); };
+    if (!co_await awaitCapture(session, abandon))
+        co_return;
+
+    std::shared_ptr<ASRProvider> recognizer;
+    std::exception_ptr failure;
+    try {
+        recognizer = co_await raceRecognizerResolution(resolution, session.token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        session.stopCapture();
+        session.failUnlessTooShort(isCancellation(failure) ? voiceUnavailable() : Orchestrator::userMessage(failure));
+        co_return;
+    }
+    if (Orchestrator *driver = session.live(); !driver || driver->discardIfTooShort(id, session.pump()))
+        co_return;
+
+    PartialTextCallback onPartial = [driverRef = session.driverRef, id](const QString &text) {
+        Executor::main()->post([driverRef, id, text] { applyPartialTranscript(driverRef, id, text); });
+    };
+    PartialTranscriptStream stream;
+    const auto connectTimeout = VelmoError::asrFailed(QStringLiteral("ASR connect timed out (15s)"));
+    auto connect = [recognizer, onPartial](CancellationToken token) { return recognizer->connect(onPartial, token); };
+    try {
+        stream = co_await withinLimit(m_clock, connectLimit, connectTimeout, session.token, std::move(connect));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (Orchestrator *driver = session.driver(); driver && recognizerCannotRecover(failure))
+            driver->providerManager().forgetASR(recognizer);
+        session.stopCapture();
+        session.failUnlessTooShort(voiceUnavailable());
+        co_return;
+    }
+
+    failure = failureOf([&] {
+        session.pump().bind(
+            [recognizer](QByteArray packet, CancellationToken token) { return recognizer->sendAudio(std::move(packet), token); },
+            [driverRef = session.driverRef, id, recognizer](std::exception_ptr) -> QCoro::Task<void> {
+                co_await reportPumpFailure(driverRef, id);
+                co_await recognizer->disconnect();
+            });
+    });
+    if (failure) {
+        co_await recognizer->disconnect();
+        session.fail(voiceUnavailable());
+        co_return;
+    }
+
+    beginListening(session);
+    // Partial texts reach the bubble through the handler; the stream is only emptied.
+    const auto partials = spawnTask(Executor::main(), [stream](CancellationToken token) mutable -> QCoro::Task<void> {
+        while (co_await stream.next(token)) {
+        }
+    });
+
+    if (session.current())
+        co_await session.request.lifecycle->waitForRelease();
+    if (!session.live()) {
+        partials.cancel();
+        co_return;
+    }
+    session.request.lifecycle->beginFinalizing();
+    const std::function<QCoro::Task<void>()> disconnectOnTimeout = [recognizer] { return recognizer->disconnect(); };
+    try {
+        co_await session.pump().drain(drainLimit, disconnectOnTimeout, session.token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        partials.cancel();
+        co_await recognizer->disconnect();
+        session.fail(voiceUnavailable());
+        co_return;
+    }
+
+    if (session.pump().acceptedBytes() < Orchestrator::shortestUtteranceBytes) {
+        partials.cancel();
+        co_await recognizer->disconnect();
+        if (Orchestrator *driver = session.live())
+            driver->endSession(id);
+        co_return;
+    }
+
+    QString transcript;
+    const auto stopTimeout = VelmoError::asrFailed(QStringLiteral("ASR stop timed out (15s)"));
+    auto stop = [recognizer](CancellationToken token) { return recognizer->stop(token); };
+    try {
+        transcript = co_await withinLimit(m_clock, stopLimit, stopTimeout, session.token, std::move(stop));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    partials.cancel();
+    if (failure) {
+        // A stop that failed leaves nothing worth keeping open; a cancelled session's
+        // recogniser is closed by the driver's teardown.
+        if (!session.token.stop_requested())
+            co_await recognizer->disconnect();
+        session.fail(voiceUnavailable());
+        co_return;
+    }
+
+    Orchestrator *driver = session.live();
+    if (!driver)
+        co_return;
+    if (transcript.trimmed().isEmpty()) {
+        driver->endSession(id);
+        co_return;
+    }
+    driver->appState().setRealtimeTranscript(transcript);
+    LLMProvider &textService = driver->providerManager().llmService();
+    const FocusedContext context = session.request.context;
+    const VelmoError processingTimeout = VelmoError::llmFailed(QStringLiteral("Text processing timed out (30s)"));
+
+    if (session.request.interactionType == InteractionType::dictation) {
+        const QString language = driver->appState().sessionOutputLanguage().rawValue;
+        QString polished;
+        auto polish = [&textService, transcript, language, context](CancellationToken token) {
+            return textService.polish(transcript, language, context, token);
+        };
+        try {
+            polished = co_await withinLimit(m_clock, textProcessingLimit, processingTimeout, session.token, std::move(polish));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            deliver(session, polished, QStringLiteral("classic"), QStringLiteral("dictation"));
+        } else if (Orchestrator *liveDriver = session.live()) {
+            if (const auto message = inputTooLongMessage(failure)) {
+                liveDriver->showInfo(*message, {});
+            } else {
+                // Unpolished is better than nothing: the recogniser's own text is pasted.
+                const bool pasted = m_services.inserter && m_services.inserter->insertText(transcript);
+                //% "Couldn't polish the text, so it was pasted as you said it."
+                liveDriver->failSession(pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(), id);
+            }
+        }
+        co_return;
+    }
+
+    const QString selection = driver->appState().selectedText();
+    TextProcessResponse reply;
+    auto command = [&textService, selection, transcript, context](CancellationToken token) {
+        return textService.command(selection, transcript, context, token);
+    };
+    try {
+        reply = co_await withinLimit(m_clock, textProcessingLimit, processingTimeout, session.token, std::move(command));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Orchestrator *liveDriver = session.live();
+    if (!liveDriver)
+        co_return;
+    if (failure) {
+        if (const auto message = inputTooLongMessage(failure))
+            liveDriver->showInfo(*message, {});
+        else
+            liveDriver->failSession(genericFailure(), id);
+    } else if (reply.action == TextProcessAction::noAction) {
+        //% "Nothing to change here."
+        liveDriver->showInfo(reply.message.value_or(qtTrId("command.noAction")), reply.suggestions);
+    } else {
+        // The selection is still selected in the focused application: the paste replaces it.
+        deliver(session, reply.text, QStringLiteral("classic"), QStringLiteral("command"));
+    }
+}
+
+} // namespace Velmo

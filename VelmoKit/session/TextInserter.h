@@ -1,0 +1,17 @@
+// Where finished text goes: pasted at the cursor of the focused application. The
+// pipelines paste through this; AccessibilityService is the real one. Main thread only.
+#pragma once
+
+#include <QString>
+
+namespace Velmo {
+
+class TextInserter {
+public:
+    virtual ~TextInserter() = default;
+    // Pastes `text` into the focused window. False when the paste could not be sent; the
+    // text is then left on the clipboard for the user to paste by hand.
+    virtual bool insertText(const QString &text) = 0;
+};
+
+} // namespace Velmo

@@ -1,0 +1,612 @@
+// The writing pipelines on the real driver, pump and audio service: the classic path (the
+// scripted recogniser, then the real text service and usage report over the local fake
+// backend) and the Rire Mode path (the scripted omni model), from key-down to the paste.
+#include "SessionDriverFixture.h"
+
+#include "core/PromptTemplateCache.h"
+#include "foundation/VelmoError.h"
+#include "session/DiraInstructions.h"
+#include "session/PromptContext.h"
+#include "session/SessionPipeline.h"
+#include "support/Printers.h"
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+struct RecordingInserter final : TextInserter {
+    QStringList pasted;
+    bool works = true;
+    bool insertText(const QString &text) override
+    {
+        if (!works)
+            return false;
+        pasted << text;
+        return true;
+    }
+};
+
+// Audio that shows its order: every 16-bit sample is its own index.
+QByteArray speech(qsizetype bytes)
+{
+    QByteArray audio(bytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes; ++i)
+        audio[i] = char((i / 2) >> ((i % 2) * 8));
+    return audio;
+}
+
+QJsonObject bodyOf(const HttpRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+class SessionPipelineTest : public SessionDriverTest {
+public:
+    std::shared_ptr<RecordingInserter> inserter = std::make_shared<RecordingInserter>();
+    PromptTemplateCache templates{store, tokens,
+                                  PromptTemplateCacheSettings{.baseURL = [this] { return backend.baseUrl(); }, .clock = &clock}};
+    std::optional<UserProfile> profile;
+    std::shared_ptr<SessionPipeline> pipeline = SessionPipeline::create(
+        {inserter, api, templates, [this] { return profile; }, languages, &clock});
+
+    void SetUp() override
+    {
+        body = pipeline->runner();
+        recognizer->transcript = QStringLiteral("hello world");
+        answerTextRequests(HttpResponse::json(200, R"({"text": "Hello, world.", "action": "edit"})"));
+        backend.route("POST", "/api/usage/report",
+                      [](const HttpRequest &) { return HttpResponse::json(200, R"({"wordsUsed": 2})"); });
+        driver->start();
+    }
+    // A report still on its way would outlive the backend and the clock it uses.
+    void TearDown() override { ASSERT_TRUE(waitUntil([&] { return !pipeline->isReporting(); })); }
+
+    // The recogniser's grant, as the rig's backend answers it; `held` until releaseHeld().
+    void answerGrants(bool held)
+    {
+        backend.route("POST", "/api/realtime/session", [this, held](const HttpRequest &) {
+            const QJsonObject grant{{"url", "wss://asr.test/ws/asr/doubao?token=a&t=1"},
+                                    {"expiresAt", clock.now().toSecsSinceEpoch() + 600},
+                                    {"provider", "doubao"}};
+            HttpResponse response = HttpResponse::json(200, QJsonDocument(grant).toJson());
+            response.hold = held;
+            return response;
+        });
+    }
+    void answerTextRequests(HttpResponse response)
+    {
+        backend.route("POST", "/api/text/process", [response](const HttpRequest &) { return response; });
+    }
+
+    // Press, speak, release; then the session's outcome.
+    void dictate(const QByteArray &spoken = speech(8000))
+    {
+        pressHotkey();
+        speak(spoken);
+        releaseHotkey();
+        waitForOutcome();
+    }
+    // For a failure that comes while the key is still held (before anything is said).
+    void pressUntilOutcome()
+    {
+        pressHotkey();
+        waitForOutcome();
+        releaseHotkey();
+    }
+    // The session has ended: back at rest, or a message is shown.
+    void waitForOutcome()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            const VoiceMode mode = appState.currentMode();
+            return (mode == VoiceMode::idle && !driver->hasSessionTask()) || mode == VoiceMode::error
+                || mode == VoiceMode::info;
+        })) << "the session never ended";
+        settle();
+    }
+    // Real sockets and virtual time: the request must have arrived before the clock moves.
+    void waitForRequest(const QString &path, std::size_t count = 1)
+    {
+        ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(path).size() >= count; })) << path.toStdString();
+    }
+    std::vector<HttpRequest> reports() const { return backend.requestsTo("/api/usage/report"); }
+    void waitForReport() { waitForRequest("/api/usage/report"); }
+    QString shownError() const { return appState.errorMessage().value_or(QString()); }
+};
+
+} // namespace
+
+// Classic path ------------------------------------------------------------------------------
+
+TEST_F(SessionPipelineTest, ADictationIsRecognisedPolishedPastedAndReported)
+{
+    const QByteArray spoken = speech(9000);
+    pressHotkey();
+    speak(spoken.left(5000));
+    ASSERT_TRUE(waitUntil([&] { return appState.currentMode() == VoiceMode::listening; }));
+    recognizer->onPartial(QStringLiteral("hel"));
+    settle();
+    EXPECT_EQ(appState.realtimeTranscript(), "hel") << "a partial text is shown while recording";
+    speak(spoken.mid(5000));
+    releaseHotkey();
+    waitForOutcome();
+
+    EXPECT_EQ(recognizer->received(), spoken) << "every byte from key-down on, in order";
+    EXPECT_EQ(recognizer->stops, 1);
+    EXPECT_EQ(recognizer->disconnects, 0) << "the recogniser stays for the next session";
+    const auto textRequests = backend.requestsTo("/api/text/process");
+    ASSERT_EQ(textRequests.size(), 1u);
+    const QJsonObject request = bodyOf(textRequests[0]);
+    EXPECT_EQ(request["task"], "polish");
+    EXPECT_EQ(request["text"], "hello world");
+    EXPECT_EQ(request["outputLanguage"], appState.sessionOutputLanguageID());
+    EXPECT_EQ(request["context"].toObject()["bundleId"], "org.example.editor");
+
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    EXPECT_EQ(appState.realtimeTranscript(), "");
+    EXPECT_EQ(bubble->calls.last(), "hide");
+    waitForReport();
+    EXPECT_EQ(bodyOf(reports()[0]), (QJsonObject{{"words", 2}, {"mode", "classic"}, {"task", "dictation"}}));
+}
+
+TEST_F(SessionPipelineTest, ACommandReplacesTheSelectionOrShowsWhyNot)
+{
+    focusedApp->selection = QStringLiteral("see you tmrw");
+    answerTextRequests(HttpResponse::json(200, R"({"text": "See you tomorrow.", "action": "edit"})"));
+    dictate();
+    const auto requests = backend.requestsTo("/api/text/process");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(bodyOf(requests[0])["selectedText"], "see you tmrw");
+    EXPECT_EQ(bodyOf(requests[0])["command"], "hello world");
+    EXPECT_EQ(inserter->pasted, QStringList{"See you tomorrow."});
+    waitForReport();
+    EXPECT_EQ(bodyOf(reports()[0])["task"], "command");
+
+    struct Case {
+        QByteArray reply;
+        QString info;
+        QStringList suggestions;
+    };
+    for (const Case &c : {Case{R"({"text": "", "action": "no_action", "message": "Already formal.", "suggestions": ["Shorter"]})",
+                               "Already formal.", {"Shorter"}},
+                          Case{R"({"text": "", "action": "no_action"})", qtTrId("command.noAction"), {}},
+                          Case{R"({"error": "selected_text_too_long"})", qtTrId("command.selectionTooLong"), {}}}) {
+        SCOPED_TRACE(c.reply.toStdString());
+        answerTextRequests(HttpResponse::json(c.reply.contains("error") ? 400 : 200, c.reply));
+        advance(6); // the earlier message goes
+        dictate();
+        EXPECT_EQ(appState.currentMode(), VoiceMode::info);
+        EXPECT_EQ(appState.infoMessage(), c.info);
+        EXPECT_EQ(appState.infoSuggestions(), c.suggestions);
+    }
+    EXPECT_EQ(inserter->pasted.size(), 1) << "nothing pasted without an edit";
+    settle();
+    EXPECT_EQ(reports().size(), 1u);
+}
+
+TEST_F(SessionPipelineTest, SessionsWithNothingToWriteEndSilently)
+{
+    struct Case {
+        const char *name;
+        qsizetype spoken;
+        QString transcript;
+        int connects, stops, textRequests;
+    };
+    // A tap ends before anything connects; too little audio after the drain is dropped
+    // unheard; a transcript of white space asks no one.
+    for (const Case &c : {Case{"tap", 0, "hello", 0, 0, 0}, Case{"short", 1000, "hello", 1, 0, 0},
+                          Case{"blank", 8000, " \n ", 1, 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        recognizer->connects = recognizer->stops = recognizer->disconnects = 0;
+        recognizer->transcript = c.transcript;
+        backend.clearRequests();
+        bubble->calls.clear();
+        if (c.spoken == 0) {
+            // A tap: the key is up before the recogniser's grant is in.
+            answerGrants(true);
+            pressHotkey();
+            releaseHotkey();
+            // Either the tap ended before the grant was asked for, or the grant comes now.
+            ASSERT_TRUE(waitUntil([&] {
+                return !driver->hasSessionTask() || !backend.requestsTo("/api/realtime/session").empty();
+            }));
+            backend.releaseHeld();
+            waitForOutcome();
+            answerGrants(false);
+        } else if (c.spoken < Orchestrator::shortestUtteranceBytes) {
+            // Held long enough for the recogniser, released with little said.
+            pressHotkey();
+            ASSERT_TRUE(waitUntil([&] { return appState.currentMode() == VoiceMode::listening; }));
+            speak(c.spoken);
+            releaseHotkey();
+            waitForOutcome();
+            EXPECT_EQ(recognizer->disconnects, 1) << "disconnected, not asked for a result";
+        } else {
+            dictate(speech(c.spoken));
+        }
+        EXPECT_EQ(recognizer->connects, c.connects);
+        EXPECT_EQ(recognizer->stops, c.stops);
+        EXPECT_EQ(backend.requestsTo("/api/text/process").size(), std::size_t(c.textRequests));
+        EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+        EXPECT_FALSE(appState.errorMessage());
+        EXPECT_TRUE(bubble->calls.contains("hide"));
+    }
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(SessionPipelineTest, AReleaseBeforeTheRecogniserIsReadySendsTheQueuedAudioAfterwards)
+{
+    recognizer->connecting.hold();
+    const QByteArray spoken = speech(12000);
+    pressHotkey();
+    speak(spoken);
+    releaseHotkey();
+    ASSERT_TRUE(waitUntil([&] { return recognizer->connecting.hasWaiters(); }));
+    recognizer->connecting.open();
+    waitForOutcome();
+    EXPECT_EQ(recognizer->received(), spoken);
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+}
+
+TEST_F(SessionPipelineTest, AWordlessResultIsPastedButNotReported)
+{
+    answerTextRequests(HttpResponse::json(200, R"({"text": "...", "action": "edit"})"));
+    dictate();
+    EXPECT_EQ(inserter->pasted, QStringList{"..."});
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
+// Each failure of the classic path, on a fresh rig: its message, what is pasted (only the
+// raw transcript when polishing fails), and never a report.
+struct ClassicFailure {
+    const char *name;
+    std::function<void(SessionPipelineTest &)> arrange;
+    const char *messageID;
+    QStringList pasted;
+    bool whileHeld = false; // fails before the user has said anything
+};
+
+class ClassicFailureTest : public SessionPipelineTest, public ::testing::WithParamInterface<ClassicFailure> {};
+
+TEST_P(ClassicFailureTest, EndsWithItsMessageAndNoReport)
+{
+    GetParam().arrange(*this);
+    if (GetParam().whileHeld)
+        pressUntilOutcome();
+    else
+        dictate();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::error);
+    EXPECT_EQ(shownError(), qtTrId(GetParam().messageID));
+    EXPECT_EQ(inserter->pasted, GetParam().pasted);
+    EXPECT_FALSE(audio.isCapturing());
+    settle();
+    EXPECT_TRUE(reports().empty());
+    advance(3);
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle) << "the message goes after its time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClassicFailureTest,
+    ::testing::Values(
+        ClassicFailure{"GrantRefused",
+                       [](SessionPipelineTest &t) {
+                           t.backend.route("POST", "/api/realtime/session",
+                                           [](const HttpRequest &) { return HttpResponse::json(500, "{}"); });
+                       },
+                       "error.voiceUnavailable", {}, true},
+        ClassicFailure{"ClientOutdated",
+                       [](SessionPipelineTest &t) {
+                           t.backend.route("POST", "/api/realtime/session", [](const HttpRequest &) {
+                               return HttpResponse::json(400, R"({"error": "unsupported_client_protocols"})");
+                           });
+                       },
+                       "error.asrClientOutdated", {}, true},
+        ClassicFailure{"ConnectFails",
+                       [](SessionPipelineTest &t) {
+                           t.recognizer->connectFailure = std::make_exception_ptr(VelmoError::asrFailed("refused"));
+                       },
+                       "error.voiceUnavailable", {}, true},
+        ClassicFailure{"StopFails",
+                       [](SessionPipelineTest &t) {
+                           t.recognizer->stopFailure = std::make_exception_ptr(VelmoError::asrFailed("closed"));
+                       },
+                       "error.voiceUnavailable", {}},
+        ClassicFailure{"PolishFails",
+                       [](SessionPipelineTest &t) { t.answerTextRequests(HttpResponse::json(500, "{}")); },
+                       "error.aiUnavailable", {"hello world"}},
+        ClassicFailure{"CommandFails",
+                       [](SessionPipelineTest &t) {
+                           t.focusedApp->selection = QStringLiteral("draft");
+                           t.answerTextRequests(HttpResponse::json(500, "{}"));
+                       },
+                       "error.generic", {}},
+        ClassicFailure{"PasteRefused", [](SessionPipelineTest &t) { t.inserter->works = false; }, "error.pasteFailed", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// No wait can keep a session from ending: each has its bound in virtual time.
+TEST_F(SessionPipelineTest, EveryWaitIsBounded)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> hang;
+        std::function<bool()> hanging;
+        Clock::Duration bound;
+        QString message;
+        QStringList pasted;
+    };
+    const std::vector<Case> cases{
+        {"resolution", [&] { answerGrants(true); },
+         [&] { return !backend.requestsTo("/api/realtime/session").empty(); }, SessionPipeline::resolutionLimit,
+         qtTrId("error.voiceUnavailable"), {}},
+        {"connect", [&] { recognizer->connecting.hold(); }, [&] { return recognizer->connecting.hasWaiters(); },
+         SessionPipeline::connectLimit, qtTrId("error.voiceUnavailable"), {}},
+        {"stop", [&] { recognizer->stopping.hold(); }, [&] { return recognizer->stopping.hasWaiters(); },
+         SessionPipeline::stopLimit, qtTrId("error.voiceUnavailable"), {}},
+        {"polish", [&] { answerTextRequests([] { HttpResponse held = HttpResponse::json(200, "{}"); held.hold = true; return held; }()); },
+         [&] { return !backend.requestsTo("/api/text/process").empty(); }, SessionPipeline::textProcessingLimit,
+         qtTrId("error.aiUnavailable"), {"hello world"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        inserter->pasted.clear();
+        recognizer->connecting.open();
+        recognizer->stopping.open();
+        c.hang();
+        pressHotkey();
+        speak(8000);
+        releaseHotkey();
+        ASSERT_TRUE(waitUntil(c.hanging));
+        settle();
+        clock.advance(c.bound - std::chrono::milliseconds(100));
+        settle();
+        EXPECT_NE(appState.currentMode(), VoiceMode::error) << "not before its bound";
+        clock.advance(std::chrono::milliseconds(100));
+        waitForOutcome();
+        EXPECT_EQ(shownError(), c.message);
+        EXPECT_EQ(inserter->pasted, c.pasted);
+        backend.releaseHeld();
+        advance(3);
+        ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
+        // The route that hung answers at once again.
+        answerGrants(false);
+        answerTextRequests(HttpResponse::json(200, R"({"text": "Hello, world.", "action": "edit"})"));
+    }
+}
+
+TEST_F(SessionPipelineTest, EscWhileTheTextIsPolishedPastesNothing)
+{
+    HttpResponse held = HttpResponse::json(200, R"({"text": "Hello, world.", "action": "edit"})");
+    held.hold = true;
+    answerTextRequests(held);
+    pressHotkey();
+    speak(8000);
+    releaseHotkey();
+    waitForRequest("/api/text/process");
+    tapEscape();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    backend.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !driver->isTearingDown(); }));
+    settle();
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    EXPECT_FALSE(appState.errorMessage());
+    EXPECT_TRUE(reports().empty());
+}
+
+// A kept recogniser renews its grant for its own protocol only: once the service refuses
+// that protocol, the next session must ask afresh instead of failing the same way forever.
+TEST_F(SessionPipelineTest, AKeptRecogniserThatCanNoLongerConnectIsReplaced)
+{
+    struct Case {
+        const char *name;
+        VelmoError failure;
+        std::size_t grantsAfterTwoSessions;
+    };
+    for (const Case &c : {Case{"protocol retired", VelmoError::apiError("unsupported_client_protocols"), 2},
+                          Case{"another recogniser named", VelmoError::asrFailed("Unexpected realtime provider"), 2},
+                          Case{"passing failure", VelmoError::asrFailed("Doubao ASR handshake failed"), 1}}) {
+        SCOPED_TRACE(c.name);
+        providers.forgetASR(providers.activeASR());
+        backend.clearRequests();
+        recognizer->connectFailure = std::make_exception_ptr(c.failure);
+        pressUntilOutcome();
+        EXPECT_EQ(shownError(), qtTrId("error.voiceUnavailable"));
+        advance(3);
+        recognizer->connectFailure = nullptr;
+        dictate();
+        EXPECT_EQ(backend.requestsTo("/api/realtime/session").size(), c.grantsAfterTwoSessions);
+        EXPECT_EQ(appState.currentMode(), VoiceMode::idle) << "the second session writes";
+    }
+}
+
+// Rire Mode ---------------------------------------------------------------------------------
+
+namespace {
+
+class DiraPipelineTest : public SessionPipelineTest {
+public:
+    void SetUp() override
+    {
+        SessionPipelineTest::SetUp();
+        appState.setDiraModeEnabled(true);
+        omni->answer = QStringLiteral(" Hi there, Bob.\n");
+        profile = UserProfile{.id = "u1", .displayName = QStringLiteral("Ada")};
+    }
+    std::optional<QString> overrideID(int turn) const
+    {
+        const auto &option = omni->languageOverrides.value(turn);
+        return option ? std::optional(option->id) : std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(DiraPipelineTest, TheModelHearsTheDictationWithItsInstructionsAndItsTextIsPasted)
+{
+    const QByteArray spoken = speech(10000);
+    dictate(spoken);
+
+    EXPECT_EQ(omni->fed(), spoken) << "every byte from key-down on, in order";
+    EXPECT_EQ(omni->instructions, DiraInstructions::fill(DiraInstructions::builtInTemplate(), profile, focusedApp->context));
+    EXPECT_TRUE(omni->instructions.contains(PromptContext::profileBlock(profile)));
+    EXPECT_TRUE(omni->instructions.contains(PromptContext::contextBlock(focusedApp->context)));
+    ASSERT_EQ(omni->languageOverrides.size(), 1);
+    EXPECT_EQ(overrideID(0), appState.sessionOutputLanguageID());
+    EXPECT_EQ(inserter->pasted, QStringList{" Hi there, Bob.\n"}) << "pasted as the model wrote it";
+    EXPECT_EQ(recognizer->connects, 0);
+    EXPECT_TRUE(backend.requestsTo("/api/text/process").empty());
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    waitForReport();
+    EXPECT_EQ(bodyOf(reports()[0]), (QJsonObject{{"words", 3}, {"mode", "dira"}, {"task", "dictation"}}));
+}
+
+TEST_F(DiraPipelineTest, ACommandNeverTakesRireMode)
+{
+    focusedApp->selection = QStringLiteral("draft");
+    dictate();
+    EXPECT_EQ(omni->connects, 0);
+    EXPECT_EQ(recognizer->connects, 1);
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+}
+
+TEST_F(DiraPipelineTest, ACompatibleServerTemplateIsFilledInstead)
+{
+    store.set(PromptTemplateCache::cacheKey, QStringLiteral("Server prompt.\n{profile}\n{app_prompt}{context}"));
+    store.set(PromptTemplateCache::versionKey, PromptTemplateCache::minimumCompatibleVersion);
+    profile.reset();
+    dictate();
+    EXPECT_EQ(omni->instructions, "Server prompt.\n\n" + PromptContext::contextBlock(focusedApp->context));
+}
+
+TEST_F(DiraPipelineTest, TheLanguageChosenWithShiftIsTheTurnsOverrideOnce)
+{
+    pressHotkey();
+    speak(8000);
+    keyboard->tap(PhysicalKey::leftShift);
+    settle();
+    releaseHotkey();
+    waitForOutcome();
+    EXPECT_EQ(overrideID(0), "zh-Hans");
+    EXPECT_FALSE(driver->pendingLanguageOverride());
+
+    // A language the configuration has no enabled option for: the turn has no override.
+    pressHotkey();
+    appState.setSessionOutputLanguage({QStringLiteral("xx-unknown")});
+    speak(8000);
+    releaseHotkey();
+    waitForOutcome();
+    ASSERT_EQ(omni->languageOverrides.size(), 2);
+    EXPECT_EQ(overrideID(1), std::nullopt);
+}
+
+TEST_F(DiraPipelineTest, FailuresShowVoiceUnavailableAndPasteNothing)
+{
+    enum When { atOnce, whileHeld, afterRelease };
+    struct Case {
+        const char *name;
+        When when;
+        std::function<void()> arrange;
+        std::function<bool()> hanging; // set for a wait that must hit its bound
+        Clock::Duration bound{};
+    };
+    const std::vector<Case> cases{
+        {"grant refused", atOnce,
+         [&] { omni->prefetchFailure = std::make_exception_ptr(VelmoError::apiError("Server error (500)")); }},
+        {"grant too slow", whileHeld, [&] { omni->prefetching.hold(); }, [&] { return omni->prefetching.hasWaiters(); },
+         SessionPipeline::prefetchLimit},
+        {"connect fails", atOnce, [&] { omni->connectFailure = std::make_exception_ptr(VelmoError::asrFailed("refused")); }},
+        {"connect hangs", whileHeld, [&] { omni->connecting.hold(); }, [&] { return omni->connecting.hasWaiters(); },
+         SessionPipeline::connectLimit},
+        {"turn fails", afterRelease,
+         [&] { omni->finishFailure = std::make_exception_ptr(VelmoError::asrFailed("Response timed out")); }},
+        {"turn hangs", afterRelease, [&] { omni->answering.hold(); }, [&] { return omni->answering.hasWaiters(); },
+         SessionPipeline::omniTurnLimit},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        omni->prefetchFailure = omni->connectFailure = omni->finishFailure = nullptr;
+        omni->prefetching.open();
+        omni->connecting.open();
+        omni->answering.open();
+        c.arrange();
+        pressHotkey();
+        if (c.when != atOnce)
+            speak(8000);
+        if (c.when == afterRelease)
+            releaseHotkey();
+        if (c.hanging) {
+            ASSERT_TRUE(waitUntil(c.hanging));
+            settle();
+            clock.advance(c.bound);
+        }
+        waitForOutcome();
+        EXPECT_EQ(shownError(), qtTrId("error.voiceUnavailable"));
+        releaseHotkey();
+        advance(3);
+        ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
+    }
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(DiraPipelineTest, ABlankAnswerOrATapEndsSilently)
+{
+    omni->answer = QStringLiteral(" \n");
+    dictate();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    // A tap: the key is up before the model's grant is in.
+    omni->prefetching.hold();
+    pressHotkey();
+    releaseHotkey();
+    omni->prefetching.open();
+    waitForOutcome();
+    EXPECT_EQ(omni->connects, 1) << "a tap connects to nothing";
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    EXPECT_FALSE(appState.errorMessage());
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
+// The instructions ---------------------------------------------------------------------------
+
+TEST(DiraInstructions, PlaceholdersAreFilledInOrderOverTheWholeText)
+{
+    const UserProfile profile{.id = "u1", .displayName = QStringLiteral("Ada {context} {app_prompt}")};
+    const QMap<QString, QString> context{{"appName", "Mail"}};
+    const QString profileBlock = PromptContext::profileBlock(profile);
+    const QString contextBlock = PromptContext::contextBlock(context);
+    ASSERT_TRUE(profileBlock.contains("{context}"));
+
+    struct Case {
+        QString promptTemplate;
+        std::optional<UserProfile> profile;
+        QString expected;
+    };
+    QString profileWithContext = profileBlock;
+    profileWithContext.replace("{context}", contextBlock).replace("{app_prompt}", "");
+    for (const Case &c : {Case{"A {profile} B {context} C {app_prompt} D {profile}", profile,
+                               "A " + profileWithContext + " B " + contextBlock + " C  D " + profileWithContext},
+                          Case{"{profile}\n\n{context}", std::nullopt, "\n\n" + contextBlock},
+                          Case{"{Profile} {CONTEXT}", profile, "{Profile} {CONTEXT}"}}) {
+        SCOPED_TRACE(c.promptTemplate.toStdString());
+        EXPECT_EQ(DiraInstructions::fill(c.promptTemplate, c.profile, context), c.expected);
+    }
+}
+
+TEST(DiraInstructions, TheBuiltInTemplateHasEachPlaceholderAsAParagraphAndTheLanguageHook)
+{
+    const QStringList paragraphs = DiraInstructions::builtInTemplate().split("\n\n");
+    const QStringList placeholders{"{profile}", "{app_prompt}", "{context}"};
+    QStringList standalone;
+    for (const QString &paragraph : paragraphs)
+        if (placeholders.contains(paragraph))
+            standalone << paragraph;
+    EXPECT_EQ(standalone, placeholders);
+    EXPECT_TRUE(DiraInstructions::builtInTemplate().contains("TARGET_OUTPUT_LANGUAGE"));
+    EXPECT_TRUE(DiraInstructions::builtInTemplate().contains("Output ONLY the cleaned draft text"));
+}
