@@ -25,6 +25,7 @@ TEST(AudioCaptureEndToEnd, DeliversWhatThePipeMicrophoneHears)
     const QString fifo = micFifoPath();
     if (fifo.isEmpty())
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("VELMO_TEST_MIC_FIFO is not set: no PulseAudio pipe microphone to capture from");
+    const MicrophoneLock microphone;
     const QByteArray speech = synthesizedSpeech("Velmo hears every word you say into the pipe.");
     ASSERT_GT(speech.size(), 32000) << "espeak-ng and sox produced no speech";
 

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <thread>
 
 namespace Velmo::Testing {
@@ -47,6 +50,22 @@ bool writeToFifo(const QString &path, const QByteArray &bytes, bool paced)
             std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * written / blockBytes));
     }
     return true;
+}
+
+MicrophoneLock::MicrophoneLock()
+{
+    const QString fifo = micFifoPath();
+    if (fifo.isEmpty())
+        return;
+    m_fd = ::open(QFile::encodeName(fifo + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_EX);
+}
+
+MicrophoneLock::~MicrophoneLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
 }
 
 } // namespace Velmo::Testing

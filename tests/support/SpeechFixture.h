@@ -16,4 +16,17 @@ QByteArray synthesizedSpeech(const QString &text);
 // 20 ms of audio every 20 ms, as a microphone would deliver it.
 bool writeToFifo(const QString &path, const QByteArray &bytes, bool paced = false);
 
+// The one pipe microphone of the run, held by a test that speaks into it and checks what
+// was heard: test processes that run side by side take turns. Waits for the holder.
+class MicrophoneLock {
+public:
+    MicrophoneLock();
+    ~MicrophoneLock();
+    MicrophoneLock(const MicrophoneLock &) = delete;
+    MicrophoneLock &operator=(const MicrophoneLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace Velmo::Testing

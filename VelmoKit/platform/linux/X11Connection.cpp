@@ -2,6 +2,7 @@
 
 #include "foundation/AppLog.h"
 #include "platform/linux/X11KeySymbols.h"
+#include "platform/linux/X11SyntheticKeyEcho.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -203,6 +204,54 @@ void X11Connection::releaseGrab(xcb_keycode_t keycode, uint16_t modifiers)
     }
 }
 
+bool X11Connection::isEcho(const xcb_generic_event_t *event) const
+{
+    using X11SyntheticKeyEcho::Edge;
+    if (const auto raw = rawKeyEvent(event))
+        return X11SyntheticKeyEcho::absorb(raw->keycode, raw->pressed ? Edge::rawPress : Edge::rawRelease);
+    if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+        return X11SyntheticKeyEcho::absorb(reinterpret_cast<const xcb_key_press_event_t *>(event)->detail, Edge::corePress);
+    return false;
+}
+
+void X11Connection::retainRawKeyEvents()
+{
+    if (m_rawKeyUsers++ == 0)
+        selectRawKeyEvents(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+}
+
+void X11Connection::releaseRawKeyEvents()
+{
+    if (m_rawKeyUsers > 0 && --m_rawKeyUsers == 0)
+        selectRawKeyEvents(0);
+}
+
+void X11Connection::selectRawKeyEvents(uint32_t events)
+{
+    if (!m_xinputOpcode)
+        return;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, events};
+    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+    xcb_flush(m_connection);
+}
+
+std::optional<X11Connection::RawKey> X11Connection::rawKeyEvent(const xcb_generic_event_t *event) const
+{
+    if (!m_xinputOpcode || (event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return std::nullopt;
+    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+    if (generic->extension != m_xinputOpcode)
+        return std::nullopt;
+    const bool pressed = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+    if (!pressed && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
+        return std::nullopt;
+    const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
+    return RawKey{xcb_keycode_t(raw->detail), pressed};
+}
+
 int X11Connection::addListener(Listener listener)
 {
     const int id = m_nextListenerId++;
@@ -229,6 +278,7 @@ void X11Connection::dispatchPending()
         return;
     m_dispatching = true;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        m_eventIsEcho = isEcho(event);
         // Listeners may add or remove listeners (a handler that unregisters the hotkey).
         const auto listeners = m_listeners;
         for (const auto &entry : listeners) {
@@ -237,6 +287,7 @@ void X11Connection::dispatchPending()
         }
         std::free(event);
     }
+    m_eventIsEcho = false;
     m_dispatching = false;
     if (xcb_connection_has_error(m_connection)) {
         AppLog::error(LogCategory::Hotkey, QStringLiteral("The connection to the X server broke"));

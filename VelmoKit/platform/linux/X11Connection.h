@@ -52,6 +52,20 @@ public:
     std::optional<xcb_void_cookie_t> retainGrab(xcb_keycode_t keycode, uint16_t modifiers);
     void releaseGrab(xcb_keycode_t keycode, uint16_t modifiers);
 
+    // Raw key events (XInput 2.2) of every keyboard, whatever has the focus or a grab;
+    // counted, so that each user asks for them and gives them back. No-ops without XInput.
+    void retainRawKeyEvents();
+    void releaseRawKeyEvents();
+    struct RawKey {
+        xcb_keycode_t keycode;
+        bool pressed;
+    };
+    // `event` as a raw key press or release; none for anything else.
+    std::optional<RawKey> rawKeyEvent(const xcb_generic_event_t *event) const;
+    // True while listeners are told of an event that our own synthetic keys caused (see
+    // X11SyntheticKeyEcho): not the user's.
+    bool isSyntheticEcho() const { return m_eventIsEcho; }
+
     using Listener = std::function<void(const xcb_generic_event_t *)>;
     int addListener(Listener listener);
     void removeListener(int id);
@@ -66,6 +80,9 @@ private:
     void readLayout();
     void enableDetectableAutoRepeat();
     void queryXInput();
+    void selectRawKeyEvents(uint32_t events);
+    // Whether `event` is an expected echo of our synthetic keys (consumes the expectation).
+    bool isEcho(const xcb_generic_event_t *event) const;
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
@@ -78,6 +95,8 @@ private:
     int m_nextListenerId = 1;
     QList<std::pair<int, std::shared_ptr<Listener>>> m_listeners;
     bool m_dispatching = false;
+    bool m_eventIsEcho = false;
+    int m_rawKeyUsers = 0;
     QMap<QPair<xcb_keycode_t, uint16_t>, int> m_grabCounts;
 };
 

@@ -37,19 +37,7 @@ void X11GlobalKeyMonitors::removeMonitor(KeyMonitorToken token)
         stopListening();
 }
 
-namespace {
 
-void selectRawKeys(const X11Connection &connection, uint32_t events)
-{
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, events};
-    xcb_input_xi_select_events(connection.xcb(), connection.root(), 1, &selection.head);
-    xcb_flush(connection.xcb());
-}
-
-} // namespace
 
 bool X11GlobalKeyMonitors::startListening()
 {
@@ -69,7 +57,7 @@ bool X11GlobalKeyMonitors::startListening()
         }
         std::free(keymap);
     }
-    selectRawKeys(*m_connection, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    m_connection->retainRawKeyEvents();
     m_listener = m_connection->addListener([this](const xcb_generic_event_t *event) { handle(event); });
     m_connection->dispatchSoon();
     return true;
@@ -79,7 +67,7 @@ void X11GlobalKeyMonitors::stopListening()
 {
     m_connection->removeListener(m_listener);
     m_listener = 0;
-    selectRawKeys(*m_connection, 0);
+    m_connection->releaseRawKeyEvents();
 }
 
 quint32 X11GlobalKeyMonitors::flagsOfKeysDown() const
@@ -92,16 +80,12 @@ quint32 X11GlobalKeyMonitors::flagsOfKeysDown() const
 
 void X11GlobalKeyMonitors::handle(const xcb_generic_event_t *event)
 {
-    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+    const auto raw = m_connection->rawKeyEvent(event);
+    // Our own synthetic lifts of a held modifier are not the user's keys.
+    if (!raw || m_connection->isSyntheticEcho())
         return;
-    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
-    if (generic->extension != m_connection->xinputOpcode())
-        return;
-    const bool down = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
-    if (!down && generic->event_type != XCB_INPUT_RAW_KEY_RELEASE)
-        return;
-    const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
-    const PhysicalKey key = m_connection->physicalKey(xcb_keycode_t(raw->detail));
+    const bool down = raw->pressed;
+    const PhysicalKey key = m_connection->physicalKey(raw->keycode);
 
     KeyEvent keyEvent{down ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp, key, 0};
     if (modifierFlagOf(key)) {

@@ -22,12 +22,12 @@ public:
 private:
     void handle(const xcb_generic_event_t *event)
     {
-        const xcb_key_press_event_t *key = m_grab->grabbedKeyEvent(event);
-        if (!key)
+        const X11KeyGrab::Change change = m_grab->follow(event, false);
+        if (change.kind == X11KeyGrab::Change::Kind::none)
             return;
         // Repeats of the held key are further presses; the owner's latch ignores them. The
         // handler may drop this registration, so it runs from a copy.
-        const auto handler = (key->response_type & 0x7f) == XCB_KEY_PRESS ? m_onPress : m_onRelease;
+        const auto handler = change.kind == X11KeyGrab::Change::Kind::pressed ? m_onPress : m_onRelease;
         handler();
     }
 

@@ -21,17 +21,15 @@ public:
     void enable() override {}
 
 private:
-    // While the key is held the keyboard is ours: other keys come here too, and are dropped
-    // like the events the grab takes.
     void handle(const xcb_generic_event_t *event)
     {
-        const xcb_key_press_event_t *key = m_grab->grabbedKeyEvent(event);
-        if (!key)
+        const X11KeyGrab::Change change = m_grab->follow(event, true);
+        if (change.kind == X11KeyGrab::Change::Kind::none)
             return;
-        const auto kind = (key->response_type & 0x7f) == XCB_KEY_PRESS ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
+        const auto kind = change.kind == X11KeyGrab::Change::Kind::pressed ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
         // The handler may remove this tap, so it runs from a copy.
         const auto handler = m_handlers.onEvent;
-        handler({kind, m_key, m_connection->flagsFromState(key->state)});
+        handler({kind, m_key, m_connection->flagsFromState(change.state)});
     }
 
     std::shared_ptr<X11Connection> m_connection;

@@ -36,12 +36,41 @@ X11KeyGrab::X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Gr
     : m_connection(std::move(connection))
     , m_grabs(std::move(grabs))
 {
+    m_connection->retainRawKeyEvents();
 }
 
 X11KeyGrab::~X11KeyGrab()
 {
     for (const Grab &grab : m_grabs)
         m_connection->releaseGrab(grab.keycode, grab.modifiers);
+    m_connection->releaseRawKeyEvents();
+}
+
+X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event, bool handBack)
+{
+    const bool rawInput = handBack && m_connection->xinputOpcode() != 0;
+    if (const xcb_key_press_event_t *key = grabbedKeyEvent(event)) {
+        const bool press = (key->response_type & 0x7f) == XCB_KEY_PRESS;
+        if (press && rawInput) {
+            xcb_ungrab_keyboard(m_connection->xcb(), XCB_CURRENT_TIME);
+            xcb_flush(m_connection->xcb());
+        }
+        if (m_connection->isSyntheticEcho())
+            return {};
+        if (press) {
+            m_held = key->detail;
+            return {Change::Kind::pressed, key->state};
+        }
+        if (rawInput || m_held != key->detail)
+            return {}; // the raw release says it
+        m_held.reset();
+        return {Change::Kind::released, key->state};
+    }
+    const auto raw = m_connection->rawKeyEvent(event);
+    if (!raw || raw->pressed || m_held != raw->keycode || m_connection->isSyntheticEcho())
+        return {};
+    m_held.reset();
+    return {Change::Kind::released, 0};
 }
 
 bool X11KeyGrab::holds(xcb_keycode_t keycode) const

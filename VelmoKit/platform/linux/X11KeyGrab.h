@@ -7,6 +7,7 @@
 #include "platform/linux/X11Connection.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Velmo {
@@ -25,6 +26,19 @@ public:
     // `event` as a press or release of one of our grabbed keys; null for anything else.
     const xcb_key_press_event_t *grabbedKeyEvent(const xcb_generic_event_t *event) const;
 
+    struct Change {
+        enum class Kind { none, pressed, released } kind = Kind::none;
+        uint16_t state = 0; // the core modifier state of a press
+    };
+    // What `event` means for the grabbed keys; our own synthetic lifts of a key mean
+    // nothing. A grab keeps the keyboard until its key is up, and the focused window reads
+    // that as losing the focus (its selection, fields and paste target go with it). With
+    // `handBack` the keyboard is returned at the press and the release is read from raw
+    // input: for lone modifier keys, which do not repeat. A key that repeats (Space) keeps
+    // the grab, or its repeats would type into the focused window once the modifier is up.
+    // Without XInput the grab always stays and its own release counts.
+    Change follow(const xcb_generic_event_t *event, bool handBack);
+
 private:
     struct Grab {
         xcb_keycode_t keycode;
@@ -34,6 +48,7 @@ private:
 
     std::shared_ptr<X11Connection> m_connection;
     std::vector<Grab> m_grabs;
+    std::optional<xcb_keycode_t> m_held;
 };
 
 // The modifier states to grab for `mask` so that Caps Lock and Num Lock do not matter.

@@ -1,5 +1,7 @@
 #include "platform/linux/XTestKeySynthesizer.h"
 
+#include "platform/linux/X11SyntheticKeyEcho.h"
+
 #include "foundation/AppLog.h"
 
 #include <QGuiApplication>
@@ -72,6 +74,7 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
     }
 
     const std::vector<xcb_keycode_t> held = heldModifiers(connection);
+    X11SyntheticKeyEcho::expectLiftAndPress(held);
     for (xcb_keycode_t code : held)
         fake(connection, XCB_KEY_RELEASE, code);
     fake(connection, XCB_KEY_PRESS, control);

@@ -73,7 +73,9 @@ struct HoldCase {
 class HotkeyHoldX11Test : public HotkeyServiceX11Test, public ::testing::WithParamInterface<HoldCase> {};
 
 // A hold gives one activate and one deactivate however long the server repeats the key,
-// and the application with the focus sees nothing of it.
+// and the application with the focus never sees the press (a lone modifier hands the
+// keyboard back at once, so that application keeps its focus: only its release may reach
+// the application).
 TEST_P(HotkeyHoldX11Test, AHoldIsOnePressTheOthersNeverSee)
 {
     ASSERT_TRUE(service->registerMode(GetParam().mode)) << service->registrationError().value_or("").toStdString();
@@ -81,8 +83,8 @@ TEST_P(HotkeyHoldX11Test, AHoldIsOnePressTheOthersNeverSee)
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(deactivations, 1);
     const QString seen = other->received();
-    EXPECT_FALSE(seen.contains("space")) << seen.toStdString();
-    EXPECT_FALSE(seen.contains("ffe4") || seen.contains("ffec") || seen.contains("ffea")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("+space")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("+ffe4") || seen.contains("+ffec") || seen.contains("+ffea")) << seen.toStdString();
 }
 
 const HoldCase holdCases[] = {

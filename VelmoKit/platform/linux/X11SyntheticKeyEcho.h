@@ -1,0 +1,23 @@
+// Our own synthetic input, as the hotkey's connection sees it come back. To send a clean
+// Ctrl+C or Ctrl+V, the key synthesiser lifts the modifiers the user holds and presses
+// them again afterwards. Those edges reach the hotkey's grabs and raw-key listeners like
+// the user's own, and must not read as the user letting go of the hotkey and pressing it
+// again (or pressing Shift). Process-wide, main thread only.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+namespace Velmo::X11SyntheticKeyEcho {
+
+enum class Edge { rawRelease, rawPress, corePress };
+
+// Each of `keycodes` will be released once and then pressed once, synthetically, now:
+// seen as a raw release and a raw press, and as a core press where a grab of ours takes it.
+void expectLiftAndPress(const std::vector<xcb_keycode_t> &keycodes);
+// True when this edge of `keycode` is one of those expected (it is consumed). An
+// expectation not met within a second is forgotten: no grab of ours saw that key.
+bool absorb(xcb_keycode_t keycode, Edge edge);
+
+} // namespace Velmo::X11SyntheticKeyEcho
