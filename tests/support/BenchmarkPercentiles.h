@@ -1,9 +1,13 @@
 // Median and 99th percentile of per-iteration samples, as the latency benchmarks report
-// them: counters "median_<unit>" and "p99_<unit>". Built into every benchmark executable
-// beside BenchmarkMain.cpp.
+// them: counters "median_<unit>" and "p99_<unit>"; and the skip of a benchmark whose
+// service is missing. Built into every benchmark executable beside BenchmarkMain.cpp.
 #pragma once
 
+#include "support/RequiredService.h"
+
 #include <benchmark/benchmark.h>
+
+#include <QString>
 
 #include <algorithm>
 #include <optional>
@@ -36,6 +40,20 @@ inline std::optional<Percentiles> reportPercentiles(benchmark::State &state, std
         state.counters["p99_" + unit] = figures->p99;
     }
     return figures;
+}
+
+// True when a service the benchmark needs is `missing`: an error in CI, where the test
+// services must run; a skip (an empty run) elsewhere.
+inline bool missingService(benchmark::State &state, const std::optional<QString> &missing)
+{
+    if (!missing)
+        return false;
+    if (servicesRequired())
+        state.SkipWithError(missing->toStdString().c_str());
+    else
+        for (auto _ : state) {
+        }
+    return true;
 }
 
 } // namespace Velmo::Testing

@@ -20,23 +20,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The desktop is missing: an error in CI, where the test services must run; a skip elsewhere.
-bool desktopMissing(benchmark::State &state)
-{
-    const auto missing = missingDesktop();
-    if (!missing)
-        return false;
-    if (servicesRequired())
-        state.SkipWithError(missing->toStdString().c_str());
-    else
-        for (auto _ : state) {
-        }
-    return true;
-}
-
 void SelectionAndContextAtSessionStart(benchmark::State &state)
 {
-    if (desktopMissing(state))
+    if (missingService(state, missingDesktop()))
         return;
     RealDesktop desktop;
     TargetProgram target({"--select"});
@@ -61,7 +47,7 @@ BENCHMARK(SelectionAndContextAtSessionStart)->Unit(benchmark::kMillisecond);
 
 void InsertUntilTheTextIsInTheTarget(benchmark::State &state)
 {
-    if (desktopMissing(state))
+    if (missingService(state, missingDesktop()))
         return;
     RealDesktop desktop;
     TargetProgram target({});

@@ -44,25 +44,12 @@ double residentMegabytes()
     return 0;
 }
 
-// The real desktop is missing: an error in CI, where the test services must run; a skip elsewhere.
-bool desktopMissing(benchmark::State &state)
-{
-    const auto missing = missingWritingDesktop();
-    if (!missing)
-        return false;
-    if (servicesRequired())
-        state.SkipWithError(missing->toStdString().c_str());
-    else
-        for (auto _ : state) {
-        }
-    return true;
-}
-
-// A desktop with the target program in front; none (and the state's error set) otherwise.
+// A desktop with the target program in front.
 struct Stage {
     std::unique_ptr<WritingDesktop> desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao);
     TargetProgram target{{}};
     QByteArray speech = synthesizedSpeech(QStringLiteral("one two three"));
+    QString expected = QStringLiteral("The quick brown fox");
 
     bool ready(benchmark::State &state)
     {
@@ -74,43 +61,52 @@ struct Stage {
         desktop->answerPolish(QStringLiteral(" One, two, three."));
         return true;
     }
-    // One whole dictation; the milliseconds from the release to the text in the target.
-    std::optional<double> dictate(QString &expected)
+
+    struct Dictation {
+        double releaseToTextMs;    // from the release to the text in the target
+        double processorPercent;   // of one core, while the user speaks
+    };
+    // One whole dictation of `spoken`; none when it did not reach the target.
+    std::optional<Dictation> dictate(const QByteArray &spoken)
     {
         WritingDesktop &d = *desktop;
         d.pressHotkey();
         if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }, 10000))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
-        if (!d.speak(speech) || !waitUntil([&] { return pump->acceptedBytes() >= speech.size(); }, 10000))
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto cpuStart = processorTime();
+        const bool spokeAll = d.speak(spoken);
+        const double cpuMs = std::chrono::duration<double, std::milli>(processorTime() - cpuStart).count();
+        const double processorPercent = 100.0 * cpuMs / millisecondsSince(wallStart);
+        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }, 10000))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
         const auto released = std::chrono::steady_clock::now();
         d.releaseHotkey();
         if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }, 10000))
             return std::nullopt;
-        const double elapsed = millisecondsSince(released);
+        const double releaseToTextMs = millisecondsSince(released);
         waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); }, 10000);
-        return elapsed;
+        return Dictation{releaseToTextMs, processorPercent};
     }
 };
 
 void ReleaseUntilTheTextIsInTheTarget(benchmark::State &state)
 {
-    if (desktopMissing(state))
+    if (missingService(state, missingWritingDesktop()))
         return;
     Stage stage;
     if (!stage.ready(state))
         return;
-    QString expected = QStringLiteral("The quick brown fox");
     std::vector<double> samples;
     for (auto _ : state) {
-        const auto elapsed = stage.dictate(expected);
-        if (!elapsed) {
+        const auto dictation = stage.dictate(stage.speech);
+        if (!dictation) {
             state.SkipWithError("a dictation did not reach the target");
             return;
         }
-        samples.push_back(*elapsed);
+        samples.push_back(dictation->releaseToTextMs);
     }
     reportPercentiles(state, samples, "ms");
 }
@@ -118,38 +114,23 @@ BENCHMARK(ReleaseUntilTheTextIsInTheTarget)->Unit(benchmark::kMillisecond)->Iter
 
 void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
 {
-    if (desktopMissing(state))
+    if (missingService(state, missingWritingDesktop()))
         return;
     Stage stage;
-    if (!stage.ready(state))
-        return;
-    QString expected = QStringLiteral("The quick brown fox");
     // One session first: what a session loads stays loaded while the app waits.
-    if (!stage.dictate(expected)) {
+    if (!stage.ready(state) || !stage.dictate(stage.speech)) {
         state.SkipWithError("the first dictation did not reach the target");
         return;
     }
     const QByteArray longSpeech = stage.speech.repeated(3);
     std::vector<double> shares;
     for (auto _ : state) {
-        WritingDesktop &d = *stage.desktop;
-        d.pressHotkey();
-        if (!waitUntil([&] { return d.audio.isCapturing(); }, 10000)) {
-            state.SkipWithError("the capture did not start");
-            return;
-        }
-        const auto wallStart = std::chrono::steady_clock::now();
-        const auto cpuStart = processorTime();
-        d.speak(longSpeech);
-        const double cpu = std::chrono::duration<double, std::milli>(processorTime() - cpuStart).count();
-        shares.push_back(100.0 * cpu / millisecondsSince(wallStart));
-        expected += QStringLiteral(" One, two, three.");
-        d.releaseHotkey();
-        if (!waitUntil([&] { return stage.target.text(QStringLiteral("body")) == expected; }, 10000)) {
+        const auto dictation = stage.dictate(longSpeech);
+        if (!dictation) {
             state.SkipWithError("a dictation did not reach the target");
             return;
         }
-        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); }, 10000);
+        shares.push_back(dictation->processorPercent);
     }
     reportPercentiles(state, shares, "cpu_percent");
     state.counters["resident_mb"] = residentMegabytes();
