@@ -11,7 +11,7 @@ Item {
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 10
 
-    KitShadow { anchors.fill: plate; radius: 7; shadow: Tokens.keycapShadow }
+    KitShadow { anchors.fill: plate; radius: 7; shadow: Tokens.keycapShadow; casterOpacity: 0.3 }
     Rectangle {
         id: plate
         anchors.fill: parent

@@ -76,10 +76,11 @@ Item {
             KitShadow {
                 anchors.fill: parent
                 radius: 8
+                casterOpacity: 0.3
                 shadow: root.isPressed ? ({ color: Qt.rgba(0, 0, 0, 0.04), radius: 1, x: 0, y: 1 })
                                        : ({ color: Qt.rgba(0, 0, 0, 0.10), radius: 2, x: 0, y: 2 })
             }
-            KitShadow { anchors.fill: parent; radius: 8; shadow: ({ color: Qt.rgba(0, 0, 0, 0.05), radius: 0.5, x: 0, y: 0.5 }) }
+            KitShadow { anchors.fill: parent; radius: 8; casterOpacity: 0.3; shadow: ({ color: Qt.rgba(0, 0, 0, 0.05), radius: 0.5, x: 0, y: 0.5 }) }
 
             Rectangle {
                 objectName: "base"
