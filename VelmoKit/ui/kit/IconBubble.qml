@@ -12,7 +12,8 @@ Rectangle {
     property real size: 36
     property real iconSize: 16
 
-    readonly property color toneColor: { Tokens.primaryInk; return Tokens.toneColor(tone, customColor) }
+    readonly property color toneColor: colors.color
+    property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
 
     width: size
     height: size

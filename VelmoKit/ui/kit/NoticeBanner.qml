@@ -16,13 +16,14 @@ Rectangle {
 
     signal actionTriggered()
 
-    readonly property color toneColor: { Tokens.primaryInk; return Tokens.toneColor(tone, customColor) }
+    readonly property color toneColor: colors.color
+    property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
     readonly property string shownIcon: icon !== "" ? icon : Kit.noticeBannerIcon(tone)
 
     implicitWidth: 420
     implicitHeight: Math.max(messageText.height, action.visible ? action.height : 0, 12) + 28
     radius: 8
-    color: { Tokens.primaryInk; return Tokens.toneFill(tone, customColor) }
+    color: colors.fill
 
     SymbolIcon {
         id: leadingIcon

@@ -12,8 +12,9 @@ Rectangle {
     property color customColor
     property bool prominent: false
 
-    readonly property color toneColor: { Tokens.primaryInk; return Tokens.toneColor(tone, customColor) }
-    readonly property color toneFill: { Tokens.primaryInk; return Tokens.toneFill(tone, customColor) }
+    property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
+    readonly property color toneColor: colors.color
+    readonly property color toneFill: colors.fill
     readonly property color foreground: prominent ? "white" : toneColor
 
     implicitWidth: row.implicitWidth + 20

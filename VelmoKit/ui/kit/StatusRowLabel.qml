@@ -19,6 +19,8 @@ Row {
     // The width the texts may take before the subtitle is cut; unlimited when 0.
     property real textWidth: 0
 
+    property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
+
     spacing: 8
 
     Item {
@@ -28,7 +30,7 @@ Row {
             anchors.centerIn: parent
             symbol: root.icon
             size: root.iconSize
-            color: { Tokens.primaryInk; return Tokens.toneColor(root.tone, root.customColor) }
+            color: root.colors.color
         }
     }
     Column {
