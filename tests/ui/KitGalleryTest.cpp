@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ struct Appearance {
 };
 
 // Pictures of one page of the gallery in one appearance; an empty image when it failed.
-QImage render(const QString &page, const Appearance &appearance, InMemoryAccessibilityPreferences &preferences)
+QImage render(QQmlEngine &engine, const QString &page, const Appearance &appearance,
+             InMemoryAccessibilityPreferences &preferences)
 {
     QPalette palette = QGuiApplication::palette();
     palette.setColor(QPalette::Window, appearance.window);
@@ -36,15 +38,18 @@ QImage render(const QString &page, const Appearance &appearance, InMemoryAccessi
     QGuiApplication::setPalette(palette);
     preferences.set(appearance.accessibility);
 
-    QQuickView view;
-    Kit::of(*view.engine())->setAccessibilityPreferences(&preferences);
-    view.setResizeMode(QQuickView::SizeViewToRootObject);
-    view.setSource(QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("gallery/" + page + ".qml")));
-    if (view.status() != QQuickView::Ready || !view.rootObject())
-        return {};
-    view.show();
-    settle();
-    return view.grabWindow();
+    QImage picture;
+    {
+        QQuickView view(&engine, nullptr);
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setSource(QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("gallery/" + page + ".qml")));
+        if (view.status() == QQuickView::Ready && view.rootObject()) {
+            view.show();
+            settle();
+            picture = view.grabWindow();
+        }
+    }
+    return picture;
 }
 
 } // namespace
@@ -56,6 +61,9 @@ TEST(KitGallery, EveryComponentRendersInLightAndDarkWithoutWarnings)
     QDir().mkpath(folder);
     const QPalette saved = QGuiApplication::palette();
     InMemoryAccessibilityPreferences preferences;
+    // One engine for every page: its image cache lives as long as it does.
+    QQmlEngine engine;
+    Kit::of(engine)->setAccessibilityPreferences(&preferences);
 
     const Appearance appearances[] = {
         {"light", QColor("#f6f6f4"), QColor("#1d1d1f"), {}},
@@ -65,7 +73,7 @@ TEST(KitGallery, EveryComponentRendersInLightAndDarkWithoutWarnings)
     const char *pages[] = {"HeadersAndCards", "StatusViews", "ButtonsAndSheet", "Keycaps", "Rows"};
     for (const Appearance &appearance : appearances) {
         for (const char *page : pages) {
-            const QImage picture = render(page, appearance, preferences);
+            const QImage picture = render(engine, page, appearance, preferences);
             ASSERT_FALSE(picture.isNull()) << page << " " << appearance.name;
             // The page is drawn: its background is the appearance's window colour.
             EXPECT_EQ(QColor(picture.pixel(2, 2)).name(), appearance.window.name()) << page << " " << appearance.name;

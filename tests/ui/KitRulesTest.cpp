@@ -3,6 +3,7 @@
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/LanguageCycleSummary.h"
 #include "ui/kit/StatusRules.h"
+#include "ui/kit/SymbolImageProvider.h"
 #include "ui/kit/Symbols.h"
 
 #include <QFile>
@@ -43,6 +44,27 @@ TEST(Symbols, EveryNameHasItsDrawingAndUnknownNamesHaveNone)
                                "xmark", "waveform", "keyboard", "sparkles"})
         EXPECT_FALSE(Symbols::source(needed).isEmpty()) << needed;
     EXPECT_TRUE(Symbols::source("no.such.symbol").isEmpty());
+}
+
+TEST(Symbols, AreDrawnAtTheSizeAskedInOneColour)
+{
+    const QUrl source = SymbolImageProvider::source("checkmark.circle.fill", QColor("#802e7d6e"));
+    EXPECT_EQ(source.toString(), "image://velmo-symbol/checkmark.circle.fill/802e7d6e");
+    EXPECT_TRUE(SymbolImageProvider::source("no.such.symbol", Qt::red).isEmpty());
+
+    SymbolImageProvider provider;
+    QSize size;
+    const QImage image = provider.requestImage("checkmark.circle.fill/ffff0000", &size, {36, 36});
+    ASSERT_EQ(image.size(), QSize(36, 36));
+    EXPECT_EQ(size, QSize(36, 36));
+    // The circle is red where drawn, the check mark cut out of it and the corners clear.
+    const QColor edge = image.pixelColor(3, 18);
+    EXPECT_EQ(edge.alpha(), 255);
+    EXPECT_EQ(edge.red(), 255);
+    EXPECT_EQ(edge.green(), 0);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    EXPECT_TRUE(provider.requestImage("no.such.symbol/ffff0000", &size, {36, 36}).isNull());
+    EXPECT_TRUE(provider.requestImage("globe/not-a-colour", &size, {36, 36}).isNull());
 }
 
 TEST(StatusRules, ActionButtonsAndReturn)

@@ -5,7 +5,7 @@
 #include "ui/kit/Keycaps.h"
 #include "ui/kit/LanguageCycleSummary.h"
 #include "ui/kit/StatusRules.h"
-#include "ui/kit/Symbols.h"
+#include "ui/kit/SymbolImageProvider.h"
 
 #include "platform/AccessibilityPreferences.h"
 #include "ui/Motion.h"
@@ -50,6 +50,8 @@ Kit *Kit::of(QQmlEngine &engine)
     // The modules live in the resources; the kit's types are registered when it is first
     // imported.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!engine.imageProvider(QLatin1String(SymbolImageProvider::providerId)))
+        engine.addImageProvider(QLatin1String(SymbolImageProvider::providerId), new SymbolImageProvider);
     QQmlComponent importer(&engine);
     importer.setData("import QtQml\nimport Velmo.Ui.Kit\nQtObject {}", QUrl());
     return engine.singletonInstance<Kit *>(qmlTypeId("Velmo.Ui.Kit", 1, 0, "Kit"));
@@ -92,7 +94,10 @@ QVariantMap Kit::pressAnimation() const
     return DesignTokens::animation(press);
 }
 
-QUrl Kit::symbol(const QString &name) const { return Symbols::source(name); }
+QUrl Kit::symbolImage(const QString &name, const QColor &color) const
+{
+    return SymbolImageProvider::source(name, color);
+}
 
 double Kit::inkOpacity(double opacity) const
 {

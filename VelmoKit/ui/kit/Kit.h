@@ -46,7 +46,8 @@ public:
 
     explicit Kit(QObject *parent = nullptr);
 
-    // Lets the engine find the kit's module and answers the engine's Kit, made on first use.
+    // Lets the engine find the kit's module and its symbols, and answers the engine's Kit,
+    // made on first use.
     static Kit *of(QQmlEngine &engine);
     // Reads reduce motion and increased contrast from here on; null reads the defaults.
     void setAccessibilityPreferences(AccessibilityPreferences *preferences);
@@ -60,7 +61,8 @@ public:
     QString plusSign() const;
     QVariantMap pressAnimation() const;
 
-    Q_INVOKABLE QUrl symbol(const QString &name) const;
+    // The image of a symbol in a colour (see SymbolImageProvider).
+    Q_INVOKABLE QUrl symbolImage(const QString &name, const QColor &color) const;
     // Primary at `opacity`, stronger with increased contrast; strokes likewise.
     Q_INVOKABLE double inkOpacity(double opacity) const;
     Q_INVOKABLE double strokeWidth(double width) const;

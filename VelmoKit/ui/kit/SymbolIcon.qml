@@ -1,13 +1,13 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Velmo.Ui.Kit
 
-// One of the kit's symbols, tinted, in a square `size` pixels wide.
-IconImage {
+// One of the kit's symbols in `color`, in a square `size` pixels wide.
+Image {
     property string symbol
     property real size: 16
+    property color color: "black"
 
-    source: Kit.symbol(symbol)
+    source: Kit.symbolImage(symbol, color)
     width: size
     height: size
     sourceSize: Qt.size(size * 2, size * 2)
