@@ -2,7 +2,7 @@
 
 #include "foundation/AppLog.h"
 #include "foundation/Executor.h"
-#include "session/HotkeyBinding.h"
+#include "core/HotkeyBinding.h"
 
 namespace Velmo {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/AppLog.h"
 #include "foundation/VelmoError.h"
-#include "session/HotkeyBinding.h"
+#include "core/HotkeyBinding.h"
 
 #include <QTextBoundaryFinder>
 

@@ -17,14 +17,6 @@ QVariantMap shadow(const ShadowToken &token)
     return {{"color", token.color}, {"radius", token.radius}, {"x", token.x}, {"y", token.y}};
 }
 
-QVariantMap animation(const MotionToken &token)
-{
-    const bool spring = token.kind == MotionToken::Kind::spring;
-    return {{"duration", int(token.playDuration() * 1000)},
-            {"easing", int(spring ? QEasingCurve::OutBack : QEasingCurve::InOutQuad)},
-            {"overshoot", token.overshoot()}};
-}
-
 } // namespace
 
 DesignTokens::DesignTokens(QObject *parent)
@@ -63,6 +55,14 @@ QVariantMap DesignTokens::quick() const { return animation(Motion::quick()); }
 QVariantMap DesignTokens::page() const { return animation(Motion::page()); }
 QVariantMap DesignTokens::step() const { return animation(Motion::step()); }
 QVariantMap DesignTokens::bounce() const { return animation(Motion::bounce()); }
+
+QVariantMap DesignTokens::animation(const MotionToken &token)
+{
+    const bool spring = token.kind == MotionToken::Kind::spring;
+    return {{"duration", int(token.playDuration() * 1000)},
+            {"easing", int(spring ? QEasingCurve::OutBack : QEasingCurve::InOutQuad)},
+            {"overshoot", token.overshoot()}};
+}
 
 StatusTone DesignTokens::statusTone(Tone tone, const QColor &custom)
 {

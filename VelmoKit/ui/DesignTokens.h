@@ -12,6 +12,8 @@
 
 namespace Velmo {
 
+struct MotionToken;
+
 class DesignTokens final : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Tokens)
@@ -79,6 +81,8 @@ public:
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;
 
     static StatusTone statusTone(Tone tone, const QColor &custom);
+    // An animation curve as QML plays it: {duration (ms), easing, overshoot}.
+    static QVariantMap animation(const MotionToken &token);
 
 Q_SIGNALS:
     void inkChanged();

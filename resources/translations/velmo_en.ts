@@ -159,5 +159,77 @@
         <source>Try saying:</source>
         <translation>Try saying:</translation>
     </message>
+    <message id="onboarding.hotkey.option.fn.title">
+        <source>Right Ctrl</source>
+        <translation>Right Ctrl</translation>
+    </message>
+    <message id="onboarding.hotkey.option.fn.subtitle">
+        <source>Best for most people. Hold to speak.</source>
+        <translation>Best for most people. Hold to speak.</translation>
+    </message>
+    <message id="onboarding.hotkey.option.rightCommand.title">
+        <source>Right Super</source>
+        <translation>Right Super</translation>
+    </message>
+    <message id="onboarding.hotkey.option.rightCommand.subtitle">
+        <source>Hold the right Super key to speak.</source>
+        <translation>Hold the right Super key to speak.</translation>
+    </message>
+    <message id="onboarding.hotkey.option.rightOption.title">
+        <source>Right Alt</source>
+        <translation>Right Alt</translation>
+    </message>
+    <message id="onboarding.hotkey.option.rightOption.subtitle">
+        <source>Hold the right Alt key to speak.</source>
+        <translation>Hold the right Alt key to speak.</translation>
+    </message>
+    <message id="onboarding.hotkey.option.optionSpace.title">
+        <source>Alt + Space</source>
+        <translation>Alt + Space</translation>
+    </message>
+    <message id="onboarding.hotkey.option.optionSpace.subtitle">
+        <source>Hold Alt and Space together.</source>
+        <translation>Hold Alt and Space together.</translation>
+    </message>
+    <message id="onboarding.hotkey.option.controlSpace.title">
+        <source>Ctrl + Space</source>
+        <translation>Ctrl + Space</translation>
+    </message>
+    <message id="onboarding.hotkey.option.controlSpace.subtitle">
+        <source>Hold Ctrl and Space together.</source>
+        <translation>Hold Ctrl and Space together.</translation>
+    </message>
+    <message id="onboarding.hotkey.option.commandSpace.title">
+        <source>Super + Space</source>
+        <translation>Super + Space</translation>
+    </message>
+    <message id="onboarding.hotkey.option.commandSpace.subtitle">
+        <source>Hold Super and Space together.</source>
+        <translation>Hold Super and Space together.</translation>
+    </message>
+    <message id="onboarding.hotkey.recommended">
+        <source>Recommended</source>
+        <translation>Recommended</translation>
+    </message>
+    <message id="permission.granted">
+        <source>Granted</source>
+        <translation>Granted</translation>
+    </message>
+    <message id="+">
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message id="+%lld">
+        <source>+%1</source>
+        <translation>+%1</translation>
+    </message>
+    <message id="settings.language.cycle.a11y.auto">
+        <source>Output language: Auto</source>
+        <translation>Output language: Auto</translation>
+    </message>
+    <message id="settings.language.cycle.a11y">
+        <source>Output cycle: %1%2</source>
+        <translation>Output cycle: %1%2</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,108 @@
+// The kit's rules and settings as QML sees them: the singleton `Kit` of the module
+// Velmo.Ui.Kit. It forwards to the plain C++ rules (Keycaps, StatusRules, HotkeyPresets,
+// LanguageCycleSummary, Symbols, KitFonts) and carries the desktop's reduce-motion and
+// increased-contrast settings once the composition root hands it the preferences.
+#pragma once
+
+#include "ui/DesignTokens.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace Velmo {
+
+class AccessibilityPreferences;
+
+class Kit final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY accessibilityChanged)
+    Q_PROPERTY(bool increasedContrast READ increasedContrast NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString roundedFamily READ roundedFamily CONSTANT)
+    Q_PROPERTY(QString serifFamily READ serifFamily CONSTANT)
+    Q_PROPERTY(QString recommendedText READ recommendedText CONSTANT)
+    Q_PROPERTY(QString grantedText READ grantedText CONSTANT)
+    Q_PROPERTY(QString plusSign READ plusSign CONSTANT)
+    // The spring of a key's press, as {duration (ms), easing, overshoot}.
+    Q_PROPERTY(QVariantMap pressAnimation READ pressAnimation CONSTANT)
+
+public:
+    enum PermissionState { PermissionGranted, PermissionRequestable, PermissionWaiting };
+    Q_ENUM(PermissionState)
+    enum ButtonKind { PrimaryButton, SecondaryButton, SubtleButton };
+    Q_ENUM(ButtonKind)
+    enum KeySize { Full, Compact };
+    Q_ENUM(KeySize)
+    enum ControlSize { Small, Regular, Large };
+    Q_ENUM(ControlSize)
+
+    explicit Kit(QObject *parent = nullptr);
+
+    // Lets the engine find the kit's module and its symbols, and answers the engine's Kit,
+    // made on first use.
+    static Kit *of(QQmlEngine &engine);
+    // Reads reduce motion and increased contrast from here on; null reads the defaults.
+    void setAccessibilityPreferences(AccessibilityPreferences *preferences);
+
+    bool reduceMotion() const;
+    bool increasedContrast() const;
+    QString roundedFamily() const;
+    QString serifFamily() const;
+    QString recommendedText() const;
+    QString grantedText() const;
+    QString plusSign() const;
+    QVariantMap pressAnimation() const;
+
+    // The image of a symbol in a colour (see SymbolImageProvider).
+    Q_INVOKABLE QUrl symbolImage(const QString &name, const QColor &color) const;
+    // Primary at `opacity`, stronger with increased contrast; strokes likewise.
+    Q_INVOKABLE double inkOpacity(double opacity) const;
+    Q_INVOKABLE double strokeWidth(double width) const;
+
+    Q_INVOKABLE QString noticeBannerIcon(Velmo::DesignTokens::Tone tone) const;
+    Q_INVOKABLE bool showsActionButton(const QString &actionTitle, bool hasAction) const;
+    Q_INVOKABLE bool answersReturn(Velmo::Kit::ButtonKind kind, bool isDefaultAction) const;
+    // A null or undefined `fill` is none.
+    Q_INVOKABLE QColor subtleButtonFill(const QColor &tint, const QVariant &fill) const;
+    // {height, horizontalPadding, fontSize} of a filled or outlined button.
+    Q_INVOKABLE QVariantMap controlMetrics(Velmo::Kit::ControlSize size) const;
+    Q_INVOKABLE double subtleButtonOpacity(bool pressed) const;
+    Q_INVOKABLE double sheetContentWidth(double sheetWidth) const;
+    Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;
+
+    Q_INVOKABLE QVariantMap keycapMetrics(Velmo::Kit::KeySize size) const;
+    // `width` below 0 means automatic.
+    Q_INVOKABLE double keycapWidth(const QString &label, const QString &caption, double width,
+                                   Velmo::Kit::KeySize size) const;
+    Q_INVOKABLE QVariantMap keycapLook(bool isPressed, bool isBreathing, bool breathingPeak) const;
+    // [{label, caption, cornerLabel, systemImage, width (-1 = automatic)}] of a hotkey mode.
+    Q_INVOKABLE QVariantList hotkeyKeys(int mode, Velmo::Kit::KeySize size) const;
+    Q_INVOKABLE double shortcutKeyWidth(const QString &label) const;
+    Q_INVOKABLE QStringList hotkeySummaryKeys(int mode) const;
+    Q_INVOKABLE QString hotkeySummaryName(int mode) const;
+
+    Q_INVOKABLE QString presetTitle(int mode) const;
+    Q_INVOKABLE QString presetSubtitle(int mode) const;
+    Q_INVOKABLE bool showsRecommendedBadge(int mode) const;
+    Q_INVOKABLE bool presetKeycapsBreathe(int mode, int selectedMode, bool isBreathingWhenSelected) const;
+
+    // `languages`: [{id, shortLabel, name}] in cycle order, `name` already localised.
+    // Answers {chips: [{id, label}], overflowText, accessibleLabel}.
+    Q_INVOKABLE QVariantMap languageCycleSummary(const QVariantList &languages) const;
+
+Q_SIGNALS:
+    void accessibilityChanged();
+
+private:
+    QPointer<AccessibilityPreferences> m_preferences;
+};
+
+} // namespace Velmo

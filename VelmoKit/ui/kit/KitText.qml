@@ -1,0 +1,17 @@
+import QtQuick
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// Text as the kit sets it: shown verbatim (never as markup), at a size in pixels, in the
+// rounded face unless asked otherwise, in the primary ink at an opacity that increased
+// contrast makes stronger.
+Text {
+    property real size: 13
+    property bool rounded: true
+    property real inkOpacity: 1
+
+    font.family: rounded ? Kit.roundedFamily : Qt.application.font.family
+    font.pixelSize: size
+    textFormat: Text.PlainText
+    color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(inkOpacity) : inkOpacity)
+}

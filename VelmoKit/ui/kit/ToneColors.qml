@@ -1,0 +1,12 @@
+import QtQuick
+import Velmo.Ui
+
+// The colour and fill of a status tone. Both are read again when the desktop's appearance
+// changes, since the neutral tone is drawn in the ink colour.
+QtObject {
+    property int tone: Tokens.Neutral
+    property color customColor
+
+    readonly property color color: { Tokens.primaryInk; return Tokens.toneColor(tone, customColor) }
+    readonly property color fill: { Tokens.primaryInk; return Tokens.toneFill(tone, customColor) }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// The filled button of a page or sheet, in `tint` with a white label. As the default
+// button of its window (`isDefaultAction`) it also answers Return.
+T.Button {
+    id: root
+
+    property color tint: Tokens.accent
+    property int controlSize: Kit.Regular
+    property bool isDefaultAction: false
+
+    readonly property var metrics: Kit.controlMetrics(controlSize)
+
+    horizontalPadding: metrics.horizontalPadding
+    verticalPadding: 0
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: metrics.height
+
+    contentItem: KitText {
+        text: root.text
+        size: root.metrics.fontSize
+        font.weight: Font.DemiBold
+        color: "white"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: 7
+        color: root.down ? Qt.darker(root.tint, 1.15) : root.tint
+        opacity: root.enabled ? 1 : 0.45
+        border.width: root.isDefaultAction ? Kit.strokeWidth(1) : 0
+        border.color: Qt.darker(root.tint, 1.25)
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: Kit.answersReturn(Kit.PrimaryButton, root.isDefaultAction) && root.enabled && root.visible
+        onActivated: root.clicked()
+    }
+}
