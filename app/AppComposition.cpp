@@ -2,6 +2,12 @@
 
 #include "foundation/AppLog.h"
 #include "platform/InMemoryAccessibilityPreferences.h"
+#include "session/Orchestrator.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 namespace Velmo {
 
@@ -22,6 +28,12 @@ AccessibilityPreferences &accessibilityOf(PlatformServices &platform)
     return *platform.accessibility;
 }
 
+// The platform's updater; none has no update feed.
+std::unique_ptr<Updater> updaterOf(PlatformServices &platform)
+{
+    return platform.updater ? std::move(platform.updater) : std::make_unique<UnavailableUpdater>();
+}
+
 } // namespace
 
 AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObject *parent)
@@ -39,6 +51,25 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_bubbleWindows({&m_appState, &m_languages, &accessibilityOf(m_platform), m_platform.clock,
                        m_platform.prepareBubbleWindow})
     , m_bubble(m_appState, m_bubbleWindows, *m_platform.clock)
+    , m_accessibility(std::make_shared<AccessibilityService>(AccessibilityService::Dependencies{
+          *m_platform.accessibilityTree, *m_platform.clipboard, *m_platform.keySynthesizer,
+          *m_platform.accessibilitySettingsPane, *m_platform.clock}))
+    , m_updater(updaterOf(m_platform))
+    , m_windows(*m_platform.preferences, *m_platform.activation)
+    , m_delegate({
+          .appState = m_appState,
+          .auth = m_auth,
+          .languages = m_languages,
+          .promptTemplates = m_promptTemplates,
+          .permissions = *m_platform.permissions,
+          .activation = *m_platform.activation,
+          .windows = m_windows,
+          .makeSessionDriver = [this] { return makeSessionDriver(); },
+          .setUpStatusItem = [this] { setUpStatusItem(); },
+          .terminate = [] { QCoreApplication::quit(); },
+          .urlScheme = m_config.urlScheme(),
+          .runInstallerPreflight = {},
+      })
 {
     wireReactions();
 }
@@ -47,6 +78,12 @@ AppComposition::~AppComposition() = default;
 
 void AppComposition::wireReactions()
 {
+    // Quitting, however it comes, releases the hotkey and cancels a running session.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.handleWillTerminate(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_delegate.handleDidBecomeActive();
+    });
     // The language cycle belongs to the user who saved it: the next user to sign in on
     // this computer starts from the built-in one and fetches their own.
     connect(&m_auth, &AuthManager::isAuthenticatedChanged, this, [this] {
@@ -55,13 +92,49 @@ void AppComposition::wireReactions()
     });
 }
 
+std::unique_ptr<Orchestrator> AppComposition::makeSessionDriver()
+{
+    OrchestratorServices services{
+        .appState = m_appState,
+        .preferences = *m_platform.preferences,
+        .languages = m_languages,
+        .keyboard = m_platform.hotkeys,
+        .audioService = m_audio,
+        .audioInputManager = m_audioInputs,
+        .providerManager = m_providers,
+        .focusedApp = m_accessibility,
+        // The bubble lives as long as this composition, which outlives the driver.
+        .bubble = std::shared_ptr<BubblePresenter>(std::shared_ptr<void>(), &m_bubble),
+        .pointerLocation = [] { return QCursor::pos(); },
+        .clock = m_platform.clock,
+    };
+    // The session's body (the writing pipelines). Empty: a press runs no body.
+    services.runSession = {};
+    return std::make_unique<Orchestrator>(std::move(services));
+}
+
+void AppComposition::setUpStatusItem()
+{
+    m_tray = std::make_unique<TrayMenu>(m_appState, m_audioInputs, m_updater,
+                                        TrayMenu::Actions{
+                                            .openMainWindow = [this] { m_delegate.openMainWindow(); },
+                                            .openSettings = [this] { m_delegate.openSettingsTab(); },
+                                            .quit = [this] { m_delegate.quitApp(); },
+                                        });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    else
+        AppLog::info(LogCategory::App, QStringLiteral("This desktop shows no tray; start Velmo again to open its window"));
+}
+
 QCoro::Task<void> AppComposition::start(CancellationToken token)
 {
-    m_appState.applyLaunchAtLogin();
-    m_appState.updatePermissions(*m_platform.permissions);
-    co_await m_auth.restoreSession(token);
-    if (m_auth.isAuthenticated())
-        co_await m_languages.refresh(false, token);
+    m_delegate.willFinishLaunching();
+    m_delegate.finishLaunching();
+    if (const std::optional<TaskHandle<void>> &startup = m_delegate.startupTask())
+        co_await awaitTask(*startup, token);
+    for (const TaskHandle<void> &work : m_delegate.pendingTasks())
+        co_await awaitTask(work, token);
     logStartedState();
 }
 

@@ -8,6 +8,12 @@
 #include "core/PreferenceStore.h"
 #include "foundation/Clock.h"
 #include "platform/AccessibilityPreferences.h"
+#include "platform/AccessibilitySettingsPane.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/Clipboard.h"
+#include "platform/HotkeyPlatform.h"
+#include "platform/KeySynthesizer.h"
+#include "platform/Updater.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/AudioInputCatalog.h"
 #include "platform/LoginItem.h"
@@ -38,6 +44,16 @@ struct PlatformServices {
     std::unique_ptr<AccessibilityPreferences> accessibility;
     // The window manager's hints for the bubble window that Qt's flags do not set.
     std::function<void(QWindow &)> prepareBubbleWindow;
+
+    // The session driver's keyboard: the hotkey, the session keys and the modifiers.
+    HotkeyPlatform hotkeys;
+    // The focused application, read and written through its accessibility tree, the
+    // clipboard and synthetic keys; and the desktop's page where access is granted.
+    std::unique_ptr<AccessibilityTree> accessibilityTree;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<KeySynthesizer> keySynthesizer;
+    std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;
+    std::unique_ptr<Updater> updater;
 };
 
 // This desktop's implementation of every seam.
