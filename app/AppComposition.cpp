@@ -3,6 +3,7 @@
 #include "foundation/AppLog.h"
 #include "platform/InMemoryAccessibilityPreferences.h"
 #include "session/Orchestrator.h"
+#include "shell/InstallerWindow.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -68,7 +69,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .setUpStatusItem = [this] { setUpStatusItem(); },
           .terminate = [] { QCoreApplication::quit(); },
           .urlScheme = m_config.urlScheme(),
-          .runInstallerPreflight = {},
+          .runInstallerPreflight = [this] { return runInstallerPreflight(); },
       })
 {
     wireReactions();
@@ -111,6 +112,38 @@ std::unique_ptr<Orchestrator> AppComposition::makeSessionDriver()
     // The session's body (the writing pipelines). Empty: a press runs no body.
     services.runSession = {};
     return std::make_unique<Orchestrator>(std::move(services));
+}
+
+bool AppComposition::runInstallerPreflight()
+{
+    if (!m_platform.installFacts || !m_platform.processes || !m_platform.runningCopies)
+        return false;
+    std::optional<InstallContext> context = makeInstallContext(m_platform.installFacts(), QStringLiteral(VELMO_APP_ID));
+    if (!context)
+        return false;
+    auto installer = std::make_unique<InstallerCoordinator>(InstallerCoordinator::Services{
+        .runningCopies = *m_platform.runningCopies,
+        .processes = *m_platform.processes,
+        .activation = *m_platform.activation,
+        .clock = *m_platform.clock,
+        .applicationIdentifier = QStringLiteral(VELMO_APP_ID),
+        .version = QStringLiteral(VELMO_VERSION),
+        .showWindow =
+            [this](InstallerCoordinator &coordinator) {
+                m_platform.activation->setActivationPolicy(ApplicationActivation::Policy::regular);
+                m_installerWindow = makeInstallerWindow(coordinator);
+                m_installerWindow->show();
+                m_installerWindow->requestActivate();
+            },
+        .quit = [] { QCoreApplication::quit(); },
+        .listVolume = m_platform.listFolder,
+        .ownProcessId = QCoreApplication::applicationPid(),
+    });
+    if (!installer->begin(std::move(context)))
+        return false;
+    AppLog::info(LogCategory::App, QStringLiteral("Running from outside the install folder: installing first"));
+    m_installer = std::move(installer);
+    return true;
 }
 
 void AppComposition::setUpStatusItem()

@@ -20,11 +20,13 @@
 #include "providers/ProviderManager.h"
 #include "session/AccessibilityService.h"
 #include "shell/AppDelegate.h"
+#include "shell/InstallerCoordinator.h"
 #include "shell/QuickShellWindows.h"
 #include "shell/TrayMenu.h"
 #include "shell/UpdaterManager.h"
 
 #include <QObject>
+#include <QQuickView>
 
 namespace Velmo {
 
@@ -63,6 +65,7 @@ public:
 private:
     void wireReactions();
     std::unique_ptr<Orchestrator> makeSessionDriver();
+    bool runInstallerPreflight();
     void setUpStatusItem();
     void logStartedState() const;
 
@@ -82,6 +85,9 @@ private:
     UpdaterManager m_updater;
     QuickShellWindows m_windows;
     std::unique_ptr<TrayMenu> m_tray;
+    // Held only when the installer took over start-up.
+    std::unique_ptr<InstallerCoordinator> m_installer;
+    std::unique_ptr<QQuickView> m_installerWindow;
     AppDelegate m_delegate;
 };
 

@@ -18,9 +18,12 @@
 #include "platform/AudioInputCatalog.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionChecks.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
 #include "platform/WebSocket.h"
+#include "shell/InstallPreflight.h"
+#include "shell/RunningCopies.h"
 
 #include <functional>
 #include <memory>
@@ -54,6 +57,11 @@ struct PlatformServices {
     std::unique_ptr<KeySynthesizer> keySynthesizer;
     std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;
     std::unique_ptr<Updater> updater;
+    // The installer's view of this system; none: the program never installs itself.
+    std::function<InstallFacts()> installFacts;
+    std::unique_ptr<ProcessRunner> processes;
+    std::unique_ptr<RunningCopies> runningCopies;
+    std::function<QStringList(const QString &)> listFolder;
 };
 
 // This desktop's implementation of every seam.

@@ -10,11 +10,13 @@
 #include "platform/linux/KeychainSessionStore.h"
 #include "platform/linux/QtAudioInputCatalog.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtProcessRunner.h"
 #include "platform/linux/QtWebSocket.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "shell/SystemInstallFacts.h"
 
 namespace Velmo {
 
@@ -41,6 +43,10 @@ PlatformServices systemPlatform()
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();
     // No update feed on this platform: updates come with the packages.
     platform.updater = std::make_unique<UnavailableUpdater>();
+    platform.installFacts = systemInstallFacts;
+    platform.processes = std::make_unique<QtProcessRunner>();
+    platform.runningCopies = std::make_unique<ProcRunningCopies>();
+    platform.listFolder = folderEntries;
     return platform;
 }
 

@@ -100,6 +100,7 @@ int main(int argc, char *argv[])
     if (!options.isSet(smoke))
         registerUrlScheme(config.urlScheme());
     AppComposition composition(systemPlatform(), std::move(config));
+    QObject::connect(&composition.delegate(), &AppDelegate::installerTookOver, &instance, &SingleInstance::close);
     QObject::connect(&instance, &SingleInstance::urlsReceived, &composition, [&composition](const QStringList &handed) {
         if (handed.isEmpty())
             composition.delegate().handleReopen(composition.windows().anyVisible());

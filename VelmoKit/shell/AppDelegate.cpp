@@ -59,8 +59,10 @@ void AppDelegate::spawn(Work work)
 
 void AppDelegate::willFinishLaunching()
 {
-    if (m_services.runInstallerPreflight && m_services.runInstallerPreflight())
+    if (m_services.runInstallerPreflight && m_services.runInstallerPreflight()) {
         m_installPreflightRunning = true;
+        Q_EMIT installerTookOver();
+    }
 }
 
 void AppDelegate::finishLaunching()

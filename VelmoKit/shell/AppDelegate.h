@@ -92,6 +92,8 @@ public:
 Q_SIGNALS:
     // After start-up's routing (or onboarding's restore) has run.
     void startupRouted();
+    // The installer took over start-up; the installed copy will run instead of this one.
+    void installerTookOver();
 
 private:
     void routeAfterSessionRestore();

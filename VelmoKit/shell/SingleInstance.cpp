@@ -82,6 +82,11 @@ bool SingleInstance::listen(const QString &path)
     return m_server->listen(path);
 }
 
+void SingleInstance::close()
+{
+    m_server->close();
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

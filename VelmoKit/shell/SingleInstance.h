@@ -38,6 +38,9 @@ public:
     // Listens at `path`, replacing a socket file nobody answers on. False when another
     // instance answers there, or listening fails.
     bool listen(const QString &path);
+    // Stops listening, so a later start runs on its own (the installed copy, once this
+    // process installed it).
+    void close();
 
 Q_SIGNALS:
     // What a later process handed over, as it sent it.

@@ -195,5 +195,17 @@
         <source>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</source>
         <translation>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</translation>
     </message>
+    <message id="installer.heading">
+        <source>Installing Velmo Rire</source>
+        <translation>Installing Velmo Rire</translation>
+    </message>
+    <message id="installer.quit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="installer.tryAgain">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
 </context>
 </TS>

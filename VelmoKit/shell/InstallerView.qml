@@ -1,0 +1,81 @@
+// The installer's only window: the icon, a heading, the current step or the failure, and
+// a progress indicator or Quit and Try Again.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Rectangle {
+    id: root
+    // The coordinator: its state and its two buttons.
+    required property QtObject installer
+    readonly property QtObject state: installer.state
+
+    color: palette.window
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 34
+        anchors.rightMargin: 34
+        anchors.topMargin: 24
+        anchors.bottomMargin: 24
+        spacing: 18
+
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 64
+            Layout.preferredHeight: 64
+            source: "qrc:/icons/MenuBarIcon.svg"
+            sourceSize: Qt.size(64, 64)
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                //% "Installing Velmo Rire"
+                text: qsTrId("installer.heading")
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
+            }
+            Label {
+                objectName: "detail"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: root.state.failureMessage !== "" ? root.state.failureMessage : root.state.status
+                font.pixelSize: 13
+                opacity: 0.7
+            }
+        }
+        BusyIndicator {
+            objectName: "progress"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredHeight: 28
+            Layout.preferredWidth: 28
+            visible: root.state.isWorking
+            running: visible
+        }
+        RowLayout {
+            objectName: "buttons"
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 10
+            visible: !root.state.isWorking
+            Button {
+                //% "Quit"
+                text: qsTrId("installer.quit")
+                onClicked: root.installer.quit()
+            }
+            Button {
+                objectName: "tryAgain"
+                //% "Try Again"
+                text: qsTrId("installer.tryAgain")
+                highlighted: true
+                onClicked: root.installer.startInstall()
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+    // Return runs Try Again when it shows.
+    Keys.onReturnPressed: if (!root.state.isWorking) root.installer.startInstall()
+    focus: true
+}

@@ -1,0 +1,33 @@
+#include "shell/InstallerWindow.h"
+
+#include "shell/InstallerCoordinator.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+
+namespace Velmo {
+
+std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinator)
+{
+    auto view = std::make_unique<QQuickView>();
+    view->setTitle(QStringLiteral("Install Velmo Rire"));
+    view->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setInitialProperties({{QStringLiteral("installer"), QVariant::fromValue<QObject *>(&coordinator)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/InstallerView.qml")));
+    const QSize size(420, 220);
+    view->resize(size);
+    view->setMinimumSize(size);
+    view->setMaximumSize(size);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size);
+        frame.moveCenter(screen->availableGeometry().center());
+        view->setPosition(frame.topLeft());
+    }
+    return view;
+}
+
+} // namespace Velmo
