@@ -11,8 +11,12 @@ Rectangle {
     readonly property QtObject state: installer.state
 
     color: palette.window
+    // At least 420 × 220; taller when a long failure needs the lines.
+    implicitWidth: 420
+    implicitHeight: Math.max(220, content.implicitHeight + 48)
 
     ColumnLayout {
+        id: content
         anchors.fill: parent
         anchors.leftMargin: 34
         anchors.rightMargin: 34
@@ -73,7 +77,6 @@ Rectangle {
                 onClicked: root.installer.startInstall()
             }
         }
-        Item { Layout.fillHeight: true }
     }
     // Return runs Try Again when it shows.
     Keys.onReturnPressed: if (!root.state.isWorking) root.installer.startInstall()

@@ -4,7 +4,10 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
+
+#include <cmath>
 #include <QScreen>
 
 namespace Velmo {
@@ -21,7 +24,14 @@ std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinato
     const QSize size(420, 220);
     view->resize(size);
     view->setMinimumSize(size);
-    view->setMaximumSize(size);
+    view->setMaximumWidth(size.width());
+    // Grows in height (never in width) so every line of a long failure shows.
+    if (QQuickItem *root = view->rootObject()) {
+        QQuickView *window = view.get();
+        QObject::connect(root, &QQuickItem::implicitHeightChanged, window, [window, root] {
+            window->resize(420, std::max(220, int(std::ceil(root->implicitHeight()))));
+        });
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size);
         frame.moveCenter(screen->availableGeometry().center());

@@ -1,5 +1,6 @@
-// The installer window: 420 × 220, titled "Install Velmo Rire", neither resizable nor
-// minimisable, centred, around InstallerView with the coordinator.
+// The installer window: 420 × 220 (taller only when a failure needs more lines), titled
+// "Install Velmo Rire", not minimisable, centred, around InstallerView with the
+// coordinator.
 #pragma once
 
 #include <memory>

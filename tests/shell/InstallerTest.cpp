@@ -162,7 +162,15 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(buttons->isVisible());
     EXPECT_TRUE(QFile::exists(destination())); // the new copy stays installed
-    EXPECT_TRUE(window->grabWindow().save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
+    // Every line of the failure and both buttons show: the window grows in height only.
+    EXPECT_EQ(window->width(), 420);
+    EXPECT_LE(buttons->mapToScene(QPointF(0, buttons->height())).y(), window->height());
+    QImage failed;
+    ASSERT_TRUE(waitUntil([&] {
+        failed = window->grabWindow();
+        return failed.height() >= window->height() * failed.devicePixelRatio();
+    }));
+    EXPECT_TRUE(failed.save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
 
     // Return runs Try Again: the failure goes, the progress comes back.
     processes.startSucceeds = true;
