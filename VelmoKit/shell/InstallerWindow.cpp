@@ -1,14 +1,13 @@
 #include "shell/InstallerWindow.h"
 
 #include "shell/InstallerCoordinator.h"
+#include "shell/QuickShellWindows.h"
 
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
 #include <cmath>
-#include <QScreen>
 
 namespace Velmo {
 
@@ -32,11 +31,7 @@ std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinato
             window->resize(420, std::max(220, int(std::ceil(root->implicitHeight()))));
         });
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size);
-        frame.moveCenter(screen->availableGeometry().center());
-        view->setPosition(frame.topLeft());
-    }
+    centreOnScreen(*view);
     return view;
 }
 

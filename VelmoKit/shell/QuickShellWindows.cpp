@@ -42,16 +42,16 @@ std::optional<QRect> parseGeometry(const std::optional<QString> &text)
     return QRect(values[0], values[1], values[2], values[3]);
 }
 
-void centre(QQuickView &view)
+} // namespace
+
+void centreOnScreen(QWindow &window)
 {
-    if (const QScreen *screen = view.screen() ? view.screen() : QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), view.size());
+    if (const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
         frame.moveCenter(screen->availableGeometry().center());
-        view.setPosition(frame.topLeft());
+        window.setPosition(frame.topLeft());
     }
 }
-
-} // namespace
 
 QuickShellWindows::QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *parent)
     : ShellWindows(parent)
@@ -97,7 +97,7 @@ void QuickShellWindows::create(ShellWindow window)
         view->setMinimumSize(spec.minimumSize);
     if (!spec.resizable)
         view->setMaximumSize(spec.size);
-    centre(*view);
+    centreOnScreen(*view);
     if (!spec.geometryKey.isEmpty()) {
         restoreGeometry(*view, spec.geometryKey);
         connect(view.get(), &QWindow::visibleChanged, this, [this, window, key = spec.geometryKey](bool visible) {

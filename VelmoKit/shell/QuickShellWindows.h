@@ -11,11 +11,15 @@
 #include <memory>
 
 class QQuickView;
+class QWindow;
 
 namespace Velmo {
 
 class ApplicationActivation;
 class PreferenceStore;
+
+// Places `window` in the middle of its screen's free area.
+void centreOnScreen(QWindow &window);
 
 class QuickShellWindows final : public ShellWindows {
     Q_OBJECT

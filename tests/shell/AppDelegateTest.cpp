@@ -86,10 +86,7 @@ TEST_F(AppDelegateTest, InstallPreflightTakesOverTheWholeStartup)
 
 TEST_F(AppDelegateTest, SignOutStopsTheHotkeyCancelsTheSessionAndShowsSignIn)
 {
-    appState.setOnboardingCompleted(true);
-    permissions.microphone = permissions.accessibility = false;
-    storeAlicesSession();
-    launch();
+    launchSignedIn(/*permissionsGranted=*/false);
     ASSERT_TRUE(windows.isVisible(ShellWindow::main));
     pressHotkey();
     ASSERT_TRUE(sessionRunning());
@@ -133,10 +130,7 @@ TEST_F(AppDelegateTest, SignedInStateThatNeverFallsTriggersNoSignOut)
 
 TEST_F(AppDelegateTest, QuitDuringDictationCancelsItAndReleasesTheHotkey)
 {
-    appState.setOnboardingCompleted(true);
-    permissions.microphone = permissions.accessibility = true;
-    storeAlicesSession();
-    launch();
+    launchSignedIn(/*permissionsGranted=*/true);
     pressHotkey();
     ASSERT_TRUE(sessionRunning());
 

@@ -89,6 +89,15 @@ public:
         settle();
     }
 
+    // A returning user, signed in, with the permissions given: start-up runs the driver.
+    void launchSignedIn(bool permissionsGranted)
+    {
+        appState.setOnboardingCompleted(true);
+        permissions.microphone = permissions.accessibility = permissionsGranted;
+        storeAlicesSession();
+        launch();
+    }
+
     // What the browser and the backend's redirect page give back for a sign-in.
     QString aliceSignInCallback()
     {
