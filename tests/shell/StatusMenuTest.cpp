@@ -166,3 +166,37 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
     tray.menu().adjustSize();
     EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(VELMO_PICTURES_DIR "/shell-tray-menu.png")));
 }
+
+// The tray itself must not write the choice back when its device goes for a moment.
+TEST_F(StatusMenuTest, TrayKeepsTheStoredChoiceWhileItsMicrophoneIsUnplugged)
+{
+    plugIn({micA, micB}, micA);
+    InMemoryPreferenceStore store;
+    InMemoryLoginItem loginItem;
+    RecordedApplicationActivation activation;
+    AppState state(store, loginItem, activation);
+    UpdaterManager updater(std::make_unique<UnavailableUpdater>());
+    TrayMenu tray(state, inputs, updater, {[] {}, [] {}, [] {}});
+    state.setPreferredAudioInputUID(QString("usb-b"));
+    const auto checked = [&] {
+        QStringList names;
+        for (QAction *action : tray.inputAction().menu()->actions()) {
+            if (action->isChecked())
+                names << action->text();
+        }
+        return names;
+    };
+    ASSERT_EQ(checked(), QStringList{"Mic B"});
+
+    plugIn({micA}, micA);
+    settle();
+    EXPECT_EQ(state.preferredAudioInputUID(), "usb-b");
+    EXPECT_EQ(store.values().value("preferredAudioInputUID"), "usb-b");
+    EXPECT_EQ(checked(), QStringList{"Follow System Default (Mic A)"});
+    EXPECT_EQ(tray.inputAction().text(), "Microphone: Mic A");
+
+    plugIn({micA, micB}, micA);
+    settle();
+    EXPECT_EQ(checked(), QStringList{"Mic B"});
+    EXPECT_EQ(tray.inputAction().text(), "Microphone: Mic B");
+}
