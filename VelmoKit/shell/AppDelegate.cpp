@@ -223,6 +223,9 @@ bool AppDelegate::handleReopen(bool hasVisibleWindows)
 
 void AppDelegate::handleOpenURLs(const QStringList &urls)
 {
+    // While installing, the installer window is the only interface.
+    if (m_installPreflightRunning)
+        return;
     const QString scheme = callbackScheme(m_services.urlScheme);
     for (const QString &url : urls) {
         if (!isCallbackUrl(url, scheme))

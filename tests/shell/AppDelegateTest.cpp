@@ -81,7 +81,10 @@ TEST_F(AppDelegateTest, InstallPreflightTakesOverTheWholeStartup)
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(windows.windows.empty());
     EXPECT_FALSE(delegate->handleReopen(false)); // a reopen is declined
+    delegate->handleOpenURLs({"velmo://auth-callback?code=abc"});
+    delegate->handleDidBecomeActive();
     EXPECT_TRUE(windows.windows.empty());
+    EXPECT_EQ(loginItem.status(), LoginItem::Status::notRegistered);
 }
 
 TEST_F(AppDelegateTest, SignOutStopsTheHotkeyCancelsTheSessionAndShowsSignIn)
