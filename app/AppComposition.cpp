@@ -107,10 +107,10 @@ std::unique_ptr<Orchestrator> AppComposition::makeSessionDriver()
         // The bubble lives as long as this composition, which outlives the driver.
         .bubble = std::shared_ptr<BubblePresenter>(std::shared_ptr<void>(), &m_bubble),
         .pointerLocation = [] { return QCursor::pos(); },
+        // The session's body (the writing pipelines). Empty: a press runs no body.
+        .runSession = {},
         .clock = m_platform.clock,
     };
-    // The session's body (the writing pipelines). Empty: a press runs no body.
-    services.runSession = {};
     return std::make_unique<Orchestrator>(std::move(services));
 }
 
