@@ -23,9 +23,14 @@ struct SecondLaunchTest : DelegateFixture {
     {
         ASSERT_TRUE(runtime.isValid());
         // The program finds the running instance under the user's runtime folder.
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         path = SingleInstance::socketPath("app.velmo.Velmo");
-        qunsetenv("XDG_RUNTIME_DIR");
+        if (wasSet)
+            qputenv("XDG_RUNTIME_DIR", before);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         ASSERT_TRUE(instance.listen(path));
         QObject::connect(&instance, &SingleInstance::urlsReceived, [this](const QStringList &urls) {
             received << urls;
