@@ -24,12 +24,23 @@ Rectangle {
         anchors.bottomMargin: 24
         spacing: 18
 
-        Image {
+        // The app's microphone mark, drawn (the SVG image loader leaks under Qt 6.4).
+        Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
-            source: "qrc:/icons/MenuBarIcon.svg"
-            sourceSize: Qt.size(64, 64)
+            readonly property color ink: "#2b2b2b"
+            Rectangle { x: 22; y: 5; width: 20; height: 34; radius: 10; color: parent.ink }
+            Item {
+                x: 12; y: 26; width: 40; height: 22
+                clip: true
+                Rectangle {
+                    y: -18; width: 40; height: 40; radius: 20
+                    color: "transparent"; border.width: 5; border.color: parent.parent.ink
+                }
+            }
+            Rectangle { x: 29.5; y: 46; width: 5; height: 10; color: parent.ink }
+            Rectangle { x: 21; y: 54; width: 22; height: 5; radius: 2.5; color: parent.ink }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -182,6 +182,8 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     clock.advanceSeconds(1.25);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    window.reset();
+    settle();
 }
 
 TEST_F(InstallerTest, FailureTextsPerError)

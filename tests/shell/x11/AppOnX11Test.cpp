@@ -35,6 +35,9 @@ struct AppOnX11Test : ::testing::Test {
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        // Qt Quick's software renderer: the X server of the tests has no GPU, and the GL
+        // driver it would load leaks at exit under AddressSanitizer.
+        environment.insert("QT_QUICK_BACKEND", "software");
         // Nothing outside this machine is asked anything.
         environment.insert("VELMO_API_BASE_URL", "127.0.0.1:9");
         environment.insert("VELMO_AUTH_URL", "127.0.0.1:9");
@@ -91,7 +94,8 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
 
     first.terminate();
     ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    const QByteArray log = first.readAll();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(first.readAll().contains("Velmo stopped"));
+    EXPECT_EQ(first.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains("Velmo stopped")) << log.toStdString();
 }
