@@ -29,6 +29,12 @@ struct StatusMenuTest : ::testing::Test {
     StatusMenuModel model{inputs};
     const AudioInputDescription micA{"usb-a", "Mic A"};
     const AudioInputDescription micB{"usb-b", "Mic B"};
+    // What a tray is made with.
+    InMemoryPreferenceStore store;
+    InMemoryLoginItem loginItem;
+    RecordedApplicationActivation activation;
+    AppState state{store, loginItem, activation};
+    UpdaterManager updater{std::make_unique<UnavailableUpdater>()};
 
     void plugIn(QList<AudioInputDescription> devices, std::optional<AudioInputDescription> defaultInput)
     {
@@ -119,11 +125,6 @@ TEST_F(StatusMenuTest, ChosenDeviceWithoutNameCountsAsNoName)
 TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
 {
     plugIn({micA, micB}, micA);
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state(store, loginItem, activation);
-    UpdaterManager updater(std::make_unique<UnavailableUpdater>());
     int opened = 0, settings = 0, quits = 0;
     TrayMenu tray(state, inputs, updater,
                   {[&] { ++opened; }, [&] { ++settings; }, [&] { ++quits; }});
@@ -171,11 +172,6 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
 TEST_F(StatusMenuTest, TrayKeepsTheStoredChoiceWhileItsMicrophoneIsUnplugged)
 {
     plugIn({micA, micB}, micA);
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState state(store, loginItem, activation);
-    UpdaterManager updater(std::make_unique<UnavailableUpdater>());
     TrayMenu tray(state, inputs, updater, {[] {}, [] {}, [] {}});
     state.setPreferredAudioInputUID(QString("usb-b"));
     const auto checked = [&] {
