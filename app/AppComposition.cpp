@@ -56,7 +56,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           *m_platform.accessibilityTree, *m_platform.clipboard, *m_platform.keySynthesizer,
           *m_platform.accessibilitySettingsPane, *m_platform.clock}))
     , m_updater(updaterOf(m_platform))
-    , m_windows(*m_platform.preferences, *m_platform.activation)
+    , m_windows(*m_platform.preferences, *m_platform.activation, &m_auth)
     , m_delegate({
           .appState = m_appState,
           .auth = m_auth,

@@ -53,10 +53,12 @@ void centreOnScreen(QWindow &window)
     }
 }
 
-QuickShellWindows::QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *parent)
+QuickShellWindows::QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *signIn,
+                                     QObject *parent)
     : ShellWindows(parent)
     , m_preferences(preferences)
     , m_activation(activation)
+    , m_signIn(signIn)
 {
 }
 
@@ -91,6 +93,8 @@ void QuickShellWindows::create(ShellWindow window)
     view->setFlags(flags);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    if (window == ShellWindow::signIn)
+        view->setInitialProperties({{QStringLiteral("signInService"), QVariant::fromValue(m_signIn)}});
     view->setSource(viewUrl(spec.viewName));
     view->resize(spec.size);
     if (spec.minimumSize.isValid())

@@ -25,7 +25,10 @@ class QuickShellWindows final : public ShellWindows {
     Q_OBJECT
 
 public:
-    QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *parent = nullptr);
+    // `signIn` is the sign-in service as the sign-in view sees it (its isAuthenticated
+    // property); none in pictures.
+    QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *signIn = nullptr,
+                      QObject *parent = nullptr);
     ~QuickShellWindows() override;
 
     bool exists(ShellWindow window) const override;
@@ -47,6 +50,7 @@ private:
 
     PreferenceStore &m_preferences;
     ApplicationActivation &m_activation;
+    QObject *const m_signIn;
     std::map<ShellWindow, std::unique_ptr<QQuickView>> m_views;
 };
 

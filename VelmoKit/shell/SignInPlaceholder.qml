@@ -4,10 +4,23 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 Rectangle {
+    id: root
+    // The sign-in service; its isAuthenticated turns true once a callback completed a
+    // sign-in started from here or from the browser.
+    property QtObject signInService: null
     // The user signed in through this view.
     signal signedIn()
 
     color: palette.window
+
+    Connections {
+        target: root.signInService
+        ignoreUnknownSignals: true
+        function onIsAuthenticatedChanged() {
+            if (root.signInService.isAuthenticated)
+                root.signedIn()
+        }
+    }
 
     ColumnLayout {
         anchors.centerIn: parent

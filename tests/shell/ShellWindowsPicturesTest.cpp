@@ -103,3 +103,43 @@ TEST(ShellWindowsPictures, MainWindowGeometryIsSavedAndRestored)
     small.create(ShellWindow::main);
     EXPECT_EQ(small.view(ShellWindow::main)->size(), QSize(860, 600));
 }
+
+namespace {
+
+// The sign-in service as the sign-in view sees it.
+class SignInService final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+public:
+    bool isAuthenticated() const { return m_signedIn; }
+    void setSignedIn(bool signedIn)
+    {
+        m_signedIn = signedIn;
+        Q_EMIT isAuthenticatedChanged();
+    }
+Q_SIGNALS:
+    void isAuthenticatedChanged();
+
+private:
+    bool m_signedIn = false;
+};
+
+} // namespace
+
+TEST(ShellWindowsPictures, SignInViewReportsTheCompletedSignIn)
+{
+    QmlWarnings warnings;
+    InMemoryPreferenceStore preferences;
+    RecordedApplicationActivation activation;
+    SignInService service;
+    QuickShellWindows windows(preferences, activation, &service);
+    QSignalSpy signedIn(&windows, &ShellWindows::signedIn);
+    windows.create(ShellWindow::signIn);
+    service.setSignedIn(false);
+    EXPECT_EQ(signedIn.count(), 0);
+    service.setSignedIn(true);
+    EXPECT_EQ(signedIn.count(), 1);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+#include "ShellWindowsPicturesTest.moc"
