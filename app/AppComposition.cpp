@@ -2,6 +2,13 @@
 
 #include "foundation/AppLog.h"
 #include "platform/InMemoryAccessibilityPreferences.h"
+#include "session/Orchestrator.h"
+#include "shell/InstallerWindow.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 namespace Velmo {
 
@@ -22,6 +29,12 @@ AccessibilityPreferences &accessibilityOf(PlatformServices &platform)
     return *platform.accessibility;
 }
 
+// The platform's updater; none has no update feed.
+std::unique_ptr<Updater> updaterOf(PlatformServices &platform)
+{
+    return platform.updater ? std::move(platform.updater) : std::make_unique<UnavailableUpdater>();
+}
+
 } // namespace
 
 AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObject *parent)
@@ -39,6 +52,33 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_bubbleWindows({&m_appState, &m_languages, &accessibilityOf(m_platform), m_platform.clock,
                        m_platform.prepareBubbleWindow})
     , m_bubble(m_appState, m_bubbleWindows, *m_platform.clock)
+    , m_accessibility(std::make_shared<AccessibilityService>(AccessibilityService::Dependencies{
+          *m_platform.accessibilityTree, *m_platform.clipboard, *m_platform.keySynthesizer,
+          *m_platform.accessibilitySettingsPane, *m_platform.clock}))
+    , m_pipeline(SessionPipeline::create({
+          .inserter = m_accessibility,
+          .backend = m_api,
+          .promptTemplates = m_promptTemplates,
+          .cachedProfile = [this] { return m_auth.cachedProfile(); },
+          .languages = m_languages,
+          .clock = m_platform.clock,
+      }))
+    , m_updater(updaterOf(m_platform))
+    , m_windows(*m_platform.preferences, *m_platform.activation, &m_auth)
+    , m_delegate({
+          .appState = m_appState,
+          .auth = m_auth,
+          .languages = m_languages,
+          .promptTemplates = m_promptTemplates,
+          .permissions = *m_platform.permissions,
+          .activation = *m_platform.activation,
+          .windows = m_windows,
+          .makeSessionDriver = [this] { return makeSessionDriver(); },
+          .setUpStatusItem = [this] { setUpStatusItem(); },
+          .terminate = [] { QCoreApplication::quit(); },
+          .urlScheme = m_config.urlScheme(),
+          .runInstallerPreflight = [this] { return runInstallerPreflight(); },
+      })
 {
     wireReactions();
 }
@@ -47,6 +87,12 @@ AppComposition::~AppComposition() = default;
 
 void AppComposition::wireReactions()
 {
+    // Quitting, however it comes, releases the hotkey and cancels a running session.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.handleWillTerminate(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_delegate.handleDidBecomeActive();
+    });
     // The language cycle belongs to the user who saved it: the next user to sign in on
     // this computer starts from the built-in one and fetches their own.
     connect(&m_auth, &AuthManager::isAuthenticatedChanged, this, [this] {
@@ -55,13 +101,80 @@ void AppComposition::wireReactions()
     });
 }
 
+std::unique_ptr<Orchestrator> AppComposition::makeSessionDriver()
+{
+    OrchestratorServices services{
+        .appState = m_appState,
+        .preferences = *m_platform.preferences,
+        .languages = m_languages,
+        .keyboard = m_platform.hotkeys,
+        .audioService = m_audio,
+        .audioInputManager = m_audioInputs,
+        .providerManager = m_providers,
+        .focusedApp = m_accessibility,
+        // The bubble lives as long as this composition, which outlives the driver.
+        .bubble = std::shared_ptr<BubblePresenter>(std::shared_ptr<void>(), &m_bubble),
+        .pointerLocation = [] { return QCursor::pos(); },
+        .runSession = m_pipeline->runner(),
+        .clock = m_platform.clock,
+    };
+    return std::make_unique<Orchestrator>(std::move(services));
+}
+
+bool AppComposition::runInstallerPreflight()
+{
+    if (!m_platform.installFacts || !m_platform.processes || !m_platform.runningCopies)
+        return false;
+    std::optional<InstallContext> context = makeInstallContext(m_platform.installFacts(), QStringLiteral(VELMO_APP_ID));
+    if (!context)
+        return false;
+    auto installer = std::make_unique<InstallerCoordinator>(InstallerCoordinator::Services{
+        .runningCopies = *m_platform.runningCopies,
+        .processes = *m_platform.processes,
+        .activation = *m_platform.activation,
+        .clock = *m_platform.clock,
+        .applicationIdentifier = QStringLiteral(VELMO_APP_ID),
+        .version = QStringLiteral(VELMO_VERSION),
+        .showWindow =
+            [this](InstallerCoordinator &coordinator) {
+                m_platform.activation->setActivationPolicy(ApplicationActivation::Policy::regular);
+                m_installerWindow = makeInstallerWindow(coordinator);
+                m_installerWindow->show();
+                m_installerWindow->requestActivate();
+            },
+        .quit = [] { QCoreApplication::quit(); },
+        .listVolume = m_platform.listFolder,
+        .ownProcessId = QCoreApplication::applicationPid(),
+    });
+    if (!installer->begin(std::move(context)))
+        return false;
+    AppLog::info(LogCategory::App, QStringLiteral("Running from outside the install folder: installing first"));
+    m_installer = std::move(installer);
+    return true;
+}
+
+void AppComposition::setUpStatusItem()
+{
+    m_tray = std::make_unique<TrayMenu>(m_appState, m_audioInputs, m_updater,
+                                        TrayMenu::Actions{
+                                            .openMainWindow = [this] { m_delegate.openMainWindow(); },
+                                            .openSettings = [this] { m_delegate.openSettingsTab(); },
+                                            .quit = [this] { m_delegate.quitApp(); },
+                                        });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    else
+        AppLog::info(LogCategory::App, QStringLiteral("This desktop shows no tray; start Velmo again to open its window"));
+}
+
 QCoro::Task<void> AppComposition::start(CancellationToken token)
 {
-    m_appState.applyLaunchAtLogin();
-    m_appState.updatePermissions(*m_platform.permissions);
-    co_await m_auth.restoreSession(token);
-    if (m_auth.isAuthenticated())
-        co_await m_languages.refresh(false, token);
+    m_delegate.willFinishLaunching();
+    m_delegate.finishLaunching();
+    if (const std::optional<TaskHandle<void>> &startup = m_delegate.startupTask())
+        co_await awaitTask(*startup, token);
+    for (const TaskHandle<void> &work : m_delegate.pendingTasks())
+        co_await awaitTask(work, token);
     logStartedState();
 }
 

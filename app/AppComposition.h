@@ -18,8 +18,16 @@
 #include "core/PromptTemplateCache.h"
 #include "foundation/Task.h"
 #include "providers/ProviderManager.h"
+#include "session/AccessibilityService.h"
+#include "session/SessionPipeline.h"
+#include "shell/AppDelegate.h"
+#include "shell/InstallerCoordinator.h"
+#include "shell/QuickShellWindows.h"
+#include "shell/TrayMenu.h"
+#include "shell/UpdaterManager.h"
 
 #include <QObject>
+#include <QQuickView>
 
 namespace Velmo {
 
@@ -41,15 +49,25 @@ public:
     ProviderManager &providers() { return m_providers; }
     // The recording bubble, for the session driver.
     BubbleWindowController &bubble() { return m_bubble; }
+    // The shell: what start-up shows, the windows, the tray (once start-up made it).
+    AppDelegate &delegate() { return m_delegate; }
+    QuickShellWindows &windows() { return m_windows; }
+    TrayMenu *tray() { return m_tray.get(); }
+    UpdaterManager &updater() { return m_updater; }
 
-    // The start-up work that needs no window: the launch-at-login preference is applied,
-    // the permission states are copied into AppState, the stored sign-in is restored and,
-    // for a signed-in user, the output-language configuration is refreshed. Logs the
-    // restored session state and the active output languages. Never fails.
+    // Start-up through the application delegate: the launch-at-login preference is
+    // applied, the tray made, the permission states copied into AppState, the stored
+    // sign-in restored and the user routed to the window they need; for a signed-in user
+    // the session driver starts and the output-language configuration is refreshed. Ends
+    // once that refresh has; logs the restored session state and the active output
+    // languages. Never fails.
     QCoro::Task<void> start(CancellationToken token);
 
 private:
     void wireReactions();
+    std::unique_ptr<Orchestrator> makeSessionDriver();
+    bool runInstallerPreflight();
+    void setUpStatusItem();
     void logStartedState() const;
 
     PlatformServices m_platform;
@@ -64,6 +82,16 @@ private:
     ProviderManager m_providers;
     QuickBubbleWindowFactory m_bubbleWindows;
     BubbleWindowController m_bubble;
+    std::shared_ptr<AccessibilityService> m_accessibility;
+    // The sessions' bodies: dictation, commands and Rire Mode.
+    std::shared_ptr<SessionPipeline> m_pipeline;
+    UpdaterManager m_updater;
+    QuickShellWindows m_windows;
+    std::unique_ptr<TrayMenu> m_tray;
+    // Held only when the installer took over start-up.
+    std::unique_ptr<InstallerCoordinator> m_installer;
+    std::unique_ptr<QQuickView> m_installerWindow;
+    AppDelegate m_delegate;
 };
 
 } // namespace Velmo

@@ -8,13 +8,22 @@
 #include "core/PreferenceStore.h"
 #include "foundation/Clock.h"
 #include "platform/AccessibilityPreferences.h"
+#include "platform/AccessibilitySettingsPane.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/Clipboard.h"
+#include "platform/HotkeyPlatform.h"
+#include "platform/KeySynthesizer.h"
+#include "platform/Updater.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/AudioInputCatalog.h"
 #include "platform/LoginItem.h"
 #include "platform/PermissionChecks.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
 #include "platform/WebSocket.h"
+#include "shell/InstallPreflight.h"
+#include "shell/RunningCopies.h"
 
 #include <functional>
 #include <memory>
@@ -38,6 +47,21 @@ struct PlatformServices {
     std::unique_ptr<AccessibilityPreferences> accessibility;
     // The window manager's hints for the bubble window that Qt's flags do not set.
     std::function<void(QWindow &)> prepareBubbleWindow;
+
+    // The session driver's keyboard: the hotkey, the session keys and the modifiers.
+    HotkeyPlatform hotkeys;
+    // The focused application, read and written through its accessibility tree, the
+    // clipboard and synthetic keys; and the desktop's page where access is granted.
+    std::unique_ptr<AccessibilityTree> accessibilityTree;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<KeySynthesizer> keySynthesizer;
+    std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;
+    std::unique_ptr<Updater> updater;
+    // The installer's view of this system; none: the program never installs itself.
+    std::function<InstallFacts()> installFacts;
+    std::unique_ptr<ProcessRunner> processes;
+    std::unique_ptr<RunningCopies> runningCopies;
+    std::function<QStringList(const QString &)> listFolder;
 };
 
 // This desktop's implementation of every seam.

@@ -2,14 +2,21 @@
 
 #include "audio/SystemAudio.h"
 #include "core/SettingsPreferenceStore.h"
+#include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/DesktopAccessibilityPreferences.h"
 #include "platform/linux/DesktopPermissionChecks.h"
 #include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/GnomeAccessibilitySettingsPane.h"
 #include "platform/linux/KeychainSessionStore.h"
 #include "platform/linux/QtAudioInputCatalog.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtProcessRunner.h"
 #include "platform/linux/QtWebSocket.h"
+#include "platform/linux/SystemHotkeyPlatform.h"
 #include "platform/linux/X11WindowHints.h"
+#include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "shell/SystemInstallFacts.h"
 
 namespace Velmo {
 
@@ -29,6 +36,17 @@ PlatformServices systemPlatform()
     platform.clock = &Clock::system();
     platform.accessibility = std::make_unique<DesktopAccessibilityPreferences>();
     platform.prepareBubbleWindow = showOnAllWorkspaces;
+    platform.hotkeys = systemHotkeyPlatform();
+    platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>();
+    platform.clipboard = std::make_unique<QtClipboard>();
+    platform.keySynthesizer = std::make_unique<XTestKeySynthesizer>();
+    platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();
+    // No update feed on this platform: updates come with the packages.
+    platform.updater = std::make_unique<UnavailableUpdater>();
+    platform.installFacts = systemInstallFacts;
+    platform.processes = std::make_unique<QtProcessRunner>();
+    platform.runningCopies = std::make_unique<ProcRunningCopies>();
+    platform.listFolder = folderEntries;
     return platform;
 }
 

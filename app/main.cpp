@@ -8,7 +8,12 @@
 #include "core/AppConfig.h"
 #include "foundation/AppLog.h"
 #include "foundation/Localization.h"
+#include "shell/DesktopEntry.h"
+#include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace Velmo;
 
@@ -24,6 +29,23 @@ void logConfiguration(const AppConfig &config)
                      .arg(QStringLiteral(VELMO_VERSION), orNone(config.apiBaseURL()), orNone(config.authServiceURL()),
                           config.authKey().isEmpty() ? QStringLiteral("missing") : QStringLiteral("present"),
                           config.urlScheme()));
+}
+
+// Makes the desktop open our callback URLs with this program. A failure only costs the
+// browser sign-in's return, so it is logged and start-up goes on.
+void registerUrlScheme(const QString &scheme)
+{
+    const DesktopEntryFacts facts{QStringLiteral(VELMO_APP_ID), QCoreApplication::applicationFilePath(), scheme};
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString error;
+    if (!writeDesktopEntry(dataHome, facts, &error)) {
+        AppLog::error(LogCategory::App, QStringLiteral("Callback URLs will not reach Velmo: ") + error);
+        return;
+    }
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!xdgMime.isEmpty())
+        QProcess::startDetached(xdgMime, {QStringLiteral("default"), QStringLiteral(VELMO_APP_ID ".desktop"),
+                                          QStringLiteral("x-scheme-handler/") + scheme});
 }
 
 } // namespace
@@ -45,7 +67,28 @@ int main(int argc, char *argv[])
     const QCommandLineOption smoke(QStringLiteral("smoke"),
                                    QStringLiteral("Start, log the restored state and quit at once (for checks)."));
     options.addOption(smoke);
+    options.addPositionalArgument(QStringLiteral("url"), QStringLiteral("Sign-in callback URLs to hand to Velmo."),
+                                  QStringLiteral("[url...]"));
     options.process(app);
+    const QStringList urls = options.positionalArguments();
+
+    // One Velmo per user: a later start hands its URLs (or just the request to show a
+    // window) to the running one and ends. A check run stands alone.
+    SingleInstance instance;
+    if (!options.isSet(smoke)) {
+        const QString instancePath = SingleInstance::socketPath(QStringLiteral(VELMO_APP_ID));
+        switch (SingleInstance::handOver(instancePath, urls)) {
+        case SingleInstance::Handover::delivered:
+            return 0;
+        case SingleInstance::Handover::noAnswer:
+            AppLog::error(LogCategory::App, QStringLiteral("Velmo is already running but does not answer; quit it first"));
+            return 1;
+        case SingleInstance::Handover::noInstance:
+            break;
+        }
+        if (!instance.listen(instancePath))
+            AppLog::error(LogCategory::App, QStringLiteral("Cannot listen for later starts; callback URLs may not arrive"));
+    }
 
     TerminationSignals terminationSignals([](int signal) {
         AppLog::info(LogCategory::App, QStringLiteral("Received signal %1; quitting").arg(signal));
@@ -54,12 +97,22 @@ int main(int argc, char *argv[])
 
     AppConfig config = AppConfig::load(AppConfig::standardUserFilePath(), QProcessEnvironment::systemEnvironment());
     logConfiguration(config);
+    if (!options.isSet(smoke))
+        registerUrlScheme(config.urlScheme());
     AppComposition composition(systemPlatform(), std::move(config));
+    QObject::connect(&composition.delegate(), &AppDelegate::installerTookOver, &instance, &SingleInstance::close);
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &composition, [&composition](const QStringList &handed) {
+        if (handed.isEmpty())
+            composition.delegate().handleReopen(composition.windows().anyVisible());
+        composition.delegate().handleOpenURLs(handed);
+    });
     const TaskHandle<void> startUp = spawnTask(Executor::main(), [&composition](CancellationToken token) {
         return composition.start(std::move(token));
     });
     if (options.isSet(smoke))
         startUp.onFinished([] { QCoreApplication::quit(); });
+    // URLs the desktop started this process with, once start-up has made its windows.
+    startUp.onFinished([&composition, urls] { composition.delegate().handleOpenURLs(urls); });
 
     int status = QApplication::exec();
     startUp.cancel();

@@ -231,5 +231,69 @@
         <source>Output cycle: %1%2</source>
         <translation>Output cycle: %1%2</translation>
     </message>
+    <message id="menu.input">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="menu.input.summary">
+        <source>Microphone: %1</source>
+        <translation>Microphone: %1</translation>
+    </message>
+    <message id="menu.input.none">
+        <source>No microphones available</source>
+        <translation>No microphones available</translation>
+    </message>
+    <message id="menu.openVelmo">
+        <source>Show Velmo Rire</source>
+        <translation>Show Velmo Rire</translation>
+    </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit Velmo Rire</source>
+        <translation>Quit Velmo Rire</translation>
+    </message>
+    <message id="shell.onboarding.title">
+        <source>Welcome to Velmo Rire</source>
+        <translation>Welcome to Velmo Rire</translation>
+    </message>
+    <message id="shell.onboarding.body">
+        <source>Hold your hotkey in any application, speak, and release: the text is written where the cursor is.</source>
+        <translation>Hold your hotkey in any application, speak, and release: the text is written where the cursor is.</translation>
+    </message>
+    <message id="shell.onboarding.continue">
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message id="shell.signIn.title">
+        <source>Sign in to Velmo Rire</source>
+        <translation>Sign in to Velmo Rire</translation>
+    </message>
+    <message id="shell.signIn.body">
+        <source>Finish signing in in your browser or with the link in your e-mail; Velmo Rire continues here.</source>
+        <translation>Finish signing in in your browser or with the link in your e-mail; Velmo Rire continues here.</translation>
+    </message>
+    <message id="shell.main.body">
+        <source>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</source>
+        <translation>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</translation>
+    </message>
+    <message id="installer.heading">
+        <source>Installing Velmo Rire</source>
+        <translation>Installing Velmo Rire</translation>
+    </message>
+    <message id="installer.quit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="installer.tryAgain">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
 </context>
 </TS>

@@ -5,7 +5,10 @@
 #include "core/AuthSession.h"
 #include "fakes/FakeAuthService.h"
 #include "fakes/FakeHttpServer.h"
+#include "platform/InMemoryAccessibilityTree.h"
 #include "platform/InMemoryAudioRoute.h"
+#include "platform/InMemoryClipboard.h"
+#include "platform/InMemoryKeyboard.h"
 #include "platform/InMemoryLoginItem.h"
 #include "platform/InMemoryMicrophoneBackend.h"
 #include "platform/InMemoryWebSocket.h"
@@ -40,6 +43,8 @@ protected:
         PlatformServices platform;
         auto preferenceStore = std::make_unique<InMemoryPreferenceStore>();
         preferences = preferenceStore.get();
+        // A returning user: onboarding was finished in an earlier run.
+        preferences->set("onboardingCompleted", true);
         platform.preferences = std::move(preferenceStore);
         auto sessionStore = std::make_unique<InMemorySessionStore>();
         sessions = sessionStore.get();
@@ -57,6 +62,11 @@ protected:
                           std::make_shared<InMemorySilentOutputStreamFactory>(), [](double) {}, &clock};
         platform.webSockets = std::make_shared<InMemoryWebSocketFactory>();
         platform.clock = &clock;
+        platform.hotkeys = keyboard->platform();
+        platform.accessibilityTree = std::make_unique<InMemoryAccessibilityTree>();
+        platform.clipboard = std::make_unique<InMemoryClipboard>();
+        platform.keySynthesizer = std::make_unique<ScriptedKeySynthesizer>();
+        platform.accessibilitySettingsPane = std::make_unique<RecordingAccessibilitySettingsPane>();
         return platform;
     }
 
@@ -94,6 +104,7 @@ protected:
     InMemoryPreferenceStore *preferences = nullptr;
     InMemorySessionStore *sessions = nullptr;
     InMemoryLoginItem *loginItem = nullptr;
+    std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
 };
 
 } // namespace
@@ -135,6 +146,7 @@ TEST_F(AppCompositionTest, SignOutClearsThePerUserLanguageCycle)
     ASSERT_EQ(cycleOf(app), (QStringList{"auto", "de", "fr"}));
 
     finish(start([&app](CancellationToken token) { return app.auth().signOut(token); })).take();
+    settle(); // the shell's reaction and the secret store's write run on later passes
 
     EXPECT_FALSE(app.auth().isAuthenticated());
     EXPECT_EQ(app.languages().configuration().userPreferences,

@@ -1,9 +1,13 @@
 // The application object tests and benchmarks run under, so that Qt objects, timers and
-// posted jobs work: a headless GUI one when the executable links Qt GUI, a core one
-// otherwise.
+// posted jobs work: a widgets one when the executable links Qt Widgets, a headless GUI one
+// when it links Qt GUI, a core one otherwise.
 #pragma once
 
-#ifdef QT_GUI_LIB
+#if defined(QT_WIDGETS_LIB)
+// Menus (the tray's) are widgets.
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

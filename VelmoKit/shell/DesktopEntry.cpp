@@ -1,0 +1,87 @@
+#include "shell/DesktopEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace Velmo {
+
+namespace {
+
+// One argument of an Exec line: quoted when it holds a reserved character, with the
+// characters that stay special inside quotes escaped; "%" doubled (field codes).
+QString execArgument(const QString &argument)
+{
+    static const QRegularExpression reserved(QStringLiteral("[ \\t\"'\\\\><~|&;$*?#()`]"));
+    QString text = argument;
+    text.replace(u'%', QStringLiteral("%%"));
+    if (!text.contains(reserved))
+        return text;
+    QString quoted;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return u'"' + quoted + u'"';
+}
+
+// A string value of the entry: backslashes are escapes there too.
+QString entryValue(const QString &text)
+{
+    QString value = text;
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    return value;
+}
+
+} // namespace
+
+bool isUrlScheme(const QString &scheme)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*$"));
+    return pattern.match(scheme).hasMatch();
+}
+
+std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts)
+{
+    if (!isUrlScheme(facts.scheme) || facts.executablePath.contains(u'\n') || facts.executablePath.contains(u'\r'))
+        return std::nullopt;
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Velmo Rire\n"
+                          "Comment=Hold a hotkey, speak, release\n"
+                          "Exec=%1 %u\n"
+                          "Terminal=false\n"
+                          "Categories=Utility;\n"
+                          "MimeType=x-scheme-handler/%2;\n")
+        .arg(entryValue(execArgument(facts.executablePath)), facts.scheme);
+}
+
+QString desktopEntryPath(const QString &dataHome, const QString &appId)
+{
+    return dataHome + QStringLiteral("/applications/") + appId + QStringLiteral(".desktop");
+}
+
+bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, QString *error)
+{
+    const std::optional<QString> text = desktopEntryText(facts);
+    if (!text) {
+        *error = QStringLiteral("the URL scheme \"%1\" or the program path cannot be registered").arg(facts.scheme);
+        return false;
+    }
+    const QString path = desktopEntryPath(dataHome, facts.appId);
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text->toUtf8())
+        return true;
+    existing.close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velmo

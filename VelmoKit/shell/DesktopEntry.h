@@ -1,0 +1,31 @@
+// The per-user desktop entry that makes the desktop open callback URLs of our scheme with
+// this program: "<XDG data folder>/applications/<app id>.desktop", MimeType
+// x-scheme-handler/<scheme>, Exec this executable with the URL. Rewritten at each start
+// when it differs (the program may have moved). The scheme comes from the configuration,
+// so it is checked before it is written: anything but a URL scheme is refused.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace Velmo {
+
+struct DesktopEntryFacts {
+    QString appId;
+    QString executablePath;
+    QString scheme;
+};
+
+// The entry's text; none when the scheme is not a URL scheme or the path cannot be
+// written into an entry (a line break in it).
+std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts);
+// RFC 3986: a letter, then letters, digits, "+", "-" or ".".
+bool isUrlScheme(const QString &scheme);
+
+// Writes the entry under `dataHome` when its text differs from what is there. True when
+// the entry is in place; on failure `error` says why.
+bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, QString *error);
+QString desktopEntryPath(const QString &dataHome, const QString &appId);
+
+} // namespace Velmo

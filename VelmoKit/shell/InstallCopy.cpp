@@ -1,0 +1,184 @@
+#include "shell/InstallCopy.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace Velmo {
+
+namespace {
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+void removeIgnoringErrors(const QString &path)
+{
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// Copies the folder `from` to `to` (which must not exist), keeping permissions.
+std::optional<QString> copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return QStringLiteral("cannot create %1").arg(to);
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString source = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        const QString target = to + source.mid(from.size());
+        if (info.isSymLink()) {
+            if (!QFile::link(info.symLinkTarget(), target))
+                return QStringLiteral("cannot link %1").arg(target);
+        } else if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return QStringLiteral("cannot create %1").arg(target);
+        } else if (!QFile::copy(source, target)) {
+            return QStringLiteral("cannot copy %1").arg(source);
+        }
+    }
+    return std::nullopt;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return QDir().rename(from, to);
+}
+
+InstallError fileError(const QString &detail)
+{
+    return {InstallErrorKind::other, detail, std::nullopt, {}};
+}
+
+} // namespace
+
+InstallFileOperations realFileOperations()
+{
+    return {copyTree, renamePath};
+}
+
+QString installFailureMessage(const InstallError &error)
+{
+    QString text;
+    switch (error.kind) {
+    case InstallErrorKind::applicationsNotWritable:
+        text = QStringLiteral("Velmo Rire could not write to Applications. Drag the app into Applications manually, then open it from there.");
+        break;
+    case InstallErrorKind::destinationIsNotVelmoDira:
+        text = QStringLiteral("An app named Velmo Rire already exists in Applications, but it does not look like this app. Move it aside, then try again.");
+        break;
+    case InstallErrorKind::destinationIsNewer:
+        text = QStringLiteral("A newer Velmo Rire (version %1) is already in Applications. Open that one, or move it aside first to install this older one.")
+                   .arg(error.installedVersion);
+        break;
+    case InstallErrorKind::installedCopyStillRunning:
+        text = QStringLiteral("Velmo Rire is already running from Applications. Quit that copy, then try again.");
+        break;
+    case InstallErrorKind::installedCopyLaunchFailed:
+        text = QStringLiteral("Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from Applications.");
+        break;
+    case InstallErrorKind::other:
+        text = QStringLiteral("Velmo Rire could not finish installing. Try again, or drag the app into Applications manually.");
+        break;
+    }
+    if (error.keptBackupPath)
+        text += QStringLiteral(" Your previous copy is kept at %1.").arg(*error.keptBackupPath);
+    return text;
+}
+
+std::optional<BundleInfo> readBundleInfo(const QString &bundlePath)
+{
+    QFile file(bundlePath + u'/' + InstallLayout::metadataFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    return BundleInfo{object.value(u"identifier").toString(), object.value(u"version").toString()};
+}
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QStringList left = a.split(u'.');
+    const QStringList right = b.split(u'.');
+    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const int x = i < left.size() ? left[i].toInt() : 0;
+        const int y = i < right.size() ? right[i].toInt() : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+std::optional<InstallError> verifyDestinationIsThisApp(const InstallContext &context,
+                                                       const QString &applicationIdentifier,
+                                                       const QString &runningVersion)
+{
+    const QString destination = context.destinationBundlePath;
+    if (!exists(destination))
+        return std::nullopt;
+    const std::optional<BundleInfo> info = readBundleInfo(destination);
+    if (!info || info->identifier.isEmpty() ||
+        (info->identifier != context.bundleIdentifier && info->identifier != applicationIdentifier))
+        return InstallError{InstallErrorKind::destinationIsNotVelmoDira, {}, std::nullopt, {}};
+    // An older build never replaces a newer one unasked.
+    if (compareVersions(runningVersion, info->version) < 0)
+        return InstallError{InstallErrorKind::destinationIsNewer, {}, std::nullopt, info->version};
+    return std::nullopt;
+}
+
+std::optional<InstallError> installCopy(const InstallContext &context, const QString &applicationIdentifier,
+                                        const QString &runningVersion, const InstallFileOperations &files)
+{
+    const QString destination = context.destinationBundlePath;
+    const QString parent = QFileInfo(destination).absolutePath();
+    QDir().mkpath(parent);
+    if (!QFileInfo(parent).isDir() || !QFileInfo(parent).isWritable())
+        return InstallError{InstallErrorKind::applicationsNotWritable, {}, std::nullopt, {}};
+    if (auto refused = verifyDestinationIsThisApp(context, applicationIdentifier, runningVersion))
+        return refused;
+
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString staging = parent + QStringLiteral("/.%1.installing-%2").arg(InstallLayout::bundleName, uuid);
+    const QString backup = parent + QStringLiteral("/.%1.previous-%2").arg(InstallLayout::bundleName, uuid);
+    bool oldCopyMoved = false;
+
+    const auto fail = [&](const QString &detail) {
+        removeIgnoringErrors(staging);
+        InstallError error = fileError(detail);
+        if (oldCopyMoved && exists(backup)) {
+            if (!exists(destination) && files.rename(backup, destination))
+                return error;
+            // The old copy cannot go back: it stays, and the user is told where.
+            error.keptBackupPath = backup;
+        }
+        return error;
+    };
+
+    removeIgnoringErrors(staging);
+    if (auto failed = files.copyTree(context.currentBundlePath, staging))
+        return fail(*failed);
+    const bool hadOldCopy = exists(destination);
+    if (hadOldCopy) {
+        if (!files.rename(destination, backup))
+            return fail(QStringLiteral("cannot set the installed copy aside"));
+        oldCopyMoved = true;
+    }
+    if (!files.rename(staging, destination))
+        return fail(QStringLiteral("cannot move the new copy into place"));
+    if (hadOldCopy)
+        removeIgnoringErrors(backup);
+    return std::nullopt;
+}
+
+} // namespace Velmo

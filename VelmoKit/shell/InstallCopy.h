@@ -1,0 +1,67 @@
+// Putting the running bundle into its place: checks what stands there, copies the bundle
+// beside it under a temporary name, sets an old copy aside, moves the new one in and only
+// then removes the old one. Any failure puts things back as they were; when the old copy
+// cannot be put back it stays where it was set aside and the failure names that folder,
+// so the user is never left without the app. Synchronous file work.
+#pragma once
+
+#include "shell/InstallPreflight.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace Velmo {
+
+enum class InstallErrorKind {
+    applicationsNotWritable,
+    destinationIsNotVelmoDira,
+    destinationIsNewer,
+    installedCopyStillRunning,
+    installedCopyLaunchFailed,
+    other, // a file-system error, a failure to start, a cancelled wait
+};
+
+struct InstallError {
+    InstallErrorKind kind = InstallErrorKind::other;
+    QString detail; // what failed, for "other"
+    // Where the old copy was left when it could not be put back.
+    std::optional<QString> keptBackupPath;
+    // The version installed at the destination, for destinationIsNewer.
+    QString installedVersion;
+};
+
+// What the installer window shows for `error`.
+QString installFailureMessage(const InstallError &error);
+
+struct BundleInfo {
+    QString identifier;
+    QString version;
+};
+// The bundle's metadata file; none when missing or unreadable.
+std::optional<BundleInfo> readBundleInfo(const QString &bundlePath);
+
+// -1, 0 or 1 as dotted version `a` is older, equal or newer than `b`.
+int compareVersions(const QString &a, const QString &b);
+
+// The two steps that change the disk, replaceable so tests can make either fail.
+struct InstallFileOperations {
+    // Copies folder `from` to `to`; the error's text, or none.
+    std::function<std::optional<QString>(const QString &from, const QString &to)> copyTree;
+    std::function<bool(const QString &from, const QString &to)> rename;
+};
+InstallFileOperations realFileOperations();
+
+// The file steps, with a fresh UUID per attempt. `applicationIdentifier` and
+// `runningVersion` identify this build. None on success.
+std::optional<InstallError> installCopy(const InstallContext &context, const QString &applicationIdentifier,
+                                        const QString &runningVersion,
+                                        const InstallFileOperations &files = realFileOperations());
+
+// Anything at the destination must be this application, and not a newer build of it.
+std::optional<InstallError> verifyDestinationIsThisApp(const InstallContext &context,
+                                                       const QString &applicationIdentifier,
+                                                       const QString &runningVersion);
+
+} // namespace Velmo

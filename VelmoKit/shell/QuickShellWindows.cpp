@@ -1,0 +1,219 @@
+#include "shell/QuickShellWindows.h"
+
+#include "core/PreferenceStore.h"
+#include "platform/ApplicationActivation.h"
+#include "shell/ShellWindowSpecs.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+Q_IMPORT_QML_PLUGIN(Velmo_ShellPlugin)
+
+namespace Velmo {
+
+namespace {
+
+constexpr int fadeMilliseconds = 250;
+
+QUrl viewUrl(const QString &name)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/%1.qml").arg(name));
+}
+
+// Stored as "x,y,width,height".
+std::optional<QRect> parseGeometry(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QStringList parts = text->split(u',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace
+
+void centreOnScreen(QWindow &window)
+{
+    if (const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.setPosition(frame.topLeft());
+    }
+}
+
+QuickShellWindows::QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *signIn,
+                                     QObject *parent)
+    : ShellWindows(parent)
+    , m_preferences(preferences)
+    , m_activation(activation)
+    , m_signIn(signIn)
+{
+}
+
+QuickShellWindows::~QuickShellWindows()
+{
+    const auto main = m_views.find(ShellWindow::main);
+    if (main != m_views.end() && main->second->isVisible())
+        saveGeometry(*main->second, shellWindowSpec(ShellWindow::main).geometryKey);
+}
+
+bool QuickShellWindows::exists(ShellWindow window) const
+{
+    return m_views.contains(window);
+}
+
+QQuickView *QuickShellWindows::view(ShellWindow window) const
+{
+    const auto found = m_views.find(window);
+    return found == m_views.end() ? nullptr : found->second.get();
+}
+
+void QuickShellWindows::create(ShellWindow window)
+{
+    const ShellWindowSpec spec = shellWindowSpec(window);
+    auto view = std::make_unique<QQuickView>();
+    view->setTitle(shellWindowTitle());
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (spec.resizable)
+        flags |= Qt::WindowMinMaxButtonsHint;
+    if (spec.floating)
+        flags |= Qt::WindowStaysOnTopHint;
+    view->setFlags(flags);
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    if (window == ShellWindow::signIn)
+        view->setInitialProperties({{QStringLiteral("signInService"), QVariant::fromValue(m_signIn)}});
+    view->setSource(viewUrl(spec.viewName));
+    view->resize(spec.size);
+    if (spec.minimumSize.isValid())
+        view->setMinimumSize(spec.minimumSize);
+    if (!spec.resizable)
+        view->setMaximumSize(spec.size);
+    centreOnScreen(*view);
+    if (!spec.geometryKey.isEmpty()) {
+        restoreGeometry(*view, spec.geometryKey);
+        connect(view.get(), &QWindow::visibleChanged, this, [this, window, key = spec.geometryKey](bool visible) {
+            if (QQuickView *shown = this->view(window); shown && !visible)
+                saveGeometry(*shown, key);
+        });
+    }
+    if (QObject *root = view->rootObject())
+        forwardViewSignals(window, *root);
+    m_views[window] = std::move(view);
+}
+
+void QuickShellWindows::forwardViewSignals(ShellWindow window, QObject &root)
+{
+    switch (window) {
+    case ShellWindow::onboarding:
+        connect(&root, SIGNAL(tutorialActivated()), this, SIGNAL(tutorialActivated()));
+        connect(&root, SIGNAL(finished()), this, SIGNAL(onboardingFinished()));
+        break;
+    case ShellWindow::signIn:
+        connect(&root, SIGNAL(signedIn()), this, SIGNAL(signedIn()));
+        break;
+    case ShellWindow::main:
+        break;
+    }
+}
+
+void QuickShellWindows::restoreGeometry(QQuickView &view, const QString &key) const
+{
+    const std::optional<QRect> saved = parseGeometry(m_preferences.string(key));
+    if (!saved)
+        return;
+    QSize size = saved->size().expandedTo(view.minimumSize());
+    // A frame saved on a screen that is gone is not restored off-screen.
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(QRect(saved->topLeft(), size))) {
+            view.setGeometry(QRect(saved->topLeft(), size));
+            return;
+        }
+    }
+    view.resize(size);
+}
+
+void QuickShellWindows::saveGeometry(const QQuickView &view, const QString &key)
+{
+    const QRect frame = view.geometry();
+    m_preferences.set(key, QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+void QuickShellWindows::bringForward(ShellWindow window, bool forceFront)
+{
+    QQuickView *shown = view(window);
+    if (!shown)
+        return;
+    shown->show();
+    shown->raise();
+    shown->requestActivate();
+    if (forceFront)
+        shown->alert(0);
+    m_activation.activate();
+}
+
+void QuickShellWindows::setFullyOpaque(ShellWindow window)
+{
+    if (QQuickView *shown = view(window))
+        shown->setOpacity(1.0);
+}
+
+void QuickShellWindows::setFloating(ShellWindow window)
+{
+    if (QQuickView *shown = view(window))
+        shown->setFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void QuickShellWindows::orderOut(ShellWindow window)
+{
+    if (QQuickView *shown = view(window))
+        shown->hide();
+}
+
+void QuickShellWindows::fadeOutAndRelease(ShellWindow window, std::function<void()> done)
+{
+    QQuickView *shown = view(window);
+    if (!shown) {
+        if (done)
+            done();
+        return;
+    }
+    auto *fade = new QPropertyAnimation(shown, "opacity", this);
+    fade->setDuration(fadeMilliseconds);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this, window, fade, done = std::move(done)] {
+        fade->deleteLater();
+        // Released after the animation has let go of it.
+        if (auto found = m_views.find(window); found != m_views.end()) {
+            found->second->hide();
+            found->second.release()->deleteLater();
+            m_views.erase(found);
+        }
+        if (done)
+            done();
+    });
+    fade->start();
+}
+
+bool QuickShellWindows::anyVisible() const
+{
+    for (const auto &[window, view] : m_views) {
+        if (view->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace Velmo

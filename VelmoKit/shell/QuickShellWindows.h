@@ -1,0 +1,57 @@
+// The shell's windows as Qt Quick windows, each around a view of the Velmo.Shell module.
+// The main window's geometry is saved in the preferences whenever it is hidden and
+// restored the next time it is made. Owned by the composition root; main thread.
+#pragma once
+
+#include "shell/ShellWindows.h"
+
+#include <QPropertyAnimation>
+
+#include <map>
+#include <memory>
+
+class QQuickView;
+class QWindow;
+
+namespace Velmo {
+
+class ApplicationActivation;
+class PreferenceStore;
+
+// Places `window` in the middle of its screen's free area.
+void centreOnScreen(QWindow &window);
+
+class QuickShellWindows final : public ShellWindows {
+    Q_OBJECT
+
+public:
+    // `signIn` is the sign-in service as the sign-in view sees it (its isAuthenticated
+    // property); none in pictures.
+    QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *signIn = nullptr,
+                      QObject *parent = nullptr);
+    ~QuickShellWindows() override;
+
+    bool exists(ShellWindow window) const override;
+    void create(ShellWindow window) override;
+    void bringForward(ShellWindow window, bool forceFront) override;
+    void setFullyOpaque(ShellWindow window) override;
+    void setFloating(ShellWindow window) override;
+    void orderOut(ShellWindow window) override;
+    void fadeOutAndRelease(ShellWindow window, std::function<void()> done) override;
+    bool anyVisible() const override;
+
+    // The window, when made (pictures and tests).
+    QQuickView *view(ShellWindow window) const;
+
+private:
+    void forwardViewSignals(ShellWindow window, QObject &root);
+    void restoreGeometry(QQuickView &view, const QString &key) const;
+    void saveGeometry(const QQuickView &view, const QString &key);
+
+    PreferenceStore &m_preferences;
+    ApplicationActivation &m_activation;
+    QObject *const m_signIn;
+    std::map<ShellWindow, std::unique_ptr<QQuickView>> m_views;
+};
+
+} // namespace Velmo

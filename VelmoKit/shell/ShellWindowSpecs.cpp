@@ -1,0 +1,24 @@
+#include "shell/ShellWindowSpecs.h"
+
+namespace Velmo {
+
+ShellWindowSpec shellWindowSpec(ShellWindow window)
+{
+    switch (window) {
+    case ShellWindow::onboarding:
+        return {QSize(740, 700), QSize(), true, false, QString(), QStringLiteral("OnboardingPlaceholder")};
+    case ShellWindow::signIn:
+        return {QSize(580, 640), QSize(), false, false, QString(), QStringLiteral("SignInPlaceholder")};
+    case ShellWindow::main:
+        return {QSize(960, 680), QSize(860, 600), false, true, QStringLiteral("VelmoMainWindow"),
+                QStringLiteral("MainWindowPlaceholder")};
+    }
+    return {};
+}
+
+QString shellWindowTitle()
+{
+    return QStringLiteral("Velmo Rire");
+}
+
+} // namespace Velmo

@@ -1,0 +1,86 @@
+// The desktop entry that routes callback URLs to us: the scheme and the program path
+// are written so that neither can change what the entry does.
+#include "shell/DesktopEntry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+
+namespace {
+
+QString execLine(const QString &path)
+{
+    const auto text = desktopEntryText({"app.velmo.Velmo", path, "velmo"});
+    if (!text)
+        return QStringLiteral("(refused)");
+    for (const QString &line : text->split(u'\n')) {
+        if (line.startsWith("Exec="))
+            return line.mid(5);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(DesktopEntry, HandlesOurSchemeAndStartsThisProgramWithTheUrl)
+{
+    const auto text = desktopEntryText({"app.velmo.Velmo", "/opt/velmo/velmo", "velmo"});
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(text->contains("\nMimeType=x-scheme-handler/velmo;\n"));
+    EXPECT_TRUE(text->contains("\nExec=/opt/velmo/velmo %u\n"));
+}
+
+TEST(DesktopEntry, ProgramPathIsQuotedAsOneArgument)
+{
+    const struct {
+        QString path;
+        QString exec;
+    } cases[] = {
+        {"/home/a/bin/velmo", "/home/a/bin/velmo %u"},
+        {"/home/a/My Apps/velmo", "\"/home/a/My Apps/velmo\" %u"},
+        {"/home/a/100%/velmo", "/home/a/100%%/velmo %u"},
+        // Inside quotes ", `, $ and \ are escaped, and the value escapes the backslashes again.
+        {"/tmp/a\"b/$HOME/`x`/c\\d", "\"/tmp/a\\\\\"b/\\\\$HOME/\\\\`x\\\\`/c\\\\\\\\d\" %u"},
+        {"/tmp/x;rm -rf ~/velmo", "\"/tmp/x;rm -rf ~/velmo\" %u"},
+        {"/tmp/line\nExec=evil", "(refused)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(execLine(c.path), c.exec) << c.path.toStdString();
+}
+
+TEST(DesktopEntry, SchemeFromTheConfigurationMustBeAUrlScheme)
+{
+    for (const char *scheme : {"velmo", "velmo-dev", "x.y+z", "V2"})
+        EXPECT_TRUE(desktopEntryText({"app.velmo.Velmo", "/usr/bin/velmo", scheme})) << scheme;
+    for (const char *scheme : {"", "2velmo", "velmo;\nExec=/bin/sh", "velmo app", "velmo/x", "vélmo"})
+        EXPECT_FALSE(desktopEntryText({"app.velmo.Velmo", "/usr/bin/velmo", QString::fromUtf8(scheme)})) << scheme;
+}
+
+TEST(DesktopEntry, WrittenUnderTheDataFolderAndRewrittenOnlyWhenChanged)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QString error;
+    const DesktopEntryFacts facts{"app.velmo.Velmo", "/usr/bin/velmo", "velmo"};
+    ASSERT_TRUE(writeDesktopEntry(home.path(), facts, &error)) << error.toStdString();
+    const QString path = home.path() + "/applications/app.velmo.Velmo.desktop";
+    ASSERT_EQ(desktopEntryPath(home.path(), "app.velmo.Velmo"), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), *desktopEntryText(facts));
+    file.close();
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    ASSERT_TRUE(writeDesktopEntry(home.path(), facts, &error));
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    ASSERT_TRUE(writeDesktopEntry(home.path(), {"app.velmo.Velmo", "/opt/velmo", "velmo"}, &error));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Exec=/opt/velmo %u"));
+
+    EXPECT_FALSE(writeDesktopEntry(home.path(), {"app.velmo.Velmo", "/opt/velmo", "bad scheme"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,204 @@
+// The install from start to quit: closing a running installed copy, the steps' texts, the
+// window's failure texts and Try Again, what is started, and pictures of the window.
+#include "shell/InstallerCoordinator.h"
+#include "shell/InstallerWindow.h"
+#include "shell/RunningCopies.h"
+
+#include "platform/ApplicationActivation.h"
+#include "platform/ProcessRunner.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "support/Printers.h"
+#include "support/QmlWarnings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+struct ModelRunningCopies final : RunningCopies {
+    std::optional<qint64> running;
+    int quitAfterPolls = -1; // -1: never quits
+    int polls = 0;
+    QList<qint64> asked;
+    std::optional<qint64> find(const QString &) override { return running; }
+    void requestQuit(qint64 pid) override { asked << pid; }
+    bool isRunning(qint64) override { return quitAfterPolls < 0 || polls++ < quitAfterPolls; }
+};
+
+struct InstallerTest : ::testing::Test {
+    QTemporaryDir root;
+    ManualClock clock;
+    ModelRunningCopies running;
+    RecordingProcessRunner processes;
+    RecordedApplicationActivation activation;
+    int quits = 0;
+    InstallerCoordinator coordinator{{
+        .runningCopies = running,
+        .processes = processes,
+        .activation = activation,
+        .clock = clock,
+        .applicationIdentifier = "app.velmo.Velmo",
+        .version = "1.2.0",
+        .showWindow = {},
+        .quit = [this] { ++quits; },
+        .listVolume = [](const QString &) { return QStringList{"Velmo Rire"}; },
+        .ownProcessId = 777,
+    }};
+
+    QString destination() const { return root.path() + "/apps/Velmo Rire"; }
+    InstallContext context() const
+    {
+        return {root.path() + "/media/Velmo Rire", destination(), root.path() + "/media", QString("/dev/loop3"),
+                std::nullopt, "app.velmo.Velmo"};
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(root.path() + "/media/Velmo Rire");
+        QFile meta(root.path() + "/media/Velmo Rire/bundle.json");
+        meta.open(QIODevice::WriteOnly);
+        meta.write(QJsonDocument(QJsonObject{{"identifier", "app.velmo.Velmo"}, {"version", "1.2.0"}}).toJson());
+    }
+    QString status() { return coordinator.state().status(); }
+};
+
+} // namespace
+
+TEST_F(InstallerTest, InstallsOpensTheCopyLeavesTheCleanupAndQuits)
+{
+    EXPECT_FALSE(coordinator.begin(std::nullopt));
+    ASSERT_TRUE(coordinator.begin(context()));
+    settle();
+    EXPECT_EQ(status(), InstallerState::opening); // no running copy: straight on
+    EXPECT_TRUE(QFile::exists(destination() + "/bundle.json"));
+    EXPECT_TRUE(processes.calls.isEmpty()) << "opened only after its wait";
+
+    clock.advanceSeconds(0.9);
+    ASSERT_EQ(processes.calls.size(), 1);
+    EXPECT_EQ(processes.calls[0], (RecordingProcessRunner::Call{destination() + "/velmo", {}}));
+    EXPECT_EQ(quits, 0);
+    clock.advanceSeconds(0.35);
+    ASSERT_EQ(processes.calls.size(), 2);
+    EXPECT_EQ(processes.calls[1].program, "/bin/sh");
+    EXPECT_EQ(processes.calls[1].arguments.mid(3), (QStringList{"777", "/dev/loop3", ""}));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(coordinator.state().isWorking());
+}
+
+TEST_F(InstallerTest, RunningInstalledCopyIsAskedToQuitAndWaitedForFiveSeconds)
+{
+    running.running = 4242;
+    running.quitAfterPolls = 3;
+    coordinator.begin(context());
+    settle();
+    EXPECT_EQ(status(), InstallerState::closingInstalledCopy);
+    EXPECT_EQ(running.asked, QList<qint64>{4242});
+    clock.advanceSeconds(0.6);
+    EXPECT_EQ(status(), InstallerState::opening);
+
+    // One that never quits: the failure after the 25th wait, the request stands.
+    QDir(destination()).removeRecursively();
+    running.polls = 0;
+    running.quitAfterPolls = -1;
+    coordinator.startInstall();
+    settle();
+    clock.advanceSeconds(4.8);
+    EXPECT_TRUE(coordinator.state().isWorking());
+    clock.advanceSeconds(0.2);
+    EXPECT_FALSE(coordinator.state().isWorking());
+    EXPECT_EQ(coordinator.state().failureMessage(),
+              "Velmo Rire is already running from Applications. Quit that copy, then try again.");
+    EXPECT_EQ(coordinator.state().status(), InstallerState::closingInstalledCopy);
+    EXPECT_FALSE(QFile::exists(destination()));
+    EXPECT_EQ(activation.activations(), 1);
+}
+
+TEST_F(InstallerTest, ThisProcessIsNeverTheRunningCopy)
+{
+    running.running = 777;
+    coordinator.begin(context());
+    settle();
+    EXPECT_TRUE(running.asked.isEmpty());
+    EXPECT_EQ(status(), InstallerState::opening);
+}
+
+TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
+{
+    QmlWarnings warnings;
+    processes.startSucceeds = false;
+    std::unique_ptr<QQuickView> window = makeInstallerWindow(coordinator);
+    window->show();
+    ASSERT_TRUE(window->rootObject());
+    EXPECT_EQ(window->title(), "Install Velmo Rire");
+    EXPECT_EQ(window->size(), QSize(420, 220));
+    auto *detail = window->rootObject()->findChild<QQuickItem *>("detail");
+    auto *progress = window->rootObject()->findChild<QQuickItem *>("progress");
+    auto *buttons = window->rootObject()->findChild<QQuickItem *>("buttons");
+    ASSERT_TRUE(detail && progress && buttons);
+    QDir().mkpath(VELMO_PICTURES_DIR);
+
+    coordinator.begin(context());
+    EXPECT_EQ(detail->property("text").toString(), InstallerState::preparing);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(buttons->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    EXPECT_TRUE(window->grabWindow().save(VELMO_PICTURES_DIR "/shell-installer-working.png"));
+
+    settle();
+    clock.advanceSeconds(0.9); // the open fails
+    const QString failure =
+        "Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from Applications.";
+    EXPECT_EQ(detail->property("text").toString(), failure);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(buttons->isVisible());
+    EXPECT_TRUE(QFile::exists(destination())); // the new copy stays installed
+    // Every line of the failure and both buttons show: the window grows in height only.
+    EXPECT_EQ(window->width(), 420);
+    EXPECT_LE(buttons->mapToScene(QPointF(0, buttons->height())).y(), window->height());
+    QImage failed;
+    ASSERT_TRUE(waitUntil([&] {
+        failed = window->grabWindow();
+        return failed.height() >= window->height() * failed.devicePixelRatio();
+    }));
+    EXPECT_TRUE(failed.save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
+
+    // Return runs Try Again: the failure goes, the progress comes back.
+    processes.startSucceeds = true;
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &returnKey);
+    EXPECT_TRUE(coordinator.state().isWorking());
+    EXPECT_EQ(detail->property("text").toString(), InstallerState::preparing);
+    settle();
+    clock.advanceSeconds(1.25);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    window.reset();
+    settle();
+}
+
+TEST_F(InstallerTest, FailureTextsPerError)
+{
+    const struct {
+        InstallErrorKind kind;
+        const char *text;
+    } cases[] = {
+        {InstallErrorKind::applicationsNotWritable,
+         "Velmo Rire could not write to Applications. Drag the app into Applications manually, then open it from there."},
+        {InstallErrorKind::destinationIsNotVelmoDira,
+         "An app named Velmo Rire already exists in Applications, but it does not look like this app. Move it aside, then try again."},
+        {InstallErrorKind::other,
+         "Velmo Rire could not finish installing. Try again, or drag the app into Applications manually."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(installFailureMessage({c.kind, {}, std::nullopt, {}}), c.text);
+}
