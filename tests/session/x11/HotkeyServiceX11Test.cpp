@@ -127,8 +127,9 @@ TEST_F(HotkeyServiceX11Test, AKeyAnotherClientHoldsIsARefusedRegistration)
         EXPECT_FALSE(service->registerMode(c.mode));
         EXPECT_EQ(service->registrationError(), "Another application already uses this key as its shortcut.");
     }
-    // Once the other client is gone the key is free.
-    EXPECT_TRUE(service->registerMode(HotkeyMode::controlSpace));
+    // Once the other client is gone the key is free: as soon as the server has seen that
+    // client's connection close, which it learns on its own time.
+    EXPECT_TRUE(Testing::waitUntil([this] { return service->registerMode(HotkeyMode::controlSpace); }));
     EXPECT_EQ(service->registrationError(), std::nullopt);
 }
 
