@@ -52,7 +52,7 @@ ScrollView {
                 }
             }
             KitText {
-                Layout.fillWidth: true
+                width: parent.width
                 //% "Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo Rire transcribes and polishes your speech into clean text, then types it where your cursor is."
                 text: qsTrId("Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo Rire transcribes and polishes your speech into clean text, then types it where your cursor is.")
                 size: 14
@@ -85,7 +85,7 @@ ScrollView {
                 }
             }
             KitText {
-                Layout.fillWidth: true
+                width: parent.width
                 //% "Select any text first, then hold your hotkey and speak your instruction. Velmo Rire edits the selected text according to your voice command."
                 text: qsTrId("Select any text first, then hold your hotkey and speak your instruction. Velmo Rire edits the selected text according to your voice command.")
                 size: 14
@@ -153,7 +153,7 @@ ScrollView {
             //% "Troubleshooting"
             SectionLabel { title: qsTrId("help.troubleshooting.title"); icon: "wrench.and.screwdriver"; tone: Tokens.Info }
             ColumnLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 14
                 PermissionStatus {
                     icon: "mic.fill"
@@ -171,7 +171,7 @@ ScrollView {
             AbstractButton {
                 objectName: "goToSettings"
                 visible: help.showsOpenSettings
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: settingsRow.implicitHeight + 14
                 background: Rectangle { radius: 8; color: Tokens.withOpacity(Tokens.accent, 0.06) }
                 contentItem: Item {
@@ -188,10 +188,10 @@ ScrollView {
             }
             AbstractButton {
                 objectName: "contactSupport"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 4
+                anchors.horizontalCenter: parent.horizontalCenter
                 implicitWidth: contactRow.implicitWidth
                 implicitHeight: contactRow.implicitHeight
+                topPadding: 4
                 contentItem: Item {
                     Row {
                         id: contactRow

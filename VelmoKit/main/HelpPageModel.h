@@ -2,21 +2,17 @@
 // them, the way to Settings and the support address. Main thread.
 #pragma once
 
-#include "main/MainWindowModel.h"
+#include "main/MainPageModel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
-class HelpPageModel : public QObject {
+class HelpPageModel : public MainPageModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(Velmo::MainWindowModel *mainWindow READ mainWindow WRITE setMainWindow NOTIFY changed)
     Q_PROPERTY(int hotkeyMode READ hotkeyMode NOTIFY changed)
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY changed)
     Q_PROPERTY(bool hasMicPermission READ hasMicPermission NOTIFY changed)
@@ -27,9 +23,6 @@ class HelpPageModel : public QObject {
 public:
     explicit HelpPageModel(QObject *parent = nullptr);
 
-    MainWindowModel *mainWindow() const { return m_mainWindow; }
-    void setMainWindow(MainWindowModel *mainWindow);
-
     int hotkeyMode() const;
     // The keys this keyboard presses for the hotkey, left to right.
     QStringList hotkeyKeys() const;
@@ -37,14 +30,6 @@ public:
     bool hasAccessibilityPermission() const;
     bool showsOpenSettings() const { return !(hasMicPermission() && hasAccessibilityPermission()); }
     QUrl supportMailUrl() const;
-
-    Q_INVOKABLE void openSettings();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QPointer<MainWindowModel> m_mainWindow;
 };
 
 } // namespace Velmo

@@ -49,7 +49,7 @@ ScrollView {
                 inkOpacity: 0.55
             }
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 10
                 Accessible.name: home.wordCountAccessibleName
                 KitText {
@@ -72,7 +72,7 @@ ScrollView {
             }
             KitText {
                 objectName: "summary"
-                Layout.fillWidth: true
+                width: parent.width
                 text: home.summary
                 size: 14
                 inkOpacity: 0.55
@@ -112,7 +112,7 @@ ScrollView {
             padding: 28
 
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 14
                 ToneColors { id: warning; tone: Tokens.Warning }
                 SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 13; color: warning.color }

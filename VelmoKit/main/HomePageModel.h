@@ -3,20 +3,16 @@
 // is read from AppState and the clock when asked. Main thread.
 #pragma once
 
-#include "main/MainWindowModel.h"
+#include "main/MainPageModel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
-class HomePageModel : public QObject {
+class HomePageModel : public MainPageModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(Velmo::MainWindowModel *mainWindow READ mainWindow WRITE setMainWindow NOTIFY changed)
     Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
     Q_PROPERTY(QString wordCount READ wordCount NOTIFY changed)
     Q_PROPERTY(QString wordCountAccessibleName READ wordCountAccessibleName NOTIFY changed)
@@ -27,9 +23,6 @@ class HomePageModel : public QObject {
 public:
     explicit HomePageModel(QObject *parent = nullptr);
 
-    MainWindowModel *mainWindow() const { return m_mainWindow; }
-    void setMainWindow(MainWindowModel *mainWindow);
-
     QString greeting() const;
     QString wordCount() const;
     QString wordCountAccessibleName() const;
@@ -38,15 +31,8 @@ public:
     QVariantList chips() const;
     bool permissionsReady() const;
 
-    Q_INVOKABLE void openSettings();
-
-Q_SIGNALS:
-    void changed();
-
 private:
     qint64 words() const;
-
-    QPointer<MainWindowModel> m_mainWindow;
 };
 
 } // namespace Velmo
