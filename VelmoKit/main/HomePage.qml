@@ -54,7 +54,10 @@ ScrollView {
                 Accessible.name: home.wordCountAccessibleName
                 KitText {
                     objectName: "wordCount"
-                    Layout.maximumWidth: parent.width * 0.7
+                    // As wide as the figure needs, at most 0.7 of the row; a longer figure
+                    // shrinks (down to 0.7 of its size) instead of wrapping.
+                    Layout.preferredWidth: Math.min(figureMetrics.advanceWidth + 2, parent.width * 0.7)
+                    TextMetrics { id: figureMetrics; font.family: Kit.roundedFamily; font.pixelSize: 44; font.weight: Font.Bold; text: home.wordCount }
                     text: home.wordCount
                     size: 44
                     font.weight: Font.Bold
@@ -69,6 +72,7 @@ ScrollView {
                     size: 14
                     inkOpacity: 0.55
                 }
+                Item { Layout.fillWidth: true }
             }
             KitText {
                 objectName: "summary"
