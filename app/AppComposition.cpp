@@ -74,7 +74,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .wordsUsedReported = [this](qint64 wordsUsed) { m_appState.setWeeklyWordCount(wordsUsed); },
       }))
     , m_updater(updaterOf(m_platform))
-    , m_mainWindow(m_appState, m_auth, *m_platform.clock)
+    , m_mainWindow(m_appState, m_auth, *m_platform.clock, *m_platform.urlOpener)
     , m_windows(*m_platform.preferences, *m_platform.activation, &m_auth)
     , m_delegate({
           .appState = m_appState,

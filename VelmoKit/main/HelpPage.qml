@@ -201,7 +201,7 @@ ScrollView {
                         KitText { text: qsTrId("Contact Support"); size: 14; color: Tokens.accent }
                     }
                 }
-                onClicked: Qt.openUrlExternally(help.supportMailUrl)
+                onClicked: help.contactSupport()
             }
         }
     }

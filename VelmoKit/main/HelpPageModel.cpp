@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "main/HelpRules.h"
+#include "platform/UrlOpener.h"
 #include "ui/kit/Keycaps.h"
 
 namespace Velmo {
@@ -36,6 +37,12 @@ bool HelpPageModel::hasAccessibilityPermission() const
 QUrl HelpPageModel::supportMailUrl() const
 {
     return Velmo::supportMailUrl();
+}
+
+void HelpPageModel::contactSupport()
+{
+    if (mainWindow())
+        mainWindow()->urlOpener().openUrl(supportMailUrl());
 }
 
 } // namespace Velmo

@@ -18,7 +18,6 @@ class HelpPageModel : public MainPageModel {
     Q_PROPERTY(bool hasMicPermission READ hasMicPermission NOTIFY changed)
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission NOTIFY changed)
     Q_PROPERTY(bool showsOpenSettings READ showsOpenSettings NOTIFY changed)
-    Q_PROPERTY(QUrl supportMailUrl READ supportMailUrl CONSTANT)
 
 public:
     explicit HelpPageModel(QObject *parent = nullptr);
@@ -30,6 +29,10 @@ public:
     bool hasAccessibilityPermission() const;
     bool showsOpenSettings() const { return !(hasMicPermission() && hasAccessibilityPermission()); }
     QUrl supportMailUrl() const;
+
+    // A new mail to support in the desktop's mail application; a failure to open it is
+    // the desktop's to show.
+    Q_INVOKABLE void contactSupport();
 };
 
 } // namespace Velmo

@@ -7,11 +7,13 @@
 
 namespace Velmo {
 
-MainWindowModel::MainWindowModel(AppState &appState, AuthManager &auth, Clock &clock, QObject *parent)
+MainWindowModel::MainWindowModel(AppState &appState, AuthManager &auth, Clock &clock, UrlOpener &urlOpener,
+                                 QObject *parent)
     : QObject(parent)
     , m_appState(appState)
     , m_auth(auth)
     , m_clock(clock)
+    , m_urlOpener(urlOpener)
 {
     connect(&m_appState, &AppState::selectedSidebarTabChanged, this, &MainWindowModel::selectedTabChanged);
     for (auto changed : {&AuthManager::isAuthenticatedChanged, &AuthManager::displayNameChanged, &AuthManager::userEmailChanged})

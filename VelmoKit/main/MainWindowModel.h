@@ -15,6 +15,7 @@ namespace Velmo {
 class AppState;
 class AuthManager;
 class Clock;
+class UrlOpener;
 
 class MainWindowModel : public QObject {
     Q_OBJECT
@@ -29,10 +30,12 @@ class MainWindowModel : public QObject {
     Q_PROPERTY(QString accountInitial READ accountInitial NOTIFY accountChanged)
 
 public:
-    MainWindowModel(AppState &appState, AuthManager &auth, Clock &clock, QObject *parent = nullptr);
+    // `urlOpener` opens the mail to support in the desktop's mail application.
+    MainWindowModel(AppState &appState, AuthManager &auth, Clock &clock, UrlOpener &urlOpener, QObject *parent = nullptr);
 
     AppState &appState() const { return m_appState; }
     Clock &clock() const { return m_clock; }
+    UrlOpener &urlOpener() const { return m_urlOpener; }
 
     // Each page as {tab, label, tooltip, icon, selectedIcon}, in sidebar order.
     QVariantList pages() const;
@@ -54,6 +57,7 @@ private:
     AppState &m_appState;
     AuthManager &m_auth;
     Clock &m_clock;
+    UrlOpener &m_urlOpener;
 };
 
 } // namespace Velmo

@@ -27,7 +27,7 @@ public:
     RecordedApplicationActivation activation;
     AppState appState{store, loginItem, activation};
     AuthManager &signInService = makeAuth();
-    MainWindowModel mainWindow{appState, signInService, clock};
+    MainWindowModel mainWindow{appState, signInService, clock, opener};
 };
 
 } // namespace Velmo::Testing

@@ -82,8 +82,11 @@ TEST_F(PageModelsTest, HelpShowsTheKeysOfTheHotkeyAndTheWayToSettings)
     EXPECT_TRUE(help.showsOpenSettings());
     appState.updatePermissions(true, true);
     EXPECT_FALSE(help.showsOpenSettings());
-    EXPECT_EQ(help.supportMailUrl().scheme(), "mailto");
-    EXPECT_TRUE(help.supportMailUrl().query().isEmpty());
+    help.contactSupport();
+    ASSERT_EQ(opener.opened().size(), 1);
+    EXPECT_EQ(opener.opened()[0].scheme(), "mailto");
+    EXPECT_FALSE(opener.opened()[0].path().isEmpty());
+    EXPECT_FALSE(opener.opened()[0].hasQuery()) << "no subject or body";
 }
 
 TEST_F(PageModelsTest, TheSidebarStoresTheTabAndNamesTheSignedInUser)
