@@ -51,7 +51,8 @@ public:
         }
         return nullptr;
     }
-    QQuickItem *find(const char *name) const { return findIn(view.rootObject(), QString::fromUtf8(name)); }
+    // Popups live in the window's overlay, beside the root item.
+    QQuickItem *find(const char *name) const { return findIn(view.contentItem(), QString::fromUtf8(name)); }
     QQuickItem *page() const { return qvariant_cast<QQuickItem *>(find("page")->property("item")); }
 
     void click(const char *name)
@@ -113,6 +114,29 @@ TEST_F(MainWindowViewTest, TheSidebarKeepsItsWidthAtTheSmallestWindow)
         EXPECT_EQ(find("sidebar")->width(), 80) << size.width();
         EXPECT_EQ(find("detail")->width(), size.width() - 80) << size.width();
     }
+}
+
+TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSession)
+{
+    restoreAlicesSession();
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    auto *confirmation = view.rootObject()->findChild<QObject *>("signOutConfirmation");
+    ASSERT_TRUE(popover && confirmation);
+    click("accountButton");
+    ASSERT_TRUE(popover->property("visible").toBool());
+    click("signOutButton");
+    ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+
+    click("cancelSignOut");
+    EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
+    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_TRUE(auth->isAuthenticated());
+
+    click("signOutButton");
+    ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    click("confirmSignOut");
+    EXPECT_TRUE(waitUntil([&] { return !auth->isAuthenticated(); }));
+    EXPECT_FALSE(popover->property("visible").toBool());
 }
 
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
