@@ -179,14 +179,25 @@ Rectangle {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                Text {
+                // The "G" filled with red, yellow, green and blue from its top-left corner
+                // to its bottom-right one.
+                Canvas {
                     visible: button.inverted
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "G"
-                    font.family: Kit.roundedFamily
-                    font.pixelSize: 18
-                    font.bold: true
-                    color: "#4285f4"
+                    width: 16
+                    height: 22
+                    onPaint: {
+                        const context = getContext("2d")
+                        context.reset()
+                        const gradient = context.createLinearGradient(0, 0, width, height)
+                        gradient.addColorStop(0, "#ea4335")
+                        gradient.addColorStop(0.33, "#fbbc05")
+                        gradient.addColorStop(0.66, "#34a853")
+                        gradient.addColorStop(1, "#4285f4")
+                        context.fillStyle = gradient
+                        context.font = "bold 18px \"" + Kit.roundedFamily + "\""
+                        context.fillText("G", 1, height - 4)
+                    }
                 }
                 SymbolIcon {
                     visible: button.symbol !== ""
