@@ -3,12 +3,20 @@
 #include "foundation/AppLog.h"
 #include "platform/InMemoryAccessibilityPreferences.h"
 #include "session/Orchestrator.h"
+#include "main/MainWindowModel.h"
 #include "shell/InstallerWindow.h"
+#include "ui/kit/Kit.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QSystemTrayIcon>
+
+Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
 
 namespace Velmo {
 
@@ -62,8 +70,11 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .cachedProfile = [this] { return m_auth.cachedProfile(); },
           .languages = m_languages,
           .clock = m_platform.clock,
+          .wordsInserted = [this](qint64 words) { m_appState.addInsertedWords(words); },
+          .wordsUsedReported = [this](qint64 wordsUsed) { m_appState.setWeeklyWordCount(wordsUsed); },
       }))
     , m_updater(updaterOf(m_platform))
+    , m_mainWindow(m_appState, m_auth, *m_platform.clock, *m_platform.urlOpener)
     , m_windows(*m_platform.preferences, *m_platform.activation, &m_auth)
     , m_delegate({
           .appState = m_appState,
@@ -80,10 +91,24 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .runInstallerPreflight = [this] { return runInstallerPreflight(); },
       })
 {
+    useRealViews();
     wireReactions();
 }
 
 AppComposition::~AppComposition() = default;
+
+void AppComposition::useRealViews()
+{
+    AccessibilityPreferences &accessibility = accessibilityOf(m_platform);
+    const auto prepareEngine = [&accessibility](QQmlEngine &engine) {
+        Kit::of(engine)->setAccessibilityPreferences(&accessibility);
+    };
+    m_windows.useView(ShellWindow::signIn,
+                      {QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Onboarding/SignInView.qml")), {}, prepareEngine});
+    m_windows.useView(ShellWindow::main, {QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Main/MainWindowView.qml")),
+                                          {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject *>(&m_mainWindow)}},
+                                          prepareEngine});
+}
 
 void AppComposition::wireReactions()
 {

@@ -20,6 +20,7 @@
 #include "providers/ProviderManager.h"
 #include "session/AccessibilityService.h"
 #include "session/SessionPipeline.h"
+#include "main/MainWindowModel.h"
 #include "shell/AppDelegate.h"
 #include "shell/InstallerCoordinator.h"
 #include "shell/QuickShellWindows.h"
@@ -64,6 +65,8 @@ public:
     QCoro::Task<void> start(CancellationToken token);
 
 private:
+    // The windows' views of the upper layers, in place of the shell's placeholders.
+    void useRealViews();
     void wireReactions();
     std::unique_ptr<Orchestrator> makeSessionDriver();
     bool runInstallerPreflight();
@@ -86,6 +89,7 @@ private:
     // The sessions' bodies: dictation, commands and Rire Mode.
     std::shared_ptr<SessionPipeline> m_pipeline;
     UpdaterManager m_updater;
+    MainWindowModel m_mainWindow;
     QuickShellWindows m_windows;
     std::unique_ptr<TrayMenu> m_tray;
     // Held only when the installer took over start-up.

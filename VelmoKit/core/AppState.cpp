@@ -219,6 +219,17 @@ void AppState::setOnboardingCompleted(bool completed)
     notifyIfHintsChanged(hintsBefore);
 }
 
+void AppState::addInsertedWords(qint64 words)
+{
+    if (words > 0)
+        setWeeklyWordCount(m_weeklyWordCount + words);
+}
+
+void AppState::setWeeklyWordCount(qint64 words)
+{
+    assign(m_weeklyWordCount, words, &AppState::weeklyWordCountChanged);
+}
+
 // Dock and login item ------------------------------------------------------------------
 
 void AppState::applyDockPolicy()

@@ -59,6 +59,7 @@ class AppState final : public QObject {
     Q_PROPERTY(bool hasUsedBubbleShiftLanguageSwitch READ hasUsedBubbleShiftLanguageSwitch WRITE setHasUsedBubbleShiftLanguageSwitch NOTIFY hasUsedBubbleShiftLanguageSwitchChanged)
     Q_PROPERTY(bool hasUsedBubbleEscStop READ hasUsedBubbleEscStop WRITE setHasUsedBubbleEscStop NOTIFY hasUsedBubbleEscStopChanged)
     Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted NOTIFY onboardingCompletedChanged)
+    Q_PROPERTY(qint64 weeklyWordCount READ weeklyWordCount NOTIFY weeklyWordCountChanged)
     Q_PROPERTY(bool shouldShowBubbleHints READ shouldShowBubbleHints NOTIFY shouldShowBubbleHintsChanged)
 
 public:
@@ -138,6 +139,12 @@ public:
     bool onboardingCompleted() const { return m_onboardingCompleted; }
     void setOnboardingCompleted(bool completed);
 
+    // The words written this week: 0 at start (not kept), grown by each insertion and
+    // replaced by the backend's own figure whenever a usage report is answered.
+    qint64 weeklyWordCount() const { return m_weeklyWordCount; }
+    void addInsertedWords(qint64 words);
+    void setWeeklyWordCount(qint64 words);
+
     LaunchAtLoginRegistrationStatus launchAtLoginRegistrationStatus() const { return m_launchAtLoginRegistrationStatus; }
 
     // Dock icon and login item: the shell calls these at launch and on activation.
@@ -204,6 +211,7 @@ Q_SIGNALS:
     void hasUsedBubbleShiftLanguageSwitchChanged();
     void hasUsedBubbleEscStopChanged();
     void onboardingCompletedChanged();
+    void weeklyWordCountChanged();
     void shouldShowBubbleHintsChanged();
 
 private:
@@ -254,6 +262,7 @@ private:
     bool m_hasUsedBubbleShiftLanguageSwitch = false;
     bool m_hasUsedBubbleEscStop = false;
     bool m_onboardingCompleted = false;
+    qint64 m_weeklyWordCount = 0;
 };
 
 } // namespace Velmo

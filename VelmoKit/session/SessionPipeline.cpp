@@ -162,6 +162,8 @@ void SessionPipeline::deliver(Session &session, const QString &text, const QStri
         return;
     }
     driver->endSession(session.id());
+    if (m_services.wordsInserted)
+        m_services.wordsInserted(UsageReporter::countWords(text));
     postUsageReport(text, mode, task);
 }
 
@@ -171,9 +173,12 @@ void SessionPipeline::postUsageReport(const QString &text, const QString &mode, 
     if (UsageReporter::countWords(text) < 1)
         return;
     std::erase_if(m_usageReports, [](const TaskHandle<void> &report) { return report.isFinished(); });
-    m_usageReports.push_back(spawnTask(Executor::main(), [backend = &m_services.backend, text, mode, task](CancellationToken token) -> QCoro::Task<void> {
+    m_usageReports.push_back(spawnTask(Executor::main(), [backend = &m_services.backend, reported = m_services.wordsUsedReported,
+                                                          text, mode, task](CancellationToken token) -> QCoro::Task<void> {
         try {
-            co_await UsageReporter::report(*backend, text, mode, task, token);
+            const std::optional<qint64> wordsUsed = co_await UsageReporter::report(*backend, text, mode, task, token);
+            if (wordsUsed && reported)
+                reported(*wordsUsed);
         } catch (...) {
         }
     }));

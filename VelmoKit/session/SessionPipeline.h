@@ -35,6 +35,10 @@ struct SessionPipelineServices {
     std::function<std::optional<UserProfile>()> cachedProfile;
     LanguageConfigurationCache &languages;
     Clock *clock = &Clock::system();
+    // Told the words of each inserted text, then the backend's weekly figure when the usage
+    // report's answer carries one (the Home page's count); none is fine.
+    std::function<void(qint64 words)> wordsInserted;
+    std::function<void(qint64 wordsUsed)> wordsUsedReported;
 };
 
 class SessionPipeline final : public std::enable_shared_from_this<SessionPipeline> {

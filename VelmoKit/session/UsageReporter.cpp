@@ -58,16 +58,17 @@ std::optional<ReportResponse> ReportResponse::fromJson(const QJsonObject &object
     return ReportResponse{qint64(number)};
 }
 
-QCoro::Task<void> report(APIClient &client, QString text, QString mode, QString task, CancellationToken token)
+QCoro::Task<std::optional<qint64>> report(APIClient &client, QString text, QString mode, QString task, CancellationToken token)
 {
     const int words = countWords(text);
     if (words < 1)
-        co_return;
+        co_return std::nullopt;
     // Named, not temporaries in the call: GCC 12 destroys a temporary argument of a
     // co_awaited coroutine call twice.
     const QString path = QStringLiteral("/api/usage/report");
     const ReportBody body{words, std::move(mode), std::move(task)};
-    co_await client.postJSON<ReportResponse>(path, body, true, token);
+    const ReportResponse response = co_await client.postJSON<ReportResponse>(path, body, true, token);
+    co_return response.wordsUsed;
 }
 
 } // namespace Velmo::UsageReporter

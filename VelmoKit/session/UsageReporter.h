@@ -38,9 +38,9 @@ struct ReportResponse {
     bool operator==(const ReportResponse &) const = default;
 };
 
-// Posts the report for `text` when it has at least one word. Failures are the caller's to
-// drop.
-QCoro::Task<void> report(APIClient &client, QString text, QString mode, QString task, CancellationToken token);
+// Posts the report for `text` when it has at least one word; yields the backend's
+// "wordsUsed" when its answer carries one. Failures are the caller's to drop.
+QCoro::Task<std::optional<qint64>> report(APIClient &client, QString text, QString mode, QString task, CancellationToken token);
 
 } // namespace UsageReporter
 

@@ -69,6 +69,11 @@ QuickShellWindows::~QuickShellWindows()
         saveGeometry(*main->second, shellWindowSpec(ShellWindow::main).geometryKey);
 }
 
+void QuickShellWindows::useView(ShellWindow window, View view)
+{
+    m_realViews[window] = std::move(view);
+}
+
 bool QuickShellWindows::exists(ShellWindow window) const
 {
     return m_views.contains(window);
@@ -93,9 +98,18 @@ void QuickShellWindows::create(ShellWindow window)
     view->setFlags(flags);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QVariantMap properties;
     if (window == ShellWindow::signIn)
-        view->setInitialProperties({{QStringLiteral("signInService"), QVariant::fromValue(m_signIn)}});
-    view->setSource(viewUrl(spec.viewName));
+        properties.insert(QStringLiteral("signInService"), QVariant::fromValue(m_signIn));
+    QUrl source = viewUrl(spec.viewName);
+    if (const auto real = m_realViews.find(window); real != m_realViews.end()) {
+        properties.insert(real->second.initialProperties);
+        source = real->second.source;
+        if (real->second.prepareEngine)
+            real->second.prepareEngine(*view->engine());
+    }
+    view->setInitialProperties(properties);
+    view->setSource(source);
     view->resize(spec.size);
     if (spec.minimumSize.isValid())
         view->setMinimumSize(spec.minimumSize);

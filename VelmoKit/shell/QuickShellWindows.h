@@ -6,10 +6,13 @@
 #include "shell/ShellWindows.h"
 
 #include <QPropertyAnimation>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <map>
 #include <memory>
 
+class QQmlEngine;
 class QQuickView;
 class QWindow;
 
@@ -30,6 +33,16 @@ public:
     QuickShellWindows(PreferenceStore &preferences, ApplicationActivation &activation, QObject *signIn = nullptr,
                       QObject *parent = nullptr);
     ~QuickShellWindows() override;
+
+    // A window's real view, built by a higher layer, in place of the shell's placeholder:
+    // its root has the placeholder's signals; `prepareEngine` readies the window's engine
+    // (image providers, settings) before the view loads. Call before the window is made.
+    struct View {
+        QUrl source;
+        QVariantMap initialProperties;
+        std::function<void(QQmlEngine &)> prepareEngine;
+    };
+    void useView(ShellWindow window, View view);
 
     bool exists(ShellWindow window) const override;
     void create(ShellWindow window) override;
@@ -52,6 +65,7 @@ private:
     ApplicationActivation &m_activation;
     QObject *const m_signIn;
     std::map<ShellWindow, std::unique_ptr<QQuickView>> m_views;
+    std::map<ShellWindow, View> m_realViews;
 };
 
 } // namespace Velmo

@@ -295,5 +295,281 @@
         <source>Try Again</source>
         <translation>Try Again</translation>
     </message>
+    <message id="auth.signOut.failed">
+        <source>Signing out did not work, so you are still signed in. %1</source>
+        <translation>Signing out did not work, so you are still signed in. %1</translation>
+    </message>
+    <message id="auth.error.generic">
+        <source>Signing in did not work. Please try again.</source>
+        <translation>Signing in did not work. Please try again.</translation>
+    </message>
+    <message id="auth.browserWaiting.title">
+        <source>Continue in %1</source>
+        <translation>Continue in %1</translation>
+    </message>
+    <message id="auth.resendLink">
+        <source>Resend Sign-In Link</source>
+        <translation>Resend Sign-In Link</translation>
+    </message>
+    <message id="auth.sendLink">
+        <source>Send Sign-In Link</source>
+        <translation>Send Sign-In Link</translation>
+    </message>
+    <message id="auth.magicLinkSent">
+        <source>Check your inbox: we sent you a sign-in link.</source>
+        <translation>Check your inbox: we sent you a sign-in link.</translation>
+    </message>
+    <message id="auth.signOut">
+        <source>Sign Out</source>
+        <translation>Sign Out</translation>
+    </message>
+    <message id="auth.notSignedIn">
+        <source>You are not signed in.</source>
+        <translation>You are not signed in.</translation>
+    </message>
+    <message id="auth.signIn">
+        <source>Sign In</source>
+        <translation>Sign In</translation>
+    </message>
+    <message id="auth.signOut.warning">
+        <source>Velmo will stop working until you sign in again.</source>
+        <translation>Velmo will stop working until you sign in again.</translation>
+    </message>
+    <message id="action.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="auth.signIn.title">
+        <source>Sign in to Velmo Rire</source>
+        <translation>Sign in to Velmo Rire</translation>
+    </message>
+    <message id="auth.signIn.description">
+        <source>Velmo Rire turns what you say into polished text wherever you type. Sign in to start writing with your voice.</source>
+        <translation>Velmo Rire turns what you say into polished text wherever you type. Sign in to start writing with your voice.</translation>
+    </message>
+    <message id="auth.legalNotice">
+        <source>By continuing you agree to the Velmo Rire Terms of Service and Privacy Policy.</source>
+        <translation>By continuing you agree to the Velmo Rire Terms of Service and Privacy Policy.</translation>
+    </message>
+    <message id="auth.continueWithGoogle">
+        <source>Continue with Google</source>
+        <translation>Continue with Google</translation>
+    </message>
+    <message id="auth.continueWithApple">
+        <source>Continue with Apple</source>
+        <translation>Continue with Apple</translation>
+    </message>
+    <message id="auth.continueWithEmail">
+        <source>Continue with E-mail</source>
+        <translation>Continue with E-mail</translation>
+    </message>
+    <message id="auth.chooseAnotherMethod">
+        <source>Choose another method</source>
+        <translation>Choose another method</translation>
+    </message>
+    <message id="nav.back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="auth.email.placeholder">
+        <source>you@example.com</source>
+        <translation>you@example.com</translation>
+    </message>
+    <message id="home.value.a11y">
+        <source>%1 words written this week</source>
+        <translation>%1 words written this week</translation>
+    </message>
+    <message id="greeting.morning">
+        <source>Good morning</source>
+        <translation>Good morning</translation>
+    </message>
+    <message id="greeting.afternoon">
+        <source>Good afternoon</source>
+        <translation>Good afternoon</translation>
+    </message>
+    <message id="greeting.evening">
+        <source>Good evening</source>
+        <translation>Good evening</translation>
+    </message>
+    <message id="greeting.night">
+        <source>Good night</source>
+        <translation>Good night</translation>
+    </message>
+    <message id="home.value.notReady">
+        <source>Finish setup below to start writing with your voice.</source>
+        <translation>Finish setup below to start writing with your voice.</translation>
+    </message>
+    <message id="home.value.summary">
+        <source>%1 minutes back for focused work.</source>
+        <translation>%1 minutes back for focused work.</translation>
+    </message>
+    <message id="home.value.zero">
+        <source>Hold %1 in any app to start dictating or editing.</source>
+        <translation>Hold %1 in any app to start dictating or editing.</translation>
+    </message>
+    <message id="home.status.permissionsReady">
+        <source>Permissions ready</source>
+        <translation>Permissions ready</translation>
+    </message>
+    <message id="home.status.permissionsMissing">
+        <source>Permissions missing</source>
+        <translation>Permissions missing</translation>
+    </message>
+    <message id="diraMode.title">
+        <source>Rire Mode</source>
+        <translation>Rire Mode</translation>
+    </message>
+    <message id="writing.classic">
+        <source>Classic</source>
+        <translation>Classic</translation>
+    </message>
+    <message id="sidebar.dashboard">
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message id="sidebar.writing">
+        <source>Writing</source>
+        <translation>Writing</translation>
+    </message>
+    <message id="sidebar.settings">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="sidebar.help">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="help.eyebrow">
+        <source>Velmo Rire · Help</source>
+        <translation>Velmo Rire · Help</translation>
+    </message>
+    <message id="help.title">
+        <source>How to Use Velmo</source>
+        <translation>How to Use Velmo</translation>
+    </message>
+    <message id="help.subtitle">
+        <source>Dictate, edit selected text, and recover setup when something feels off.</source>
+        <translation>Dictate, edit selected text, and recover setup when something feels off.</translation>
+    </message>
+    <message id="Dictation Mode">
+        <source>Dictation Mode</source>
+        <translation>Dictation Mode</translation>
+    </message>
+    <message id="Voice → polished text">
+        <source>Voice → polished text</source>
+        <translation>Voice → polished text</translation>
+    </message>
+    <message id="Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo Rire transcribes and polishes your speech into clean text, then types it where your cursor is.">
+        <source>Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo Rire transcribes and polishes your speech into clean text, then types it where your cursor is.</source>
+        <translation>Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo Rire transcribes and polishes your speech into clean text, then types it where your cursor is.</translation>
+    </message>
+    <message id="help.dictation.holdToSpeak">
+        <source>Hold to speak, release to input</source>
+        <translation>Hold to speak, release to input</translation>
+    </message>
+    <message id="Command Mode">
+        <source>Command Mode</source>
+        <translation>Command Mode</translation>
+    </message>
+    <message id="Voice instruction → edit selected text">
+        <source>Voice instruction → edit selected text</source>
+        <translation>Voice instruction → edit selected text</translation>
+    </message>
+    <message id="Select any text first, then hold your hotkey and speak your instruction. Velmo Rire edits the selected text according to your voice command.">
+        <source>Select any text first, then hold your hotkey and speak your instruction. Velmo Rire edits the selected text according to your voice command.</source>
+        <translation>Select any text first, then hold your hotkey and speak your instruction. Velmo Rire edits the selected text according to your voice command.</translation>
+    </message>
+    <message id="help.command.trySaying">
+        <source>Try saying:</source>
+        <translation>Try saying:</translation>
+    </message>
+    <message id="help.command.example.translate">
+        <source>Translate to English</source>
+        <translation>Translate to English</translation>
+    </message>
+    <message id="help.command.example.shorter">
+        <source>Make it shorter</source>
+        <translation>Make it shorter</translation>
+    </message>
+    <message id="help.command.example.grammar">
+        <source>Fix the grammar</source>
+        <translation>Fix the grammar</translation>
+    </message>
+    <message id="help.shortcuts.title">
+        <source>Shortcuts &amp; Tips</source>
+        <translation>Shortcuts &amp; Tips</translation>
+    </message>
+    <message id="shortcut.holdToSpeak">
+        <source>Hold to dictate; with text selected, speak an instruction</source>
+        <translation>Hold to dictate; with text selected, speak an instruction</translation>
+    </message>
+    <message id="shortcut.switchLanguage">
+        <source>Switch the output language while recording</source>
+        <translation>Switch the output language while recording</translation>
+    </message>
+    <message id="shortcut.cancelRecording">
+        <source>Cancel recording</source>
+        <translation>Cancel recording</translation>
+    </message>
+    <message id="help.troubleshooting.title">
+        <source>Troubleshooting</source>
+        <translation>Troubleshooting</translation>
+    </message>
+    <message id="permission.microphone">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="permission.accessibility">
+        <source>Accessibility</source>
+        <translation>Accessibility</translation>
+    </message>
+    <message id="Go to Settings to enable permissions">
+        <source>Go to Settings to enable permissions</source>
+        <translation>Go to Settings to enable permissions</translation>
+    </message>
+    <message id="Contact Support">
+        <source>Contact Support</source>
+        <translation>Contact Support</translation>
+    </message>
+    <message id="permission.notEnabled">
+        <source>Not enabled</source>
+        <translation>Not enabled</translation>
+    </message>
+    <message id="home.eyebrow">
+        <source>Velmo Rire · Home</source>
+        <translation>Velmo Rire · Home</translation>
+    </message>
+    <message id="home.subtitle">
+        <source>Voice in. Polished writing out.</source>
+        <translation>Voice in. Polished writing out.</translation>
+    </message>
+    <message id="home.value.eyebrow">
+        <source>This week</source>
+        <translation>This week</translation>
+    </message>
+    <message id="home.value.wordsWritten">
+        <source>words written</source>
+        <translation>words written</translation>
+    </message>
+    <message id="home.next.fixSetup">
+        <source>Finish permissions to start using Velmo Rire.</source>
+        <translation>Finish permissions to start using Velmo Rire.</translation>
+    </message>
+    <message id="home.next.openSettings">
+        <source>Open Settings →</source>
+        <translation>Open Settings →</translation>
+    </message>
+    <message id="Home">
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message id="Account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="action.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 </TS>

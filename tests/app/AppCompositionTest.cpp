@@ -5,6 +5,8 @@
 #include "core/AuthSession.h"
 #include "fakes/FakeAuthService.h"
 #include "fakes/FakeHttpServer.h"
+#include "main/MainWindowModel.h"
+#include "onboarding/SignInViewModel.h"
 #include "platform/InMemoryAccessibilityTree.h"
 #include "platform/InMemoryAudioRoute.h"
 #include "platform/InMemoryClipboard.h"
@@ -14,6 +16,11 @@
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "support/QmlWarnings.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +56,9 @@ protected:
         auto sessionStore = std::make_unique<InMemorySessionStore>();
         sessions = sessionStore.get();
         platform.sessionStore = std::move(sessionStore);
-        platform.urlOpener = std::make_unique<RecordingUrlOpener>();
+        auto browser = std::make_unique<RecordingUrlOpener>();
+        opener = browser.get();
+        platform.urlOpener = std::move(browser);
         auto item = std::make_unique<InMemoryLoginItem>();
         loginItem = item.get();
         platform.loginItem = std::move(item);
@@ -103,6 +112,7 @@ protected:
     ManualClock clock;
     InMemoryPreferenceStore *preferences = nullptr;
     InMemorySessionStore *sessions = nullptr;
+    RecordingUrlOpener *opener = nullptr;
     InMemoryLoginItem *loginItem = nullptr;
     std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
 };
@@ -135,6 +145,37 @@ TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)
     EXPECT_FALSE(app.auth().isAuthenticated());
     EXPECT_TRUE(backend.requestsTo(languagesPath).empty());
     EXPECT_EQ(app.languages().configuration(), LanguageConfigurationCache::builtInConfiguration());
+}
+
+// A signed-out user starts a browser sign-in from the sign-in window; the callback URL
+// leads on to the main window's Home page.
+TEST_F(AppCompositionTest, ASignInStartedFromTheSignInViewLeadsToHome)
+{
+    QmlWarnings warnings;
+    AppComposition app(models(), config());
+    startUp(app);
+    QQuickView *signIn = app.windows().view(ShellWindow::signIn);
+    ASSERT_TRUE(signIn && signIn->rootObject());
+    auto *signInModel = qvariant_cast<SignInViewModel *>(signIn->rootObject()->property("viewModel"));
+    ASSERT_TRUE(signInModel);
+
+    signInModel->signInWithGoogle();
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened().isEmpty(); }));
+    const QUrl redirected = auth.browse(opener->opened().last(), aliceId);
+    app.delegate().handleOpenURLs({"velmo://auth-callback?code=" + QUrlQuery(redirected).queryItemValue("code")});
+
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickView *main = app.windows().view(ShellWindow::main);
+        return main && main->isVisible() && !app.windows().exists(ShellWindow::signIn);
+    }));
+    QQuickView *main = app.windows().view(ShellWindow::main);
+    ASSERT_TRUE(main->rootObject());
+    EXPECT_EQ(main->rootObject()->property("mainWindow").value<MainWindowModel *>()->accountInitial(), "A");
+    EXPECT_EQ(app.appState().selectedSidebarTab(), SidebarTab::dashboard);
+    // The offscreen platform's notes on raising and fading windows are not the views'.
+    QStringList viewWarnings = warnings.messages();
+    viewWarnings.removeIf([](const QString &message) { return message.startsWith("This plugin does not support"); });
+    EXPECT_TRUE(viewWarnings.isEmpty()) << viewWarnings.join('\n').toStdString();
 }
 
 // The next user to sign in on this computer must not inherit the last one's cycle.

@@ -238,7 +238,7 @@ TEST_F(AppStateFixture, EveryPropertyNotifiesForQml)
     const QMetaObject *meta = state->metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
         EXPECT_TRUE(meta->property(i).hasNotifySignal()) << meta->property(i).name();
-    EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), 34); // 33 fields and the hint flag
+    EXPECT_EQ(meta->propertyCount() - meta->propertyOffset(), 35); // 34 fields and the hint flag
     EXPECT_EQ(state->property("hotkeyMode").value<HotkeyMode>(), HotkeyMode::fn);
     EXPECT_TRUE(state->property("errorMessage").isNull());
 }

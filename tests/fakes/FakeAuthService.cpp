@@ -58,6 +58,13 @@ QString FakeAuthService::hostAndPort() const
     return QStringLiteral("127.0.0.1:%1").arg(m_http.port());
 }
 
+QVariantMap FakeAuthService::configValues() const
+{
+    return {{QStringLiteral("SupabaseScheme"), QStringLiteral("http")},
+            {QStringLiteral("SupabaseURL"), hostAndPort()},
+            {QStringLiteral("SupabaseAnonKey"), m_anonKey}};
+}
+
 void FakeAuthService::serve(const QByteArray &method, const QString &path,
                             std::function<HttpResponse(const HttpRequest &)> handler)
 {

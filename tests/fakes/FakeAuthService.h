@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QSet>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -31,6 +32,8 @@ public:
     const QString &anonKey() const { return m_anonKey; }
     // "127.0.0.1:<port>", the service address without its scheme.
     QString hostAndPort() const;
+    // The app's configuration values that point the sign-in client here.
+    QVariantMap configValues() const;
 
     void addUser(const User &user);
     void setUserMetadata(const QString &userId, const QJsonObject &metadata);

@@ -48,7 +48,9 @@ public:
                                   PromptTemplateCacheSettings{.baseURL = [this] { return backend.baseUrl(); }, .clock = &clock}};
     std::optional<UserProfile> profile;
     std::shared_ptr<SessionPipeline> pipeline = SessionPipeline::create(
-        {inserter, api, templates, [this] { return profile; }, languages, &clock});
+        {inserter, api, templates, [this] { return profile; }, languages, &clock,
+         [this](qint64 words) { appState.addInsertedWords(words); },
+         [this](qint64 wordsUsed) { appState.setWeeklyWordCount(wordsUsed); }});
 
     void SetUp() override
     {
@@ -258,6 +260,24 @@ TEST_F(SessionPipelineTest, AWordlessResultIsPastedButNotReported)
     EXPECT_EQ(inserter->pasted, QStringList{"..."});
     settle();
     EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(appState.weeklyWordCount(), 0);
+}
+
+// The week's count grows by the inserted words at once and then takes the backend's
+// figure from the report's answer.
+TEST_F(SessionPipelineTest, TheWeeksWordCountGrowsThenFollowsTheBackend)
+{
+    backend.route("POST", "/api/usage/report", [](const HttpRequest &) {
+        HttpResponse response = HttpResponse::json(200, R"({"wordsUsed": 340})");
+        response.hold = true;
+        return response;
+    });
+    appState.setWeeklyWordCount(5);
+    dictate();
+    EXPECT_EQ(appState.weeklyWordCount(), 7); // "Hello, world."
+    waitForReport();
+    backend.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return appState.weeklyWordCount() == 340; }));
 }
 
 // Each failure of the classic path, on a fresh rig: its message, what is pasted (only the

@@ -34,11 +34,8 @@ public:
     AppConfig config(bool withSignInService = true) const
     {
         QVariantMap values{{"VelmoURLScheme", "velmo"}};
-        if (withSignInService) {
-            values.insert({{"SupabaseScheme", "http"},
-                           {"SupabaseURL", authService.hostAndPort()},
-                           {"SupabaseAnonKey", authService.anonKey()}});
-        }
+        if (withSignInService)
+            values.insert(authService.configValues());
         return AppConfig(values);
     }
 

@@ -1,0 +1,10 @@
+#include "main/HelpRules.h"
+
+namespace Velmo {
+
+QUrl supportMailUrl()
+{
+    return QUrl(QStringLiteral("mailto:support@velmo.app"));
+}
+
+} // namespace Velmo

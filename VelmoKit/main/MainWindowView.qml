@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+import Velmo.Main
+
+// The main window: a fixed sidebar (logo, the four page tiles, the account button) beside
+// the selected page over a faint decoration. Which page shows is AppState's selected tab.
+Rectangle {
+    id: root
+
+    required property MainWindowModel mainWindow
+
+    color: palette.window
+    implicitWidth: 960
+    implicitHeight: 680
+
+    AccountPopoverModel {
+        id: account
+        authManager: root.mainWindow.authManager
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: sidebar
+            objectName: "sidebar"
+            Layout.preferredWidth: 80
+            Layout.minimumWidth: 80
+            Layout.maximumWidth: 80
+            Layout.fillHeight: true
+            color: Tokens.withOpacity(Tokens.primaryInk, 0.03)
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                AbstractButton {
+                    objectName: "logoButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 20
+                    Layout.bottomMargin: 16
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    //% "Home"
+                    ToolTip.text: qsTrId("Home")
+                    contentItem: Item {
+                        SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accent }
+                    }
+                    onClicked: root.mainWindow.select(0)
+                }
+                ZenDivider {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 12
+                    implicitWidth: 24
+                    color: Tokens.accent
+                }
+                Column {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 2
+                    Repeater {
+                        model: root.mainWindow.pages
+                        delegate: PageTile {
+                            required property var modelData
+                            page: modelData
+                            selected: root.mainWindow.selectedTab === modelData.tab
+                            onClicked: root.mainWindow.select(modelData.tab)
+                        }
+                    }
+                }
+                Item { Layout.fillHeight: true }
+                ZenDivider {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 10
+                    implicitWidth: 24
+                    color: Tokens.accent
+                }
+                AbstractButton {
+                    id: accountButton
+                    objectName: "accountButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 16
+                    implicitWidth: 38
+                    implicitHeight: 38
+                    hoverEnabled: true
+                    ToolTip.visible: hovered && !popover.visible
+                    //% "Account"
+                    ToolTip.text: qsTrId("Account")
+                    background: Rectangle {
+                        radius: 19
+                        color: root.mainWindow.isAuthenticated ? Tokens.withOpacity(Tokens.accent, 0.1)
+                                                               : Tokens.withOpacity(Tokens.primaryInk, 0.05)
+                    }
+                    contentItem: Item {
+                        KitText {
+                            objectName: "accountInitial"
+                            visible: root.mainWindow.isAuthenticated
+                            anchors.centerIn: parent
+                            text: root.mainWindow.accountInitial
+                            size: 14
+                            font.weight: Font.DemiBold
+                            color: Tokens.accent
+                        }
+                        SymbolIcon {
+                            visible: !root.mainWindow.isAuthenticated
+                            anchors.centerIn: parent
+                            symbol: "person.crop.circle"
+                            size: 17
+                            color: Tokens.secondaryInk
+                        }
+                    }
+                    onClicked: popover.visible ? popover.close() : popover.open()
+
+                    AccountPopover {
+                        id: popover
+                        objectName: "accountPopover"
+                        account: account
+                        // Opens towards the page, level with the button's bottom.
+                        x: accountButton.width + 12
+                        y: accountButton.height - height
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: detail
+            objectName: "detail"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            Rectangle {
+                width: 400; height: 400; radius: 200
+                x: (detail.width - width) / 2 - 60
+                y: (detail.height - height) / 2 - 100
+                color: Tokens.withOpacity(Tokens.accent, 0.025)
+            }
+            Rectangle {
+                width: 250; height: 250; radius: 125
+                x: (detail.width - width) / 2 + 120
+                y: (detail.height - height) / 2 + 100
+                color: Tokens.withOpacity(Tokens.gold, 0.015)
+            }
+
+            // The page for the selected tab; a new tab builds a new page, which fades in.
+            Loader {
+                id: page
+                objectName: "page"
+                anchors.fill: parent
+                sourceComponent: [homePage, writingPage, settingsPage, helpPage][root.mainWindow.selectedTab]
+                onLoaded: fadeIn.restart()
+                NumberAnimation { id: fadeIn; target: page.item; property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.InOutQuad }
+            }
+
+            NoticeBanner {
+                objectName: "signOutFailure"
+                visible: account.signOutFailure !== ""
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                message: account.signOutFailure
+                tone: Tokens.Error
+                //% "OK"
+                actionTitle: qsTrId("action.ok")
+                hasAction: true
+                onActionTriggered: account.dismissSignOutFailure()
+            }
+        }
+    }
+
+    Component { id: homePage; HomePage { mainWindow: root.mainWindow } }
+    Component { id: writingPage; PendingPage { title: "Writing" } }
+    Component { id: settingsPage; PendingPage { title: "Settings" } }
+    Component { id: helpPage; HelpPage { mainWindow: root.mainWindow } }
+
+    // A tile of the sidebar: its whole 60 x 52 rectangle answers the click.
+    component PageTile: AbstractButton {
+        id: tile
+        property var page
+        property bool selected: false
+
+        objectName: "tile-" + page.label
+        width: 60
+        height: 52
+        hoverEnabled: true
+        ToolTip.visible: hovered
+        ToolTip.text: page.tooltip
+        background: Rectangle {
+            radius: 12
+            color: tile.selected ? Tokens.withOpacity(Tokens.accent, 0.08) : "transparent"
+            Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        }
+        contentItem: Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 3
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 22; height: 22
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        symbol: tile.selected ? tile.page.selectedIcon : tile.page.icon
+                        size: 18
+                        color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                    }
+                }
+                KitText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: tile.page.label
+                    size: 11
+                    font.weight: tile.selected ? Font.DemiBold : Font.Medium
+                    color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+
+// The account panel the main window's account button opens: who is signed in and
+// "Sign Out" behind a confirmation, or, signed out, a button to the sign-in view in a sheet.
+// `account` outlives the popover, so a sign-out that fails after it closed is still told.
+Popup {
+    id: root
+
+    required property AccountPopoverModel account
+
+    width: 310
+    padding: 24
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        radius: 12
+        color: palette.window
+        border.width: 1
+        border.color: Tokens.hairline
+    }
+
+    contentItem: Loader {
+        sourceComponent: root.account.isAuthenticated ? signedInContent : signedOutContent
+    }
+
+    Component {
+        id: signedInContent
+        ColumnLayout {
+            spacing: 20
+            RowLayout {
+                objectName: "accountHeader"
+                Layout.fillWidth: true
+                spacing: 14
+                Rectangle {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    color: Tokens.withOpacity(Tokens.accent, 0.1)
+                    KitText {
+                        objectName: "avatarInitial"
+                        anchors.centerIn: parent
+                        text: root.account.initial
+                        size: 15
+                        font.weight: Font.DemiBold
+                        color: Tokens.accent
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    KitText {
+                        objectName: "accountTitle"
+                        Layout.fillWidth: true
+                        text: root.account.title
+                        size: 14
+                        font.weight: Font.Medium
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                    }
+                    KitText {
+                        objectName: "accountEmail"
+                        visible: root.account.showsEmailLine
+                        Layout.fillWidth: true
+                        text: root.account.emailLine
+                        inkOpacity: 0.55
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+            ZenDivider {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 32
+                color: Tokens.accent
+            }
+            AbstractButton {
+                objectName: "signOutButton"
+                Layout.fillWidth: true
+                implicitHeight: signOutLabel.implicitHeight + 12
+                enabled: !root.account.isSigningOut
+                contentItem: KitText {
+                    id: signOutLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    //% "Sign Out"
+                    text: qsTrId("auth.signOut")
+                    font.weight: Font.Medium
+                    inkOpacity: 0.55
+                }
+                onClicked: confirmation.open()
+            }
+        }
+    }
+
+    Component {
+        id: signedOutContent
+        ColumnLayout {
+            spacing: 20
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 14
+                Rectangle {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    color: Tokens.faintFill
+                    SymbolIcon { anchors.centerIn: parent; symbol: "person.crop.circle"; size: 17; color: Tokens.secondaryInk }
+                }
+                KitText {
+                    objectName: "notSignedIn"
+                    Layout.fillWidth: true
+                    //% "You are not signed in."
+                    text: qsTrId("auth.notSignedIn")
+                    size: 14
+                    inkOpacity: 0.55
+                    wrapMode: Text.WordWrap
+                }
+            }
+            AbstractButton {
+                objectName: "signInButton"
+                Layout.fillWidth: true
+                implicitHeight: signInLabel.implicitHeight + 16
+                background: Rectangle { radius: 10; color: Tokens.accent }
+                contentItem: KitText {
+                    id: signInLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    //% "Sign In"
+                    text: qsTrId("auth.signIn")
+                    font.weight: Font.DemiBold
+                    color: "white"
+                }
+                onClicked: signInSheet.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmation
+        objectName: "signOutConfirmation"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 340
+        //% "Sign Out"
+        title: qsTrId("auth.signOut")
+        contentItem: KitText {
+            //% "Velmo will stop working until you sign in again."
+            text: qsTrId("auth.signOut.warning")
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "cancelSignOut"
+                //% "Cancel"
+                text: qsTrId("action.cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "confirmSignOut"
+                text: qsTrId("auth.signOut")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    confirmation.close()
+                    root.close()
+                    root.account.confirmSignOut()
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: signInSheet
+        objectName: "signInSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 520
+        height: 520
+        padding: 0
+        background: Rectangle { radius: 12; color: palette.window }
+        contentItem: Loader {
+            active: signInSheet.visible
+            sourceComponent: SignInView {
+                signInService: root.account.authManager
+                onSignedIn: signInSheet.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,128 @@
+// Renders the sign-in view in each of its states and the account popover signed in and
+// out into build/pictures/signin-*.png and account-*.png for a person to look at; fails on
+// any QML warning.
+#include "onboarding/SignInViewModel.h"
+#include "ui/kit/Kit.h"
+
+#include "onboarding/SignInFixture.h"
+#include "support/QmlWarnings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+
+Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+class SignInPicturesTest : public SignInFixture {
+public:
+    SignInPicturesTest()
+    {
+        QDir().mkpath(folder);
+        Kit::of(engine);
+    }
+
+    // The sign-in view over `auth`, shown; its view model drives the states.
+    std::unique_ptr<QQuickView> showSignIn(QSize size = {580, 640})
+    {
+        auto view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{"signInService", QVariant::fromValue<QObject *>(auth.get())}});
+        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/SignInView.qml"));
+        view->resize(size);
+        view->show();
+        settle();
+        return view;
+    }
+
+    static SignInViewModel &modelOf(QQuickView &view)
+    {
+        return *qvariant_cast<SignInViewModel *>(view.rootObject()->property("viewModel"));
+    }
+
+    void save(QQuickView &view, const QString &name)
+    {
+        settle();
+        const QImage picture = view.grabWindow();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    QQmlEngine engine;
+    QmlWarnings warnings;
+};
+
+TEST_F(SignInPicturesTest, EveryStateOfTheSignInViewRendersWithoutWarnings)
+{
+    makeAuth();
+    auto view = showSignIn();
+    ASSERT_TRUE(view->rootObject());
+    SignInViewModel &model = modelOf(*view);
+    save(*view, "signin-methods");
+
+    model.signInWithGoogle();
+    waitForBrowser(0);
+    save(*view, "signin-waiting");
+    model.chooseAnotherMethod();
+
+    model.openEmailForm();
+    save(*view, "signin-email-empty");
+    model.setEmail("alice@example.com");
+    model.sendMagicLink();
+    ASSERT_TRUE(waitUntil([&] { return model.magicLinkSent(); }));
+    save(*view, "signin-email-sent");
+
+    authService.http().script("POST", "/auth/v1/otp",
+                              {HttpResponse::json(429, R"({"error_code":"over_email_send_rate_limit","msg":"Email rate limit exceeded"})")});
+    model.sendMagicLink();
+    ASSERT_TRUE(waitUntil([&] { return !model.errorMessage().isEmpty(); }));
+    save(*view, "signin-email-error");
+    view.reset();
+
+    // Without a configured sign-in service the attempt ends at once with the error line.
+    makeAuth(false);
+    auto unconfigured = showSignIn();
+    SignInViewModel &failing = modelOf(*unconfigured);
+    failing.signInWithApple();
+    ASSERT_TRUE(waitUntil([&] { return !failing.errorMessage().isEmpty(); }));
+    save(*unconfigured, "signin-not-configured");
+    unconfigured.reset();
+
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(SignInPicturesTest, TheAccountPopoverSignedOutAndSignedIn)
+{
+    authService.setProfile({{"id", aliceId}, {"display_name", "élise Dupont-Marchetti de la Fontaine"}});
+    makeAuth();
+    const QUrl host = QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("pictures/AccountPopoverHost.qml"));
+    for (const bool signedIn : {false, true}) {
+        if (signedIn)
+            restoreAlicesSession();
+        QQuickView view(&engine, nullptr);
+        view.setInitialProperties({{"authManager", QVariant::fromValue<QObject *>(auth.get())}});
+        view.setSource(host);
+        ASSERT_TRUE(view.rootObject());
+        view.show();
+        settle();
+        auto *popover = view.rootObject()->findChild<QObject *>("popover");
+        ASSERT_TRUE(popover);
+        QMetaObject::invokeMethod(popover, "open");
+        settle();
+        EXPECT_TRUE(popover->property("visible").toBool());
+        save(view, signedIn ? "account-signed-in" : "account-signed-out");
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+} // namespace
