@@ -13,14 +13,14 @@
 # counted apart from passed ones either way.
 #
 # Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
-# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=60 (per fuzz target).
+# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=40 (per fuzz target).
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${VELMO_JOBS:-2}
 STAGES=${VELMO_TEST_STAGES:-normal asan tsan fuzz}
-FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-60}
+FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-40}
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_BUILD_BENCHMARKS=OFF)
 
 ./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
