@@ -34,6 +34,10 @@ const QString languagesPath = QStringLiteral("/api/output-languages");
 
 class AppCompositionTest : public ::testing::Test {
 protected:
+    // A window the shell released goes with the event loop's deferred deletes, which no
+    // loop here runs at the right level: they are sent by hand, so nothing outlives the test.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     AppCompositionTest()
     {
         auth.addUser({aliceId, "alice@example.com", {}});
