@@ -246,12 +246,7 @@ public:
         catalog->setDevices(devices);
         catalog->setDefaultInput(devices[0]);
         microphones->setDevices({{{"usb-a", "Mic A"}}, {{"usb-b", "Mic B"}}}, QStringLiteral("usb-a"));
-        backend.route("POST", "/api/realtime/session", [this](const HttpRequest &) {
-            const QJsonObject grant{{"url", "wss://asr.test/ws/asr/doubao?token=a&t=1"},
-                                    {"expiresAt", clock.now().toSecsSinceEpoch() + 600},
-                                    {"provider", "doubao"}};
-            return HttpResponse::json(200, QJsonDocument(grant).toJson());
-        });
+        answerGrants(false);
         driver = std::make_unique<Orchestrator>(OrchestratorServices{
             .appState = appState,
             .preferences = store,
@@ -293,6 +288,19 @@ public:
         // already queued there: none of them runs once the clock and the service are gone.
         waitUntil([&] { return microphones->liveStreamCount() == 0; });
         settle();
+    }
+
+    // The backend grants the Doubao recogniser; `held` keeps the answer until releaseHeld().
+    void answerGrants(bool held)
+    {
+        backend.route("POST", "/api/realtime/session", [this, held](const HttpRequest &) {
+            const QJsonObject grant{{"url", "wss://asr.test/ws/asr/doubao?token=a&t=1"},
+                                    {"expiresAt", clock.now().toSecsSinceEpoch() + 600},
+                                    {"provider", "doubao"}};
+            HttpResponse response = HttpResponse::json(200, QJsonDocument(grant).toJson());
+            response.hold = held;
+            return response;
+        });
     }
 
     static QCoro::Task<void> scriptedSession(OrchestratorRef self, SessionRequest request, CancellationToken token,

@@ -64,18 +64,6 @@ public:
     // A report still on its way would outlive the backend and the clock it uses.
     void TearDown() override { ASSERT_TRUE(waitUntil([&] { return !pipeline->isReporting(); })); }
 
-    // The recogniser's grant, as the rig's backend answers it; `held` until releaseHeld().
-    void answerGrants(bool held)
-    {
-        backend.route("POST", "/api/realtime/session", [this, held](const HttpRequest &) {
-            const QJsonObject grant{{"url", "wss://asr.test/ws/asr/doubao?token=a&t=1"},
-                                    {"expiresAt", clock.now().toSecsSinceEpoch() + 600},
-                                    {"provider", "doubao"}};
-            HttpResponse response = HttpResponse::json(200, QJsonDocument(grant).toJson());
-            response.hold = held;
-            return response;
-        });
-    }
     void answerTextRequests(HttpResponse response)
     {
         backend.route("POST", "/api/text/process", [response](const HttpRequest &) { return response; });

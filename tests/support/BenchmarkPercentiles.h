@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ inline std::optional<Percentiles> reportPercentiles(benchmark::State &state, std
         state.counters["p99_" + unit] = figures->p99;
     }
     return figures;
+}
+
+inline double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // True when a service the benchmark needs is `missing`: an error in CI, where the test

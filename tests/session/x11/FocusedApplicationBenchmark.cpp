@@ -15,11 +15,6 @@ using namespace Velmo::Testing;
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void SelectionAndContextAtSessionStart(benchmark::State &state)
 {
     if (missingService(state, missingDesktop()))

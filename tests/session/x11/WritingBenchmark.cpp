@@ -20,11 +20,6 @@ using namespace Velmo::Testing;
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::chrono::microseconds processorTime()
 {
     rusage usage{};
