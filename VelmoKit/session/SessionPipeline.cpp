@@ -162,16 +162,18 @@ void SessionPipeline::deliver(Session &session, const QString &text, const QStri
         return;
     }
     driver->endSession(session.id());
+    // A text without words counts for nothing and is not reported.
+    const int words = UsageReporter::countWords(text);
+    if (words < 1)
+        return;
     if (m_services.wordsInserted)
-        m_services.wordsInserted(UsageReporter::countWords(text));
+        m_services.wordsInserted(words);
     postUsageReport(text, mode, task);
 }
 
 // Fire and forget: not awaited, not cancelled with the session; a failure is dropped.
 void SessionPipeline::postUsageReport(const QString &text, const QString &mode, const QString &task)
 {
-    if (UsageReporter::countWords(text) < 1)
-        return;
     std::erase_if(m_usageReports, [](const TaskHandle<void> &report) { return report.isFinished(); });
     m_usageReports.push_back(spawnTask(Executor::main(), [backend = &m_services.backend, reported = m_services.wordsUsedReported,
                                                           text, mode, task](CancellationToken token) -> QCoro::Task<void> {
