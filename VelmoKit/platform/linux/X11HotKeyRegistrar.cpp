@@ -22,7 +22,7 @@ public:
 private:
     void handle(const xcb_generic_event_t *event)
     {
-        const X11KeyGrab::Change change = m_grab->follow(event, false);
+        const X11KeyGrab::Change change = m_grab->follow(event);
         if (change.kind == X11KeyGrab::Change::Kind::none)
             return;
         // Repeats of the held key are further presses; the owner's latch ignores them. The
@@ -60,7 +60,8 @@ std::unique_ptr<HotKeyRegistration> X11HotKeyRegistrar::registerHotKey(PhysicalK
         m_failureReason = qtTrId("hotkey.error.keyMissing");
         return nullptr;
     }
-    auto grab = X11KeyGrab::grab(m_connection, keycodes, withLockStates(*m_connection, modifier));
+    auto grab = X11KeyGrab::grab(m_connection, keycodes, withLockStates(*m_connection, modifier),
+                                 X11KeyGrab::Hold::keepGrab);
     if (!grab) {
         m_failureReason = keyAlreadyTakenReason();
         return nullptr;

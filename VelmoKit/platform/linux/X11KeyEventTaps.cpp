@@ -23,7 +23,7 @@ public:
 private:
     void handle(const xcb_generic_event_t *event)
     {
-        const X11KeyGrab::Change change = m_grab->follow(event, true);
+        const X11KeyGrab::Change change = m_grab->follow(event);
         if (change.kind == X11KeyGrab::Change::Kind::none)
             return;
         const auto kind = change.kind == X11KeyGrab::Change::Kind::pressed ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
@@ -59,7 +59,7 @@ std::unique_ptr<KeyEventTap> X11KeyEventTaps::createTap(PhysicalKey key, KeyEven
         m_failureReason = qtTrId("hotkey.error.keyMissing");
         return nullptr;
     }
-    auto grab = X11KeyGrab::grab(m_connection, keycodes, {XCB_MOD_MASK_ANY});
+    auto grab = X11KeyGrab::grab(m_connection, keycodes, {XCB_MOD_MASK_ANY}, X11KeyGrab::Hold::handBack);
     if (!grab) {
         m_failureReason = keyAlreadyTakenReason();
         return nullptr;

@@ -7,7 +7,7 @@ namespace Velmo {
 
 std::unique_ptr<X11KeyGrab> X11KeyGrab::grab(std::shared_ptr<X11Connection> connection,
                                              const std::vector<xcb_keycode_t> &keycodes,
-                                             const std::vector<uint16_t> &modifierStates)
+                                             const std::vector<uint16_t> &modifierStates, Hold hold)
 {
     std::vector<Grab> grabs;
     std::vector<xcb_void_cookie_t> checks;
@@ -26,32 +26,34 @@ std::unique_ptr<X11KeyGrab> X11KeyGrab::grab(std::shared_ptr<X11Connection> conn
         }
     }
     connection->dispatchSoon();
-    auto result = std::unique_ptr<X11KeyGrab>(new X11KeyGrab(std::move(connection), std::move(grabs)));
+    auto result = std::unique_ptr<X11KeyGrab>(new X11KeyGrab(std::move(connection), std::move(grabs), hold));
     if (refused)
         return nullptr; // gives back the grabs that were made
     return result;
 }
 
-X11KeyGrab::X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs)
+X11KeyGrab::X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs, Hold hold)
     : m_connection(std::move(connection))
     , m_grabs(std::move(grabs))
+    , m_readsRawRelease(hold == Hold::handBack && m_connection->xinputOpcode() != 0)
 {
-    m_connection->retainRawKeyEvents();
+    if (m_readsRawRelease)
+        m_connection->retainRawKeyEvents();
 }
 
 X11KeyGrab::~X11KeyGrab()
 {
     for (const Grab &grab : m_grabs)
         m_connection->releaseGrab(grab.keycode, grab.modifiers);
-    m_connection->releaseRawKeyEvents();
+    if (m_readsRawRelease)
+        m_connection->releaseRawKeyEvents();
 }
 
-X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event, bool handBack)
+X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
 {
-    const bool rawInput = handBack && m_connection->xinputOpcode() != 0;
     if (const xcb_key_press_event_t *key = grabbedKeyEvent(event)) {
         const bool press = (key->response_type & 0x7f) == XCB_KEY_PRESS;
-        if (press && rawInput) {
+        if (press && m_readsRawRelease) {
             xcb_ungrab_keyboard(m_connection->xcb(), XCB_CURRENT_TIME);
             xcb_flush(m_connection->xcb());
         }
@@ -61,12 +63,12 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event, bool han
             m_held = key->detail;
             return {Change::Kind::pressed, key->state};
         }
-        if (rawInput || m_held != key->detail)
+        if (m_readsRawRelease || m_held != key->detail)
             return {}; // the raw release says it
         m_held.reset();
         return {Change::Kind::released, key->state};
     }
-    const auto raw = m_connection->rawKeyEvent(event);
+    const auto raw = m_readsRawRelease ? m_connection->rawKeyEvent(event) : std::nullopt;
     if (!raw || raw->pressed || m_held != raw->keycode || m_connection->isSyntheticEcho())
         return {};
     m_held.reset();

@@ -14,10 +14,17 @@ namespace Velmo {
 
 class X11KeyGrab final {
 public:
+    // How a held key keeps the keyboard. A grab keeps it until its key is up, and the
+    // focused window reads that as losing the focus (its selection, fields and paste target
+    // go with it). `handBack` returns the keyboard at the press and reads the release from
+    // raw input: for lone modifier keys, which do not repeat. A key that repeats (Space)
+    // keeps the grab, or its repeats would type into the focused window once the modifier
+    // is up. Without XInput the grab always stays and its own release counts.
+    enum class Hold { handBack, keepGrab };
     // Null when the server refused any of the grabs.
     static std::unique_ptr<X11KeyGrab> grab(std::shared_ptr<X11Connection> connection,
                                             const std::vector<xcb_keycode_t> &keycodes,
-                                            const std::vector<uint16_t> &modifierStates);
+                                            const std::vector<uint16_t> &modifierStates, Hold hold);
     ~X11KeyGrab();
     X11KeyGrab(const X11KeyGrab &) = delete;
     X11KeyGrab &operator=(const X11KeyGrab &) = delete;
@@ -30,24 +37,20 @@ public:
         enum class Kind { none, pressed, released } kind = Kind::none;
         uint16_t state = 0; // the core modifier state of a press
     };
-    // What `event` means for the grabbed keys; our own synthetic lifts of a key mean
-    // nothing. A grab keeps the keyboard until its key is up, and the focused window reads
-    // that as losing the focus (its selection, fields and paste target go with it). With
-    // `handBack` the keyboard is returned at the press and the release is read from raw
-    // input: for lone modifier keys, which do not repeat. A key that repeats (Space) keeps
-    // the grab, or its repeats would type into the focused window once the modifier is up.
-    // Without XInput the grab always stays and its own release counts.
-    Change follow(const xcb_generic_event_t *event, bool handBack);
+    // What `event` means for the grabbed keys; our own synthetic lifts of a key mean nothing.
+    Change follow(const xcb_generic_event_t *event);
 
 private:
     struct Grab {
         xcb_keycode_t keycode;
         uint16_t modifiers;
     };
-    X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs);
+    X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs, Hold hold);
 
     std::shared_ptr<X11Connection> m_connection;
     std::vector<Grab> m_grabs;
+    // Hands the keyboard back at the press and hears the release as raw input.
+    const bool m_readsRawRelease;
     std::optional<xcb_keycode_t> m_held;
 };
 
