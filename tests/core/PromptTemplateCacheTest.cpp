@@ -11,16 +11,16 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString templatePath = "/api/prompt/template";
-using Cache = PromptTemplateCache;
+using TemplateCache = PromptTemplateCache;
 
 class PromptTemplateCacheTest : public BackendCacheTest {
 protected:
-    Cache cache{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return baseURL; }, .clock = &clock}};
+    TemplateCache cache{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return baseURL; }, .clock = &clock}};
 
     // A stored template; a null QVariant leaves that key out.
     void seed(QVariant text, QVariant version, QVariant etag, QVariant fetchedAt)
     {
-        storeValues({{Cache::cacheKey, text}, {Cache::versionKey, version}, {Cache::etagKey, etag}, {Cache::fetchedAtKey, fetchedAt}});
+        storeValues({{TemplateCache::cacheKey, text}, {TemplateCache::versionKey, version}, {TemplateCache::etagKey, etag}, {TemplateCache::fetchedAtKey, fetchedAt}});
     }
 
     void refresh(bool force = false)
@@ -111,10 +111,10 @@ TEST_F(PromptTemplateCacheTest, FullAnswerStoresAllFourKeysFromItsOwnRequest)
     EXPECT_EQ(sent.header("authorization"), "Bearer token-1");
     for (const char *absent : {"if-none-match", "cache-control", "pragma", "x-client-version", "x-client-platform"})
         EXPECT_FALSE(sent.headers.contains(absent)) << absent;
-    EXPECT_EQ(store.values(), (QVariantMap{{Cache::cacheKey, "Polish {{text}}"},
-                                           {Cache::etagKey, "e1"},
-                                           {Cache::versionKey, "2026-05-20-a"},
-                                           {Cache::fetchedAtKey, now()}}));
+    EXPECT_EQ(store.values(), (QVariantMap{{TemplateCache::cacheKey, "Polish {{text}}"},
+                                           {TemplateCache::etagKey, "e1"},
+                                           {TemplateCache::versionKey, "2026-05-20-a"},
+                                           {TemplateCache::fetchedAtKey, now()}}));
     EXPECT_EQ(cache.cachedTemplate(), "Polish {{text}}");
 
     // Signed out: still fetched, without a token.
@@ -129,8 +129,8 @@ TEST_F(PromptTemplateCacheTest, NotModifiedOnlyMovesTheFetchTime)
     seed("T", "2026-05-15-d", "e1", dayAndAHourAgo);
     answer(HttpResponse::json(304, ""));
     refresh();
-    EXPECT_EQ(store.values(), (QVariantMap{{Cache::cacheKey, "T"}, {Cache::etagKey, "e1"}, {Cache::versionKey, "2026-05-15-d"},
-                                           {Cache::fetchedAtKey, now()}}));
+    EXPECT_EQ(store.values(), (QVariantMap{{TemplateCache::cacheKey, "T"}, {TemplateCache::etagKey, "e1"}, {TemplateCache::versionKey, "2026-05-15-d"},
+                                           {TemplateCache::fetchedAtKey, now()}}));
     EXPECT_FALSE(cache.isStale());
 }
 
@@ -140,7 +140,7 @@ TEST_F(PromptTemplateCacheTest, ErrorStatusDropsOnlyTheTagAndKeepsServing)
     seed("T", "2026-05-15-d", "e1", stale);
     answer(HttpResponse::json(500, R"({"error":"boom"})"));
     refresh();
-    EXPECT_EQ(store.values(), (QVariantMap{{Cache::cacheKey, "T"}, {Cache::versionKey, "2026-05-15-d"}, {Cache::fetchedAtKey, stale}}));
+    EXPECT_EQ(store.values(), (QVariantMap{{TemplateCache::cacheKey, "T"}, {TemplateCache::versionKey, "2026-05-15-d"}, {TemplateCache::fetchedAtKey, stale}}));
     EXPECT_EQ(cache.cachedTemplate(), "T");
 
     answer(HttpResponse::json(304, ""));
@@ -153,15 +153,15 @@ TEST_F(PromptTemplateCacheTest, MissingTagOrVersionKeepsWhatWasStored)
     seed("T", "2026-05-15-d", "e1", now() - 90000);
     answer(HttpResponse::json(200, R"({"template":"T2","version":7})"));
     refresh();
-    EXPECT_EQ(store.object(Cache::etagKey), "e1");
+    EXPECT_EQ(store.object(TemplateCache::etagKey), "e1");
     EXPECT_EQ(cache.cachedTemplate(), "T2");
 
     // A template without any version ever stored is kept but not served, so each
     // unforced refresh asks again.
-    store.remove(Cache::versionKey);
+    store.remove(TemplateCache::versionKey);
     answer(HttpResponse::json(200, R"({"template":"T3"})"));
     refresh();
-    EXPECT_EQ(store.object(Cache::cacheKey), "T3");
+    EXPECT_EQ(store.object(TemplateCache::cacheKey), "T3");
     EXPECT_EQ(cache.cachedTemplate(), std::nullopt);
     server.clearRequests();
     refresh();
@@ -170,8 +170,8 @@ TEST_F(PromptTemplateCacheTest, MissingTagOrVersionKeepsWhatWasStored)
 
 TEST_F(PromptTemplateCacheTest, UnusableAnswersAndFailuresChangeNothing)
 {
-    const QVariantMap before{{Cache::cacheKey, "T"}, {Cache::etagKey, "e1"}, {Cache::versionKey, "2026-05-15-d"},
-                             {Cache::fetchedAtKey, now() - 90000}};
+    const QVariantMap before{{TemplateCache::cacheKey, "T"}, {TemplateCache::etagKey, "e1"}, {TemplateCache::versionKey, "2026-05-15-d"},
+                             {TemplateCache::fetchedAtKey, now() - 90000}};
     const std::pair<const char *, HttpResponse> cases[] = {
         {"malformed JSON", HttpResponse::json(200, R"({"template":)")},
         {"array", HttpResponse::json(200, R"(["template"])")},

@@ -13,7 +13,7 @@ using namespace Velmo;
 
 namespace {
 
-QJsonObject json(const char *text)
+QJsonObject messageJson(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -69,12 +69,12 @@ TEST(RealtimeEventMessage, ReadsObjectsFromTextAndUtf8BinaryFramesAndRefusesEver
 
 TEST(RealtimeEventMessage, FieldsOfAnotherTypeReadAsAbsent)
 {
-    const auto event = json(R"({"type":5,"text":["a"],"error":{"message":7}})");
+    const auto event = messageJson(R"({"type":5,"text":["a"],"error":{"message":7}})");
     EXPECT_EQ(realtimeEventType(event), QString());
     EXPECT_EQ(jsonText(event, "text"), std::nullopt);
     EXPECT_EQ(realtimeErrorMessage(event), std::nullopt);
-    EXPECT_EQ(realtimeErrorMessage(json(R"({"error":"boom"})")), std::nullopt);
-    EXPECT_EQ(realtimeErrorMessage(json(R"({"error":{"message":"boom"}})")), QStringLiteral("boom"));
+    EXPECT_EQ(realtimeErrorMessage(messageJson(R"({"error":"boom"})")), std::nullopt);
+    EXPECT_EQ(realtimeErrorMessage(messageJson(R"({"error":{"message":"boom"}})")), QStringLiteral("boom"));
 }
 
 TEST(RealtimeEventMessage, ClientEventsCarryAFreshUpperCaseIdAndAreCompact)
@@ -98,20 +98,20 @@ TEST(RealtimeEventMessage, ClientEventsCarryAFreshUpperCaseIdAndAreCompact)
 TEST(RealtimeEventMessage, SessionUpdatesOfBothProtocols)
 {
     const auto asr = sentObject(qwenSessionUpdateEvent());
-    EXPECT_EQ(asr, json(R"({"event_id":"event_session_update","type":"session.update","session":
+    EXPECT_EQ(asr, messageJson(R"({"event_id":"event_session_update","type":"session.update","session":
         {"modalities":["text"],"input_audio_format":"pcm","sample_rate":16000,"turn_detection":null}})"));
 
     auto omni = sentObject(omniSessionUpdateEvent(QStringLiteral("Write \"well\".\nBe brief.")));
     EXPECT_TRUE(omni.take("event_id").toString().startsWith("event_"));
-    EXPECT_EQ(omni, json(R"({"type":"session.update","session":{"modalities":["text"],"input_audio_format":"pcm",
+    EXPECT_EQ(omni, messageJson(R"({"type":"session.update","session":{"modalities":["text"],"input_audio_format":"pcm",
         "instructions":"Write \"well\".\nBe brief.","turn_detection":null,"temperature":0}})"));
 
     auto plain = sentObject(omniResponseCreateEvent(std::nullopt));
     plain.remove("event_id");
-    EXPECT_EQ(plain, json(R"({"type":"response.create"})"));
+    EXPECT_EQ(plain, messageJson(R"({"type":"response.create"})"));
     auto withOverride = sentObject(omniResponseCreateEvent(QStringLiteral("X")));
     withOverride.remove("event_id");
-    EXPECT_EQ(withOverride, json(R"({"type":"response.create","response":{"modalities":["text"],"instructions":"X"}})"));
+    EXPECT_EQ(withOverride, messageJson(R"({"type":"response.create","response":{"modalities":["text"],"instructions":"X"}})"));
 }
 
 TEST(RealtimeEventMessage, HandshakeReadsOfBothClients)
@@ -137,7 +137,7 @@ TEST(RealtimeEventMessage, HandshakeReadsOfBothClients)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.event);
-        const auto event = json(c.event);
+        const auto event = messageJson(c.event);
         QString created, updatedError;
         bool updated = false;
         try {
@@ -196,7 +196,7 @@ TEST(QwenRealtimeEvents, StreamEventsBuildTheTranscript)
         QwenTranscript transcript;
         QwenStreamEventEffect effect;
         for (const char *event : c.events)
-            effect = applyQwenStreamEvent(transcript, json(event));
+            effect = applyQwenStreamEvent(transcript, messageJson(event));
         EXPECT_EQ(transcript.finalText(), c.finalText);
         EXPECT_EQ(effect.kind == QwenStreamEventEffect::Kind::failed ? effect.errorMessage : QString(), c.lastError);
         EXPECT_EQ(effect.kind == QwenStreamEventEffect::Kind::finished, c.finished);

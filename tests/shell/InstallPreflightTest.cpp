@@ -11,10 +11,10 @@ using namespace Velmo;
 
 namespace {
 
-const QString app = QStringLiteral("app.velmo.Velmo");
+const QString appId = QStringLiteral("app.velmo.Velmo");
 const QString destination = QStringLiteral("/home/u/.local/share/app.velmo.Velmo/Velmo Rire");
 
-InstallFacts facts(QString current, QMap<QString, QString> environment = {}, QString identifier = app)
+InstallFacts facts(QString current, QMap<QString, QString> environment = {}, QString identifier = appId)
 {
     InstallFacts f;
     f.environment = std::move(environment);
@@ -62,14 +62,14 @@ TEST(InstallPreflight, DecisionTable)
         {"a download folder", facts("/home/u/Downloads/Velmo Rire"), true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(makeInstallContext(c.facts, app).has_value(), c.installs) << c.name;
+        EXPECT_EQ(makeInstallContext(c.facts, appId).has_value(), c.installs) << c.name;
 
     // In its place through a symbolic link: the resolved paths are equal.
     InstallFacts linked = facts(destination);
     linked.destinationBundlePath = "/home/u/link/Velmo Rire";
-    EXPECT_FALSE(makeInstallContext(linked, app));
+    EXPECT_FALSE(makeInstallContext(linked, appId));
     // The forced context carries the running bundle's own identifier.
-    EXPECT_EQ(makeInstallContext(facts(onImage, {{"VELMO_INSTALL_PREFLIGHT_FORCE", "1"}}, "org.example.other"), app)
+    EXPECT_EQ(makeInstallContext(facts(onImage, {{"VELMO_INSTALL_PREFLIGHT_FORCE", "1"}}, "org.example.other"), appId)
                   ->bundleIdentifier,
               "org.example.other");
 }
@@ -87,7 +87,7 @@ TEST(InstallPreflight, VolumeAndImageTheBundleCameFrom)
         {"/home/u/Downloads/Velmo Rire", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
-        const auto context = makeInstallContext(facts(c.bundle), app);
+        const auto context = makeInstallContext(facts(c.bundle), appId);
         ASSERT_TRUE(context) << c.bundle.toStdString();
         EXPECT_EQ(context->mountedVolumePath, c.volume) << c.bundle.toStdString();
         EXPECT_EQ(context->volumeDevice, c.device) << c.bundle.toStdString();

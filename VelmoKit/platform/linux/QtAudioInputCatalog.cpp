@@ -14,7 +14,7 @@ bool isBuiltInSource(const QString &id)
     return id.startsWith(QLatin1String("alsa_input.pci-")) || id.startsWith(QLatin1String("alsa_input.platform-"));
 }
 
-AudioInputDescription describe(const QAudioDevice &device)
+AudioInputDescription describeInput(const QAudioDevice &device)
 {
     AudioInputDescription description;
     description.uid = QString::fromUtf8(device.id());
@@ -35,7 +35,7 @@ QList<AudioInputDescription> QtAudioInputCatalog::captureDevices() const
 {
     QList<AudioInputDescription> devices;
     for (const auto &device : QMediaDevices::audioInputs())
-        devices << describe(device);
+        devices << describeInput(device);
     return devices;
 }
 
@@ -44,7 +44,7 @@ std::optional<AudioInputDescription> QtAudioInputCatalog::defaultInput() const
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
         return std::nullopt;
-    return describe(device);
+    return describeInput(device);
 }
 
 } // namespace Velmo

@@ -17,7 +17,7 @@ std::optional<QAudioDevice> findInput(const QString &uid)
     return std::nullopt;
 }
 
-MicrophoneDevice describe(const QAudioDevice &device)
+MicrophoneDevice describeMicrophone(const QAudioDevice &device)
 {
     return {QString::fromUtf8(device.id()), device.description()};
 }
@@ -57,7 +57,7 @@ private:
 std::optional<MicrophoneDevice> QtMicrophoneBackend::device(const QString &uid)
 {
     if (auto device = findInput(uid))
-        return describe(*device);
+        return describeMicrophone(*device);
     return std::nullopt;
 }
 
@@ -66,7 +66,7 @@ std::optional<MicrophoneDevice> QtMicrophoneBackend::defaultDevice()
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull())
         return std::nullopt;
-    return describe(device);
+    return describeMicrophone(device);
 }
 
 std::unique_ptr<MicrophoneStream> QtMicrophoneBackend::open(const MicrophoneDevice &device, DataHandler onData)

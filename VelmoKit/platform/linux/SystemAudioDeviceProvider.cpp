@@ -11,7 +11,7 @@ namespace Velmo {
 
 namespace {
 
-CoreAudioDeviceSnapshot describe(const QAudioDevice &device, bool isInput)
+CoreAudioDeviceSnapshot describeDevice(const QAudioDevice &device, bool isInput)
 {
     auto &registry = QtAudioDeviceRegistry::instance();
     CoreAudioDeviceSnapshot snapshot;
@@ -72,9 +72,9 @@ AudioRouteSnapshot SystemAudioDeviceProvider::snapshot()
 {
     AudioRouteSnapshot snapshot;
     for (const auto &device : QMediaDevices::audioInputs())
-        snapshot.devices << describe(device, true);
+        snapshot.devices << describeDevice(device, true);
     for (const auto &device : QMediaDevices::audioOutputs())
-        snapshot.devices << describe(device, false);
+        snapshot.devices << describeDevice(device, false);
 
     const auto listedUID = [&](const QAudioDevice &device) -> std::optional<QString> {
         if (device.isNull())
