@@ -63,28 +63,26 @@ void SettingsPageModel::attach()
 {
     cancelTimer(m_pollTimer);
     cancelTimer(m_detectionTimer);
-    if (m_attachedTo)
-        disconnect(&m_attachedTo->appState(), nullptr, this, nullptr);
-    if (m_attachedServices) {
-        disconnect(&m_attachedServices->profileSaver, nullptr, this, nullptr);
-        disconnect(&m_attachedServices->audioInputs, nullptr, this, nullptr);
-    }
+    for (const QMetaObject::Connection &connection : std::exchange(m_attachments, {}))
+        disconnect(connection);
     m_attachedTo = mainWindow();
-    m_attachedServices = services();
     m_clock = m_attachedTo ? &m_attachedTo->clock() : nullptr;
     if (!m_attachedTo)
         return;
     for (auto detection : {&AppState::lastDetectedHotkeyAtChanged, &AppState::lastDetectedHotkeyModeChanged,
                            &AppState::hotkeyModeChanged})
-        connect(&m_attachedTo->appState(), detection, this, &SettingsPageModel::scheduleDetectionExpiry);
+        m_attachments.append(
+            connect(&m_attachedTo->appState(), detection, this, &SettingsPageModel::scheduleDetectionExpiry));
     scheduleDetectionExpiry();
     if (const SettingsServices *page = services()) {
         // Loading the name is not an edit: it sends nothing.
         m_profileName = page->profileSaver.currentName();
         page->profileSaver.pageOpened();
-        connect(&page->profileSaver, &ProfileNameSaver::statusChanged, this, &SettingsPageModel::profileChanged);
-        connect(&page->audioInputs, &AudioInputManager::availableDevicesChanged, this, &MainPageModel::changed);
-        connect(&page->audioInputs, &AudioInputManager::defaultInputDeviceUIDChanged, this, &MainPageModel::changed);
+        m_attachments
+            << connect(&page->profileSaver, &ProfileNameSaver::statusChanged, this, &SettingsPageModel::profileChanged)
+            << connect(&page->audioInputs, &AudioInputManager::availableDevicesChanged, this, &MainPageModel::changed)
+            << connect(&page->audioInputs, &AudioInputManager::defaultInputDeviceUIDChanged, this,
+                       &MainPageModel::changed);
         Q_EMIT profileChanged();
     }
     if (m_shown) {

@@ -124,7 +124,8 @@ private:
     void cancelTimer(std::uint64_t &timer);
 
     QPointer<MainWindowModel> m_attachedTo;
-    const SettingsServices *m_attachedServices = nullptr;
+    // What attach() connected, undone when another window's model arrives.
+    QList<QMetaObject::Connection> m_attachments;
     Clock *m_clock = nullptr;
     QString m_profileName;
     bool m_shown = true;
