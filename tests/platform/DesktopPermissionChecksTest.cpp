@@ -41,12 +41,13 @@ TEST(DesktopPermissionChecks, AccessibilityFollowsTheBusesEnabledFlag)
     ASSERT_EQ(before.type(), QDBusMessage::ReplyMessage) << before.errorMessage().toStdString();
     const bool wasEnabled = before.arguments().value(0).value<QDBusVariant>().variant().toBool();
 
+    // On, then back to the run's own value (off on a fresh bus), so tests running beside
+    // this one never see the bus switched off when it was on.
     const DesktopPermissionChecks checks(nullptr);
-    for (bool enabled : {true, false}) {
+    for (bool enabled : {true, wasEnabled}) {
         a11yStatusCall("Set", {QVariant::fromValue(QDBusVariant(enabled))});
         EXPECT_EQ(checks.accessibilityTrusted(), enabled) << enabled;
     }
-    a11yStatusCall("Set", {QVariant::fromValue(QDBusVariant(wasEnabled))});
 }
 
 } // namespace
