@@ -74,6 +74,14 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .wordsUsedReported = [this](qint64 wordsUsed) { m_appState.setWeeklyWordCount(wordsUsed); },
       }))
     , m_updater(updaterOf(m_platform))
+    , m_profileSaver(m_auth, *m_platform.clock)
+    , m_settingsServices{.profileSaver = m_profileSaver,
+                         .audioInputs = m_audioInputs,
+                         .permissions = *m_platform.permissions,
+                         .accessibilitySettings = *m_platform.accessibilitySettingsPane,
+                         .canCheckForUpdates = [this] { return m_updater.canCheckForUpdates(); },
+                         .checkForUpdates = [this] { m_updater.checkForUpdates(); },
+                         .version = QStringLiteral(VELMO_VERSION)}
     , m_mainWindow(m_appState, m_auth, *m_platform.clock, *m_platform.urlOpener)
     , m_windows(*m_platform.preferences, *m_platform.activation, &m_auth)
     , m_delegate({
@@ -91,6 +99,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .runInstallerPreflight = [this] { return runInstallerPreflight(); },
       })
 {
+    m_mainWindow.setSettingsServices(&m_settingsServices);
     useRealViews();
     wireReactions();
 }

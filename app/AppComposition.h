@@ -21,6 +21,8 @@
 #include "session/AccessibilityService.h"
 #include "session/SessionPipeline.h"
 #include "main/MainWindowModel.h"
+#include "main/ProfileNameSaver.h"
+#include "main/SettingsServices.h"
 #include "shell/AppDelegate.h"
 #include "shell/InstallerCoordinator.h"
 #include "shell/QuickShellWindows.h"
@@ -89,6 +91,9 @@ private:
     // The sessions' bodies: dictation, commands and Rire Mode.
     std::shared_ptr<SessionPipeline> m_pipeline;
     UpdaterManager m_updater;
+    // The Settings page's services; the name saver outlives the page.
+    ProfileNameSaver m_profileSaver;
+    SettingsServices m_settingsServices;
     MainWindowModel m_mainWindow;
     QuickShellWindows m_windows;
     std::unique_ptr<TrayMenu> m_tray;

@@ -29,8 +29,8 @@ PlatformServices systemPlatform()
     platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
     // No per-application Dock policy on this desktop: the choice is kept, nothing else.
     platform.activation = std::make_unique<RecordedApplicationActivation>();
-    platform.permissions = std::make_unique<DesktopPermissionChecks>();
     platform.audioInputs = std::make_shared<QtAudioInputCatalog>();
+    platform.permissions = std::make_unique<DesktopPermissionChecks>(platform.audioInputs);
     platform.audio = systemAudioDependencies();
     platform.webSockets = std::make_shared<QtWebSocketFactory>();
     platform.clock = &Clock::system();

@@ -15,6 +15,7 @@ namespace Velmo {
 class AppState;
 class AuthManager;
 class Clock;
+struct SettingsServices;
 class UrlOpener;
 
 class MainWindowModel : public QObject {
@@ -36,6 +37,9 @@ public:
     AppState &appState() const { return m_appState; }
     Clock &clock() const { return m_clock; }
     UrlOpener &urlOpener() const { return m_urlOpener; }
+    // What the Settings page needs besides AppState; none leaves its services out.
+    const SettingsServices *settingsServices() const { return m_settingsServices; }
+    void setSettingsServices(const SettingsServices *services) { m_settingsServices = services; }
 
     // Each page as {tab, label, tooltip, icon, selectedIcon}, in sidebar order.
     QVariantList pages() const;
@@ -58,6 +62,7 @@ private:
     AuthManager &m_auth;
     Clock &m_clock;
     UrlOpener &m_urlOpener;
+    const SettingsServices *m_settingsServices = nullptr;
 };
 
 } // namespace Velmo

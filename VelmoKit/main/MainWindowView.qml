@@ -178,7 +178,7 @@ Rectangle {
 
     Component { id: homePage; HomePage { mainWindow: root.mainWindow } }
     Component { id: writingPage; PendingPage { title: "Writing" } }
-    Component { id: settingsPage; PendingPage { title: "Settings" } }
+    Component { id: settingsPage; SettingsPage { mainWindow: root.mainWindow } }
     Component { id: helpPage; HelpPage { mainWindow: root.mainWindow } }
 
     // A tile of the sidebar: its whole 60 x 52 rectangle answers the click.

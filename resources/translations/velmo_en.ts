@@ -571,5 +571,205 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message id="settings.hotkey.registering">
+        <source>Registering %1…</source>
+        <translation>Registering %1…</translation>
+    </message>
+    <message id="settings.hotkey.registered">
+        <source>%1 is registered. Hold it now to try Velmo Rire.</source>
+        <translation>%1 is registered. Hold it now to try Velmo Rire.</translation>
+    </message>
+    <message id="settings.hotkey.unconfirmed">
+        <source>Couldn't confirm this shortcut. Try another shortcut or recheck Accessibility permission.</source>
+        <translation>Couldn't confirm this shortcut. Try another shortcut or recheck Accessibility permission.</translation>
+    </message>
+    <message id="settings.hotkey.selected">
+        <source>%1 selected. Waiting for registration feedback…</source>
+        <translation>%1 selected. Waiting for registration feedback…</translation>
+    </message>
+    <message id="settings.hotkey.detected">
+        <source>%1 detected. You're ready to use Velmo Rire.</source>
+        <translation>%1 detected. You're ready to use Velmo Rire.</translation>
+    </message>
+    <message id="permission.ready.subtitle">
+        <source>Ready for voice input and text insertion</source>
+        <translation>Ready for voice input and text insertion</translation>
+    </message>
+    <message id="permission.microphone.settings.subtitle">
+        <source>Connect a microphone or turn one on in your sound settings, then recheck</source>
+        <translation>Connect a microphone or turn one on in your sound settings, then recheck</translation>
+    </message>
+    <message id="permission.accessibility.settings.subtitle">
+        <source>Turn on assistive technologies in your desktop's accessibility settings, then recheck</source>
+        <translation>Turn on assistive technologies in your desktop's accessibility settings, then recheck</translation>
+    </message>
+    <message id="permission.openSettings">
+        <source>Open Settings</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message id="home.readiness.permissions.ready">
+        <source>Microphone and Accessibility are ready</source>
+        <translation>Microphone and Accessibility are ready</translation>
+    </message>
+    <message id="home.readiness.permissions.missing">
+        <source>Recover missing access below</source>
+        <translation>Recover missing access below</translation>
+    </message>
+    <message id="permission.recheckHint">
+        <source>After changing your desktop's settings, click Recheck so Velmo Rire can confirm access.</source>
+        <translation>After changing your desktop's settings, click Recheck so Velmo Rire can confirm access.</translation>
+    </message>
+    <message id="permission.recoveryHint">
+        <source>Velmo Rire needs Microphone and Accessibility access to listen and insert text.</source>
+        <translation>Velmo Rire needs Microphone and Accessibility access to listen and insert text.</translation>
+    </message>
+    <message id="permission.microphone.manualSteps">
+        <source>This desktop has no microphone permission to grant: plug in or unmute a microphone in your sound settings, then click Recheck.</source>
+        <translation>This desktop has no microphone permission to grant: plug in or unmute a microphone in your sound settings, then click Recheck.</translation>
+    </message>
+    <message id="permission.accessibility.manualSteps">
+        <source>No accessibility settings were found on this desktop. Turn on assistive technologies (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</source>
+        <translation>No accessibility settings were found on this desktop. Turn on assistive technologies (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</translation>
+    </message>
+    <message id="settings.launchAtLogin.disabled">
+        <source>Disabled. Turn this on to keep Velmo Rire ready after restart.</source>
+        <translation>Disabled. Turn this on to keep Velmo Rire ready after restart.</translation>
+    </message>
+    <message id="settings.launchAtLogin.enabled">
+        <source>Velmo Rire will start automatically when you sign in.</source>
+        <translation>Velmo Rire will start automatically when you sign in.</translation>
+    </message>
+    <message id="settings.launchAtLogin.pending">
+        <source>Enabled by default; Velmo Rire will be added to your startup applications.</source>
+        <translation>Enabled by default; Velmo Rire will be added to your startup applications.</translation>
+    </message>
+    <message id="settings.launchAtLogin.requiresApproval">
+        <source>Switched off in your desktop's startup applications; turn it on there.</source>
+        <translation>Switched off in your desktop's startup applications; turn it on there.</translation>
+    </message>
+    <message id="settings.launchAtLogin.unavailable">
+        <source>Startup applications are unavailable in this build.</source>
+        <translation>Startup applications are unavailable in this build.</translation>
+    </message>
+    <message id="settings.launchAtLogin.failed">
+        <source>Couldn't update startup applications: %1</source>
+        <translation>Couldn't update startup applications: %1</translation>
+    </message>
+    <message id="audioInput.systemDefault">
+        <source>System Default</source>
+        <translation>System Default</translation>
+    </message>
+    <message id="profile.signInRequired">
+        <source>Sign in to save your name.</source>
+        <translation>Sign in to save your name.</translation>
+    </message>
+    <message id="profile.saveFailed">
+        <source>Couldn’t save profile</source>
+        <translation>Couldn’t save profile</translation>
+    </message>
+    <message id="settings.eyebrow">
+        <source>Velmo Rire · Settings</source>
+        <translation>Velmo Rire · Settings</translation>
+    </message>
+    <message id="settings.subtitle">
+        <source>Tune the setup you use every day.</source>
+        <translation>Tune the setup you use every day.</translation>
+    </message>
+    <message id="settings.shortcut">
+        <source>Shortcut</source>
+        <translation>Shortcut</translation>
+    </message>
+    <message id="settings.shortcut.subtitle">
+        <source>The key you hold while you speak</source>
+        <translation>The key you hold while you speak</translation>
+    </message>
+    <message id="settings.shortcut.current">
+        <source>Current shortcut</source>
+        <translation>Current shortcut</translation>
+    </message>
+    <message id="action.change">
+        <source>Change…</source>
+        <translation>Change…</translation>
+    </message>
+    <message id="settings.shortcut.fnHint">
+        <source>Fn never reaches Linux, so this shortcut is the Right Ctrl key. Hold it, speak, and let go.</source>
+        <translation>Fn never reaches Linux, so this shortcut is the Right Ctrl key. Hold it, speak, and let go.</translation>
+    </message>
+    <message id="settings.profile.title">
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message id="settings.profile.subtitle">
+        <source>Personal context used by Velmo Rire</source>
+        <translation>Personal context used by Velmo Rire</translation>
+    </message>
+    <message id="settings.profile.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="settings.profile.name.subtitle">
+        <source>Shown in prompts and account surfaces</source>
+        <translation>Shown in prompts and account surfaces</translation>
+    </message>
+    <message id="settings.profile.name.placeholder">
+        <source>Your name</source>
+        <translation>Your name</translation>
+    </message>
+    <message id="profile.saving">
+        <source>Saving…</source>
+        <translation>Saving…</translation>
+    </message>
+    <message id="profile.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="home.readiness.permissions.title">
+        <source>Permissions</source>
+        <translation>Permissions</translation>
+    </message>
+    <message id="permission.recheck">
+        <source>Recheck</source>
+        <translation>Recheck</translation>
+    </message>
+    <message id="settings.bubblePosition">
+        <source>Bubble position</source>
+        <translation>Bubble position</translation>
+    </message>
+    <message id="settings.bubblePosition.subtitle">
+        <source>Bottom is recommended; pointer keeps the Bubble near where you start speaking.</source>
+        <translation>Bottom is recommended; pointer keeps the Bubble near where you start speaking.</translation>
+    </message>
+    <message id="settings.launchAtLogin">
+        <source>Open at login</source>
+        <translation>Open at login</translation>
+    </message>
+    <message id="settings.showInDock">
+        <source>Show in taskbar</source>
+        <translation>Show in taskbar</translation>
+    </message>
+    <message id="settings.showInDock.subtitle">
+        <source>Keep the Velmo Rire window in the taskbar and window list.</source>
+        <translation>Keep the Velmo Rire window in the taskbar and window list.</translation>
+    </message>
+    <message id="settings.updates">
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message id="settings.checkForUpdates">
+        <source>Check for Updates</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message id="settings.shortcut.change">
+        <source>Change hotkey</source>
+        <translation>Change hotkey</translation>
+    </message>
+    <message id="settings.shortcut.change.subtitle">
+        <source>Choose the shortcut you want to hold when speaking.</source>
+        <translation>Choose the shortcut you want to hold when speaking.</translation>
+    </message>
+    <message id="action.done">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,8 @@
 // The main window's view: switching pages builds the new page, the same tab again keeps
-// the page, the sidebar keeps its width at the smallest window; and pictures of every
-// page and of the account popover into build/pictures/main-*.png. Fails on any QML warning.
+// the page, the sidebar keeps its width at the smallest window, the hotkey editor writes
+// the chosen key; and pictures of every page and of the account popover into
+// build/pictures/main-*.png, of the Settings page and its editor into settings-*.png.
+// Fails on any QML warning.
 #include "ui/kit/Kit.h"
 
 #include "main/MainFixture.h"
@@ -169,6 +171,58 @@ TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
     restoreAlicesSession();
     click("accountButton");
     save("main-account-signed-in");
+}
+
+TEST_F(MainWindowViewTest, TheHotkeyEditorWritesTheChosenKeyAndDoneClosesIt)
+{
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    QObject *editor = page()->property("hotkeyEditor").value<QObject *>();
+    ASSERT_TRUE(editor);
+    click("changeShortcut");
+    ASSERT_TRUE(waitUntil([&] { return editor->property("opened").toBool(); }));
+    EXPECT_TRUE(find("fnHint")->isVisible());
+
+    click("preset-5");
+    EXPECT_EQ(appState.hotkeyMode(), HotkeyMode::commandSpace);
+    EXPECT_EQ(find("hotkeyStatus")->property("message"), "Registering Super + Space…");
+    EXPECT_FALSE(find("fnHint")->isVisible()) << "the hint belongs to the Fn key only";
+    EXPECT_TRUE(editor->property("visible").toBool()) << "a row does not close the editor";
+    click("preset-0");
+    EXPECT_EQ(find("preset-5")->property("isSelected"), false) << "one row is checked at a time";
+    click("preset-5");
+    click("hotkeyEditorDone");
+    EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
+}
+
+TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
+{
+    // Tall enough to show all three cards.
+    view.resize(960, 1240);
+    appState.recordHotkeyRegistration(HotkeyMode::fn, true, std::nullopt);
+    microphones->setDevices({{"usb-1", "USB Microphone", {}, {}, false}});
+    microphones->setDefaultInput(AudioInputDescription{"usb-1", "USB Microphone", {}, {}, false});
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    // Signed out, nothing granted, a permission action taken and a name that could not be saved.
+    profileSaver.saveNow("Élise");
+    ASSERT_TRUE(waitUntil([&] { return profileSaver.status() == ProfileNameSaver::Status::failed; }));
+    accessibilityPane.exists = false;
+    QMetaObject::invokeMethod(findIn(page(), "permission-1"), "actionTriggered");
+    save("settings-permissions-missing");
+
+    authService.setProfile({{"id", aliceId}, {"display_name", "Élise"}});
+    restoreAlicesSession();
+    permissions.microphone = permissions.accessibility = true;
+    appState.setLaunchAtLogin(true);
+    mainWindow.select(int(SidebarTab::help));
+    mainWindow.select(int(SidebarTab::settings));
+    appState.recordHotkeyDetection(HotkeyMode::fn, clock.now());
+    save("settings-permissions-granted");
+
+    view.resize(960, 900);
+    click("changeShortcut");
+    save("settings-hotkey-editor");
 }
 
 } // namespace
