@@ -91,6 +91,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .runInstallerPreflight = [this] { return runInstallerPreflight(); },
       })
 {
+    m_mainWindow.setWritingServices(m_languages, m_promptTemplates);
     useRealViews();
     wireReactions();
 }

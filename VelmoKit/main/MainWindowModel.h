@@ -15,6 +15,8 @@ namespace Velmo {
 class AppState;
 class AuthManager;
 class Clock;
+class LanguageConfigurationCache;
+class PromptTemplateCache;
 class UrlOpener;
 
 class MainWindowModel : public QObject {
@@ -36,6 +38,13 @@ public:
     AppState &appState() const { return m_appState; }
     Clock &clock() const { return m_clock; }
     UrlOpener &urlOpener() const { return m_urlOpener; }
+    AuthManager &auth() const { return m_auth; }
+
+    // The Writing page's output-language catalogue and Rire Mode template; none until the
+    // application hands them in.
+    void setWritingServices(LanguageConfigurationCache &languages, PromptTemplateCache &promptTemplates);
+    LanguageConfigurationCache *languages() const { return m_languages; }
+    PromptTemplateCache *promptTemplates() const { return m_promptTemplates; }
 
     // Each page as {tab, label, tooltip, icon, selectedIcon}, in sidebar order.
     QVariantList pages() const;
@@ -58,6 +67,8 @@ private:
     AuthManager &m_auth;
     Clock &m_clock;
     UrlOpener &m_urlOpener;
+    LanguageConfigurationCache *m_languages = nullptr;
+    PromptTemplateCache *m_promptTemplates = nullptr;
 };
 
 } // namespace Velmo
