@@ -36,7 +36,7 @@ QCoro::Task<void> NativeLanguageSaver::sendQueued(std::shared_ptr<Queue> queue, 
     std::exception_ptr failure;
     while (queue->hasPending && auth) {
         queue->hasPending = false;
-        // Plain locals: temporaries inside a co_await expression are not safe with this compiler.
+        // Arguments as plain locals: GCC 12 destroyed a conditional's temporary inside the co_await twice.
         std::optional<QString> nativeLanguage;
         if (!queue->latest.isEmpty())
             nativeLanguage = queue->latest;
@@ -50,6 +50,8 @@ QCoro::Task<void> NativeLanguageSaver::sendQueued(std::shared_ptr<Queue> queue, 
         }
     }
     queue->sending = false;
+    if (queue->hasPending) // the sign-in service went away first: not saved
+        failure = std::make_exception_ptr(CancelledError());
     if (self)
         self->sendingEnded(failure);
 }

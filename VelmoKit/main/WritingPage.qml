@@ -176,7 +176,7 @@ ScrollView {
                         wrapMode: Text.WordWrap
                     }
                 }
-                Switch {
+                AccentSwitch {
                     objectName: "diraModeSwitch"
                     Accessible.name: qsTrId("diraMode.title")
                     checked: writing.diraModeEnabled

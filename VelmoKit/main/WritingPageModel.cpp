@@ -8,7 +8,6 @@
 #include "main/WritingRules.h"
 #include "onboarding/SignInViewModel.h"
 #include "ui/DesignTokens.h"
-#include "ui/kit/LanguageCycleSummary.h"
 
 namespace Velmo {
 
@@ -96,14 +95,11 @@ void WritingPageModel::diraModeChanged()
 QVariantList WritingPageModel::cycleLanguages() const
 {
     const OutputLanguageConfiguration &current = configuration();
+    const LocaleInfo locale = LocaleInfo::current();
     QVariantList list;
-    const OutputLanguageList options =
-        OutputLanguageConfiguration::preferredOptions(current.languages, current.userPreferences.preferredOutputLanguages);
-    for (const LanguageCycleEntry &entry : languageCycleEntries(options, LocaleInfo::current())) {
-        list.append(QVariantMap{{QStringLiteral("id"), entry.id},
-                                {QStringLiteral("shortLabel"), entry.shortLabel},
-                                {QStringLiteral("name"), entry.name}});
-    }
+    for (const OutputLanguageOption &option : OutputLanguageConfiguration::preferredOptions(
+             current.languages, current.userPreferences.preferredOutputLanguages))
+        list.append(languageChoice(option, locale));
     return list;
 }
 
@@ -201,7 +197,8 @@ void WritingPageModel::saveLanguagePreferences()
         try {
             if (!cache)
                 throw VelmoError::configMissing(QStringLiteral("output languages"));
-            co_await cache->savePreferences(list, std::nullopt, token);
+            std::optional<QString> noDefaultLanguage; // sent as absent, not as "auto"
+            co_await cache->savePreferences(list, std::move(noDefaultLanguage), token);
         } catch (...) {
             failure = std::current_exception();
         }

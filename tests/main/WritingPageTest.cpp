@@ -30,7 +30,7 @@ OutputLanguageList withWritingChange(const QString &id, const std::function<void
     return languages;
 }
 
-QStringList idsOf(const OutputLanguageList &options)
+QStringList writingIdsOf(const OutputLanguageList &options)
 {
     QStringList ids;
     for (const OutputLanguageOption &option : options)
@@ -38,7 +38,7 @@ QStringList idsOf(const OutputLanguageList &options)
     return ids;
 }
 
-QStringList choiceIds(const QVariantList &choices)
+QStringList writingChoiceIds(const QVariantList &choices)
 {
     QStringList ids;
     for (const QVariant &choice : choices)
@@ -46,7 +46,7 @@ QStringList choiceIds(const QVariantList &choices)
     return ids;
 }
 
-QVariantMap choiceFor(const QVariantList &choices, const QString &id)
+QVariantMap writingChoiceFor(const QVariantList &choices, const QString &id)
 {
     for (const QVariant &choice : choices)
         if (choice.toMap().value("id") == id)
@@ -116,31 +116,31 @@ TEST(OutputLanguageDraft, TheSavedListPutsAutoFirstAndHoldsFiveAtMost)
 
 TEST(WritingRules, SearchIsTrimmedCaseInsensitiveOverIdNameAndTargetLanguage)
 {
-    const QStringList all = idsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish));
+    const QStringList all = writingIdsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish));
     EXPECT_EQ(all.size(), writingCatalogue().size() - 1);
     EXPECT_FALSE(all.contains("auto"));
 
-    const QStringList en = idsOf(filteredOutputLanguages(writingCatalogue(), "en", writingEnglish));
-    EXPECT_EQ(idsOf(filteredOutputLanguages(writingCatalogue(), " EN \n", writingEnglish)), en);
+    const QStringList en = writingIdsOf(filteredOutputLanguages(writingCatalogue(), "en", writingEnglish));
+    EXPECT_EQ(writingIdsOf(filteredOutputLanguages(writingCatalogue(), " EN \n", writingEnglish)), en);
     EXPECT_TRUE(en.contains("en"));
     EXPECT_TRUE(en.contains("fr")) << "French";
     EXPECT_FALSE(en.contains("ja"));
-    EXPECT_EQ(idsOf(filteredOutputLanguages(writingCatalogue(), "mandarin", writingEnglish)),
+    EXPECT_EQ(writingIdsOf(filteredOutputLanguages(writingCatalogue(), "mandarin", writingEnglish)),
               QStringList({"zh-Hans", "zh-Hant"}))
         << "the target language is searched";
     EXPECT_TRUE(filteredOutputLanguages(writingCatalogue(), "klingon", writingEnglish).isEmpty());
     const OutputLanguageList disabled = withWritingChange("en", [](auto &option) { option.enabled = false; });
-    EXPECT_FALSE(idsOf(filteredOutputLanguages(disabled, "english", writingEnglish)).contains("en"));
+    EXPECT_FALSE(writingIdsOf(filteredOutputLanguages(disabled, "english", writingEnglish)).contains("en"));
 }
 
 TEST(WritingRules, SuggestionsAreTheLocalesEnabledLanguagesCappedAtSixOrEveryLanguage)
 {
-    EXPECT_EQ(idsOf(suggestedOutputLanguages(writingCatalogue(), {"auto", "japanese", "en", "xx"})),
+    EXPECT_EQ(writingIdsOf(suggestedOutputLanguages(writingCatalogue(), {"auto", "japanese", "en", "xx"})),
               QStringList({"ja", "en"}));
-    EXPECT_EQ(idsOf(suggestedOutputLanguages(writingCatalogue(), {"ja", "en", "ko", "fr", "de", "it", "es", "ru"})),
+    EXPECT_EQ(writingIdsOf(suggestedOutputLanguages(writingCatalogue(), {"ja", "en", "ko", "fr", "de", "it", "es", "ru"})),
               QStringList({"ja", "en", "ko", "fr", "de", "it"}));
-    const QStringList everything = idsOf(suggestedOutputLanguages(writingCatalogue(), {"auto", "xx"}));
-    EXPECT_EQ(everything, idsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish)));
+    const QStringList everything = writingIdsOf(suggestedOutputLanguages(writingCatalogue(), {"auto", "xx"}));
+    EXPECT_EQ(everything, writingIdsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish)));
     EXPECT_GT(everything.size(), maximumLanguageSuggestions) << "no cap without suggestions";
 }
 
@@ -200,15 +200,15 @@ TEST_F(WritingPageTest, TheManagerOpensOnTheStoredCycleAndSavesTheNormalisedDraf
     signInAlice();
     storeCycle({"auto", "en", "ja"});
     auto page = showPage();
-    EXPECT_EQ(choiceIds(page->cycleLanguages()), QStringList({"auto", "en", "ja"}));
+    EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "en", "ja"}));
 
     page->openLanguageManager();
     EXPECT_TRUE(page->showingLanguageManager());
     EXPECT_EQ(page->draft().ids(), QStringList({"auto", "en", "ja"}));
     EXPECT_EQ(page->countText(), "3/5");
     EXPECT_EQ(page->statusLine(), "Cycle preview: Auto → English → Japanese");
-    EXPECT_FALSE(choiceFor(page->cycleChips(), "auto").value("enabled").toBool()) << "Auto is locked";
-    EXPECT_EQ(choiceFor(page->cycleChips(), "auto").value("icon"), "lock.fill");
+    EXPECT_FALSE(writingChoiceFor(page->cycleChips(), "auto").value("enabled").toBool()) << "Auto is locked";
+    EXPECT_EQ(writingChoiceFor(page->cycleChips(), "auto").value("icon"), "lock.fill");
 
     page->toggleOutputLanguage("ko");
     page->removeCycleEntry("auto");
@@ -223,7 +223,7 @@ TEST_F(WritingPageTest, TheManagerOpensOnTheStoredCycleAndSavesTheNormalisedDraf
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].body, R"({"preferredOutputLanguages":["auto","ja","ko"]})");
     EXPECT_FALSE(page->showingLanguageManager());
-    EXPECT_EQ(choiceIds(page->cycleLanguages()), QStringList({"auto", "ja", "ko"})) << "the card shows the answer";
+    EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "ja", "ko"})) << "the card shows the answer";
 }
 
 TEST_F(WritingPageTest, AFailedSaveSaysSoAndKeepsTheSheetAndTheDraft)
@@ -241,7 +241,7 @@ TEST_F(WritingPageTest, AFailedSaveSaysSoAndKeepsTheSheetAndTheDraft)
     EXPECT_EQ(page->draft().ids(), QStringList({"auto", "en", "fr"}));
     EXPECT_TRUE(page->languageSaveFailure().startsWith("Couldn’t save your output languages."))
         << page->languageSaveFailure().toStdString();
-    EXPECT_EQ(choiceIds(page->cycleLanguages()), QStringList({"auto", "en"})) << "nothing changed locally";
+    EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "en"})) << "nothing changed locally";
 
     backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "fr"}))});
     page->saveLanguagePreferences();
@@ -262,10 +262,10 @@ TEST_F(WritingPageTest, AtTheLimitOnlyTheChosenLanguagesStayTappable)
     EXPECT_TRUE(page->atLimit());
     EXPECT_EQ(page->statusLine(), "Limit reached. Remove a language to add another.");
 
-    const QVariantMap chosen = choiceFor(page->languageRows(), "ja");
+    const QVariantMap chosen = writingChoiceFor(page->languageRows(), "ja");
     EXPECT_TRUE(chosen.value("enabled").toBool());
     EXPECT_FALSE(chosen.value("dimmed").toBool());
-    const QVariantMap other = choiceFor(page->languageRows(), "de");
+    const QVariantMap other = writingChoiceFor(page->languageRows(), "de");
     EXPECT_FALSE(other.value("enabled").toBool());
     EXPECT_TRUE(other.value("dimmed").toBool());
     EXPECT_EQ(other.value("icon"), "circle.slash");
@@ -289,7 +289,7 @@ TEST_F(WritingPageTest, ALanguageDisabledWhileTheSheetIsOpenShowsAsUnavailableAn
     ASSERT_TRUE(finish(start([&](CancellationToken token) { return languages.refresh(true, token); })).isSuccess());
 
     EXPECT_EQ(page->draft().ids(), QStringList({"auto", "en", "ja"})) << "the draft is not rebuilt";
-    const QVariantMap vanished = choiceFor(page->cycleChips(), "ja");
+    const QVariantMap vanished = writingChoiceFor(page->cycleChips(), "ja");
     EXPECT_FALSE(vanished.value("available").toBool());
     EXPECT_TRUE(vanished.value("enabled").toBool());
     EXPECT_EQ(vanished.value("name"), "Japanese");
@@ -306,9 +306,9 @@ TEST_F(WritingPageTest, OfflineThePageShowsTheBuiltInCatalogueAtOnce)
     auto page = showPage();
     ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(languagesPath).size() == 1; }));
     settle();
-    EXPECT_EQ(choiceIds(page->cycleLanguages()), QStringList({"auto", "zh-Hans", "en", "yue-Hant"}));
+    EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "zh-Hans", "en", "yue-Hant"}));
     page->openLanguageManager();
-    EXPECT_EQ(idsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish)), choiceIds(page->languageRows()));
+    EXPECT_EQ(writingIdsOf(filteredOutputLanguages(writingCatalogue(), "", writingEnglish)), writingChoiceIds(page->languageRows()));
 }
 
 TEST_F(WritingPageTest, SwitchingRireModeOnFetchesTheTemplateEachTimeWhateverItsAge)
@@ -376,11 +376,11 @@ TEST_F(WritingPageTest, AnOlderStoredFormSelectsItsLanguageAndPickingItStoresThe
     auto page = showPage();
     EXPECT_EQ(page->nativeLanguageName(), "English");
     page->openNativeLanguagePicker();
-    EXPECT_TRUE(choiceFor(page->nativeRows(), "en").value("selected").toBool());
-    EXPECT_EQ(choiceFor(page->nativeRows(), "en").value("icon"), "checkmark.circle.fill");
+    EXPECT_TRUE(writingChoiceFor(page->nativeRows(), "en").value("selected").toBool());
+    EXPECT_EQ(writingChoiceFor(page->nativeRows(), "en").value("icon"), "checkmark.circle.fill");
 
     page->setProfileLanguageSearchText("  JAP ");
-    EXPECT_EQ(choiceIds(page->nativeRows()), QStringList({"ja"}));
+    EXPECT_EQ(writingChoiceIds(page->nativeRows()), QStringList({"ja"}));
     page->openNativeLanguagePicker();
     EXPECT_TRUE(page->profileLanguageSearchText().isEmpty()) << "opening again starts a new search";
 
