@@ -100,6 +100,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
       })
 {
     m_mainWindow.setSettingsServices(&m_settingsServices);
+    m_mainWindow.setWritingServices(m_languages, m_promptTemplates);
     useRealViews();
     wireReactions();
 }

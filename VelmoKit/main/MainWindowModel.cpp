@@ -20,6 +20,12 @@ MainWindowModel::MainWindowModel(AppState &appState, AuthManager &auth, Clock &c
         connect(&m_auth, changed, this, &MainWindowModel::accountChanged);
 }
 
+void MainWindowModel::setWritingServices(LanguageConfigurationCache &languages, PromptTemplateCache &promptTemplates)
+{
+    m_languages = &languages;
+    m_promptTemplates = &promptTemplates;
+}
+
 QObject *MainWindowModel::appStateObject() const
 {
     return &m_appState;

@@ -16,6 +16,8 @@ class AppState;
 class AuthManager;
 class Clock;
 struct SettingsServices;
+class LanguageConfigurationCache;
+class PromptTemplateCache;
 class UrlOpener;
 
 class MainWindowModel : public QObject {
@@ -40,6 +42,13 @@ public:
     // What the Settings page needs besides AppState; none leaves its services out.
     const SettingsServices *settingsServices() const { return m_settingsServices; }
     void setSettingsServices(const SettingsServices *services) { m_settingsServices = services; }
+    AuthManager &auth() const { return m_auth; }
+
+    // The Writing page's output-language catalogue and Rire Mode template; none until the
+    // application hands them in.
+    void setWritingServices(LanguageConfigurationCache &languages, PromptTemplateCache &promptTemplates);
+    LanguageConfigurationCache *languages() const { return m_languages; }
+    PromptTemplateCache *promptTemplates() const { return m_promptTemplates; }
 
     // Each page as {tab, label, tooltip, icon, selectedIcon}, in sidebar order.
     QVariantList pages() const;
@@ -63,6 +72,8 @@ private:
     Clock &m_clock;
     UrlOpener &m_urlOpener;
     const SettingsServices *m_settingsServices = nullptr;
+    LanguageConfigurationCache *m_languages = nullptr;
+    PromptTemplateCache *m_promptTemplates = nullptr;
 };
 
 } // namespace Velmo

@@ -177,7 +177,7 @@ Rectangle {
     }
 
     Component { id: homePage; HomePage { mainWindow: root.mainWindow } }
-    Component { id: writingPage; PendingPage { title: "Writing" } }
+    Component { id: writingPage; WritingPage { mainWindow: root.mainWindow } }
     Component { id: settingsPage; SettingsPage { mainWindow: root.mainWindow } }
     Component { id: helpPage; HelpPage { mainWindow: root.mainWindow } }
 

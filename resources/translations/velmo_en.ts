@@ -771,5 +771,137 @@
         <source>Done</source>
         <translation>Done</translation>
     </message>
+    <message id="settings.language.unavailable">
+        <source>Unavailable</source>
+        <translation>Unavailable</translation>
+    </message>
+    <message id="settings.language.manage">
+        <source>Manage output languages</source>
+        <translation>Manage output languages</translation>
+    </message>
+    <message id="settings.language.eyebrow">
+        <source>Writing</source>
+        <translation>Writing</translation>
+    </message>
+    <message id="settings.language.selectedCycle">
+        <source>Selected cycle</source>
+        <translation>Selected cycle</translation>
+    </message>
+    <message id="settings.language.autoLocked">
+        <source>Auto is locked to the first position. Other languages stay in the order you add them.</source>
+        <translation>Auto is locked to the first position. Other languages stay in the order you add them.</translation>
+    </message>
+    <message id="settings.language.suggestions">
+        <source>Suggested for you</source>
+        <translation>Suggested for you</translation>
+    </message>
+    <message id="action.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="settings.language.less">
+        <source>Less</source>
+        <translation>Less</translation>
+    </message>
+    <message id="settings.language.more">
+        <source>More languages</source>
+        <translation>More languages</translation>
+    </message>
+    <message id="settings.profile.nativeLanguage">
+        <source>Native Language</source>
+        <translation>Native Language</translation>
+    </message>
+    <message id="settings.profile.language.eyebrow">
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message id="settings.profile.language.subtitle">
+        <source>Used as lightweight context for Velmo Rire. You can change it anytime.</source>
+        <translation>Used as lightweight context for Velmo Rire. You can change it anytime.</translation>
+    </message>
+    <message id="settings.profile.notSet">
+        <source>Not set</source>
+        <translation>Not set</translation>
+    </message>
+    <message id="writing.eyebrow">
+        <source>Velmo Rire · Writing</source>
+        <translation>Velmo Rire · Writing</translation>
+    </message>
+    <message id="writing.subtitle">
+        <source>Shape language, context, and Rire Mode for your writing.</source>
+        <translation>Shape language, context, and Rire Mode for your writing.</translation>
+    </message>
+    <message id="writing.output.title">
+        <source>Output</source>
+        <translation>Output</translation>
+    </message>
+    <message id="writing.output.subtitle">
+        <source>Choose the languages Velmo can write into.</source>
+        <translation>Choose the languages Velmo can write into.</translation>
+    </message>
+    <message id="settings.language.output">
+        <source>Output languages</source>
+        <translation>Output languages</translation>
+    </message>
+    <message id="settings.language.output.subtitle">
+        <source>Shift cycles through this list while recording.</source>
+        <translation>Shift cycles through this list while recording.</translation>
+    </message>
+    <message id="settings.language.manage.short">
+        <source>Manage…</source>
+        <translation>Manage…</translation>
+    </message>
+    <message id="writing.context.title">
+        <source>Context</source>
+        <translation>Context</translation>
+    </message>
+    <message id="writing.context.subtitle">
+        <source>Lightweight language context for better writing decisions.</source>
+        <translation>Lightweight language context for better writing decisions.</translation>
+    </message>
+    <message id="settings.profile.language.row.subtitle">
+        <source>Used as lightweight context for writing</source>
+        <translation>Used as lightweight context for writing</translation>
+    </message>
+    <message id="writing.mode.title">
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message id="writing.mode.subtitle">
+        <source>Choose the writing path Velmo uses while recording.</source>
+        <translation>Choose the writing path Velmo uses while recording.</translation>
+    </message>
+    <message id="settings.diraMode.description">
+        <source>Rire Mode turns your speech straight into polished writing, understanding tone, intent and emotion without a second polish step.</source>
+        <translation>Rire Mode turns your speech straight into polished writing, understanding tone, intent and emotion without a second polish step.</translation>
+    </message>
+    <message id="action.retry">
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message id="settings.language.saveFailed">
+        <source>Couldn’t save your output languages. %1</source>
+        <translation>Couldn’t save your output languages. %1</translation>
+    </message>
+    <message id="settings.language.manage.subtitle">
+        <source>Pick up to %1 languages Shift cycles through. Auto always stays first.</source>
+        <translation>Pick up to %1 languages Shift cycles through. Auto always stays first.</translation>
+    </message>
+    <message id="settings.language.count">
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message id="settings.language.limitReached">
+        <source>Limit reached. Remove a language to add another.</source>
+        <translation>Limit reached. Remove a language to add another.</translation>
+    </message>
+    <message id="settings.language.preview">
+        <source>Cycle preview: %1</source>
+        <translation>Cycle preview: %1</translation>
+    </message>
 </context>
 </TS>

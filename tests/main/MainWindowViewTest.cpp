@@ -6,13 +6,9 @@
 #include "ui/kit/Kit.h"
 
 #include "main/MainFixture.h"
-#include "support/QmlWarnings.h"
+#include "main/MainWindowViewRig.h"
 
-#include <QDir>
-#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickItem>
-#include <QQuickView>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
@@ -24,63 +20,12 @@ using namespace Velmo::Testing;
 
 namespace {
 
-class MainWindowViewTest : public MainFixture {
+class MainWindowViewTest : public MainFixture, public MainWindowViewRig {
 public:
     MainWindowViewTest()
+        : MainWindowViewRig(mainWindow)
     {
-        QDir().mkpath(folder);
-        Kit::of(engine);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setInitialProperties({{"mainWindow", QVariant::fromValue<QObject *>(&mainWindow)}});
-        view.setSource(QUrl("qrc:/qt/qml/Velmo/Main/MainWindowView.qml"));
-        view.resize(960, 680);
-        view.show();
-        settle();
     }
-    ~MainWindowViewTest() override
-    {
-        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
-    }
-
-    // Through the visual tree: a repeater's tiles are not the QObject children of the view.
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    // Popups live in the window's overlay, beside the root item.
-    QQuickItem *find(const char *name) const { return findIn(view.contentItem(), QString::fromUtf8(name)); }
-    QQuickItem *page() const { return qvariant_cast<QQuickItem *>(find("page")->property("item")); }
-
-    void click(const char *name)
-    {
-        QQuickItem *button = find(name);
-        ASSERT_TRUE(button) << name;
-        QMetaObject::invokeMethod(button, "clicked");
-        settle();
-        // A replaced page is deleted later; let that happen now.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void save(const QString &name)
-    {
-        settle();
-        // A new page fades in over 0.15 s.
-        EXPECT_TRUE(waitUntil([&] { return !page() || page()->opacity() == 1.0; }));
-        const QImage picture = view.grabWindow();
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
-    }
-
-    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
-    QmlWarnings warnings;
-    QQmlEngine engine;
-    QQuickView view{&engine, nullptr};
 };
 
 TEST_F(MainWindowViewTest, ATabSwitchBuildsTheNewPageAndTheSameTabKeepsIt)

@@ -47,6 +47,11 @@ const QHash<QString, QString> &files()
         {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("wrench-and-screwdriver.svg")},
         {QStringLiteral("accessibility"), QStringLiteral("accessibility.svg")},
         {QStringLiteral("envelope"), QStringLiteral("envelope.svg")},
+        // The Writing page's language sheets.
+        {QStringLiteral("globe.asia.australia"), QStringLiteral("globe-asia-australia.svg")},
+        {QStringLiteral("plus.circle"), QStringLiteral("plus-circle.svg")},
+        {QStringLiteral("circle.slash"), QStringLiteral("circle-slash.svg")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("magnifyingglass.svg")},
     };
     return map;
 }

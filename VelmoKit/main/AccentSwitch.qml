@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// A small on/off switch with no label of its own: an accent track when on, a neutral one
+// when off, and a white knob that slides.
+T.Switch {
+    id: root
+
+    implicitWidth: 32
+    implicitHeight: 18
+    padding: 0
+
+    indicator: Rectangle {
+        width: root.width
+        height: root.height
+        radius: height / 2
+        color: root.checked ? Tokens.accent : Tokens.withOpacity(Tokens.primaryInk, 0.12)
+        Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            width: parent.height - 4
+            height: width
+            radius: width / 2
+            y: 2
+            x: root.checked ? parent.width - width - 2 : 2
+            color: "white"
+            border.width: 0.5
+            border.color: Tokens.withOpacity(Tokens.primaryInk, 0.12)
+            Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        }
+    }
+    contentItem: Item { }
+}

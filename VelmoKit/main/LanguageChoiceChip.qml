@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// One language as a capsule: its short label on a badge, its name and the icon of its
+// state. `choice`: {id, shortLabel, name, enabled, dimmed, icon, available?}.
+T.AbstractButton {
+    id: root
+
+    property var choice
+    // Names the chip for lookups: "<kind>-<id>".
+    property string kind: "chip"
+    // The accent wash instead of the faint neutral fill.
+    property bool highlighted: false
+    property real neutralFill: 0.035
+    property real iconSize: 12
+
+    readonly property bool unavailable: choice.available === false
+
+    objectName: kind + "-" + choice.id
+    enabled: choice.enabled
+    opacity: choice.dimmed ? 0.45 : 1
+    horizontalPadding: 10
+    verticalPadding: 7
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    Accessible.name: choice.name
+
+    contentItem: Row {
+        spacing: 6
+        LanguageBadge { anchors.verticalCenter: parent.verticalCenter; label: root.choice.shortLabel }
+        KitText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.choice.name
+            font.weight: Font.Medium
+            inkOpacity: 0.82
+            font.strikeout: root.unavailable
+        }
+        KitText {
+            objectName: "unavailableNote"
+            visible: root.unavailable
+            anchors.verticalCenter: parent.verticalCenter
+            //% "Unavailable"
+            text: qsTrId("settings.language.unavailable")
+            size: 12
+            color: Tokens.danger
+        }
+        SymbolIcon {
+            visible: root.choice.icon !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: root.choice.icon
+            size: root.iconSize
+            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accent : Tokens.secondaryInk
+        }
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: root.highlighted ? Tokens.withOpacity(Tokens.accent, 0.08)
+                                : Tokens.withOpacity(Tokens.primaryInk, root.neutralFill)
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// One language in the searchable list: badge, name and its state icon at the far end; the
+// whole row answers the click. `choice` as for LanguageChoiceChip.
+T.AbstractButton {
+    id: root
+
+    property var choice
+
+    objectName: "row-" + choice.id
+    enabled: choice.enabled
+    opacity: choice.dimmed ? 0.45 : 1
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 8
+    bottomPadding: 8
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    Accessible.name: choice.name
+
+    contentItem: Item {
+        implicitHeight: Math.max(badge.implicitHeight, name.implicitHeight)
+        LanguageBadge { id: badge; anchors.verticalCenter: parent.verticalCenter; label: root.choice.shortLabel }
+        KitText {
+            id: name
+            anchors.left: badge.right
+            anchors.leftMargin: 8
+            anchors.right: icon.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.choice.name
+            size: 14
+            elide: Text.ElideRight
+        }
+        SymbolIcon {
+            id: icon
+            visible: root.choice.icon !== ""
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: root.choice.icon
+            size: 14
+            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accent : Tokens.secondaryInk
+        }
+    }
+    background: Rectangle { color: root.hovered ? Tokens.withOpacity(Tokens.primaryInk, 0.03) : "transparent" }
+}

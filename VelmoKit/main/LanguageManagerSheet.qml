@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Main
+
+// The output-language manager: the draft cycle (Auto locked first), suggestions with the
+// full searchable list behind More, the preview or limit line, and Cancel / Save.
+WritingSheet {
+    id: root
+
+    required property WritingPageModel page
+
+    objectName: "languageManagerSheet"
+    shown: page.showingLanguageManager
+    onDismissed: page.closeLanguageManager()
+
+    SheetChrome {
+        id: chrome
+        width: 640
+        minHeight: 440
+        //% "Manage output languages"
+        title: qsTrId("settings.language.manage")
+        //% "Writing"
+        eyebrow: qsTrId("settings.language.eyebrow")
+        subtitle: root.page.managerSubtitle
+
+        Column {
+            width: chrome.contentWidth
+            spacing: 20
+
+            Column {
+                width: parent.width
+                spacing: 10
+                Item {
+                    width: parent.width
+                    height: Math.max(cycleTitle.height, count.height)
+                    KitText {
+                        id: cycleTitle
+                        //% "Selected cycle"
+                        text: qsTrId("settings.language.selectedCycle")
+                        size: 14
+                        font.weight: Font.DemiBold
+                    }
+                    KitText {
+                        id: count
+                        objectName: "draftCount"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: cycleTitle.verticalCenter
+                        text: root.page.countText
+                        font.weight: Font.Medium
+                        color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                    }
+                }
+                ChipDiraLayout {
+                    objectName: "cycleChips"
+                    width: parent.width
+                    spacing: 8
+                    runSpacing: 8
+                    Repeater {
+                        model: root.page.cycleChips
+                        delegate: LanguageChoiceChip {
+                            required property var modelData
+                            kind: "cycle"
+                            choice: modelData
+                            highlighted: modelData.locked
+                            neutralFill: 0.045
+                            iconSize: 9
+                            onClicked: root.page.removeCycleEntry(modelData.id)
+                        }
+                    }
+                }
+                KitText {
+                    width: parent.width
+                    //% "Auto is locked to the first position. Other languages stay in the order you add them."
+                    text: qsTrId("settings.language.autoLocked")
+                    inkOpacity: 0.55
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 10
+                KitText {
+                    //% "Suggested for you"
+                    text: qsTrId("settings.language.suggestions")
+                    size: 14
+                    font.weight: Font.DemiBold
+                }
+                ChipDiraLayout {
+                    objectName: "suggestionChips"
+                    width: parent.width
+                    spacing: 8
+                    runSpacing: 8
+                    Repeater {
+                        model: root.page.suggestionChips
+                        delegate: LanguageChoiceChip {
+                            required property var modelData
+                            kind: "suggestion"
+                            choice: modelData
+                            highlighted: modelData.selected
+                            onClicked: root.page.toggleOutputLanguage(modelData.id)
+                        }
+                    }
+                    MoreLessChip {
+                        expanded: root.page.showingAllOutputLanguages
+                        onClicked: root.page.toggleAllOutputLanguages()
+                    }
+                }
+            }
+
+            LanguageSearchList {
+                objectName: "allLanguages"
+                visible: root.page.showingAllOutputLanguages
+                width: parent.width
+                listHeight: 320
+                searchText: root.page.languageSearchText
+                rows: root.page.languageRows
+                onSearchEdited: text => root.page.languageSearchText = text
+                onPicked: id => root.page.toggleOutputLanguage(id)
+            }
+
+            KitText {
+                objectName: "statusLine"
+                width: parent.width
+                text: root.page.statusLine
+                color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+
+            NoticeBanner {
+                objectName: "languageSaveFailure"
+                visible: root.page.languageSaveFailure !== ""
+                width: parent.width
+                message: root.page.languageSaveFailure
+                tone: Tokens.Error
+            }
+        }
+
+        footer: [
+            VelmoSecondaryButton {
+                objectName: "cancelLanguages"
+                //% "Cancel"
+                text: qsTrId("action.cancel")
+                onClicked: root.page.closeLanguageManager()
+            },
+            VelmoPrimaryButton {
+                objectName: "saveLanguages"
+                //% "Save"
+                text: root.page.isSavingLanguagePreferences ? "" : qsTrId("action.save")
+                isDefaultAction: true
+                enabled: !root.page.isSavingLanguagePreferences
+                implicitWidth: Math.max(70, implicitContentWidth + leftPadding + rightPadding)
+                onClicked: root.page.saveLanguagePreferences()
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: root.page.isSavingLanguagePreferences
+                    running: visible
+                    width: 16
+                    height: 16
+                }
+            }
+        ]
+    }
+}

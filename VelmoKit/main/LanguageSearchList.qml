@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// A search field over a scrolling list of languages, each row followed by an indented rule
+// except the last. `rows`: the matching languages as the model gives them.
+Column {
+    id: root
+
+    property string searchText
+    property var rows: []
+    property real listHeight: 260
+
+    signal searchEdited(string text)
+    signal picked(string id)
+
+    spacing: 8
+
+    Rectangle {
+        width: root.width
+        height: searchRow.height + 12
+        radius: 8
+        color: Tokens.withOpacity(Tokens.hairline, 0.4)
+        Row {
+            id: searchRow
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "magnifyingglass"; size: 12; color: Tokens.secondaryInk }
+            Item {
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.width - 20 - 18
+                height: field.implicitHeight
+                TextInput {
+                    id: field
+                    objectName: "searchField"
+                    width: parent.width
+                    text: root.searchText
+                    font.family: Kit.roundedFamily
+                    font.pixelSize: 13
+                    color: Tokens.primaryInk
+                    clip: true
+                    selectByMouse: true
+                    onTextEdited: root.searchEdited(text)
+                }
+                KitText {
+                    visible: field.text === ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    //% "Search"
+                    text: qsTrId("search")
+                    inkOpacity: 0.4
+                }
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        objectName: "languageList"
+        width: root.width
+        height: root.listHeight
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        background: Rectangle { radius: 8; color: Tokens.withOpacity(Tokens.hairline, 0.4) }
+
+        Column {
+            width: scroller.availableWidth - 8
+            topPadding: 4
+            bottomPadding: 4
+            Repeater {
+                model: root.rows
+                delegate: Column {
+                    id: entry
+                    required property var modelData
+                    required property int index
+                    width: parent.width
+                    LanguageChoiceRow {
+                        width: parent.width
+                        choice: entry.modelData
+                        onClicked: root.picked(entry.modelData.id)
+                    }
+                    Rectangle {
+                        visible: entry.index < root.rows.length - 1
+                        x: 12
+                        width: parent.width - 12
+                        height: 1
+                        color: Tokens.hairline
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// The chip that shows or hides the full list of languages.
+T.AbstractButton {
+    id: root
+
+    property bool expanded: false
+
+    objectName: "moreLess"
+    horizontalPadding: 12
+    verticalPadding: 7
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    //% "Less"
+    text: expanded ? qsTrId("settings.language.less")
+                   //% "More languages"
+                   : qsTrId("settings.language.more")
+    contentItem: KitText {
+        text: root.text
+        font.weight: Font.Medium
+        color: Tokens.accent
+    }
+    background: Rectangle { radius: height / 2; color: Tokens.withOpacity(Tokens.accent, 0.08) }
+}

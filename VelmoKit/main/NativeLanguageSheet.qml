@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Main
+
+// The native-language picker: "Not set", the suggested languages and, behind More, the
+// full searchable list. A pick closes the sheet; the page saves a changed value.
+WritingSheet {
+    id: root
+
+    required property WritingPageModel page
+
+    objectName: "nativeLanguageSheet"
+    shown: page.showingProfileLanguagePicker
+    onDismissed: page.closeNativeLanguagePicker()
+
+    SheetChrome {
+        id: chrome
+        width: 520
+        minHeight: 360
+        //% "Native Language"
+        title: qsTrId("settings.profile.nativeLanguage")
+        //% "Profile"
+        eyebrow: qsTrId("settings.profile.language.eyebrow")
+        //% "Used as lightweight context for Velmo Rire. You can change it anytime."
+        subtitle: qsTrId("settings.profile.language.subtitle")
+
+        Column {
+            width: chrome.contentWidth
+            spacing: 20
+
+            ChipDiraLayout {
+                objectName: "nativeChips"
+                width: parent.width
+                spacing: 8
+                runSpacing: 8
+                NotSetChip {
+                    selected: !root.page.nativeLanguageSet
+                    onClicked: root.page.clearProfileLanguage()
+                }
+                Repeater {
+                    model: root.page.nativeChips
+                    delegate: LanguageChoiceChip {
+                        required property var modelData
+                        kind: "native"
+                        choice: modelData
+                        highlighted: modelData.selected
+                        onClicked: root.page.selectProfileLanguage(modelData.id)
+                    }
+                }
+                MoreLessChip {
+                    expanded: root.page.showingAllProfileLanguages
+                    onClicked: root.page.toggleAllProfileLanguages()
+                }
+            }
+
+            LanguageSearchList {
+                objectName: "allProfileLanguages"
+                visible: root.page.showingAllProfileLanguages
+                width: parent.width
+                listHeight: 260
+                searchText: root.page.profileLanguageSearchText
+                rows: root.page.nativeRows
+                onSearchEdited: text => root.page.profileLanguageSearchText = text
+                onPicked: id => root.page.selectProfileLanguage(id)
+            }
+        }
+
+        footer: VelmoPrimaryButton {
+            objectName: "nativeLanguageDone"
+            //% "Done"
+            text: qsTrId("action.done")
+            isDefaultAction: true
+            onClicked: root.page.closeNativeLanguagePicker()
+        }
+    }
+
+    // "Not set": clears the native language.
+    component NotSetChip: T.AbstractButton {
+        id: notSet
+        property bool selected: false
+        objectName: "notSetChip"
+        horizontalPadding: 12
+        verticalPadding: 7
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        contentItem: KitText {
+            //% "Not set"
+            text: qsTrId("settings.profile.notSet")
+            font.weight: Font.Medium
+            color: notSet.selected ? Tokens.accent : Tokens.secondaryInk
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: notSet.selected ? Tokens.withOpacity(Tokens.accent, 0.08) : Tokens.withOpacity(Tokens.primaryInk, 0.035)
+        }
+    }
+}

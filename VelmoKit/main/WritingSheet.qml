@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Velmo.Ui
+
+// A modal sheet of the Writing page, centred over the window. It is open while `shown`
+// holds; Escape or a click outside reports `dismissed`, and the model closes it. Content
+// taller than the window scrolls.
+Popup {
+    id: root
+
+    property bool shown: false
+    default property alias body: flickable.flickableData
+
+    // The sheet's frame (its SheetChrome) decides the size.
+    readonly property Item sheetItem: flickable.contentItem.children.length > 0 ? flickable.contentItem.children[0] : null
+
+    signal dismissed()
+
+    parent: Overlay.overlay
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
+    width: sheetItem ? sheetItem.width : 0
+    height: Math.min(flickable.contentHeight, parent.height - 40)
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle {
+        radius: 12
+        color: palette.window
+        border.width: 1
+        border.color: Tokens.hairline
+    }
+    contentItem: Flickable {
+        id: flickable
+        clip: true
+        contentWidth: width
+        contentHeight: root.sheetItem ? root.sheetItem.height : 0
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { }
+    }
+
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+    onClosed: if (shown) dismissed()
+}

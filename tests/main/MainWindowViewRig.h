@@ -1,0 +1,78 @@
+// The main window's real view over a window model, for view tests: built and shown at
+// 960 x 680, with lookups through the visual tree, clicks, and pictures saved into
+// build/pictures. Any QML warning fails the test.
+#pragma once
+
+#include "main/MainWindowModel.h"
+#include "support/EventLoop.h"
+#include "support/QmlWarnings.h"
+#include "ui/kit/Kit.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+namespace Velmo::Testing {
+
+class MainWindowViewRig {
+public:
+    explicit MainWindowViewRig(MainWindowModel &mainWindow)
+    {
+        QDir().mkpath(folder);
+        Kit::of(engine);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{"mainWindow", QVariant::fromValue<QObject *>(&mainWindow)}});
+        view.setSource(QUrl("qrc:/qt/qml/Velmo/Main/MainWindowView.qml"));
+        view.resize(960, 680);
+        view.show();
+        settle();
+    }
+    ~MainWindowViewRig()
+    {
+        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    }
+
+    // Through the visual tree: a repeater's tiles are not the QObject children of the view.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    // Popups live in the window's overlay, beside the root item.
+    QQuickItem *find(const char *name) const { return findIn(view.contentItem(), QString::fromUtf8(name)); }
+    QQuickItem *page() const { return qvariant_cast<QQuickItem *>(find("page")->property("item")); }
+
+    void click(const char *name)
+    {
+        QQuickItem *button = find(name);
+        ASSERT_TRUE(button) << name;
+        QMetaObject::invokeMethod(button, "clicked");
+        settle();
+        // A replaced page is deleted later; let that happen now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void save(const QString &name)
+    {
+        settle();
+        // A new page fades in over 0.15 s.
+        EXPECT_TRUE(waitUntil([&] { return !page() || page()->opacity() == 1.0; }));
+        const QImage picture = view.grabWindow();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    QmlWarnings warnings;
+    QQmlEngine engine;
+    QQuickView view{&engine, nullptr};
+};
+
+} // namespace Velmo::Testing
