@@ -1,0 +1,8 @@
+import QtQuick
+import Velmo.Onboarding
+
+// The practice step (being built).
+Item {
+    id: root
+    required property OnboardingPractice practice
+}
