@@ -33,7 +33,6 @@ Item {
                     color: index < root.practice.lesson ? Tokens.accent
                          : index === root.practice.lesson ? Tokens.withOpacity(Tokens.accent, 0.4)
                          : Tokens.withOpacity(Tokens.primaryInk, 0.06)
-                    Behavior on color { ColorAnimation { duration: Kit.reduceMotion ? 0 : 350 } }
                 }
             }
         }
@@ -171,13 +170,11 @@ Item {
                 minimumPixelSize: 23
                 color: root.practice.lessonTwoShiftSucceeded ? Tokens.success : Tokens.primaryInk
                 Accessible.name: text
-                Behavior on color { ColorAnimation { duration: Kit.reduceMotion ? 0 : 200 } }
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
                 opacity: root.practice.lessonTwoShiftSucceeded ? 0.55 : 1
-                Behavior on opacity { NumberAnimation { duration: Kit.reduceMotion ? 0 : 200 } }
                 PhysicalKeycapGroup {
                     anchors.verticalCenter: parent.verticalCenter
                     mode: root.practice.hotkeyMode

@@ -12,6 +12,7 @@ ScrollView {
     id: root
 
     required property OnboardingPractice practice
+    padding: 0
     // The last focus request acted on; 0 never focuses.
     property int lastFocusRequest: 0
 
