@@ -11,6 +11,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ TEST(PracticeLessonEndToEnd, TheDictatedTextLandsInThePracticeEditor)
     desktop.classic.transcript = QStringLiteral("this is my first dictation");
     desktop.answerPolish(QStringLiteral("This is my first dictation."));
 
+    // No GL driver: the test is about where the text goes, and a driver unloaded at exit
+    // leaves allocations LeakSanitizer cannot name.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     ManualClock lessonClock;
     OnboardingPractice practice(desktop.appState, desktop.languages, lessonClock);
     QQmlEngine engine;
