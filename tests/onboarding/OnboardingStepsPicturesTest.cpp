@@ -8,18 +8,14 @@
 #include "ui/kit/Kit.h"
 
 #include "onboarding/OnboardingStepsFixture.h"
+#include "onboarding/OnboardingQmlPlugins.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-
-Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 
 using namespace Velmo;
 using namespace Velmo::Testing;

@@ -5,18 +5,14 @@
 #include "ui/kit/Kit.h"
 
 #include "onboarding/SignInFixture.h"
+#include "onboarding/OnboardingQmlPlugins.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
-
-Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 
 using namespace Velmo;
 using namespace Velmo::Testing;
