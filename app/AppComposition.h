@@ -32,6 +32,10 @@
 
 namespace Velmo {
 
+class OnboardingController;
+class OnboardingLanguageSetup;
+class OnboardingPractice;
+
 class AppComposition final : public QObject {
     Q_OBJECT
 
@@ -55,6 +59,8 @@ public:
     QuickShellWindows &windows() { return m_windows; }
     TrayMenu *tray() { return m_tray.get(); }
     UpdaterManager &updater() { return m_updater; }
+    // The first-run flow shown in the onboarding window.
+    OnboardingController &onboarding() { return *m_onboarding; }
 
     // Start-up through the application delegate: the launch-at-login preference is
     // applied, the tray made, the permission states copied into AppState, the stored
@@ -67,6 +73,7 @@ public:
 private:
     // The windows' views of the upper layers, in place of the shell's placeholders.
     void useRealViews();
+    void makeOnboarding();
     void wireReactions();
     std::unique_ptr<Orchestrator> makeSessionDriver();
     bool runInstallerPreflight();
@@ -90,6 +97,10 @@ private:
     std::shared_ptr<SessionPipeline> m_pipeline;
     UpdaterManager m_updater;
     MainWindowModel m_mainWindow;
+    std::unique_ptr<MicrophonePermission> m_microphonePermission;
+    std::unique_ptr<OnboardingLanguageSetup> m_onboardingLanguages;
+    std::unique_ptr<OnboardingPractice> m_onboardingPractice;
+    std::unique_ptr<OnboardingController> m_onboarding;
     QuickShellWindows m_windows;
     std::unique_ptr<TrayMenu> m_tray;
     // Held only when the installer took over start-up.
