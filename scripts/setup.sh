@@ -20,6 +20,7 @@ libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-d
 at-spi2-core libatspi2.0-dev
 libicu-dev
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei
+fonts-lohit-deva
 "
 
 missing=""

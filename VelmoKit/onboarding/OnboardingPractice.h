@@ -10,12 +10,11 @@
 
 #include "core/AppEnums.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <cstdint>
+#include <chrono>
 #include <optional>
 
 namespace Velmo {
@@ -55,6 +54,9 @@ class OnboardingPractice : public QObject {
 
 public:
     static constexpr int shiftLessonIndex = 1;
+    // Focus requests wait for the step's and the lesson's transitions to settle.
+    static constexpr std::chrono::milliseconds stepFocusDelay{400};
+    static constexpr std::chrono::milliseconds lessonFocusDelay{350};
 
     OnboardingPractice(AppState &appState, LanguageConfigurationCache &languages, Clock &clock,
                        QObject *parent = nullptr);
@@ -101,7 +103,7 @@ Q_SIGNALS:
 private:
     void moveToLesson(int index);
     void prepareLesson();
-    void requestFocusAfter(double seconds);
+    void requestFocusAfter(std::chrono::milliseconds delay);
     void sessionLanguageChanged();
 
     AppState &m_appState;
@@ -114,8 +116,6 @@ private:
     bool m_gesturePulse = false;
     std::optional<QString> m_lessonTwoInitialLanguage;
     bool m_lessonTwoShiftSucceeded = false;
-    // Focus timers still to fire; cancelled when the step goes away.
-    QList<std::uint64_t> m_focusTimers;
 };
 
 } // namespace Velmo

@@ -122,6 +122,197 @@
     <message id="onboarding.closing.cta">
         <source>Open Velmo</source>
         <translation>Open Velmo</translation>
+    <message id="onboarding.language.spoken.mandarin">
+        <source>普通话</source>
+        <translation>普通话</translation>
+    </message>
+    <message id="onboarding.language.spoken.english">
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message id="onboarding.language.spoken.cantonese">
+        <source>粵語</source>
+        <translation>粵語</translation>
+    </message>
+    <message id="onboarding.language.spoken.japanese">
+        <source>日本語</source>
+        <translation>日本語</translation>
+    </message>
+    <message id="onboarding.language.spoken.korean">
+        <source>한국어</source>
+        <translation>한국어</translation>
+    </message>
+    <message id="onboarding.language.saveFailed.reason">
+        <source>Check your connection.</source>
+        <translation>Check your connection.</translation>
+    </message>
+    <message id="onboarding.language.saveFailed">
+        <source>Your languages were not saved. %1 Press Next to try again.</source>
+        <translation>Your languages were not saved. %1 Press Next to try again.</translation>
+    </message>
+    <message id="onboarding.language.output.auto">
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message id="%lld/%lld">
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message id="onboarding.hotkey.holdToSpeak">
+        <source>Hold to speak</source>
+        <translation>Hold to speak</translation>
+    </message>
+    <message id="onboarding.lesson1.tag">
+        <source>Lesson 1 · Dictate</source>
+        <translation>Lesson 1 · Dictate</translation>
+    </message>
+    <message id="onboarding.lesson2.tag">
+        <source>Lesson 2 · Switch language</source>
+        <translation>Lesson 2 · Switch language</translation>
+    </message>
+    <message id="onboarding.lesson3.tag">
+        <source>Lesson 3 · Edit by voice</source>
+        <translation>Lesson 3 · Edit by voice</translation>
+    </message>
+    <message id="onboarding.lesson1.title">
+        <source>Speak, and it is written</source>
+        <translation>Speak, and it is written</translation>
+    </message>
+    <message id="onboarding.lesson1.instruction">
+        <source>Hold the key, say a sentence or two, then **release** it.</source>
+        <translation>Hold the key, say a sentence or two, then **release** it.</translation>
+    </message>
+    <message id="onboarding.lesson1.hint">
+        <source>Velmo leaves out filler words and fixes the punctuation for you.</source>
+        <translation>Velmo leaves out filler words and fixes the punctuation for you.</translation>
+    </message>
+    <message id="onboarding.lesson2.title">
+        <source>Write in another language</source>
+        <translation>Write in another language</translation>
+    </message>
+    <message id="onboarding.lesson2.instruction">
+        <source>While you hold the key and speak, tap **Shift** to change the output language.</source>
+        <translation>While you hold the key and speak, tap **Shift** to change the output language.</translation>
+    </message>
+    <message id="onboarding.lesson2.hint">
+        <source>Shift steps through the languages you chose.</source>
+        <translation>Shift steps through the languages you chose.</translation>
+    </message>
+    <message id="onboarding.lesson3.title">
+        <source>Rewrite selected text</source>
+        <translation>Rewrite selected text</translation>
+    </message>
+    <message id="onboarding.hotkey.speakCommand">
+        <source>Hold and say what to change</source>
+        <translation>Hold and say what to change</translation>
+    </message>
+    <message id="onboarding.lesson3.instruction">
+        <source>Select the text below, hold the key and say **make it more formal**.</source>
+        <translation>Select the text below, hold the key and say **make it more formal**.</translation>
+    </message>
+    <message id="onboarding.lesson3.hint">
+        <source>Velmo rewrites the selection and puts the result in its place.</source>
+        <translation>Velmo rewrites the selection and puts the result in its place.</translation>
+    </message>
+    <message id="onboarding.lesson3.prefill">
+        <source>hey, just checking if you got my note about the meeting tomorrow. let me know if the time works for you</source>
+        <translation>hey, just checking if you got my note about the meeting tomorrow. let me know if the time works for you</translation>
+    </message>
+    <message id="onboarding.lesson1.placeholder">
+        <source>Hold %1, speak, then release. Your polished text will appear here.</source>
+        <translation>Hold %1, speak, then release. Your polished text will appear here.</translation>
+    </message>
+    <message id="onboarding.lesson2.placeholder">
+        <source>Speak in any language. Velmo will write in the output language above.</source>
+        <translation>Speak in any language. Velmo will write in the output language above.</translation>
+    </message>
+    <message id="onboarding.lesson3.placeholder">
+        <source>Select any text in any app, then hold the hotkey and tell Velmo what to do.</source>
+        <translation>Select any text in any app, then hold the hotkey and tell Velmo what to do.</translation>
+    </message>
+    <message id="onboarding.language.title">
+        <source>Set your languages</source>
+        <translation>Set your languages</translation>
+    </message>
+    <message id="onboarding.language.subtitle">
+        <source>A 10-second setup. You can change everything later in Settings.</source>
+        <translation>A 10-second setup. You can change everything later in Settings.</translation>
+    </message>
+    <message id="onboarding.language.spoken.title">
+        <source>I usually speak in</source>
+        <translation>I usually speak in</translation>
+    </message>
+    <message id="onboarding.language.spoken.subtitle">
+        <source>Helps Velmo understand your voice.</source>
+        <translation>Helps Velmo understand your voice.</translation>
+    </message>
+    <message id="onboarding.language.spoken.addMore">
+        <source>Add language</source>
+        <translation>Add language</translation>
+    </message>
+    <message id="onboarding.language.output.title">
+        <source>I often write in</source>
+        <translation>I often write in</translation>
+    </message>
+    <message id="onboarding.language.output.subtitle">
+        <source>Tap Shift while recording to cycle through these.</source>
+        <translation>Tap Shift while recording to cycle through these.</translation>
+    </message>
+    <message id="onboarding.language.output.addMore">
+        <source>Add language</source>
+        <translation>Add language</translation>
+    </message>
+    <message id="onboarding.language.spoken.picker.title">
+        <source>Add spoken language</source>
+        <translation>Add spoken language</translation>
+    </message>
+    <message id="onboarding.language.spoken.picker.subtitle">
+        <source>Pick the one you use most with Velmo.</source>
+        <translation>Pick the one you use most with Velmo.</translation>
+    </message>
+    <message id="onboarding.language.picker.title">
+        <source>Add a language</source>
+        <translation>Add a language</translation>
+    </message>
+    <message id="onboarding.language.picker.subtitle">
+        <source>Shift will cycle through these. Auto stays first.</source>
+        <translation>Shift will cycle through these. Auto stays first.</translation>
+    </message>
+    <message id="onboarding.language.picker.limit">
+        <source>Limit reached. Remove one to add more.</source>
+        <translation>Limit reached. Remove one to add more.</translation>
+    </message>
+    <message id="onboarding.language.picker.search">
+        <source>Search languages</source>
+        <translation>Search languages</translation>
+    </message>
+    <message id="onboarding.language.picker.empty">
+        <source>No matches</source>
+        <translation>No matches</translation>
+    </message>
+    <message id="common.done">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="onboarding.lesson2.whileHolding">
+        <source>while holding</source>
+        <translation>while holding</translation>
+    </message>
+    <message id="onboarding.lesson3.selectPrompt">
+        <source>Select text in the box</source>
+        <translation>Select text in the box</translation>
+    </message>
+    <message id="onboarding.lesson3.then">
+        <source>then</source>
+        <translation>then</translation>
+    </message>
+    <message id="onboarding.lesson3.example.label">
+        <source>Try saying</source>
+        <translation>Try saying</translation>
+    </message>
+    <message id="onboarding.lesson3.example.command">
+        <source>make it more formal</source>
+        <translation>make it more formal</translation>
     </message>
     <message id="error.audioSetup %@">
         <source>Audio setup failed: %1</source>

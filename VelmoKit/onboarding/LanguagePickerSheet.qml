@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls
+import Velmo.Ui
+import Velmo.Ui.Kit
+
+// The frame of the two language pickers (460 x 540): title and subtitle with an optional
+// counter, a search field, the scrolling rows (or "No matches"), and a footer with an
+// optional note and Done. The rows come from `rows`, drawn by `rowDelegate` (PickerRow).
+Popup {
+    id: root
+
+    property string title
+    property string subtitle
+    property string counterText
+    property bool atLimit: false
+    property string note
+    property string searchText
+    property var rows: []
+    // Each row takes `modelData` and `index` as required properties.
+    property Component rowDelegate
+
+    signal searchEdited(string text)
+    signal doneClicked()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 460
+    height: 540
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        radius: 12
+        color: palette.window
+        border.width: 1
+        border.color: Tokens.hairline
+    }
+
+    contentItem: Column {
+        Item {
+            width: root.width
+            height: headerColumn.height + 18 + 14
+            Column {
+                id: headerColumn
+                x: 20
+                y: 18
+                width: parent.width - 40 - (counter.visible ? counter.width + 8 : 0)
+                spacing: 2
+                KitText {
+                    width: parent.width
+                    text: root.title
+                    rounded: false
+                    size: 16
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                KitText {
+                    width: parent.width
+                    text: root.subtitle
+                    wrapMode: Text.WordWrap
+                    inkOpacity: 0.55
+                }
+            }
+            Rectangle {
+                id: counter
+                objectName: "pickerCounter"
+                visible: root.counterText !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                y: 18
+                width: counterLabel.implicitWidth + 16
+                height: counterLabel.implicitHeight + 6
+                radius: height / 2
+                color: root.atLimit ? Tokens.goldWash : Tokens.withOpacity(Tokens.primaryInk, 0.05)
+                KitText {
+                    id: counterLabel
+                    anchors.centerIn: parent
+                    text: root.counterText
+                    size: 11
+                    font.weight: Font.DemiBold
+                    color: root.atLimit ? Tokens.gold : Tokens.secondaryInk
+                }
+            }
+        }
+        // The search field.
+        Rectangle {
+            x: 20
+            width: root.width - 40
+            height: searchField.implicitHeight + 16
+            radius: 8
+            color: Tokens.withOpacity(Tokens.primaryInk, 0.05)
+            SearchGlass {
+                id: glass
+                x: 11
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            TextField {
+                id: searchField
+                objectName: "pickerSearch"
+                anchors.left: glass.right
+                anchors.leftMargin: 7
+                anchors.right: clearButton.visible ? clearButton.left : parent.right
+                anchors.rightMargin: 11
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 0
+                background: null
+                font.family: Kit.roundedFamily
+                font.pixelSize: 14
+                //% "Search languages"
+                placeholderText: qsTrId("onboarding.language.picker.search")
+                text: root.searchText
+                onTextEdited: root.searchEdited(text)
+            }
+            Rectangle {
+                id: clearButton
+                objectName: "pickerClear"
+                visible: root.searchText !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 11
+                anchors.verticalCenter: parent.verticalCenter
+                width: 13
+                height: 13
+                radius: 6.5
+                color: Tokens.withOpacity(Tokens.secondaryInk, 0.7)
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    symbol: "xmark"
+                    size: 7
+                    color: "white"
+                }
+                TapHandler { onTapped: root.searchEdited("") }
+            }
+        }
+        Item { width: 1; height: 4 }
+        ListView {
+            id: list
+            objectName: "pickerRows"
+            width: root.width
+            height: root.height - y - footerDivider.height - footer.height
+            clip: true
+            topMargin: 4
+            bottomMargin: 4
+            model: root.rows
+            delegate: root.rowDelegate
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            KitText {
+                objectName: "pickerEmpty"
+                visible: list.count === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 32
+                //% "No matches"
+                text: qsTrId("onboarding.language.picker.empty")
+                inkOpacity: 0.55
+            }
+        }
+        Rectangle {
+            id: footerDivider
+            width: root.width
+            height: 1
+            color: Tokens.withOpacity(Tokens.hairline, 0.4)
+        }
+        Item {
+            id: footer
+            width: root.width
+            height: doneButton.height + 24
+            Row {
+                objectName: "pickerLimitNote"
+                visible: root.note !== ""
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 5
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 11
+                    color: Tokens.gold
+                }
+                KitText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.note
+                    color: Tokens.gold
+                }
+            }
+            VelmoPrimaryButton {
+                id: doneButton
+                objectName: "pickerDone"
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                isDefaultAction: true
+                //% "Done"
+                text: qsTrId("common.done")
+                onClicked: root.doneClicked()
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+
+// The practice editor: a plain, borderless text area the pipeline pastes into like any
+// other application's field. The lesson's text replaces the editor's only when the two
+// differ, so typing keeps the cursor, the selection and undo; each new focus request
+// from the lesson focuses the editor once, after the current update.
+ScrollView {
+    id: root
+
+    required property OnboardingPractice practice
+    padding: 0
+    // The last focus request acted on; 0 never focuses.
+    property int lastFocusRequest: 0
+
+    function takeFocusRequest() {
+        if (practice.focusRequest === lastFocusRequest)
+            return
+        lastFocusRequest = practice.focusRequest
+        Qt.callLater(function() {
+            if (area.Window.window)
+                area.forceActiveFocus()
+        })
+    }
+
+    TextArea {
+        id: area
+        objectName: "practiceEditor"
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        selectByMouse: true
+        padding: 0
+        background: null
+        font.pixelSize: 14
+        color: Tokens.primaryInk
+        selectionColor: Tokens.withOpacity(Tokens.accent, 0.3)
+        selectedTextColor: Tokens.primaryInk
+        onTextChanged: {
+            if (text !== root.practice.text)
+                root.practice.text = text
+        }
+    }
+
+    Connections {
+        target: root.practice
+        function onTextChanged() {
+            if (area.text !== root.practice.text)
+                area.text = root.practice.text
+        }
+        function onFocusRequestChanged() { root.takeFocusRequest() }
+    }
+
+    Component.onCompleted: {
+        area.text = practice.text
+        takeFocusRequest()
+    }
+}

@@ -1,0 +1,202 @@
+// Renders the onboarding's language step (its sections, both pickers, the output picker
+// at its limit, a failed save) and each practice lesson into
+// build/pictures/onboarding-language-*.png and onboarding-practice-*.png for a person to
+// look at, failing on any QML warning; and drives the practice editor as the user and the
+// pipeline do.
+#include "onboarding/OnboardingLanguageSetup.h"
+#include "onboarding/OnboardingPractice.h"
+#include "ui/kit/Kit.h"
+
+#include "onboarding/OnboardingStepsFixture.h"
+#include "support/QmlWarnings.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+// The step area of the onboarding window, between the stage header and the navigation bar.
+constexpr QSize onboardingStepArea{740, 560};
+
+class OnboardingStepsPicturesTest : public OnboardingStepsFixture {
+public:
+    OnboardingStepsPicturesTest()
+    {
+        QDir().mkpath(folder);
+        Kit::of(engine);
+    }
+
+    std::unique_ptr<QQuickView> showStep(const QString &file, const char *property, QObject *model)
+    {
+        auto view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{property, QVariant::fromValue(model)}});
+        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/" + file));
+        view->resize(onboardingStepArea);
+        view->show();
+        settle();
+        return view;
+    }
+
+    void save(QQuickView &view, const QString &name)
+    {
+        settle();
+        const QImage picture = view.grabWindow();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    // Types `text` as key presses into the focused item.
+    static void type(QQuickView &view, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(&view, c.toLatin1());
+    }
+
+    // Sheets are no items, so any object by name; it must exist.
+    static QObject *find(QQuickView &view, const char *name)
+    {
+        QObject *found = view.rootObject()->findChild<QObject *>(name);
+        if (!found)
+            throw std::runtime_error(std::string("no object named ") + name);
+        return found;
+    }
+
+    // Every warning but the font engine's note that a face lacks a script's shaping tables
+    // (Quicksand for the Hindi chip label; the text falls back to a Devanagari face) and
+    // the log lines the test expects.
+    QStringList unexpectedWarnings(const QStringList &expected = {}) const
+    {
+        QStringList unexpected;
+        for (const QString &message : warnings.messages())
+            if (!message.trimmed().startsWith("OpenType support missing for") && !expected.contains(message))
+                unexpected.append(message);
+        return unexpected;
+    }
+
+    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    QQmlEngine engine;
+    QmlWarnings warnings;
+};
+
+} // namespace
+
+TEST_F(OnboardingStepsPicturesTest, TheLanguageStepWithItsPickersAndAFailedSave)
+{
+    restoreAlicesSession();
+    OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
+    setup.stepAppeared();
+    auto view = showStep("OnboardingLanguageStep.qml", "setup", &setup);
+    ASSERT_TRUE(view->rootObject());
+    save(*view, "onboarding-language-step");
+
+    setup.openSpokenPicker();
+    EXPECT_TRUE(find(*view, "spokenPicker")->property("visible").toBool());
+    save(*view, "onboarding-language-spoken-picker");
+    setup.setSpokenSearchText("ko");
+    save(*view, "onboarding-language-spoken-picker-search");
+    setup.setSpokenSearchText("nothing like it");
+    save(*view, "onboarding-language-spoken-picker-empty");
+    setup.pickSpokenLanguage("korean");
+    settle();
+    EXPECT_FALSE(find(*view, "spokenPicker")->property("visible").toBool());
+
+    setup.openOutputPicker();
+    setup.toggleOutputLanguage("ja");
+    save(*view, "onboarding-language-output-picker");
+    setup.toggleOutputLanguage("ko");
+    setup.toggleOutputLanguage("de");
+    ASSERT_EQ(setup.selectedOutputLanguageIDs(), (QStringList{"auto", "fr", "en", "ja", "ko"}));
+    save(*view, "onboarding-language-output-picker-limit");
+    setup.closeOutputPicker();
+    settle();
+    save(*view, "onboarding-language-step-full");
+
+    authService.setOffline(true);
+    answerSaves(SaveAnswer::dropped);
+    EXPECT_FALSE(finish(start([&](CancellationToken) { return setup.save(); })).take());
+    EXPECT_TRUE(find(*view, "saveError")->property("visible").toBool());
+    save(*view, "onboarding-language-save-failed");
+
+    const QStringList unexpected =
+        unexpectedWarnings({"Onboarding language save failed (profile failed, output languages failed)"});
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+}
+
+TEST_F(OnboardingStepsPicturesTest, EachPracticeLesson)
+{
+    OnboardingPractice practice(appState, languages, clock);
+    practice.stepAppeared();
+    auto view = showStep("OnboardingPracticeStep.qml", "practice", &practice);
+    ASSERT_TRUE(view->rootObject());
+    save(*view, "onboarding-practice-lesson1");
+    appState.setCurrentMode(VoiceMode::listening);
+    practice.setText("Let's meet on Thursday at ten and go through the draft together.");
+    save(*view, "onboarding-practice-lesson1-recording");
+    appState.setCurrentMode(VoiceMode::idle);
+
+    practice.nextLesson();
+    save(*view, "onboarding-practice-lesson2");
+    appState.setCurrentMode(VoiceMode::listening);
+    appState.setSessionOutputLanguage({"ja"});
+    ASSERT_TRUE(practice.lessonTwoShiftSucceeded());
+    save(*view, "onboarding-practice-lesson2-switched");
+    appState.setCurrentMode(VoiceMode::idle);
+
+    practice.nextLesson();
+    save(*view, "onboarding-practice-lesson3");
+
+    EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
+}
+
+// The editor takes the lesson's text only when it differs, so typing keeps the cursor;
+// each new focus request focuses it once.
+TEST_F(OnboardingStepsPicturesTest, ThePracticeEditorFollowsTheLessonAndTakesFocusOnRequest)
+{
+    OnboardingPractice practice(appState, languages, clock);
+    practice.stepAppeared();
+    auto view = showStep("OnboardingPracticeStep.qml", "practice", &practice);
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto *editor = qobject_cast<QQuickItem *>(find(*view, "practiceEditor"));
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->hasActiveFocus());
+
+    clock.advance(OnboardingPractice::stepFocusDelay);
+    settle();
+    EXPECT_TRUE(editor->hasActiveFocus());
+
+    type(*view, "Hi there");
+    EXPECT_EQ(practice.text(), "Hi there");
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    type(*view, "!");
+    EXPECT_EQ(practice.text(), "Hi ther!e");
+    EXPECT_EQ(editor->property("cursorPosition").toInt(), 8);
+
+    // Text the pipeline pastes arrives like typed text.
+    editor->setProperty("text", "Pasted by the pipeline.");
+    EXPECT_EQ(practice.text(), "Pasted by the pipeline.");
+
+    // The next lesson's text replaces all of it; the focus request after it focuses again.
+    editor->setFocus(false);
+    practice.nextLesson();
+    practice.nextLesson();
+    EXPECT_EQ(editor->property("text").toString(), practice.text());
+    EXPECT_FALSE(editor->hasActiveFocus());
+    clock.advance(OnboardingPractice::lessonFocusDelay);
+    settle();
+    EXPECT_TRUE(editor->hasActiveFocus());
+
+    EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
+}
