@@ -122,6 +122,7 @@
     <message id="onboarding.closing.cta">
         <source>Open Velmo</source>
         <translation>Open Velmo</translation>
+    </message>
     <message id="onboarding.language.spoken.mandarin">
         <source>普通话</source>
         <translation>普通话</translation>

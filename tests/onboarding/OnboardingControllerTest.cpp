@@ -146,10 +146,9 @@ TEST_F(OnboardingControllerTest, NextIsEnabledByWhatEachStepNeeds)
     pressHotkey(HotkeyMode::fn);
     EXPECT_TRUE(controller.canAdvance());
 
-    // Without a language step there is nothing to save; the lessons and closing need nothing.
     controller.nextTapped(3);
     ASSERT_EQ(controller.step(), Step::languageSetup);
-    EXPECT_TRUE(controller.canAdvance());
+    EXPECT_TRUE(controller.canAdvance()); // until Next starts the save
 }
 
 TEST_F(OnboardingControllerTest, ATapForAStepTheFlowHasLeftMovesNothing)
@@ -165,14 +164,63 @@ TEST_F(OnboardingControllerTest, ATapForAStepTheFlowHasLeftMovesNothing)
     signedIn.backTapped(4);
     EXPECT_EQ(signedIn.step(), Step::hotkey);
 
-    // Continue on the last lesson, pressed twice.
+    // The lesson buttons step the lessons; Continue on the last one, pressed twice, moves once.
     signedIn.advance(3);
     signedIn.advance(4);
     ASSERT_EQ(signedIn.step(), Step::tutorial);
-    EXPECT_EQ(signedIn.forwardAction(), OnboardingController::ContinueToClosing);
+    EXPECT_EQ(signedIn.backAction(), OnboardingController::NoBack);
+    EXPECT_EQ(signedIn.forwardAction(), OnboardingController::NextLesson);
+    signedIn.lessonForwardTapped(5);
+    signedIn.lessonForwardTapped(5);
+    EXPECT_EQ(practice->lesson(), 2);
+    EXPECT_EQ(signedIn.backAction(), OnboardingController::PreviousLesson);
+    signedIn.backTapped(5);
+    EXPECT_EQ(practice->lesson(), 1);
+    signedIn.lessonForwardTapped(5);
+    ASSERT_EQ(signedIn.forwardAction(), OnboardingController::ContinueToClosing);
     signedIn.lessonForwardTapped(5);
     signedIn.lessonForwardTapped(5);
     EXPECT_EQ(signedIn.step(), Step::closing);
+}
+
+TEST_F(OnboardingControllerTest, TheLanguageStepIsLeftOnlyByASuccessfulSave)
+{
+    // Next twice while the save runs: one save, one move.
+    OnboardingController &controller = signedInFlowOn(Step::languageSetup);
+    answerSaves(SaveAnswer::held);
+    controller.nextTapped(4);
+    controller.nextTapped(4);
+    ASSERT_TRUE(waitUntil([&] { return savesSent().size() == 1; }));
+    EXPECT_TRUE(controller.saving());
+    EXPECT_FALSE(controller.canAdvance());
+    backend.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !controller.saving(); }));
+    settle();
+    EXPECT_EQ(controller.step(), Step::tutorial);
+    EXPECT_EQ(savesSent().size(), 1u);
+
+    // Back while the save runs wins: the save ends, the user stays where they went.
+    OnboardingController &goingBack = signedInFlowOn(Step::languageSetup);
+    goingBack.nextTapped(4);
+    ASSERT_TRUE(waitUntil([&] { return savesSent().size() == 2; }));
+    goingBack.backTapped(4);
+    ASSERT_EQ(goingBack.step(), Step::hotkey);
+    backend.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !goingBack.saving(); }));
+    settle();
+    EXPECT_EQ(goingBack.step(), Step::hotkey);
+
+    // Offline: the step stays, says why, and Next tries again.
+    OnboardingController &offline = signedInFlowOn(Step::languageSetup);
+    answerSaves(SaveAnswer::dropped);
+    offline.nextTapped(4);
+    ASSERT_TRUE(waitUntil([&] { return !languageSetup->saveError().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !offline.saving(); }));
+    EXPECT_EQ(offline.step(), Step::languageSetup);
+    EXPECT_TRUE(offline.canAdvance());
+    answerSaves(SaveAnswer::saved);
+    offline.nextTapped(4);
+    ASSERT_TRUE(waitUntil([&] { return offline.step() == Step::tutorial; }));
 }
 
 TEST_F(OnboardingControllerTest, PermissionsGrantedInEitherOrderMoveTheFlowOn)

@@ -1,16 +1,12 @@
-// The onboarding flow over a real AppState (in-memory preferences), the real AuthManager
-// against the local fake sign-in service, settable permissions, the in-process keyboard and
-// a manual clock; the onboarding window is two counters.
+// The onboarding flow over the steps' services (OnboardingStepsFixture: AppState, the real
+// AuthManager and output-language cache against local fakes, a manual clock), settable
+// permissions and the in-process keyboard; the onboarding window is two counters.
 #pragma once
 
-#include "core/AppState.h"
-#include "core/PreferenceStore.h"
 #include "onboarding/OnboardingController.h"
-#include "onboarding/SignInFixture.h"
+#include "onboarding/OnboardingStepsFixture.h"
 #include "platform/AccessibilitySettingsPane.h"
-#include "platform/ApplicationActivation.h"
 #include "platform/InMemoryKeyboard.h"
-#include "platform/InMemoryLoginItem.h"
 #include "platform/MicrophonePermission.h"
 #include "platform/PermissionChecks.h"
 
@@ -40,13 +36,14 @@ private:
     InMemoryPermissionChecks &m_checks;
 };
 
-class OnboardingFixture : public SignInFixture {
+class OnboardingFixture : public OnboardingStepsFixture {
 public:
-    OnboardingFixture() { makeAuth(); }
-
-    // A flow over the fixture's services (and, when given, the language step and lessons).
-    OnboardingController &makeFlow(OnboardingLanguageSetup *languageSetup = nullptr, OnboardingPractice *practice = nullptr)
+    // A flow over the fixture's services, with a new language step and lessons of its own.
+    OnboardingController &makeFlow()
     {
+        flow.reset();
+        languageSetup = std::make_unique<OnboardingLanguageSetup>(*auth, languages, store, LocaleInfo::fromIdentifier("en_US"));
+        practice = std::make_unique<OnboardingPractice>(appState, languages, clock);
         flow = std::make_unique<OnboardingController>(
             OnboardingServices{
                 .appState = appState,
@@ -60,7 +57,7 @@ public:
                 .raiseWindow = [this] { ++windowRaises, windowFloating = true; },
                 .lowerWindow = [this] { ++windowLowerings, windowFloating = false; },
             },
-            languageSetup, practice);
+            languageSetup.get(), practice.get());
         return *flow;
     }
 
@@ -77,10 +74,6 @@ public:
             controller.advance(controller.currentStep());
     }
 
-    InMemoryPreferenceStore store;
-    InMemoryLoginItem loginItem;
-    RecordedApplicationActivation activation;
-    AppState appState{store, loginItem, activation};
     InMemoryPermissionChecks permissions;
     PromptingMicrophone microphone{permissions};
     RecordingAccessibilitySettingsPane accessibilityPane;
@@ -88,6 +81,8 @@ public:
     int windowRaises = 0;
     int windowLowerings = 0;
     bool windowFloating = true;
+    std::unique_ptr<OnboardingLanguageSetup> languageSetup;
+    std::unique_ptr<OnboardingPractice> practice;
     std::unique_ptr<OnboardingController> flow;
 };
 
