@@ -22,6 +22,7 @@ Rectangle {
     property int offeredStep: -1
     // Step changes before the view is complete (the start position) show no transition.
     property bool complete: false
+    property string shownStep
 
     color: palette.window
     implicitWidth: 740
@@ -31,11 +32,11 @@ Rectangle {
         target: root.controller
         function onTutorialActivated() { root.tutorialActivated() }
         function onCompleted() { root.finished() }
+        // A step may move the flow on while it is being built (the sign-in view of a user
+        // who is signed in already): the new step is shown once that build has ended.
         function onStepChanged() {
-            if (!root.complete)
-                return
-            steps.replace(null, root.stepComponent(root.controller.currentStepId))
-            offerTimer.restart()
+            if (root.complete)
+                Qt.callLater(root.showCurrentStep)
         }
     }
     Timer {
@@ -56,7 +57,16 @@ Rectangle {
         controller.viewAppeared()
         complete = true
         offeredStep = controller.currentStep
-        steps.replace(null, stepComponent(controller.currentStepId), {}, StackView.Immediate)
+        shownStep = controller.currentStepId
+        steps.replace(null, stepComponent(shownStep), {}, StackView.Immediate)
+    }
+
+    function showCurrentStep() {
+        if (controller.currentStepId === shownStep)
+            return
+        shownStep = controller.currentStepId
+        steps.replace(null, stepComponent(shownStep))
+        offerTimer.restart()
     }
 
     function stepComponent(identifier) {

@@ -138,6 +138,15 @@ TEST_F(OnboardingViewPicturesTest, WelcomeSignInAndPermissions)
     click("backButton");
     ASSERT_EQ(flow->step(), OnboardingStep::permissions);
     save("onboarding-permissions-ready");
+
+    // Back from here passes the sign-in step, which would hand a signed-in user straight
+    // back; Next from the welcome screen shows it, and it does so (to the hotkey, as both
+    // permissions are granted).
+    click("backButton");
+    ASSERT_EQ(flow->step(), OnboardingStep::welcome);
+    click("nextButton");
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::hotkey && lookSettled(); }));
+    EXPECT_TRUE(find("testKeys"));
 }
 
 TEST_F(OnboardingViewPicturesTest, TheHotkeyTestWaitingHintedDetectedAndRefused)
