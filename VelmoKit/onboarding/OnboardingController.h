@@ -20,7 +20,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <optional>
 
 namespace Velmo {
 
@@ -28,7 +27,6 @@ class AccessibilitySettingsPane;
 class ApplicationActivation;
 class AppState;
 class AuthManager;
-class Clock;
 class MicrophonePermission;
 class PermissionChecks;
 
@@ -77,10 +75,6 @@ public:
     Q_ENUM(BackAction)
     enum ForwardAction { NextStep, NextLesson, ContinueToClosing };
     Q_ENUM(ForwardAction)
-    // What the microphone row asks for: the system's request until it was refused, then
-    // the settings.
-    enum class MicrophoneAccess { notDetermined, denied, authorized };
-
     static constexpr Clock::Duration permissionPollInterval = std::chrono::seconds(1);
 
     // `languageSetup` and `practice` belong to the caller and outlive this object.
@@ -102,7 +96,6 @@ public:
     bool saving() const;
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
-    MicrophoneAccess microphoneAccess() const { return m_microphoneAccess; }
     bool microphoneButtonOpensSettings() const { return m_microphoneAccess == MicrophoneAccess::denied; }
     // The chosen hotkey as the closing screen names it.
     QString closingKeyName() const;
@@ -146,6 +139,10 @@ Q_SIGNALS:
     void completed();
 
 private:
+    // What the microphone row asks for: the system's request until it was refused, then
+    // the settings.
+    enum class MicrophoneAccess { notDetermined, denied, authorized };
+
     QObject *authManagerObject() const;
     void setCurrentStep(int index);
     void stepLeft(OnboardingStep step);

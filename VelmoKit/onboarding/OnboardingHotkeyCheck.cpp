@@ -34,7 +34,8 @@ OnboardingHotkeyCheck::OnboardingHotkeyCheck(AppState &appState, const HotkeyPla
 
 OnboardingHotkeyCheck::~OnboardingHotkeyCheck()
 {
-    cancelHint();
+    // Released while this object is whole: a key held now reports its release here.
+    stop();
 }
 
 QVariantList OnboardingHotkeyCheck::presets() const
