@@ -36,9 +36,11 @@ QVariantList spokenChoiceList(const QList<SpokenLanguageChoice> &choices, const 
 QString languageSaveFailureText(const Outcome<void> &profile, const Outcome<void> &preferences)
 {
     const std::exception_ptr failure = profile.isSuccess() ? preferences.error() : profile.error();
-    //% "Check your connection."
-    const QString reason = failureText(failure, qtTrId("onboarding.language.saveFailed.reason"));
-    //% "Your languages were not saved. %1 Press Next to try again."
+    //% "the service could not be reached"
+    QString reason = failureText(failure, qtTrId("onboarding.language.saveFailed.reason"));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    //% "Your languages were not saved: %1. Press Next to try again."
     return qtTrId("onboarding.language.saveFailed").arg(reason);
 }
 

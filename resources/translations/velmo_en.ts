@@ -144,12 +144,12 @@
         <translation>한국어</translation>
     </message>
     <message id="onboarding.language.saveFailed.reason">
-        <source>Check your connection.</source>
-        <translation>Check your connection.</translation>
+        <source>the service could not be reached</source>
+        <translation>the service could not be reached</translation>
     </message>
     <message id="onboarding.language.saveFailed">
-        <source>Your languages were not saved. %1 Press Next to try again.</source>
-        <translation>Your languages were not saved. %1 Press Next to try again.</translation>
+        <source>Your languages were not saved: %1. Press Next to try again.</source>
+        <translation>Your languages were not saved: %1. Press Next to try again.</translation>
     </message>
     <message id="onboarding.language.output.auto">
         <source>Auto</source>

@@ -111,6 +111,16 @@ TEST_F(OnboardingStepsPicturesTest, TheLanguageStepWithItsPickersAndAFailedSave)
     setup.pickSpokenLanguage("korean");
     settle();
     EXPECT_FALSE(find(*view, "spokenPicker")->property("visible").toBool());
+    // Dismissed by the user (Esc), the sheet tells the model, so the next open shows it again.
+    setup.openSpokenPicker();
+    settle();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(setup.spokenPickerOpen());
+    setup.openSpokenPicker();
+    settle();
+    EXPECT_TRUE(find(*view, "spokenPicker")->property("visible").toBool());
+    setup.closeSpokenPicker();
 
     setup.openOutputPicker();
     setup.toggleOutputLanguage("ja");
