@@ -3,7 +3,11 @@
 #include "foundation/AppLog.h"
 #include "platform/InMemoryAccessibilityPreferences.h"
 #include "session/Orchestrator.h"
+#include "core/LocaleInfo.h"
 #include "main/MainWindowModel.h"
+#include "onboarding/OnboardingController.h"
+#include "onboarding/OnboardingLanguageSetup.h"
+#include "onboarding/OnboardingPractice.h"
 #include "shell/InstallerWindow.h"
 #include "ui/kit/Kit.h"
 
@@ -101,6 +105,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
 {
     m_mainWindow.setSettingsServices(&m_settingsServices);
     m_mainWindow.setWritingServices(m_languages, m_promptTemplates);
+    makeOnboarding();
     useRealViews();
     wireReactions();
 }
@@ -115,9 +120,40 @@ void AppComposition::useRealViews()
     };
     m_windows.useView(ShellWindow::signIn,
                       {QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Onboarding/SignInView.qml")), {}, prepareEngine});
+    m_windows.useView(ShellWindow::onboarding,
+                      {QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Onboarding/OnboardingView.qml")),
+                       {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_onboarding.get())}},
+                       prepareEngine});
     m_windows.useView(ShellWindow::main, {QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Main/MainWindowView.qml")),
                                           {{QStringLiteral("mainWindow"), QVariant::fromValue<QObject *>(&m_mainWindow)}},
                                           prepareEngine});
+}
+
+void AppComposition::makeOnboarding()
+{
+    m_microphonePermission = m_platform.microphonePermission ? std::move(m_platform.microphonePermission)
+                                                             : std::make_unique<InMemoryMicrophonePermission>();
+    m_onboardingLanguages = std::make_unique<OnboardingLanguageSetup>(m_auth, m_languages, *m_platform.preferences,
+                                                                      LocaleInfo::current());
+    m_onboardingPractice = std::make_unique<OnboardingPractice>(m_appState, m_languages, *m_platform.clock);
+    m_onboarding = std::make_unique<OnboardingController>(
+        OnboardingServices{
+            .appState = m_appState,
+            .auth = m_auth,
+            .permissions = *m_platform.permissions,
+            .microphone = *m_microphonePermission,
+            .accessibilitySettings = *m_platform.accessibilitySettingsPane,
+            .activation = *m_platform.activation,
+            .keyboard = m_platform.hotkeys,
+            .clock = *m_platform.clock,
+            .raiseWindow =
+                [this] {
+                    m_windows.setFloating(ShellWindow::onboarding);
+                    m_windows.bringForward(ShellWindow::onboarding, true);
+                },
+            .lowerWindow = [this] { m_windows.setNormalLevel(ShellWindow::onboarding); },
+        },
+        m_onboardingLanguages.get(), m_onboardingPractice.get());
 }
 
 void AppComposition::wireReactions()

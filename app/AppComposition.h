@@ -34,6 +34,10 @@
 
 namespace Velmo {
 
+class OnboardingController;
+class OnboardingLanguageSetup;
+class OnboardingPractice;
+
 class AppComposition final : public QObject {
     Q_OBJECT
 
@@ -57,6 +61,8 @@ public:
     QuickShellWindows &windows() { return m_windows; }
     TrayMenu *tray() { return m_tray.get(); }
     UpdaterManager &updater() { return m_updater; }
+    // The first-run flow shown in the onboarding window.
+    OnboardingController &onboarding() { return *m_onboarding; }
 
     // Start-up through the application delegate: the launch-at-login preference is
     // applied, the tray made, the permission states copied into AppState, the stored
@@ -69,6 +75,7 @@ public:
 private:
     // The windows' views of the upper layers, in place of the shell's placeholders.
     void useRealViews();
+    void makeOnboarding();
     void wireReactions();
     std::unique_ptr<Orchestrator> makeSessionDriver();
     bool runInstallerPreflight();
@@ -95,6 +102,10 @@ private:
     ProfileNameSaver m_profileSaver;
     SettingsServices m_settingsServices;
     MainWindowModel m_mainWindow;
+    std::unique_ptr<MicrophonePermission> m_microphonePermission;
+    std::unique_ptr<OnboardingLanguageSetup> m_onboardingLanguages;
+    std::unique_ptr<OnboardingPractice> m_onboardingPractice;
+    std::unique_ptr<OnboardingController> m_onboarding;
     QuickShellWindows m_windows;
     std::unique_ptr<TrayMenu> m_tray;
     // Held only when the installer took over start-up.

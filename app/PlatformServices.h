@@ -17,6 +17,7 @@
 #include "platform/ApplicationActivation.h"
 #include "platform/AudioInputCatalog.h"
 #include "platform/LoginItem.h"
+#include "platform/MicrophonePermission.h"
 #include "platform/PermissionChecks.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SessionStore.h"
@@ -39,6 +40,8 @@ struct PlatformServices {
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<ApplicationActivation> activation;
     std::unique_ptr<PermissionChecks> permissions;
+    // Asks for microphone access and opens its settings; none: access is always granted.
+    std::unique_ptr<MicrophonePermission> microphonePermission;
     std::shared_ptr<AudioInputCatalog> audioInputs;
     AudioService::Dependencies audio;
     std::shared_ptr<WebSocketFactory> webSockets;

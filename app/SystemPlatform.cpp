@@ -12,6 +12,7 @@
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtProcessRunner.h"
 #include "platform/linux/QtWebSocket.h"
+#include "platform/linux/SystemMicrophonePermission.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XTestKeySynthesizer.h"
@@ -29,6 +30,7 @@ PlatformServices systemPlatform()
     platform.loginItem = std::make_unique<XdgAutostartLoginItem>();
     // No per-application Dock policy on this desktop: the choice is kept, nothing else.
     platform.activation = std::make_unique<RecordedApplicationActivation>();
+    platform.microphonePermission = std::make_unique<SystemMicrophonePermission>();
     platform.audioInputs = std::make_shared<QtAudioInputCatalog>();
     platform.permissions = std::make_unique<DesktopPermissionChecks>(platform.audioInputs);
     platform.audio = systemAudioDependencies();

@@ -190,6 +190,12 @@ void QuickShellWindows::setFloating(ShellWindow window)
         shown->setFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+void QuickShellWindows::setNormalLevel(ShellWindow window)
+{
+    if (QQuickView *shown = view(window))
+        shown->setFlag(Qt::WindowStaysOnTopHint, false);
+}
+
 void QuickShellWindows::orderOut(ShellWindow window)
 {
     if (QQuickView *shown = view(window))

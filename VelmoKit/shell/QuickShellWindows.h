@@ -49,6 +49,7 @@ public:
     void bringForward(ShellWindow window, bool forceFront) override;
     void setFullyOpaque(ShellWindow window) override;
     void setFloating(ShellWindow window) override;
+    void setNormalLevel(ShellWindow window) override;
     void orderOut(ShellWindow window) override;
     void fadeOutAndRelease(ShellWindow window, std::function<void()> done) override;
     bool anyVisible() const override;

@@ -28,6 +28,8 @@ public:
     virtual void setFullyOpaque(ShellWindow window) = 0;
     // Keeps the window above the others (onboarding).
     virtual void setFloating(ShellWindow window) = 0;
+    // Back to the level of other windows, so a browser or settings window can come in front.
+    virtual void setNormalLevel(ShellWindow window) = 0;
     // Hides it; it stays made and is shown again later.
     virtual void orderOut(ShellWindow window) = 0;
     // Fades it out over a quarter second, hides and releases it, then calls `done` on the

@@ -3,6 +3,126 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
+    <message id="onboarding.stage.start">
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message id="onboarding.stage.setup">
+        <source>Setup</source>
+        <translation>Setup</translation>
+    </message>
+    <message id="onboarding.stage.practice">
+        <source>Try</source>
+        <translation>Try</translation>
+    </message>
+    <message id="nav.previousStep">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="nav.previousLesson">
+        <source>Previous lesson</source>
+        <translation>Previous lesson</translation>
+    </message>
+    <message id="nav.nextStep">
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message id="nav.nextLesson">
+        <source>Next lesson</source>
+        <translation>Next lesson</translation>
+    </message>
+    <message id="nav.continue">
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message id="Velmo Rire">
+        <source>Velmo Rire</source>
+        <translation>Velmo Rire</translation>
+    </message>
+    <message id="onboarding.welcome.credit">
+        <source>Made with care by the Velmo team</source>
+        <translation>Made with care by the Velmo team</translation>
+    </message>
+    <message id="Speak your mind.">
+        <source>Speak your mind.</source>
+        <translation>Speak your mind.</translation>
+    </message>
+    <message id="onboarding.permissions.title">
+        <source>Enable permissions</source>
+        <translation>Enable permissions</translation>
+    </message>
+    <message id="onboarding.permissions.subtitle">
+        <source>Two permissions let Velmo hear you and edit selected text.</source>
+        <translation>Two permissions let Velmo hear you and edit selected text.</translation>
+    </message>
+    <message id="onboarding.permissions.microphone.subtitle">
+        <source>Listen only while you hold your hotkey.</source>
+        <translation>Listen only while you hold your hotkey.</translation>
+    </message>
+    <message id="onboarding.permissions.accessibility.subtitle">
+        <source>Read selected text and insert the result.</source>
+        <translation>Read selected text and insert the result.</translation>
+    </message>
+    <message id="onboarding.permissions.openSettings">
+        <source>Open Settings</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message id="permission.allow">
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
+    <message id="onboarding.permissions.ready">
+        <source>All set</source>
+        <translation>All set</translation>
+    </message>
+    <message id="onboarding.hotkey.title">
+        <source>Choose your hotkey</source>
+        <translation>Choose your hotkey</translation>
+    </message>
+    <message id="onboarding.hotkey.subtitle">
+        <source>Hold it in any app and speak; let go and Velmo writes.</source>
+        <translation>Hold it in any app and speak; let go and Velmo writes.</translation>
+    </message>
+    <message id="onboarding.hotkey.tryNow">
+        <source>Try it now</source>
+        <translation>Try it now</translation>
+    </message>
+    <message id="onboarding.hotkey.holdPrompt">
+        <source>Hold</source>
+        <translation>Hold</translation>
+    </message>
+    <message id="onboarding.hotkey.waiting">
+        <source>to check that Velmo hears it.</source>
+        <translation>to check that Velmo hears it.</translation>
+    </message>
+    <message id="onboarding.hotkey.hint">
+        <source>Nothing yet. Press the key shown above, or choose another one.</source>
+        <translation>Nothing yet. Press the key shown above, or choose another one.</translation>
+    </message>
+    <message id="onboarding.hotkey.detected">
+        <source>Got it. Your hotkey works.</source>
+        <translation>Got it. Your hotkey works.</translation>
+    </message>
+    <message id="onboarding.hotkey.unavailable">
+        <source>This key can't be used right now.</source>
+        <translation>This key can't be used right now.</translation>
+    </message>
+    <message id="onboarding.hotkey.failureAdvice">
+        <source>Choose another key, or continue and set one later in Settings.</source>
+        <translation>Choose another key, or continue and set one later in Settings.</translation>
+    </message>
+    <message id="onboarding.closing.title">
+        <source>You're set.</source>
+        <translation>You're set.</translation>
+    </message>
+    <message id="onboarding.closing.subtitle">
+        <source>Hold %1 in any app. Velmo will write.</source>
+        <translation>Hold %1 in any app. Velmo will write.</translation>
+    </message>
+    <message id="onboarding.closing.cta">
+        <source>Open Velmo</source>
+        <translation>Open Velmo</translation>
+    </message>
     <message id="onboarding.language.spoken.mandarin">
         <source>普通话</source>
         <translation>普通话</translation>

@@ -6,6 +6,8 @@
 #include "fakes/FakeAuthService.h"
 #include "fakes/FakeHttpServer.h"
 #include "main/MainWindowModel.h"
+#include "core/HotkeyBinding.h"
+#include "onboarding/OnboardingController.h"
 #include "onboarding/SignInViewModel.h"
 #include "platform/InMemoryAccessibilityTree.h"
 #include "platform/InMemoryAudioRoute.h"
@@ -18,6 +20,7 @@
 #include "support/ManualClock.h"
 #include "support/QmlWarnings.h"
 
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QUrlQuery>
@@ -69,6 +72,7 @@ protected:
         platform.activation = std::make_unique<RecordedApplicationActivation>();
         auto checks = std::make_unique<InMemoryPermissionChecks>();
         checks->microphone = true;
+        permissions = checks.get();
         platform.permissions = std::move(checks);
         platform.audioInputs = std::make_shared<InMemoryAudioInputCatalog>();
         platform.audio = {std::make_shared<InMemoryMicrophoneBackend>(), std::make_shared<InMemoryAudioRouteProvider>(),
@@ -118,6 +122,7 @@ protected:
     InMemorySessionStore *sessions = nullptr;
     RecordingUrlOpener *opener = nullptr;
     InMemoryLoginItem *loginItem = nullptr;
+    InMemoryPermissionChecks *permissions = nullptr;
     std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
 };
 
@@ -177,6 +182,57 @@ TEST_F(AppCompositionTest, ASignInStartedFromTheSignInViewLeadsToHome)
     EXPECT_EQ(main->rootObject()->property("mainWindow").value<MainWindowModel *>()->accountInitial(), "A");
     EXPECT_EQ(app.appState().selectedSidebarTab(), SidebarTab::dashboard);
     // The offscreen platform's notes on raising and fading windows are not the views'.
+    QStringList viewWarnings = warnings.messages();
+    viewWarnings.removeIf([](const QString &message) { return message.startsWith("This plugin does not support"); });
+    EXPECT_TRUE(viewWarnings.isEmpty()) << viewWarnings.join('\n').toStdString();
+}
+
+// A first start: the onboarding window leads a signed-in user from the permissions through
+// every step to Home, and the session driver runs from the practice lessons on.
+TEST_F(AppCompositionTest, AFirstStartWalksThroughOnboardingToHome)
+{
+    backend.route("POST", languagesPath, [](const HttpRequest &request) {
+        const OutputLanguageConfiguration saved{"2026-06-01-a", OutputLanguageConfiguration::builtInLanguages(),
+                                                OutputLanguagePreferences::fromJson(QJsonDocument::fromJson(request.body).object())
+                                                    .value_or(OutputLanguagePreferences{})};
+        return HttpResponse::json(200, saved.toJsonData());
+    });
+    QmlWarnings warnings;
+    PlatformServices platform = models();
+    preferences->remove("onboardingCompleted");
+    AppComposition app(std::move(platform), config());
+    storeAlicesSession();
+    startUp(app);
+    QQuickView *window = app.windows().view(ShellWindow::onboarding);
+    ASSERT_TRUE(window && window->rootObject() && window->isVisible());
+    OnboardingController &flow = app.onboarding();
+    ASSERT_EQ(flow.step(), OnboardingStep::permissions); // signed in, Accessibility missing
+    flow.requestAccessibility();
+    EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint)); // lowered for the settings
+
+    permissions->accessibility = true;
+    clock.advanceSeconds(1);
+    ASSERT_EQ(flow.step(), OnboardingStep::hotkey);
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint)); // raised when both are granted
+    keyboard->tap(hotkeyBinding(HotkeyMode::fn).key);
+    settle();
+    flow.nextTapped(onboardingStepIndex(OnboardingStep::hotkey));
+    ASSERT_EQ(flow.step(), OnboardingStep::languageSetup);
+    flow.nextTapped(onboardingStepIndex(OnboardingStep::languageSetup));
+    ASSERT_TRUE(waitUntil([&] { return flow.step() == OnboardingStep::tutorial; }));
+    EXPECT_TRUE(app.delegate().sessionDriverStarted());
+
+    const int tutorial = onboardingStepIndex(OnboardingStep::tutorial);
+    while (flow.step() == OnboardingStep::tutorial)
+        flow.lessonForwardTapped(tutorial);
+    ASSERT_EQ(flow.step(), OnboardingStep::closing);
+    flow.finish();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickView *main = app.windows().view(ShellWindow::main);
+        return main && main->isVisible() && !app.windows().exists(ShellWindow::onboarding);
+    }));
+    EXPECT_TRUE(app.appState().onboardingCompleted());
+    EXPECT_EQ(app.appState().selectedSidebarTab(), SidebarTab::dashboard);
     QStringList viewWarnings = warnings.messages();
     viewWarnings.removeIf([](const QString &message) { return message.startsWith("This plugin does not support"); });
     EXPECT_TRUE(viewWarnings.isEmpty()) << viewWarnings.join('\n').toStdString();

@@ -53,6 +53,7 @@ public:
     }
     void setFullyOpaque(ShellWindow window) override { windows[window].opaque = true; }
     void setFloating(ShellWindow window) override { windows[window].floating = true; }
+    void setNormalLevel(ShellWindow window) override { windows[window].floating = false; }
     void orderOut(ShellWindow window) override
     {
         calls << "hide " + name(window);

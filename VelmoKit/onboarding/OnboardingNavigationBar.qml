@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+
+// Back at the leading edge, forward at the trailing edge. Hidden on sign-in and the closing
+// screen, where it still keeps its height so the step above does not jump.
+Item {
+    id: root
+
+    property OnboardingController controller
+    // The step the buttons were offered on; a tap for a step the flow has left is ignored.
+    property int offeredStep: -1
+
+    implicitHeight: 44
+
+    Item {
+        anchors.fill: parent
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        visible: !root.controller.navigationHidden
+
+        T.AbstractButton {
+            id: backButton
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.controller.backAction !== OnboardingController.NoBack
+            implicitWidth: backRow.implicitWidth
+            implicitHeight: 32
+            //% "Previous lesson"
+            text: root.controller.backAction === OnboardingController.PreviousLesson ? qsTrId("nav.previousLesson")
+                                                                                    //% "Back"
+                                                                                    : qsTrId("nav.previousStep")
+            onClicked: root.controller.backTapped(root.offeredStep)
+            contentItem: Row {
+                id: backRow
+                spacing: 4
+                opacity: backButton.down ? 0.6 : 1
+                SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "chevron.left"; size: 12; color: Tokens.secondaryInk }
+                KitText { anchors.verticalCenter: parent.verticalCenter; text: backButton.text; size: 14; inkOpacity: 0.55 }
+            }
+        }
+
+        ForwardButton {
+            id: nextButton
+            objectName: "nextButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.controller.forwardAction === OnboardingController.NextStep
+            enabled: root.controller.canAdvance
+            busy: root.controller.currentStepId === "languageSetup" && root.controller.saving
+            //% "Next"
+            text: qsTrId("nav.nextStep")
+            horizontalPadding: busy ? 38 : 24
+            onClicked: root.controller.nextTapped(root.offeredStep)
+        }
+        ForwardButton {
+            objectName: "lessonButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !nextButton.visible
+            //% "Next lesson"
+            text: root.controller.forwardAction === OnboardingController.NextLesson ? qsTrId("nav.nextLesson")
+                                                                                  //% "Continue"
+                                                                                  : qsTrId("nav.continue")
+            horizontalPadding: 20
+            onClicked: root.controller.lessonForwardTapped(root.offeredStep)
+        }
+    }
+
+    // A filled accent button with a chevron after its text, or a small spinner while busy.
+    component ForwardButton: T.Button {
+        id: button
+        property bool busy: false
+
+        verticalPadding: 10
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        opacity: enabled ? 1 : 0.5
+
+        contentItem: Item {
+            implicitWidth: button.busy ? 18 : label.implicitWidth
+            implicitHeight: Math.max(label.implicitHeight, 18)
+            Row {
+                id: label
+                anchors.centerIn: parent
+                visible: !button.busy
+                spacing: 6
+                KitText { anchors.verticalCenter: parent.verticalCenter; text: button.text; size: 14; font.weight: Font.Medium; color: "white" }
+                SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "chevron.left"; rotation: 180; size: 11; color: "white" }
+            }
+            BusyIndicator {
+                objectName: "savingIndicator"
+                anchors.centerIn: parent
+                visible: button.busy
+                running: button.busy
+                width: 18
+                height: 18
+                palette.dark: "white"
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: button.down ? Qt.darker(Tokens.accent, 1.15) : Tokens.accent
+        }
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+
+// The two permissions the app needs, each with its state and a button, and a ready line
+// once both are granted. The controller notices grants made elsewhere within a second.
+Item {
+    id: root
+
+    property OnboardingController controller
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 34; Layout.preferredHeight: 34 }
+
+        SetupHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            //% "Enable permissions"
+            title: qsTrId("onboarding.permissions.title")
+            //% "Two permissions let Velmo hear you and edit selected text."
+            subtitle: qsTrId("onboarding.permissions.subtitle")
+            titleStyle: SetupHeader.Ceremonial
+            systemImage: "checkmark.shield.fill"
+            tone: Tokens.accent
+            maxSubtitleWidth: 430
+        }
+
+        Column {
+            Layout.fillWidth: true
+            Layout.leftMargin: 92
+            Layout.rightMargin: 92
+            Layout.topMargin: 30
+            spacing: 10
+
+            PermissionRow {
+                objectName: "microphoneRow"
+                width: parent.width
+                //% "Microphone"
+                title: qsTrId("permission.microphone")
+                //% "Listen only while you hold your hotkey."
+                subtitle: qsTrId("onboarding.permissions.microphone.subtitle")
+                systemImage: "mic.fill"
+                granted: root.controller.micGranted
+                //% "Open Settings"
+                buttonTitle: root.controller.microphoneButtonOpensSettings ? qsTrId("onboarding.permissions.openSettings")
+                                                                            //% "Allow"
+                                                                            : qsTrId("permission.allow")
+                hasAction: true
+                onRequested: root.controller.requestMicrophone()
+            }
+            PermissionRow {
+                objectName: "accessibilityRow"
+                width: parent.width
+                //% "Accessibility"
+                title: qsTrId("permission.accessibility")
+                //% "Read selected text and insert the result."
+                subtitle: qsTrId("onboarding.permissions.accessibility.subtitle")
+                systemImage: "cursorarrow.click"
+                granted: root.controller.accessibilityGranted
+                buttonTitle: qsTrId("onboarding.permissions.openSettings")
+                hasAction: true
+                onRequested: root.controller.requestAccessibility()
+            }
+        }
+
+        Row {
+            objectName: "readyLine"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 18
+            spacing: 7
+            readonly property bool ready: root.controller.micGranted && root.controller.accessibilityGranted
+            opacity: ready ? 1 : 0
+            scale: ready ? 1 : 0.95
+            Behavior on opacity { enabled: !Kit.reduceMotion; NumberAnimation { duration: Tokens.bounce.duration } }
+            Behavior on scale { enabled: !Kit.reduceMotion; NumberAnimation { duration: Tokens.bounce.duration; easing.type: Tokens.bounce.easing } }
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.success }
+            KitText {
+                anchors.verticalCenter: parent.verticalCenter
+                //% "All set"
+                text: qsTrId("onboarding.permissions.ready")
+                size: 13
+                font.weight: Font.Medium
+                color: Tokens.success
+            }
+        }
+
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 24; Layout.preferredHeight: 24 }
+    }
+}

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Ui.Kit
+import Velmo.Onboarding
+
+// The first-run flow in the onboarding window: the stage header, the current step and the
+// navigation bar. Every rule is in OnboardingController; this view shows its state and
+// passes the user's taps on, each with the step it was offered on.
+Rectangle {
+    id: root
+
+    required property OnboardingController controller
+    // The practice lessons need a working hotkey.
+    signal tutorialActivated()
+    // The user finished onboarding; sent once.
+    signal finished()
+
+    // The step the navigation bar's buttons act for: it follows the flow once a step
+    // change has played out, so a second tap during the change is not taken for the new step.
+    property int offeredStep: -1
+    // Step changes before the view is complete (the start position) show no transition.
+    property bool complete: false
+    property string shownStep
+
+    color: palette.window
+    implicitWidth: 740
+    implicitHeight: 700
+
+    Connections {
+        target: root.controller
+        function onTutorialActivated() { root.tutorialActivated() }
+        function onCompleted() { root.finished() }
+        // A step may move the flow on while it is being built (the sign-in view of a user
+        // who is signed in already): the new step is shown once that build has ended.
+        function onStepChanged() {
+            if (root.complete)
+                Qt.callLater(root.showCurrentStep)
+        }
+    }
+    Timer {
+        id: offerTimer
+        interval: Tokens.page.duration
+        onTriggered: root.offeredStep = root.controller.currentStep
+    }
+
+    // The flow starts when the window is first shown: the start position is applied then,
+    // without a transition, and the step shown appears.
+    readonly property bool shown: Window.window !== null && Window.window.visible
+    onShownChanged: if (shown) appear()
+    Component.onCompleted: if (shown) appear()
+
+    function appear() {
+        if (complete)
+            return
+        controller.viewAppeared()
+        complete = true
+        offeredStep = controller.currentStep
+        shownStep = controller.currentStepId
+        steps.replace(null, stepComponent(shownStep), {}, StackView.Immediate)
+    }
+
+    function showCurrentStep() {
+        if (controller.currentStepId === shownStep)
+            return
+        shownStep = controller.currentStepId
+        steps.replace(null, stepComponent(shownStep))
+        offerTimer.restart()
+    }
+
+    function stepComponent(identifier) {
+        switch (identifier) {
+        case "welcome": return welcomeStep
+        case "signIn": return signInStep
+        case "permissions": return permissionsStep
+        case "hotkey": return hotkeyStep
+        case "languageSetup": return languageStep
+        case "tutorial": return practiceStep
+        case "closing": return closingStep
+        }
+        return emptyStep
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        OnboardingStageHeader {
+            Layout.fillWidth: true
+            Layout.topMargin: 24
+            Layout.bottomMargin: 16
+            stage: root.controller.stageIndex
+            title: root.controller.stageTitle
+        }
+
+        StackView {
+            id: steps
+            objectName: "stepArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            // The new step comes in from the trailing edge, the old one leaves toward the
+            // leading edge, whichever way the user goes.
+            replaceEnter: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "x"; from: steps.width * 0.25; to: 0; duration: Tokens.page.duration; easing.type: Tokens.page.easing }
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Tokens.page.duration; easing.type: Tokens.page.easing }
+                }
+            }
+            replaceExit: Transition {
+                ParallelAnimation {
+                    NumberAnimation { property: "x"; from: 0; to: -steps.width * 0.25; duration: Tokens.page.duration; easing.type: Tokens.page.easing }
+                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Tokens.page.duration; easing.type: Tokens.page.easing }
+                }
+            }
+        }
+
+        OnboardingNavigationBar {
+            objectName: "navigationBar"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 24
+            controller: root.controller
+            offeredStep: root.offeredStep
+        }
+    }
+
+    Component {
+        id: welcomeStep
+        OnboardingWelcomeStep {}
+    }
+    Component {
+        id: signInStep
+        SignInView {
+            signInService: root.controller.authManager
+            color: "transparent"
+            onSignedIn: root.controller.signInCompleted()
+        }
+    }
+    Component {
+        id: permissionsStep
+        OnboardingPermissionsStep { controller: root.controller }
+    }
+    Component {
+        id: hotkeyStep
+        OnboardingHotkeyStep { check: root.controller.hotkeyCheck }
+    }
+    Component {
+        id: languageStep
+        OnboardingLanguageStep { setup: root.controller.languageSetup }
+    }
+    Component {
+        id: practiceStep
+        OnboardingPracticeStep { practice: root.controller.practice }
+    }
+    Component {
+        id: closingStep
+        OnboardingClosingStep {
+            keyName: root.controller.closingKeyName
+            onContinueClicked: root.controller.finish()
+        }
+    }
+    Component {
+        id: emptyStep
+        Item {}
+    }
+}

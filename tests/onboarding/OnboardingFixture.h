@@ -1,0 +1,89 @@
+// The onboarding flow over the steps' services (OnboardingStepsFixture: AppState, the real
+// AuthManager and output-language cache against local fakes, a manual clock), settable
+// permissions and the in-process keyboard; the onboarding window is two counters.
+#pragma once
+
+#include "onboarding/OnboardingController.h"
+#include "onboarding/OnboardingStepsFixture.h"
+#include "platform/AccessibilitySettingsPane.h"
+#include "platform/InMemoryKeyboard.h"
+#include "platform/MicrophonePermission.h"
+#include "platform/PermissionChecks.h"
+
+namespace Velmo::Testing {
+
+// The system's microphone prompt: answers as told and, when it allows, the permission
+// reads granted from then on.
+class PromptingMicrophone final : public MicrophonePermission {
+public:
+    explicit PromptingMicrophone(InMemoryPermissionChecks &checks)
+        : m_checks(checks)
+    {
+    }
+    QCoro::Task<bool> requestAccess() override
+    {
+        ++requests;
+        m_checks.microphone = m_checks.microphone || allows;
+        co_return m_checks.microphone;
+    }
+    void openSettings() override { ++settingsOpened; }
+
+    bool allows = true;
+    int requests = 0;
+    int settingsOpened = 0;
+
+private:
+    InMemoryPermissionChecks &m_checks;
+};
+
+class OnboardingFixture : public OnboardingStepsFixture {
+public:
+    // A flow over the fixture's services, with a new language step and lessons of its own.
+    OnboardingController &makeFlow()
+    {
+        flow.reset();
+        languageSetup = std::make_unique<OnboardingLanguageSetup>(*auth, languages, store, LocaleInfo::fromIdentifier("en_US"));
+        practice = std::make_unique<OnboardingPractice>(appState, languages, clock);
+        flow = std::make_unique<OnboardingController>(
+            OnboardingServices{
+                .appState = appState,
+                .auth = *auth,
+                .permissions = permissions,
+                .microphone = microphone,
+                .accessibilitySettings = accessibilityPane,
+                .activation = activation,
+                .keyboard = keyboard->platform(),
+                .clock = clock,
+                .raiseWindow = [this] { ++windowRaises, windowFloating = true; },
+                .lowerWindow = [this] { ++windowLowerings, windowFloating = false; },
+            },
+            languageSetup.get(), practice.get());
+        return *flow;
+    }
+
+    void grant(bool microphoneGranted, bool accessibilityGranted)
+    {
+        permissions.microphone = microphoneGranted;
+        permissions.accessibility = accessibilityGranted;
+    }
+
+    // Moves a flow whose view has not appeared yet to `step` without side effects.
+    static void placeAt(OnboardingController &controller, OnboardingStep step)
+    {
+        while (controller.currentStep() < onboardingStepIndex(step))
+            controller.advance(controller.currentStep());
+    }
+
+    InMemoryPermissionChecks permissions;
+    PromptingMicrophone microphone{permissions};
+    RecordingAccessibilitySettingsPane accessibilityPane;
+    std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
+    int windowRaises = 0;
+    int windowLowerings = 0;
+    bool windowFloating = true;
+    std::unique_ptr<OnboardingLanguageSetup> languageSetup;
+    std::unique_ptr<OnboardingPractice> practice;
+    std::unique_ptr<OnboardingController> flow;
+};
+
+} // namespace Velmo::Testing

@@ -1,0 +1,192 @@
+// The onboarding window's view over the real flow: pictures of the welcome, sign-in,
+// permissions, hotkey and closing steps in their states into build/pictures/onboarding-*.png,
+// and the view's own wiring (its buttons reach the flow, the closing button finishes once).
+// Fails on any QML warning.
+#include "core/HotkeyBinding.h"
+#include "onboarding/OnboardingHotkeyCheck.h"
+#include "ui/kit/Kit.h"
+
+#include "onboarding/OnboardingFixture.h"
+#include "support/QmlWarnings.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+
+Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+class OnboardingViewPicturesTest : public OnboardingFixture {
+public:
+    OnboardingViewPicturesTest()
+    {
+        QDir().mkpath(folder);
+        Kit::of(engine);
+    }
+    ~OnboardingViewPicturesTest() override
+    {
+        // The steps the stack view let go are deleted later: before the engine goes.
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QStringList unexpected = warnings.messages();
+        for (const QString &line : expectedLog)
+            unexpected.removeAll(line);
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    }
+
+    // The onboarding view over a new flow, shown at the window's size.
+    void show()
+    {
+        makeFlow();
+        view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{"controller", QVariant::fromValue<QObject *>(flow.get())}});
+        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/OnboardingView.qml"));
+        ASSERT_TRUE(view->rootObject());
+        view->resize(740, 700);
+        view->show();
+        settle();
+    }
+
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *find(const char *name) const { return findIn(view->contentItem(), QString::fromUtf8(name)); }
+
+    // Once the bar offers its buttons for the step shown.
+    void click(const char *name)
+    {
+        EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
+        QQuickItem *button = find(name);
+        ASSERT_TRUE(button) << name;
+        QMetaObject::invokeMethod(button, "clicked");
+        settle();
+    }
+
+    // Once the step change, the progress bar and the closing screen's entrance have played out.
+    bool lookSettled() const
+    {
+        const QQuickItem *steps = find("stepArea");
+        const QQuickItem *progress = find("stageProgress");
+        const QQuickItem *closingButton = find("openVelmoButton");
+        const double wanted = progress->parentItem()->width() * (flow->stageIndex() + 1) / 3;
+        return !steps->property("busy").toBool() && qAbs(progress->width() - wanted) < 0.5
+            && (!closingButton || closingButton->opacity() == 1.0);
+    }
+
+    void save(const QString &name)
+    {
+        EXPECT_TRUE(waitUntil([&] { return lookSettled(); })) << name.toStdString();
+        const QImage picture = view->grabWindow();
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    void pressHotkey(bool holdIt = false)
+    {
+        keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        if (!holdIt) {
+            keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+            settle();
+        }
+    }
+
+    const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    // Error lines the test provokes on purpose (they reach the same handler as QML's).
+    QStringList expectedLog;
+    QmlWarnings warnings;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(OnboardingViewPicturesTest, WelcomeSignInAndPermissions)
+{
+    show();
+    ASSERT_EQ(flow->step(), OnboardingStep::welcome);
+    save("onboarding-welcome");
+
+    click("nextButton");
+    ASSERT_EQ(flow->step(), OnboardingStep::signIn);
+    EXPECT_FALSE(find("nextButton")); // the bar is hidden; sign-in moves on by itself
+    save("onboarding-signin");
+
+    restoreAlicesSession();
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::permissions; }));
+    save("onboarding-permissions");
+
+    grant(true, true);
+    clock.advanceSeconds(1);
+    ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
+    click("backButton");
+    ASSERT_EQ(flow->step(), OnboardingStep::permissions);
+    save("onboarding-permissions-ready");
+
+    // Back from here passes the sign-in step, which would hand a signed-in user straight
+    // back; Next from the welcome screen shows it, and it does so (to the hotkey, as both
+    // permissions are granted).
+    click("backButton");
+    ASSERT_EQ(flow->step(), OnboardingStep::welcome);
+    click("nextButton");
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::hotkey && lookSettled(); }));
+    EXPECT_TRUE(find("testKeys"));
+}
+
+TEST_F(OnboardingViewPicturesTest, TheHotkeyTestWaitingHintedDetectedAndRefused)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    show();
+    ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
+    save("onboarding-hotkey-waiting");
+    clock.advanceSeconds(4);
+    save("onboarding-hotkey-hint");
+    pressHotkey(true);
+    save("onboarding-hotkey-held");
+    keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+    settle();
+    save("onboarding-hotkey-detected");
+
+    keyboard->refuseHotKeys = QStringLiteral("Another program is using Alt + Space.");
+    expectedLog = {"Failed to register the Alt + Space hotkey", *keyboard->refuseHotKeys};
+    click("preset3");
+    EXPECT_EQ(flow->hotkeyCheck()->selectedMode(), HotkeyMode::optionSpace);
+    save("onboarding-hotkey-unavailable");
+}
+
+TEST_F(OnboardingViewPicturesTest, TheClosingScreenFinishesOnce)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    show();
+    pressHotkey();
+    for (int step = flow->currentStep(); step < onboardingStepIndex(OnboardingStep::closing); ++step)
+        flow->advance(step);
+    ASSERT_EQ(flow->step(), OnboardingStep::closing);
+    EXPECT_FALSE(find("nextButton"));
+    save("onboarding-closing");
+
+    QSignalSpy finished(view->rootObject(), SIGNAL(finished()));
+    click("openVelmoButton");
+    click("openVelmoButton");
+    EXPECT_EQ(finished.count(), 1);
+}
+
+} // namespace
