@@ -7,18 +7,14 @@
 #include "ui/kit/Kit.h"
 
 #include "onboarding/OnboardingFixture.h"
+#include "onboarding/OnboardingQmlPlugins.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
-
-Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
-Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 
 using namespace Velmo;
 using namespace Velmo::Testing;
