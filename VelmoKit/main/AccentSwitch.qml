@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
-// A small on/off switch with no label of its own: an accent track when on, a neutral one
+// The pages' small on/off switch, with no label of its own: an accent track when on, a neutral one
 // when off, and a white knob that slides.
 T.Switch {
     id: root

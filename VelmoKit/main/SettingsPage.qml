@@ -267,7 +267,7 @@ ScrollView {
                 title: qsTrId("settings.launchAtLogin")
                 subtitle: settings.launchAtLoginText
                 tone: settings.launchAtLoginTone
-                control: Switch {
+                control: AccentSwitch {
                     objectName: "launchAtLogin"
                     checked: settings.launchAtLogin
                     onToggled: settings.launchAtLogin = checked
@@ -282,7 +282,7 @@ ScrollView {
                 //% "Keep the Velmo Rire window in the taskbar and window list."
                 subtitle: qsTrId("settings.showInDock.subtitle")
                 tone: Tokens.Info
-                control: Switch {
+                control: AccentSwitch {
                     objectName: "showInDock"
                     checked: settings.showInDock
                     onToggled: settings.showInDock = checked
