@@ -3,19 +3,16 @@
 // composition root makes one), so a save still runs when the user leaves the tab.
 //
 // Saves run one at a time, in order: a save asked for while one is in flight waits for
-// it and then sends the newest text, so the service never stores an older name last and
-// the banner reflects the last save. "Saved" returns to "idle" after 2 s unless another
-// save starts. Main thread.
+// it and then sends the newest text (ProfileSaveQueue). Main thread.
 #pragma once
 
-#include "foundation/Cancellation.h"
+#include "main/ProfileSaveQueue.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 namespace Velmo {
 
@@ -26,18 +23,16 @@ class ProfileNameSaver final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Status { failed, idle, saving, saved };
-    Q_ENUM(Status)
+    using Status = ProfileSaveQueue::Status;
 
     static constexpr std::chrono::milliseconds debounce{1500};
-    static constexpr std::chrono::milliseconds savedShownFor{2000};
 
     ProfileNameSaver(AuthManager &auth, Clock &clock, QObject *parent = nullptr);
     ~ProfileNameSaver() override;
 
-    Status status() const { return m_status; }
+    Status status() const { return m_queue.status(); }
     // The failure shown with `failed`; empty otherwise.
-    const QString &failureMessage() const { return m_failureMessage; }
+    const QString &failureMessage() const { return m_queue.failureMessage(); }
     // A save waits for its debounce, waits behind another, or runs.
     bool isBusy() const;
 
@@ -57,24 +52,13 @@ Q_SIGNALS:
 
 private:
     void debounceFired();
-    void requestSave(const QString &text);
-    void runQueuedSaves();
-    void saveEnded(std::exception_ptr failure);
-    void setStatus(Status status, const QString &failureMessage = {});
-    void cancelTimer(std::uint64_t &timer);
+    void cancelDebounce();
 
     AuthManager &m_auth;
     Clock &m_clock;
-    Status m_status = Status::idle;
-    QString m_failureMessage;
+    ProfileSaveQueue m_queue;
     QString m_debouncedText;
     std::uint64_t m_debounceTimer = 0;
-    std::uint64_t m_clearTimer = 0;
-    // The text of the save waiting behind the running one, and of the running one.
-    std::optional<QString> m_queuedText;
-    QString m_inFlightText;
-    bool m_saving = false;
-    CancellationSource m_lifetime;
 };
 
 } // namespace Velmo

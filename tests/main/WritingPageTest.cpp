@@ -409,6 +409,15 @@ TEST_F(WritingPageTest, AFailedSaveOffersRetryAndStaysUntilTheNextSave)
     EXPECT_EQ(authService.profile(aliceId)->value("native_language"), "ko");
 }
 
+TEST_F(WritingPageTest, WithoutASignedInUserAPickFailsInsteadOfClaimingSaved)
+{
+    auto page = showPage();
+    page->selectProfileLanguage("ja");
+    ASSERT_TRUE(waitUntil([&] { return page->saveStatusBanner().value("actionTitle") == "Retry"; }));
+    EXPECT_EQ(bannerMessage(*page), "Sign in to save your name.");
+    EXPECT_TRUE(profileWrites().empty());
+}
+
 TEST_F(WritingPageTest, QuickPicksAreSentInOrderAndTheLastOneIsKept)
 {
     signInAlice();
