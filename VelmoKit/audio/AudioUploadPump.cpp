@@ -83,7 +83,7 @@ void AudioUploadPump::failLocked(std::exception_ptr error)
 {
     m_failed = true;
     m_inputClosed = true;
-    m_pending.clear();
+    m_pending = QByteArray(); // see finishInput()
     m_queuedBytes = 0;
     m_queue->finish(std::move(error));
 }
@@ -98,7 +98,10 @@ void AudioUploadPump::finishInput()
         m_inputClosed = true;
         if (!m_pending.isEmpty() && !m_failed)
             offerLocked(m_pending);
-        m_pending.clear();
+        // Assigned, not clear()ed: the packet just offered shares this buffer with the
+        // consumer's thread, and only the inline release lets ThreadSanitizer see that the
+        // two threads' reference counts are ordered (clear() runs inside uninstrumented Qt).
+        m_pending = QByteArray();
         failed = m_failed;
     }
     if (!failed)
@@ -200,7 +203,7 @@ void AudioUploadPump::cancel()
         if (!(m_failed && m_inputClosed)) {
             m_inputClosed = true;
             m_failed = true;
-            m_pending.clear();
+            m_pending = QByteArray(); // see finishInput()
             m_queuedBytes = 0;
             m_queue->finish(std::make_exception_ptr(CancelledError()));
         }
