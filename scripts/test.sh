@@ -24,9 +24,9 @@ FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-40}
 # Compile time is most of a CI run. Unity builds (eight sources per compiler run) parse the
 # Qt, QCoro and GoogleTest headers once per batch instead of once per file, which halves it.
 UNITY_FLAGS=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
-# The sanitizer builds keep line tables for their reports. AddressSanitizer runs at -O0: it
-# compiles a third faster and the tests still run in well under two minutes; ThreadSanitizer
-# and the fuzzers keep -O1, which they need to run at a useful speed.
+# The sanitizer builds run at -O1 with line tables for their reports. (AddressSanitizer at
+# -O0 compiles a third faster, but there Qt Multimedia's PulseAudio client twice aborted in
+# its teardown as a test process exited.)
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DVELMO_BUILD_BENCHMARKS=OFF "${UNITY_FLAGS[@]}")
 
 ./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
@@ -109,7 +109,7 @@ stage_normal() {
 }
 
 stage_asan() {
-    configure build-asan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DVELMO_SANITIZE=address || return 1
+    configure build-asan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_SANITIZE=address || return 1
     build build-asan || return 1
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
