@@ -1,6 +1,7 @@
 #include "main/WritingRules.h"
 
 #include "core/OutputLanguage.h"
+#include "core/OutputLanguageSearch.h"
 
 namespace Velmo {
 
@@ -49,16 +50,7 @@ OutputLanguageList suggestedOutputLanguages(const OutputLanguageList &languages,
 OutputLanguageList filteredOutputLanguages(const OutputLanguageList &languages, const QString &searchText,
                                            const LocaleInfo &locale)
 {
-    const QString query = searchText.trimmed().toLower();
-    OutputLanguageList matches;
-    for (const OutputLanguageOption &option : enabledLanguages(languages)) {
-        const bool matchesQuery = query.isEmpty() || option.id.toLower().contains(query)
-            || option.localizedDisplayName(locale).toLower().contains(query)
-            || (option.targetLanguage && option.targetLanguage->toLower().contains(query));
-        if (matchesQuery)
-            matches.append(option);
-    }
-    return matches;
+    return searchOutputLanguages(languages, searchText, locale);
 }
 
 QString cyclePreviewText(const QStringList &draft, const OutputLanguageList &languages, const LocaleInfo &locale)

@@ -1,6 +1,7 @@
 #include "onboarding/OutputLanguageSelection.h"
 
 #include "core/OutputLanguage.h"
+#include "core/OutputLanguageSearch.h"
 
 #include <algorithm>
 
@@ -75,18 +76,7 @@ OutputLanguageList outputChipOptions(const QStringList &selection, const QString
 OutputLanguageList outputPickerOptions(const QString &search, const OutputLanguageList &languages,
                                        const LocaleInfo &locale)
 {
-    const QString query = search.trimmed().toLower();
-    OutputLanguageList rows;
-    for (const OutputLanguageOption &option : OutputLanguageConfiguration::enabledOptions(languages)) {
-        if (option.kind != OutputLanguageKind::language)
-            continue;
-        const bool matches = query.isEmpty() || option.id.toLower().contains(query)
-            || option.localizedDisplayName(locale).toLower().contains(query)
-            || option.targetLanguage.value_or(QString()).toLower().contains(query);
-        if (matches)
-            rows.append(option);
-    }
-    return rows;
+    return searchOutputLanguages(languages, search, locale);
 }
 
 } // namespace Velmo
