@@ -47,7 +47,7 @@ struct SecondLaunchTest : DelegateFixture {
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(VELMO_EXECUTABLE), {url});
-        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000);
+        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; });
         EXPECT_TRUE(ended) << second.readAllStandardError().toStdString();
         return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
