@@ -24,6 +24,10 @@ configure_file(${desktop_dir}/bundle.json.in ${generated_dir}/bundle.json @ONLY)
 set(icon_svg ${desktop_dir}/icons/app.velmo.Velmo.svg)
 set(icon_sizes 16 24 32 48 64 128 256 512)
 
+# Every library comes from the system: no search path of our own, which in a bundle
+# would point beside the folder it was unpacked into.
+set_target_properties(velmo PROPERTIES INSTALL_RPATH "")
+
 # The system layout.
 install(TARGETS velmo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT system)
 install(FILES ${generated_dir}/${VELMO_APP_ID}.desktop

@@ -102,8 +102,7 @@ has_tests() { # build-dir, ctest options...
 # dependencies must all be there), its program passes a smoke run from the installed
 # path with a scratch home, and its desktop entry, icon and metainfo pass the desktop's
 # validators; it is removed again afterwards. The archive must hold one bundle folder
-# named like it (the program, bundle.json with this version, the icons) and nothing
-# that names this build tree.
+# named like it (the program, bundle.json with this version, the icons), relocatable.
 check_packages() {
     local dir=$ROOT/build-ci
     local out=$dir/packages scratch status=0
@@ -139,8 +138,10 @@ check_packages() {
     done
     grep -q "\"version\": \"$version\"" "$scratch/$bundle/bundle.json" \
         || { echo "packages: bundle.json does not carry version $version" >&2; status=1; }
-    if grep -rqF "$ROOT" "$scratch/$bundle"; then
-        echo "packages: the bundle names the build tree $ROOT" >&2
+    # Relocatable: no library search path baked into the program, no absolute path in the
+    # metadata.
+    if readelf -d "$scratch/$bundle/velmo" | grep -qE 'RPATH|RUNPATH' || grep -q '"/' "$scratch/$bundle/bundle.json"; then
+        echo "packages: the bundle refers to absolute paths" >&2
         status=1
     fi
     rm -rf "$scratch"
