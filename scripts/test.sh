@@ -124,6 +124,7 @@ check_packages() {
     done
     grep -qx 'Icon=app.velmo.Velmo' /usr/share/applications/app.velmo.Velmo.desktop || status=1
     HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
+        VELMO_API_BASE_URL=127.0.0.1:9 VELMO_AUTH_URL=127.0.0.1:9 \
         cmake -DVELMO=/usr/bin/velmo -P "$ROOT/tests/support/CheckSmokeRun.cmake" || status=1
     dpkg -r velmo >"$dir/dpkg.log" 2>&1 || { cat "$dir/dpkg.log"; status=1; }
 
