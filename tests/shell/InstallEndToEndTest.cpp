@@ -93,17 +93,13 @@ struct RealInstallTest : ::testing::Test {
         // The copies the installer started on their own: found by their program inside
         // this test's home, which nothing else runs.
         ProcRunningCopies running(runtimeDir() + "/none");
-        for (const QString &program : {installed(), elsewhere()}) {
-            while (const std::optional<qint64> pid = running.find(program)) {
-                ::kill(pid_t(*pid), SIGTERM);
-                if (!waitUntil([&] { return !running.isRunning(*pid); }, 10000))
-                    ::kill(pid_t(*pid), SIGKILL);
-                waitUntil([&] { return !running.isRunning(*pid); }, 5000);
-            }
+        while (const std::optional<qint64> pid = running.find(installed())) {
+            ::kill(pid_t(*pid), SIGTERM);
+            if (!waitUntil([&] { return !running.isRunning(*pid); }, 10000))
+                ::kill(pid_t(*pid), SIGKILL);
+            waitUntil([&] { return !running.isRunning(*pid); }, 5000);
         }
     }
-
-    QString elsewhere() const { return home.path() + "/moved/velmo"; }
 
     QProcessEnvironment environment() const
     {
