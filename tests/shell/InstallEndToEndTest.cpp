@@ -148,19 +148,19 @@ struct RealInstallTest : ::testing::Test {
         programs.push_back(std::make_unique<QProcess>());
         QProcess &process = *programs.back();
         process.setProcessEnvironment(environment());
+        // Into a file, not a pipe: the copy an installer starts keeps writing to it after
+        // the installer ended, and a pipe closed by then would end that copy.
+        const QString log = home.path() + QStringLiteral("/program-%1.log").arg(programs.size());
+        process.setProperty("log", log);
         process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(log);
         process.start(program, {});
         EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
         return process;
     }
 
     // What `process` wrote so far, kept for the failure messages.
-    QString outputOf(QProcess &process)
-    {
-        const QString text = process.property("output").toString() + QString::fromUtf8(process.readAll());
-        process.setProperty("output", text);
-        return text;
-    }
+    QString outputOf(QProcess &process) { return QString::fromUtf8(readAllOf(process.property("log").toString())); }
 
     bool waitForOutput(QProcess &process, const QString &text)
     {
