@@ -112,7 +112,7 @@ check_packages() {
     local deb tgz version bundle
     deb=$(ls "$out"/velmo_*.deb) && tgz=$(ls "$out"/velmo-*.tar.gz) || { echo "packages: missing in $out" >&2; return 1; }
     version=$(dpkg-deb -f "$deb" Version)
-    dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' \
+    grep -q 'libqt6core6' <<<"$(dpkg-deb -f "$deb" Depends)" \
         || { echo "packages: the .deb's dependencies were not computed" >&2; return 1; }
     [ "$(id -u)" -eq 0 ] || { echo "packages: installing the .deb needs root" >&2; return 1; }
     dpkg -i "$deb" >"$dir/dpkg.log" 2>&1 || { cat "$dir/dpkg.log"; dpkg -r velmo >/dev/null 2>&1; return 1; }
@@ -141,7 +141,7 @@ check_packages() {
         || { echo "packages: bundle.json does not carry version $version" >&2; status=1; }
     # Relocatable: no library search path baked into the program, no absolute path in the
     # metadata.
-    if readelf -d "$scratch/$bundle/velmo" | grep -qE 'RPATH|RUNPATH' || grep -q '"/' "$scratch/$bundle/bundle.json"; then
+    if grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$scratch/$bundle/velmo")" || grep -q '"/' "$scratch/$bundle/bundle.json"; then
         echo "packages: the bundle refers to absolute paths" >&2
         status=1
     fi
