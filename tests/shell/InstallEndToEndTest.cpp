@@ -239,6 +239,8 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
     ASSERT_TRUE(waitUntil([&] { return execOf(urlEntry()) == exec + " %u"; }, programLimitMs)) << execOf(urlEntry()).toStdString();
     EXPECT_TRUE(readAllOf(urlEntry()).contains("\nIcon=" + place().toUtf8() + "/icons/app.velmo.Velmo.svg\n"));
     EXPECT_EQ(execOf(autostartEntry()), exec);
+    EXPECT_EQ(runTool("desktop-file-validate", {urlEntry()}), 0) << readAllOf(urlEntry()).toStdString();
+    EXPECT_EQ(runTool("desktop-file-validate", {autostartEntry()}), 0) << readAllOf(autostartEntry()).toStdString();
 
     // The download, folder and archive, is in the desktop's trash.
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(bundle) && !QFileInfo::exists(bundle + ".tar.gz"); },
