@@ -228,7 +228,7 @@ Rectangle {
                     text: tile.page.label
                     size: 11
                     font.weight: tile.selected ? Font.DemiBold : Font.Medium
-                    color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                    color: tile.selected ? Tokens.accentText : Tokens.secondaryText
                 }
             }
         }
