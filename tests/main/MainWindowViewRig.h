@@ -1,5 +1,5 @@
 // The main window's real view over a window model, for view tests: built and shown at
-// 960 x 680, with lookups through the visual tree, clicks, and pictures saved into
+// 960 x 680, with lookups through the visual tree, real mouse clicks, and pictures saved into
 // build/pictures. Any QML warning fails the test.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace Velmo::Testing {
@@ -49,11 +50,19 @@ public:
     QQuickItem *find(const char *name) const { return findIn(view.contentItem(), QString::fromUtf8(name)); }
     QQuickItem *page() const { return qvariant_cast<QQuickItem *>(find("page")->property("item")); }
 
+    // A real press and release of the left button at the middle of the named item.
     void click(const char *name)
     {
         QQuickItem *button = find(name);
         ASSERT_TRUE(button) << name;
-        QMetaObject::invokeMethod(button, "clicked");
+        clickItem(button);
+    }
+    void clickItem(QQuickItem *button)
+    {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, middle.toPoint());
         settle();
         // A replaced page is deleted later; let that happen now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
