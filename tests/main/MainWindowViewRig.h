@@ -9,6 +9,8 @@
 #include "ui/kit/Kit.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -76,6 +78,20 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+    }
+
+    // The picture in the light appearance as `name`, then in the dark one as `name`-dark.
+    void saveLightAndDark(const QString &name)
+    {
+        save(name);
+        const QPalette light = QGuiApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor("#232323"));
+        dark.setColor(QPalette::WindowText, QColor("#f2f2f2"));
+        QGuiApplication::setPalette(dark);
+        save(name + "-dark");
+        QGuiApplication::setPalette(light);
+        settle();
     }
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);

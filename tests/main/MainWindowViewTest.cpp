@@ -142,7 +142,7 @@ TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopove
     QTest::keyClick(&view, Qt::Key_Space);
     settle();
     EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::writing);
-    save("main-keyboard-focus");
+    saveLightAndDark("main-keyboard-focus");
 
     QTest::keyClick(&view, Qt::Key_Backtab);
     QTest::keyClick(&view, Qt::Key_Return);

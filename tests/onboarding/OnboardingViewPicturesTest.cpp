@@ -11,6 +11,8 @@
 #include "support/QmlWarnings.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -67,13 +69,14 @@ public:
     }
     QQuickItem *find(const char *name) const { return findIn(view->contentItem(), QString::fromUtf8(name)); }
 
-    // Once the bar offers its buttons for the step shown.
+    // Once the bar offers its buttons for the step shown: a real click on the named button.
     void click(const char *name)
     {
         EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
         QQuickItem *button = find(name);
         ASSERT_TRUE(button) << name;
-        QMetaObject::invokeMethod(button, "clicked");
+        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, middle.toPoint());
         settle();
     }
 
@@ -226,6 +229,15 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     pressHotkey();
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
     save("onboarding-keyboard-focus");
+    {
+        const QPalette light = QGuiApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor("#232323"));
+        dark.setColor(QPalette::WindowText, QColor("#f2f2f2"));
+        QGuiApplication::setPalette(dark);
+        save("onboarding-keyboard-focus-dark");
+        QGuiApplication::setPalette(light);
+    }
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
 
