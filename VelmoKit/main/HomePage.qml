@@ -127,8 +127,10 @@ ScrollView {
                     inkOpacity: 0.55
                     wrapMode: Text.WordWrap
                 }
-                AbstractButton {
+                KitButton {
                     objectName: "openSettings"
+                    focusRadius: 4
+                    Accessible.name: openLabel.text
                     implicitWidth: openLabel.implicitWidth
                     implicitHeight: openLabel.implicitHeight
                     contentItem: KitText {

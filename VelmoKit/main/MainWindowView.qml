@@ -39,8 +39,10 @@ Rectangle {
                 anchors.fill: parent
                 spacing: 0
 
-                AbstractButton {
+                KitButton {
                     objectName: "logoButton"
+                    focusRadius: 18
+                    Accessible.name: ToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 16
@@ -84,9 +86,11 @@ Rectangle {
                     implicitWidth: 24
                     color: Tokens.accent
                 }
-                AbstractButton {
+                KitButton {
                     id: accountButton
                     objectName: "accountButton"
+                    focusRadius: 19
+                    Accessible.name: ToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 16
                     implicitWidth: 38
@@ -126,6 +130,9 @@ Rectangle {
                         id: popover
                         objectName: "accountPopover"
                         account: account
+                        // A press on the button itself must not close the popover first, or
+                        // the click that follows would open it again: the button toggles.
+                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         // Opens towards the page, level with the button's bottom.
                         x: accountButton.width + 12
                         y: accountButton.height - height
@@ -190,11 +197,17 @@ Rectangle {
     Component { id: helpPage; HelpPage { mainWindow: root.mainWindow } }
 
     // A tile of the sidebar: its whole 60 x 52 rectangle answers the click.
-    component PageTile: AbstractButton {
+    component PageTile: KitButton {
         id: tile
         property var page
         property bool selected: false
 
+        focusRadius: 12
+        // Read with its page's name, the shown page as the selected one.
+        Accessible.name: page.label
+        Accessible.description: page.tooltip
+        Accessible.selectable: true
+        Accessible.selected: tile.selected
         objectName: "tile-" + page.label
         width: 60
         height: 52

@@ -115,6 +115,7 @@ ScrollView {
                     tone: Tokens.Info
                     trailing: TextField {
                         objectName: "profileName"
+                        Accessible.name: qsTrId("settings.profile.name.placeholder")
                         width: 220
                         leftPadding: 12
                         rightPadding: 12
@@ -260,6 +261,7 @@ ScrollView {
                 tone: settings.launchAtLoginTone
                 control: AccentSwitch {
                     objectName: "launchAtLogin"
+                    Accessible.name: qsTrId("settings.launchAtLogin")
                     checked: settings.launchAtLogin
                     onToggled: settings.launchAtLogin = checked
                 }
@@ -275,6 +277,7 @@ ScrollView {
                 tone: Tokens.Info
                 control: AccentSwitch {
                     objectName: "showInDock"
+                    Accessible.name: qsTrId("settings.showInDock")
                     checked: settings.showInDock
                     onToggled: settings.showInDock = checked
                 }
@@ -305,6 +308,7 @@ ScrollView {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 0
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape

@@ -80,8 +80,9 @@ Popup {
                 implicitWidth: 32
                 color: Tokens.accent
             }
-            AbstractButton {
+            KitButton {
                 objectName: "signOutButton"
+                Accessible.name: signOutLabel.text
                 Layout.fillWidth: true
                 implicitHeight: signOutLabel.implicitHeight + 12
                 enabled: !root.account.isSigningOut
@@ -123,8 +124,10 @@ Popup {
                     wrapMode: Text.WordWrap
                 }
             }
-            AbstractButton {
+            KitButton {
                 objectName: "signInButton"
+                focusRadius: 10
+                Accessible.name: signInLabel.text
                 Layout.fillWidth: true
                 implicitHeight: signInLabel.implicitHeight + 16
                 background: Rectangle { radius: 10; color: Tokens.accent }
@@ -149,6 +152,7 @@ Popup {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
         background: Rectangle {
@@ -197,6 +201,7 @@ Popup {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: 520
         height: 520
         padding: 0

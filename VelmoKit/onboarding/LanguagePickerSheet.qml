@@ -109,10 +109,11 @@ Popup {
                 font.pixelSize: 14
                 //% "Search languages"
                 placeholderText: qsTrId("onboarding.language.picker.search")
+                Accessible.name: placeholderText
                 text: root.searchText
                 onTextEdited: root.searchEdited(text)
             }
-            Rectangle {
+            KitButton {
                 id: clearButton
                 objectName: "pickerClear"
                 visible: root.searchText !== ""
@@ -121,15 +122,22 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13
                 height: 13
-                radius: 6.5
-                color: Tokens.withOpacity(Tokens.secondaryInk, 0.7)
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    symbol: "xmark"
-                    size: 7
-                    color: "white"
+                focusRadius: 6.5
+                //% "Clear search"
+                Accessible.name: qsTrId("search.clear")
+                background: Rectangle {
+                    radius: 6.5
+                    color: Tokens.withOpacity(Tokens.secondaryInk, 0.7)
                 }
-                TapHandler { onTapped: root.searchEdited("") }
+                contentItem: Item {
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        symbol: "xmark"
+                        size: 7
+                        color: "white"
+                    }
+                }
+                onClicked: root.searchEdited("")
             }
         }
         Item { width: 1; height: 4 }

@@ -1128,6 +1128,22 @@
         <source>Search</source>
         <translation>Search</translation>
     </message>
+    <message id="search.clear">
+        <source>Clear search</source>
+        <translation>Clear search</translation>
+    </message>
+    <message id="auth.email.label">
+        <source>E-mail address</source>
+        <translation>E-mail address</translation>
+    </message>
+    <message id="onboarding.practice.editor">
+        <source>Practice text</source>
+        <translation>Practice text</translation>
+    </message>
+    <message id="settings.language.cycleChip.remove">
+        <source>Removes it from the cycle</source>
+        <translation>Removes it from the cycle</translation>
+    </message>
     <message id="settings.language.less">
         <source>Less</source>
         <translation>Less</translation>

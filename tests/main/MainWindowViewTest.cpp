@@ -123,6 +123,78 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     EXPECT_FALSE(popover->property("visible").toBool());
 }
 
+TEST_F(MainWindowViewTest, TheAccountButtonTogglesItsPopoverAndAPressElsewhereClosesIt)
+{
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    ASSERT_TRUE(popover);
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    click("accountButton");
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); })) << "a second click closes it";
+    settle();
+    EXPECT_FALSE(popover->property("visible").toBool()) << "and it stays closed";
+
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    click("tile-Help");
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::help) << "the press outside still reaches the tile";
+}
+
+TEST_F(MainWindowViewTest, EscapeClosesThePopoverAndTheHotkeyEditor)
+{
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
+
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    QObject *editor = page()->property("hotkeyEditor").value<QObject *>();
+    click("changeShortcut");
+    ASSERT_TRUE(waitUntil([&] { return editor->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
+}
+
+TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopover)
+{
+    // Tab walks the sidebar in reading order; Space and Return act on the control it is on.
+    QStringList reached;
+    auto tabTo = [&](const QString &name) {
+        for (int presses = 0; presses < 12; ++presses) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            settle();
+            const QQuickItem *focused = view.activeFocusItem();
+            reached.append(focused ? focused->objectName() : QString());
+            if (focused && focused->objectName() == name)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo("tile-Writing")) << reached.join(", ").toStdString();
+    EXPECT_EQ(reached.mid(0, 3), (QStringList{"logoButton", "tile-Home", "tile-Writing"}));
+    EXPECT_TRUE(findIn(view.activeFocusItem(), "focusRing")->isVisible());
+    QTest::keyClick(&view, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::writing);
+    save("main-keyboard-focus");
+
+    QTest::keyClick(&view, Qt::Key_Backtab);
+    QTest::keyClick(&view, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::dashboard) << "Shift+Tab went back to Home";
+
+    reached.clear();
+    ASSERT_TRUE(tabTo("accountButton")) << reached.join(", ").toStdString();
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
+}
+
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
 {
     setLocalTime(9, 30);
@@ -148,7 +220,8 @@ TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
     save("main-account-signed-out");
     auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
     ASSERT_TRUE(popover);
-    QMetaObject::invokeMethod(popover, "close");
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
     authService.setProfile({{"id", aliceId}, {"display_name", "élise"}});
     restoreAlicesSession();
     click("accountButton");
@@ -190,7 +263,7 @@ TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
     profileSaver.saveNow("Élise");
     ASSERT_TRUE(waitUntil([&] { return profileSaver.status() == ProfileNameSaver::Status::failed; }));
     accessibilityPane.exists = false;
-    QMetaObject::invokeMethod(findIn(page(), "permission-1"), "actionTriggered");
+    clickItem(findIn(findIn(page(), "permission-1"), "actionButton"));
     save("settings-permissions-missing");
 
     authService.setProfile({{"id", aliceId}, {"display_name", "Élise"}});

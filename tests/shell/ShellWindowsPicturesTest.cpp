@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
@@ -66,8 +67,9 @@ TEST(ShellWindowsPictures, OnboardingButtonFinishesOnceAndFadedWindowsAreMadeAne
     windows.bringForward(ShellWindow::onboarding, false);
     auto *button = windows.view(ShellWindow::onboarding)->rootObject()->findChild<QQuickItem *>("finishButton");
     ASSERT_TRUE(button);
-    QMetaObject::invokeMethod(button, "clicked");
-    QMetaObject::invokeMethod(button, "clicked");
+    const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(windows.view(ShellWindow::onboarding), Qt::LeftButton, {}, middle);
+    QTest::mouseClick(windows.view(ShellWindow::onboarding), Qt::LeftButton, {}, middle);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(windows.view(ShellWindow::onboarding)->isVisible());
     EXPECT_EQ(activation.activations(), 1);

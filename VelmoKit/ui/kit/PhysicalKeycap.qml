@@ -28,6 +28,9 @@ Item {
 
     function mix(rest, peak) { return rest + (peak - rest) * breath }
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label !== "" ? label : caption
+
     implicitWidth: Kit.keycapWidth(label, caption, keyWidth, size)
     implicitHeight: metrics.height
 

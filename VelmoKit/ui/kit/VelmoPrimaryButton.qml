@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // The filled button of a page or sheet, in `tint` with a white label (dark on a light tint). As the default
 // button of its window (`isDefaultAction`) it also answers Return.
-T.Button {
+KitButton {
     id: root
+
+    focusRadius: 7
 
     property color tint: Tokens.accent
     property int controlSize: Kit.Regular

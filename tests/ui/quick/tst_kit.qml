@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtTest
+import Velmo.Ui
 import Velmo.Ui.Kit
 
 Item {
@@ -32,6 +33,15 @@ Item {
         Item {
             RowLayout { objectName: "layout"; SymbolIcon { objectName: "inLayout"; symbol: "globe"; size: 13 } }
             Row { objectName: "row"; y: 40; SymbolIcon { symbol: "globe"; size: 88 } }
+        }
+    }
+    Component {
+        id: footer
+        Row {
+            property alias cancel: cancelButton
+            property alias done: doneButton
+            VelmoSecondaryButton { id: cancelButton; text: "Cancel" }
+            VelmoPrimaryButton { id: doneButton; text: "Done"; isDefaultAction: true }
         }
     }
 
@@ -187,6 +197,70 @@ Item {
             const spy = createTemporaryObject(actionSpy, root, { target: withBoth })
             mouseClick(button)
             compare(spy.count, 1)
+        }
+
+        // The keyboard reaches every kit control and does what a click does.
+        function test_spaceAndReturnActivateTheFocusedControl_data() {
+            return [
+                { tag: "primary", component: primaryButton, signal: "clicked" },
+                { tag: "secondary", component: secondaryButton, signal: "clicked" },
+                { tag: "subtle", component: subtleButton, signal: "clicked" },
+                { tag: "preset row", component: presetRow, signal: "selected" },
+            ]
+        }
+        function test_spaceAndReturnActivateTheFocusedControl(data) {
+            const control = createTemporaryObject(data.component, root, { text: "Go" })
+            const spy = createTemporaryObject(clickSpy, root, { target: control, signalName: data.signal })
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(spy.count, 1)
+            keyClick(Qt.Key_Return)
+            compare(spy.count, 2)
+            keyClick(Qt.Key_Enter)
+            compare(spy.count, 3)
+        }
+
+        function test_returnGoesToTheFocusedButtonBeforeTheDefaultOne() {
+            const row = createTemporaryObject(footer, root)
+            const cancelSpy = createTemporaryObject(clickSpy, root, { target: row.cancel })
+            const doneSpy = createTemporaryObject(clickSpy, root, { target: row.done })
+            row.cancel.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(cancelSpy.count, 1)
+            compare(doneSpy.count, 0)
+            keyClick(Qt.Key_Tab)
+            verify(row.done.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(doneSpy.count, 1, "the focused default button is clicked once, not twice")
+            compare(cancelSpy.count, 1)
+        }
+
+        function test_theFocusRingShowsForKeyboardFocusOnly() {
+            const row = createTemporaryObject(footer, root)
+            const cancelRing = findChild(row.cancel, "focusRing")
+            const doneRing = findChild(row.done, "focusRing")
+            row.cancel.forceActiveFocus(Qt.TabFocusReason)
+            verify(cancelRing.visible)
+            verify(!doneRing.visible)
+            keyClick(Qt.Key_Tab)
+            verify(!cancelRing.visible)
+            verify(doneRing.visible)
+            // It lies just outside the button, in the accent.
+            verify(doneRing.width > row.done.width && doneRing.height > row.done.height)
+            verify(Qt.colorEqual(doneRing.border.color, Tokens.accent))
+            mouseClick(row.cancel)
+            verify(!cancelRing.visible, "a click gives focus without the ring")
+            verify(!doneRing.visible)
+        }
+
+        function test_aPresetRowReadsAsAChoiceWithItsState() {
+            const row = createTemporaryObject(presetRow, root, { mode: 3, selectedMode: 0 })
+            compare(row.Accessible.role, Accessible.RadioButton)
+            verify(row.Accessible.name.length > 0)
+            verify(!row.Accessible.checked)
+            mouseClick(row)
+            verify(row.Accessible.checked)
         }
     }
 }
