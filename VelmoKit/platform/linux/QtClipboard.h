@@ -3,6 +3,10 @@
 // notice of our writes is not counted twice. Data we put on the clipboard tells us when
 // another program reads it. Reading another program's data waits for it, at most Qt's
 // clipboard timeout. Main thread; needs a QGuiApplication.
+//
+// On X11 every request for our data names the window asking for it, and so the X client
+// (program) behind it: an offer to the focused program answers that program with our
+// text and every other with what it is given for them.
 #pragma once
 
 #include "platform/Clipboard.h"
@@ -10,9 +14,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class QMimeData;
 
 namespace Velmo {
+
+class ClipboardReaderFilter;
 
 class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
@@ -24,19 +32,25 @@ public:
     std::optional<QString> text() const override;
     ClipboardContents contents() const override;
     void setContents(const ClipboardContents &contents) override;
+    bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
+    void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
 
     // Called by our data when another program reads it.
     void noticeDataTaken();
 
 private:
     bool ownsOurData() const;
+    void noticeChanged();
+    void put(QMimeData *data);
 
     std::uint64_t m_changeCount = 0;
     bool m_writing = false;
     mutable bool m_readingOurOwn = false;
     QPointer<QMimeData> m_ours;
+    std::unique_ptr<ClipboardReaderFilter> m_readers;
     std::function<void()> m_dataTaken;
+    std::function<void()> m_changed;
 };
 
 } // namespace Velmo
