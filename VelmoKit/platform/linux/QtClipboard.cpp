@@ -1,5 +1,8 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "foundation/AppLog.h"
+#include "platform/linux/X11ClipboardOwnerCheck.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -150,8 +153,10 @@ xcb_connection_t *x11Connection()
 
 QtClipboard::QtClipboard()
 {
-    if (xcb_connection_t *connection = x11Connection())
+    if (xcb_connection_t *connection = x11Connection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
+        m_ownerCheck = std::make_unique<X11ClipboardOwnerCheck>();
+    }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
             ++m_changeCount;
@@ -174,8 +179,20 @@ bool QtClipboard::ownsOurData() const
     return m_ours && clipboard->ownsClipboard() && clipboard->mimeData() == m_ours;
 }
 
+bool QtClipboard::isReadable() const
+{
+    if (!m_ownerCheck || QGuiApplication::clipboard()->ownsClipboard()
+        || m_ownerCheck->ownerAnswers(ownerAnswerBound))
+        return true;
+    AppLog::error(LogCategory::Accessibility,
+                  QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
+    return false;
+}
+
 std::optional<QString> QtClipboard::text() const
 {
+    if (!isReadable())
+        return std::nullopt;
     m_readingOurOwn = true;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     std::optional<QString> text;
@@ -187,6 +204,8 @@ std::optional<QString> QtClipboard::text() const
 
 ClipboardContents QtClipboard::contents() const
 {
+    if (!isReadable())
+        return {};
     m_readingOurOwn = true;
     ClipboardContents contents;
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {

@@ -221,3 +221,21 @@ TEST(FocusedApplication, AHostileApplicationNeverStallsTheMainThread)
         }
     }
 }
+
+TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundOnly)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    ASSERT_TRUE(target.hang(20));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(desktop.service.insertText(QStringLiteral(" jumps")));
+    const qint64 took = elapsed.elapsed();
+    std::cout << "paste with a hung clipboard owner: " << took << " ms on the main thread\n";
+    // Qt alone waits 5 s for each format of such an owner; the check waits 0.2 s. The rest
+    // is slack for a loaded machine.
+    EXPECT_LT(took, 1500);
+}
