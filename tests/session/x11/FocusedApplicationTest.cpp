@@ -157,8 +157,9 @@ TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersCl
     // Another program on the desktop that reads the clipboard (a clipboard manager, say).
     TargetProgram reader({});
     ASSERT_TRUE(waitUntil([&] { return reader.lines().contains(QStringLiteral("ready")); }, 15000));
-    // Reads the clipboard 1.5 s after Ctrl+V: longer than the clipboard used to wait.
-    TargetProgram target({"--own-clipboard", "--paste-delay", "1500"});
+    // Reads the clipboard 3 s after Ctrl+V: longer than the clipboard used to wait (1 s),
+    // and long enough for the other program to read it first on a loaded machine.
+    TargetProgram target({"--own-clipboard", "--paste-delay", "3000"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
     const auto before = target.clipboard();
     ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
