@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,14 +25,22 @@ namespace {
 constexpr char endOfRequest = '\n';
 const QByteArray accepted = QByteArrayLiteral("ok\n");
 const QByteArray refusedAnswer = QByteArrayLiteral("refused\n");
+// Arguments cannot hold a NUL byte, so no handed-over URL reads as this request.
+const QByteArray quitRequestLine = QByteArrayLiteral("\0quit");
 
-bool peerIsThisUser(const QLocalSocket &socket)
+std::optional<ucred> peerCredentials(const QLocalSocket &socket)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+        return std::nullopt;
+    return credentials;
+}
+
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    const std::optional<ucred> credentials = peerCredentials(socket);
+    return credentials && credentials->uid == ::getuid();
 }
 
 // Only these mean nobody listens at the path. Anything else (a full backlog, a timeout, no
@@ -87,6 +96,25 @@ SingleInstance::Handover SingleInstance::handOver(const QString &path, const QSt
     if (answer == accepted)
         return Handover::delivered;
     return answer == refusedAnswer ? Handover::refused : Handover::noAnswer;
+}
+
+bool SingleInstance::requestQuit(const QString &path, qint64 pid, int waitMilliseconds)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(waitMilliseconds))
+        return false;
+    // The listener's own process: another copy listening here is not asked.
+    const std::optional<ucred> listener = peerCredentials(socket);
+    if (!listener || listener->uid != ::getuid() || listener->pid != pid)
+        return false;
+    socket.write(quitRequestLine + endOfRequest);
+    if (!socket.waitForBytesWritten(waitMilliseconds))
+        return false;
+    QByteArray answer;
+    while (answer.size() < accepted.size() && socket.waitForReadyRead(waitMilliseconds))
+        answer += socket.readAll();
+    return answer == accepted;
 }
 
 SingleInstance::SingleInstance(Clock &clock, QObject *parent)
@@ -193,6 +221,16 @@ void SingleInstance::readFrom(QLocalSocket *socket)
         if (!line.endsWith(endOfRequest))
             return refuse(socket); // longer than any URL we take
         line.chop(1);
+        if (urls.isEmpty() && line == quitRequestLine) {
+            release(socket);
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            // Written out now: the event loop that would send it later is about to end.
+            socket->write(accepted);
+            socket->flush();
+            socket->disconnectFromServer();
+            Q_EMIT quitRequested();
+            return;
+        }
         if (line.isEmpty()) {
             release(socket);
             disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
