@@ -338,8 +338,10 @@ TEST_F(RealInstallTest, ImageIsUnmountedDetachedAndTrashedOnceInstalled)
     const QString image = downloads() + "/Velmo Rire.img";
     const qint64 programSize = QFileInfo(QStringLiteral(VELMO_EXECUTABLE)).size();
     ASSERT_TRUE(QFile(image).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QFile(image).resize(programSize + 16 * 1024 * 1024));
-    ASSERT_EQ(runTool("mkfs.ext4", {"-q", "-F", image}), 0);
+    // Room for the program (well over 100 MB in a debug or sanitizer build) and ext4's own
+    // tables and journal, with no blocks kept back for root.
+    ASSERT_TRUE(QFile(image).resize(programSize * 5 / 4 + 32 * 1024 * 1024));
+    ASSERT_EQ(runTool("mkfs.ext4", {"-q", "-F", "-m", "0", image}), 0);
     QProcess attach;
     attach.start("losetup", {"--find", "--show", image});
     ASSERT_TRUE(attach.waitForFinished(programLimitMs) && attach.exitCode() == 0) << attach.readAllStandardError().toStdString();
