@@ -116,7 +116,7 @@ ScrollView {
                                 anchors.centerIn: parent
                                 text: parent.modelData
                                 font.weight: Font.Medium
-                                color: Tokens.withOpacity(Tokens.gold, 0.85)
+                                color: Tokens.goldText
                             }
                         }
                     }
@@ -181,7 +181,7 @@ ScrollView {
                         spacing: 6
                         SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accent }
                         //% "Go to Settings to enable permissions"
-                        KitText { text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accent }
+                        KitText { text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accentText }
                     }
                 }
                 onClicked: help.openSettings()
@@ -198,7 +198,7 @@ ScrollView {
                         spacing: 6
                         SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accent }
                         //% "Contact Support"
-                        KitText { text: qsTrId("Contact Support"); size: 14; color: Tokens.accent }
+                        KitText { text: qsTrId("Contact Support"); size: 14; color: Tokens.accentText }
                     }
                 }
                 onClicked: help.contactSupport()

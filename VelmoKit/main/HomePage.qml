@@ -67,8 +67,7 @@ ScrollView {
                 }
                 KitText {
                     Layout.alignment: Qt.AlignBaseline
-                    //% "words written"
-                    text: qsTrId("home.value.wordsWritten")
+                    text: home.wordsWrittenLabel
                     size: 14
                     inkOpacity: 0.55
                 }

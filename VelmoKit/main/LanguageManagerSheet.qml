@@ -49,7 +49,7 @@ WritingSheet {
                         anchors.verticalCenter: cycleTitle.verticalCenter
                         text: root.page.countText
                         font.weight: Font.Medium
-                        color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                        color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                     }
                 }
                 ChipDiraLayout {
@@ -125,7 +125,7 @@ WritingSheet {
                 objectName: "statusLine"
                 width: parent.width
                 text: root.page.statusLine
-                color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }

@@ -47,9 +47,12 @@ Rectangle {
                     implicitWidth: 36
                     implicitHeight: 36
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    //% "Home"
-                    ToolTip.text: qsTrId("Home")
+                    SidebarToolTip {
+                        objectName: "homeToolTip"
+                        shown: parent.hovered
+                        //% "Home"
+                        text: qsTrId("Home")
+                    }
                     contentItem: Item {
                         SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accent }
                     }
@@ -89,9 +92,11 @@ Rectangle {
                     implicitWidth: 38
                     implicitHeight: 38
                     hoverEnabled: true
-                    ToolTip.visible: hovered && !popover.visible
-                    //% "Account"
-                    ToolTip.text: qsTrId("Account")
+                    SidebarToolTip {
+                        shown: parent.hovered && !popover.visible
+                        //% "Account"
+                        text: qsTrId("Account")
+                    }
                     background: Rectangle {
                         radius: 19
                         color: root.mainWindow.isAuthenticated ? Tokens.withOpacity(Tokens.accent, 0.1)
@@ -136,14 +141,17 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
 
-            Rectangle {
-                width: 400; height: 400; radius: 200
+            BlurredDisc {
+                objectName: "accentDisc"
+                diameter: 400
+                blur: 100
                 x: (detail.width - width) / 2 - 60
                 y: (detail.height - height) / 2 - 100
                 color: Tokens.withOpacity(Tokens.accent, 0.025)
             }
-            Rectangle {
-                width: 250; height: 250; radius: 125
+            BlurredDisc {
+                diameter: 250
+                blur: 80
                 x: (detail.width - width) / 2 + 120
                 y: (detail.height - height) / 2 + 100
                 color: Tokens.withOpacity(Tokens.gold, 0.015)
@@ -191,8 +199,11 @@ Rectangle {
         width: 60
         height: 52
         hoverEnabled: true
-        ToolTip.visible: hovered
-        ToolTip.text: page.tooltip
+        SidebarToolTip {
+            objectName: "toolTip-" + tile.page.label
+            shown: tile.hovered
+            text: page.tooltip
+        }
         background: Rectangle {
             radius: 12
             color: tile.selected ? Tokens.withOpacity(Tokens.accent, 0.08) : "transparent"
@@ -217,7 +228,7 @@ Rectangle {
                     text: tile.page.label
                     size: 11
                     font.weight: tile.selected ? Font.DemiBold : Font.Medium
-                    color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                    color: tile.selected ? Tokens.accentText : Tokens.secondaryText
                 }
             }
         }

@@ -242,22 +242,13 @@ ScrollView {
                 //% "Bottom is recommended; pointer keeps the Bubble near where you start speaking."
                 subtitle: qsTrId("settings.bubblePosition.subtitle")
                 tone: Tokens.Info
-                control: Row {
+                control: SegmentedChoice {
                     objectName: "bubblePosition"
                     width: 190
-                    Repeater {
-                        model: settings.bubblePositionTitles
-                        delegate: Button {
-                            required property int index
-                            required property string modelData
-                            objectName: "bubblePosition-" + index
-                            width: 95
-                            text: modelData
-                            checkable: true
-                            checked: settings.bubblePosition === index
-                            onClicked: settings.bubblePosition = index
-                        }
-                    }
+                    options: settings.bubblePositionTitles
+                    currentIndex: settings.bubblePosition
+                    segmentNamePrefix: "bubblePosition-"
+                    onSelected: index => settings.bubblePosition = index
                 }
             }
             Hairline {}

@@ -51,7 +51,6 @@ Popup {
                 KitText {
                     width: parent.width
                     text: root.title
-                    rounded: false
                     size: 16
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
@@ -73,14 +72,14 @@ Popup {
                 width: counterLabel.implicitWidth + 16
                 height: counterLabel.implicitHeight + 6
                 radius: height / 2
-                color: root.atLimit ? Tokens.goldWash : Tokens.withOpacity(Tokens.primaryInk, 0.05)
+                color: root.atLimit ? Tokens.withOpacity(Tokens.gold, 0.14) : Tokens.withOpacity(Tokens.primaryInk, 0.05)
                 KitText {
                     id: counterLabel
                     anchors.centerIn: parent
                     text: root.counterText
                     size: 11
                     font.weight: Font.DemiBold
-                    color: root.atLimit ? Tokens.gold : Tokens.secondaryInk
+                    color: root.atLimit ? Tokens.goldText : Tokens.secondaryText
                 }
             }
         }
@@ -180,7 +179,7 @@ Popup {
                 KitText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.note
-                    color: Tokens.gold
+                    color: Tokens.goldText
                 }
             }
             VelmoPrimaryButton {

@@ -149,7 +149,10 @@ Rectangle {
     }
     Component {
         id: languageStep
-        OnboardingLanguageStep { setup: root.controller.languageSetup }
+        OnboardingLanguageStep {
+            setup: root.controller.languageSetup
+            onRetryRequested: root.controller.retryLanguageSave(root.offeredStep)
+        }
     }
     Component {
         id: practiceStep

@@ -34,6 +34,7 @@ ScrollView {
         selectByMouse: true
         padding: 0
         background: null
+        font.family: Kit.roundedFamily
         font.pixelSize: 14
         color: Tokens.primaryInk
         selectionColor: Tokens.withOpacity(Tokens.accent, 0.3)

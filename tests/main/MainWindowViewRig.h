@@ -1,9 +1,10 @@
 // The main window's real view over a window model, for view tests: built and shown at
-// 960 x 680, with lookups through the visual tree, clicks, and pictures saved into
-// build/pictures. Any QML warning fails the test.
+// 960 x 680, with lookups through the visual tree, clicks, and pictures (light and dark)
+// saved into build/pictures. Any QML warning fails the test.
 #pragma once
 
 #include "main/MainWindowModel.h"
+#include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
 #include "ui/kit/Kit.h"
@@ -67,6 +68,9 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(view);
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);

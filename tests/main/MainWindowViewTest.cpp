@@ -8,6 +8,8 @@
 #include "main/MainFixture.h"
 #include "main/MainWindowViewRig.h"
 
+#include <QMouseEvent>
+
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -63,6 +65,40 @@ TEST_F(MainWindowViewTest, TheSidebarKeepsItsWidthAtTheSmallestWindow)
     }
 }
 
+TEST_F(MainWindowViewTest, ATilesToolTipComesAfterADelayBesideTheTile)
+{
+    QQuickItem *tile = find("tile-Writing");
+    QQuickItem *below = find("tile-Settings");
+    ASSERT_TRUE(tile && below);
+    auto *tip = tile->findChild<QObject *>("toolTip-Writing");
+    ASSERT_TRUE(tip);
+    const QPointF centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2));
+    const auto moveMouseTo = [&](QPointF position) {
+        QMouseEvent move(QEvent::MouseMove, position, view.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        settle();
+    };
+    moveMouseTo(QPointF(400, 300));
+    moveMouseTo(centre);
+    EXPECT_TRUE(tile->property("hovered").toBool());
+    EXPECT_FALSE(tip->property("opened").toBool()) << "not at once";
+    ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+
+    // Beside the tile, level with it, clear of the tile below.
+    auto *tipItem = qvariant_cast<QQuickItem *>(tip->property("contentItem"))->parentItem();
+    ASSERT_TRUE(tipItem);
+    const QRectF tipRect = tipItem->mapRectToScene(QRectF(0, 0, tipItem->width(), tipItem->height()));
+    const QRectF tileRect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+    const QRectF belowRect = below->mapRectToScene(QRectF(0, 0, below->width(), below->height()));
+    EXPECT_GE(tipRect.left(), tileRect.right());
+    EXPECT_NEAR(tipRect.center().y(), tileRect.center().y(), 1.0);
+    EXPECT_FALSE(tipRect.intersects(belowRect));
+
+    moveMouseTo(QPointF(400, 300));
+    EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }));
+}
+
 TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSession)
 {
     restoreAlicesSession();
@@ -73,6 +109,7 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     ASSERT_TRUE(popover->property("visible").toBool());
     click("signOutButton");
     ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    save("account-signout-confirmation");
 
     click("cancelSignOut");
     EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));

@@ -4,11 +4,13 @@
 // look at, failing on any QML warning; and drives the practice editor as the user and the
 // pipeline do.
 #include "onboarding/OnboardingLanguageSetup.h"
+#include "support/EventLoop.h"
 #include "onboarding/OnboardingPractice.h"
 #include "ui/kit/Kit.h"
 
 #include "onboarding/OnboardingStepsFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
+#include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -51,6 +53,9 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(view);
+        ASSERT_FALSE(dark.isNull()) << name.toStdString();
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
 
     // Types `text` as key presses into the focused item.
@@ -174,7 +179,7 @@ TEST_F(OnboardingStepsPicturesTest, ThePracticeEditorFollowsTheLessonAndTakesFoc
     practice.stepAppeared();
     auto view = showStep("OnboardingPracticeStep.qml", "practice", &practice);
     view->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     auto *editor = qobject_cast<QQuickItem *>(find(*view, "practiceEditor"));
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->hasActiveFocus());

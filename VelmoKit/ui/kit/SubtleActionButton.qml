@@ -25,7 +25,8 @@ T.AbstractButton {
         text: root.text
         size: root.fontSize
         font.weight: Font.Medium
-        color: root.tint
+        // The tint's readable ink: the label reads on the window and on the tint's fill.
+        color: { Tokens.primaryInk; return Tokens.textInk(root.tint) }
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

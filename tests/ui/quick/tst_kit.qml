@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import QtTest
 import Velmo.Ui.Kit
 
@@ -23,6 +24,16 @@ Item {
     Component { id: selectedSpy; SignalSpy { signalName: "selected" } }
     Component { id: banner; NoticeBanner { width: 400; message: "Microphone access is off." } }
     Component { id: actionSpy; SignalSpy { signalName: "actionTriggered" } }
+    Component { id: disc; BlurredDisc { diameter: 100; blur: 20; color: "black" } }
+    Component { id: rightKey; PhysicalKeycap { size: Kit.Compact; keyWidth: 50; label: "Super"; cornerLabel: "R" } }
+    Component { id: segmented; SegmentedChoice { width: 240; options: ["Bottom", "Pointer", "Top"]; currentIndex: 0 } }
+    Component {
+        id: symbolsLaidOut
+        Item {
+            RowLayout { objectName: "layout"; SymbolIcon { objectName: "inLayout"; symbol: "globe"; size: 13 } }
+            Row { objectName: "row"; y: 40; SymbolIcon { symbol: "globe"; size: 88 } }
+        }
+    }
 
     TestCase {
         name: "Kit"
@@ -109,6 +120,62 @@ Item {
                 compare(findChild(row, "recommendedBadge").visible, mode === 0, "mode " + mode)
                 compare(findChild(row, "selectedCheck").visible, mode === 5, "mode " + mode)
             }
+        }
+
+        function test_aBlurredDiscIsSolidInsideAndFadesAcrossItsEdge() {
+            const d = createTemporaryObject(disc, root)
+            compare(d.width, 140)
+            tryVerify(() => d.available)
+            wait(50)
+            // Grabbed over the window's white: the disc's strength is how dark it made it.
+            const image = grabImage(d)
+            const alpha = (x, y) => 1 - image.pixel(x, y).r
+            const centre = 70
+            verify(alpha(centre, centre) > 0.95, "solid in the middle")
+            verify(alpha(centre + 25, centre) > 0.95, "solid up to a blur's width inside the edge")
+            const edge = alpha(centre + 50, centre)
+            verify(edge > 0.3 && edge < 0.7, "half on the edge: " + edge)
+            verify(alpha(centre + 62, centre) < edge, "fading outside")
+            verify(alpha(1, 1) < 0.02, "nothing in the corner")
+        }
+
+        function test_aSmallKeysNameStaysClearOfItsCornerMark() {
+            const key = createTemporaryObject(rightKey, root)
+            const name = findChild(key, "label")
+            const mark = findChild(key, "cornerLabel")
+            verify(name.visible && mark.visible)
+            const n = name.mapToItem(key, 0, 0, name.width, name.height)
+            const m = mark.mapToItem(key, 0, 0, mark.width, mark.height)
+            verify(n.x + n.width <= m.x || n.y >= m.y + m.height,
+                   "name " + JSON.stringify(n) + " overlaps mark " + JSON.stringify(m))
+            verify(n.x >= 0, "the name stays on the key")
+        }
+
+        function test_aSegmentReportsItsIndexAndTheOwnerMovesTheChoice() {
+            const choice = createTemporaryObject(segmented, root)
+            const spy = createTemporaryObject(selectedSpy, root, { target: choice })
+            const pointer = findChild(choice, "segment-1")
+            compare(pointer.width, 236 / 3)
+            verify(!pointer.current)
+            mouseClick(pointer)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], 1)
+            compare(choice.currentIndex, 0, "the owner decides")
+            choice.currentIndex = 1
+            verify(pointer.current)
+            mouseClick(findChild(choice, "segment-2"))
+            compare(spy.signalArguments[1][0], 2)
+        }
+
+        // The image is drawn at twice its size for sharpness; what lays it out sees its size.
+        function test_aSymbolTakesItsSizeWhereALayoutAsksForItsNaturalSize() {
+            const symbols = createTemporaryObject(symbolsLaidOut, root)
+            const inLayout = findChild(symbols, "inLayout")
+            compare(inLayout.width, 13)
+            compare(inLayout.height, 13)
+            compare(findChild(symbols, "layout").implicitWidth, 13)
+            compare(findChild(symbols, "row").implicitWidth, 88)
+            compare(findChild(symbols, "row").implicitHeight, 88)
         }
 
         function test_aBannerShowsItsActionOnlyWithTitleAndHandler() {
