@@ -224,7 +224,11 @@ QCoro::Task<void> AuthManager::restoreSession(CancellationToken token)
     setIsLoading(true);
     QPointer<AuthManager> self(this);
     try {
-        const std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
+        std::exception_ptr failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
+        // A secret store that has not answered yet (a keyring waiting to be unlocked) says
+        // nothing about the session: keep restoring until its answer comes, and use it.
+        while (failure && m_client->isReadingStoredSession())
+            failure = (co_await adoptSession(m_client->refreshSession(token), token)).error();
         if (failure) {
             // Not reaching the service says nothing about the session: keep it and renew
             // it later. Only the service's refusal (or having none) signs the user out.

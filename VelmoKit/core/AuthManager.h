@@ -70,7 +70,8 @@ public:
 
     // Renews the stored session at start. Never fails. When the service cannot be reached
     // the stored session is kept (signed in) and renewed later; only a refusal from the
-    // service, or no stored session, ends signed out.
+    // service, or no stored session, ends signed out. While the secret store has not
+    // answered (a keyring waiting to be unlocked) it goes on waiting, still loading.
     QCoro::Task<void> restoreSession(CancellationToken token);
     // Asks for an e-mail sign-in link; the user is signed in when its callback arrives.
     QCoro::Task<void> sendMagicLink(QString email, CancellationToken token);

@@ -41,16 +41,15 @@ QCoro::Task<ValueOf<T>> awaitShared(TaskHandle<T> task, CancellationToken token)
     co_return task.outcome().get();
 }
 
-// Waits for a store call for at most AuthServiceClient::storeDeadline; a call given up
-// goes on by itself.
+// Waits for a store call for at most `limit`; a call given up goes on by itself.
 template<class T>
-QCoro::Task<ValueOf<T>> withinStoreDeadline(Clock &clock, TaskHandle<T> call, CancellationToken token)
+QCoro::Task<ValueOf<T>> withinStoreDeadline(Clock &clock, TaskHandle<T> call, CancellationToken token,
+                                            std::chrono::seconds limit = AuthServiceClient::storeDeadline)
 {
     Waiter<void> ended;
     call.onFinished([ended] { ended.resume(); });
-    const std::uint64_t timer = clock.startTimer(AuthServiceClient::storeDeadline, Executor::here(), [ended] {
-        ended.fail(VelmoError::configMissing(QStringLiteral("Secret store: no answer within %1 s")
-                                                 .arg(AuthServiceClient::storeDeadline.count())));
+    const std::uint64_t timer = clock.startTimer(limit, Executor::here(), [ended, limit] {
+        ended.fail(VelmoError::configMissing(QStringLiteral("Secret store: no answer within %1 s").arg(limit.count())));
     });
     OnCancel onCancel(token, [ended] { ended.fail(CancelledError()); });
     try {
@@ -196,15 +195,33 @@ AuthServiceClient::AuthServiceClient(QUrl serviceUrl, const Configuration &confi
 QCoro::Task<std::optional<AuthSession>> AuthServiceClient::storedSession(CancellationToken token)
 {
     if (!m_sessionLoaded) {
-        const auto data = co_await readStore(sessionKey, token);
-        // A session saved while the store was being read is newer: keep it.
-        if (!m_sessionLoaded) {
-            m_session = data ? AuthSession::fromStorage(*data) : std::nullopt;
-            m_sessionLoaded = true;
-        }
+        if (!isReadingStoredSession())
+            m_sessionRead = readStoredSession();
+        co_await withinStoreDeadline(m_clock, m_sessionRead, token);
     }
     // A copy: QCoro moves from a non-const lvalue given to co_return.
     co_return std::optional<AuthSession>(m_session);
+}
+
+// One read at a time, shared by every caller. A caller that gives up on it leaves it
+// running, and its answer is kept when it comes: a keyring may answer only once the user
+// unlocked it.
+TaskHandle<void> AuthServiceClient::readStoredSession()
+{
+    auto self = shared_from_this();
+    return spawnTask(Executor::main(), [self](CancellationToken) -> QCoro::Task<void> {
+        const auto data = co_await self->m_store.read(sessionKey, {});
+        // A session saved while the store was being read is newer: keep it.
+        if (!self->m_sessionLoaded) {
+            self->m_session = data ? AuthSession::fromStorage(*data) : std::nullopt;
+            self->m_sessionLoaded = true;
+        }
+    });
+}
+
+bool AuthServiceClient::isReadingStoredSession() const
+{
+    return m_sessionRead.isValid() && !m_sessionRead.isFinished();
 }
 
 QCoro::Task<std::optional<QByteArray>> AuthServiceClient::readStore(QString key, CancellationToken token)
@@ -309,11 +326,13 @@ QCoro::Task<QString> AuthServiceClient::beginPkce(CancellationToken token)
     const QString verifier = Pkce::makeCodeVerifier();
     m_verifier = verifier;
     m_verifierLoaded = true;
-    // Stored before the sign-in goes on, so its callback still finds it after a restart.
+    // Stored before the sign-in goes on, so its callback still finds it after a restart;
+    // but the sign-in does not wait long behind a store that is slow to answer.
     try {
-        co_await awaitShared(queueStoreChange(verifierKey, verifier.toUtf8()), token);
+        co_await withinStoreDeadline(m_clock, queueStoreChange(verifierKey, verifier.toUtf8()), token, verifierSaveWait);
     } catch (const VelmoError &) {
-        // Kept in memory: the sign-in still completes while the app runs.
+        // Kept in memory: the sign-in still completes while the app runs, and the save
+        // still lands once the store answers.
     }
     co_return verifier;
 }

@@ -9,7 +9,8 @@
 // a cancelled caller only stops waiting for them.
 //
 // A new session is used at once and saved alongside: nothing waits for the store, whose
-// unlock prompt may go unanswered. Every store call is given up after storeDeadline.
+// unlock prompt may go unanswered. Every store call is given up after storeDeadline, but
+// goes on: the stored session's read is shared and its late answer kept.
 #pragma once
 
 #include "core/AuthHttpTransport.h"
@@ -70,11 +71,19 @@ public:
     // The Secret Service answers within milliseconds once unlocked; a call still open after
     // this long waits for a prompt nobody is answering. The call itself goes on.
     static constexpr std::chrono::seconds storeDeadline{10};
+    // How long a new sign-in waits for its code verifier to be saved before it goes on (a
+    // store that answers at all answers within it).
+    static constexpr std::chrono::seconds verifierSaveWait{2};
+
+    // True while the stored session is being read and the store has not answered yet (a
+    // keyring waiting for its unlock prompt): the session is neither there nor gone.
+    bool isReadingStoredSession() const;
 
 private:
     AuthServiceClient(QUrl serviceUrl, const Configuration &configuration, SessionStore &store, Clock &clock);
 
     QCoro::Task<std::optional<AuthSession>> storedSession(CancellationToken token);
+    TaskHandle<void> readStoredSession();
     QCoro::Task<std::optional<QByteArray>> readStore(QString key, CancellationToken token);
     // Use `session` from now on; it is saved in the background.
     void keepSession(const AuthSession &session);
@@ -98,6 +107,7 @@ private:
 
     bool m_sessionLoaded = false;
     std::optional<AuthSession> m_session;
+    TaskHandle<void> m_sessionRead;
     // Raised when the session is forgotten or replaced by a new sign-in, so a refresh of
     // the earlier session that ends afterwards does not bring it back.
     quint64 m_sessionEpoch = 0;

@@ -49,6 +49,12 @@ public:
     int heldChanges() const { return int(m_held.size()); }
     void releaseHeldChanges();
     void setChangeFailure(std::optional<VelmoError> failure) { m_changeFailure = std::move(failure); }
+    // While held, reads wait too (a locked keyring whose unlock prompt is not answered yet)
+    // until releaseHeldReads(), then answer with what is stored by then. An abandoned read
+    // ends at once.
+    void setHoldReads(bool hold) { m_holdReads = hold; }
+    int heldReads() const;
+    void releaseHeldReads();
 
 private:
     QCoro::Task<void> beforeChange();
@@ -57,6 +63,8 @@ private:
     bool m_holdChanges = false;
     std::vector<Waiter<void>> m_held;
     std::optional<VelmoError> m_changeFailure;
+    bool m_holdReads = false;
+    std::vector<Waiter<void>> m_heldReads;
 };
 
 } // namespace Velmo

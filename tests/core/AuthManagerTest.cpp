@@ -593,6 +593,85 @@ TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
     }
 }
 
+// A keyring waiting to be unlocked answers nothing for as long as that takes. The start
+// keeps restoring meanwhile (loading, never shown signed out), asks the store only once,
+// and goes on with what it finally answers: the stored session, or none.
+TEST_F(AuthManagerTest, RestoreWaitsForAStoreThatAnswersLate)
+{
+    struct Case {
+        const char *name;
+        bool sessionStored;
+    };
+    for (const Case &c : {Case{"a session is stored", true}, Case{"nothing is stored", false}}) {
+        SCOPED_TRACE(c.name);
+        InMemorySessionStore lockedStore;
+        AuthManager starting({lockedStore, opener, clock}, configuration(service));
+        std::vector<bool> loading;
+        QObject::connect(&starting, &AuthManager::isLoadingChanged, [&] { loading.push_back(starting.isLoading()); });
+        if (c.sessionStored)
+            lockedStore.setValue("session", seedSession().toStorage());
+        lockedStore.setHoldReads(true);
+        const size_t requestsBefore = service.http().requests().size();
+        const size_t refreshesBefore = refreshRequests();
+
+        auto restore = start([&](CancellationToken t) { return starting.restoreSession(t); });
+        ASSERT_TRUE(waitUntil([&] { return lockedStore.heldReads() == 1; }));
+        for (int seconds = 10; seconds <= 120; seconds += 10) {
+            clock.advance(10s);
+            settle();
+            SCOPED_TRACE(seconds);
+            ASSERT_FALSE(restore.isFinished());
+            EXPECT_TRUE(starting.isLoading());
+            EXPECT_FALSE(starting.isAuthenticated());
+            EXPECT_EQ(lockedStore.heldReads(), 1);
+        }
+        EXPECT_EQ(service.http().requests().size(), requestsBefore);
+
+        lockedStore.releaseHeldReads();
+        finish(restore);
+        EXPECT_EQ(loading, (std::vector<bool>{true, false}));
+        EXPECT_EQ(starting.isAuthenticated(), c.sessionStored);
+        EXPECT_EQ(starting.cachedProfile().has_value(), c.sessionStored);
+        EXPECT_EQ(refreshRequests() - refreshesBefore, c.sessionStored ? 1u : 0u);
+        EXPECT_EQ(lockedStore.values().contains("session"), c.sessionStored);
+        settle();
+    }
+}
+
+// Saves that wait for a store that does not answer (each given up after 10 s) are queued
+// in order; a browser sign-in started behind them opens the browser within a moment all
+// the same, completes in memory, and the store catches up with it once it answers.
+TEST_F(AuthManagerTest, BrowserSignInDoesNotWaitBehindQueuedSaves)
+{
+    seedSession();
+    store.setHoldChanges(true);
+    run([&](CancellationToken t) { return auth.restoreSession(t); });
+    run([&](CancellationToken t) { return auth.signOut(t); });
+    ASSERT_FALSE(auth.isAuthenticated());
+
+    auto signIn = start([&](CancellationToken t) { return auth.signInWithOAuth(OAuthProvider::google, {}, t); });
+    settle();
+    int waited = 0;
+    for (; opener.opened().isEmpty() && waited < 60; ++waited) {
+        clock.advance(1s);
+        settle();
+    }
+    ASSERT_FALSE(opener.opened().isEmpty());
+    EXPECT_LE(waited, int(AuthServiceClient::verifierSaveWait.count()));
+
+    handleCallback(appCallback(service.browse(opener.opened().front(), aliceId)));
+    EXPECT_TRUE(finish(signIn).isSuccess());
+    expectSignedInAsAlice();
+
+    store.setHoldChanges(false);
+    store.releaseHeldChanges();
+    const auto stored = storedSession();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->userId, aliceLower);
+    EXPECT_EQ(run([&](CancellationToken t) { return auth.accessToken(t); }), stored->accessToken);
+    EXPECT_FALSE(storedValues().contains("pkce-code-verifier"));
+}
+
 // Cancelling while the code verifier is being stored ends the browser sign-in: no
 // browser opens afterwards.
 TEST_F(AuthManagerTest, BrowserSignInCancelledWhileStoringTheVerifierOpensNoBrowser)

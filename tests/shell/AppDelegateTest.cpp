@@ -121,6 +121,35 @@ TEST_F(AppDelegateTest, SignOutStopsTheHotkeyCancelsTheSessionAndShowsSignIn)
     EXPECT_TRUE(sessionRunning());
 }
 
+// A keyring that waits to be unlocked at start: the user is not shown as signed out
+// meanwhile, and the app is ready, hotkey and all, once the keyring answers.
+TEST_F(AppDelegateTest, AStartWaitingForTheKeyringShowsNoSignInAndIsReadyOnceItAnswers)
+{
+    appState.setOnboardingCompleted(true);
+    permissions.microphone = permissions.accessibility = true;
+    storeAlicesSession();
+    sessions.setHoldReads(true);
+    makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->finishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return sessions.heldReads() == 1; }));
+    for (int waited = 0; waited < 6; ++waited) {
+        clock.advance(std::chrono::seconds(10));
+        settle();
+    }
+    EXPECT_TRUE(auth->isLoading());
+    EXPECT_FALSE(windows.isVisible(ShellWindow::signIn));
+    EXPECT_FALSE(delegate->sessionDriverStarted());
+
+    sessions.releaseHeldReads();
+    finish(*delegate->startupTask()).take();
+    settle();
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_TRUE(delegate->sessionDriverStarted());
+    EXPECT_GT(keyboard->liveTaps(), 0);
+    EXPECT_FALSE(windows.isVisible(ShellWindow::signIn));
+}
+
 TEST_F(AppDelegateTest, SignedInStateThatNeverFallsTriggersNoSignOut)
 {
     appState.setOnboardingCompleted(true);

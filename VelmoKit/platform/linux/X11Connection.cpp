@@ -14,6 +14,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Velmo {
@@ -184,6 +185,15 @@ quint32 X11Connection::flagsFromState(uint16_t state) const
     return flags;
 }
 
+bool X11Connection::isAnyKeyDown(const std::vector<xcb_keycode_t> &keycodes) const
+{
+    auto keymap = reply(xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr));
+    if (!keymap)
+        return false;
+    return std::any_of(keycodes.begin(), keycodes.end(),
+                       [&](xcb_keycode_t code) { return keymap->keys[code / 8] & (1 << (code % 8)); });
+}
+
 std::optional<xcb_void_cookie_t> X11Connection::retainGrab(xcb_keycode_t keycode, uint16_t modifiers)
 {
     if (m_grabCounts[{keycode, modifiers}]++ > 0)
@@ -209,8 +219,14 @@ bool X11Connection::isEcho(const xcb_generic_event_t *event) const
     using X11SyntheticKeyEcho::Edge;
     if (const auto raw = rawKeyEvent(event))
         return X11SyntheticKeyEcho::absorb(raw->keycode, raw->pressed ? Edge::rawPress : Edge::rawRelease);
-    if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
-        return X11SyntheticKeyEcho::absorb(reinterpret_cast<const xcb_key_press_event_t *>(event)->detail, Edge::corePress);
+    const uint8_t type = event->response_type & 0x7f;
+    const auto keycode = [event] { return reinterpret_cast<const xcb_key_press_event_t *>(event)->detail; };
+    if (type == XCB_KEY_PRESS)
+        return X11SyntheticKeyEcho::absorb(keycode(), Edge::corePress);
+    // A release under a grab of ours: the server then keeps the raw release from us, and
+    // this one stands in for it.
+    if (type == XCB_KEY_RELEASE)
+        return X11SyntheticKeyEcho::absorb(keycode(), Edge::rawRelease);
     return false;
 }
 

@@ -43,6 +43,9 @@ public:
     uint16_t numLockMask() const { return m_numLockMask; }
     // Our flags from a core event state.
     quint32 flagsFromState(uint16_t state) const;
+    // Whether the server has any of `keycodes` down right now (a round trip; events read
+    // meanwhile wait in xcb's queue, see dispatchPending()).
+    bool isAnyKeyDown(const std::vector<xcb_keycode_t> &keycodes) const;
     // The first event of the XInput extension, 0 when the server lacks XInput 2.2.
     uint8_t xinputOpcode() const { return m_xinputOpcode; }
 

@@ -2,6 +2,8 @@
 
 #include "platform/linux/X11KeyGrab.h"
 
+#include <QObject>
+
 namespace Velmo {
 
 namespace {
@@ -26,6 +28,29 @@ private:
         const X11KeyGrab::Change change = m_grab->follow(event);
         if (change.kind == X11KeyGrab::Change::Kind::none)
             return;
+        const bool pressed = change.kind == X11KeyGrab::Change::Kind::pressed;
+        if (pressed)
+            confirmKeyIsHeld();
+        report(change);
+    }
+
+    // A press read after a stall of the main thread may be long over. The server's key
+    // state says so; the release is reported once the events already read have been
+    // handled, unless one of them was that release.
+    void confirmKeyIsHeld()
+    {
+        const std::optional<quint64> press = m_grab->pressWithKeyUp();
+        if (!press)
+            return;
+        QMetaObject::invokeMethod(&m_context, [this, press = *press] {
+            const X11KeyGrab::Change change = m_grab->endPressIfStillHeld(press);
+            if (change.kind != X11KeyGrab::Change::Kind::none)
+                report(change);
+        }, Qt::QueuedConnection);
+    }
+
+    void report(const X11KeyGrab::Change &change)
+    {
         const auto kind = change.kind == X11KeyGrab::Change::Kind::pressed ? KeyEvent::Kind::keyDown : KeyEvent::Kind::keyUp;
         // The handler may remove this tap, so it runs from a copy.
         const auto handler = m_handlers.onEvent;
@@ -37,6 +62,8 @@ private:
     PhysicalKey m_key;
     Handlers m_handlers;
     int m_listener = 0;
+    // Queued work of this tap; it goes with the tap.
+    QObject m_context;
 };
 
 } // namespace

@@ -61,15 +61,31 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
             return {};
         if (press) {
             m_held = key->detail;
+            ++m_presses;
             return {Change::Kind::pressed, key->state};
         }
-        if (m_readsRawRelease || m_held != key->detail)
-            return {}; // the raw release says it
+        if (m_held != key->detail)
+            return {};
         m_held.reset();
         return {Change::Kind::released, key->state};
     }
     const auto raw = m_readsRawRelease ? m_connection->rawKeyEvent(event) : std::nullopt;
     if (!raw || raw->pressed || m_held != raw->keycode || m_connection->isSyntheticEcho())
+        return {};
+    m_held.reset();
+    return {Change::Kind::released, 0};
+}
+
+std::optional<quint64> X11KeyGrab::pressWithKeyUp()
+{
+    if (!m_held || m_connection->isAnyKeyDown({*m_held}))
+        return std::nullopt;
+    return m_presses;
+}
+
+X11KeyGrab::Change X11KeyGrab::endPressIfStillHeld(quint64 press)
+{
+    if (!m_held || press != m_presses)
         return {};
     m_held.reset();
     return {Change::Kind::released, 0};

@@ -17,9 +17,12 @@ public:
     // How a held key keeps the keyboard. A grab keeps it until its key is up, and the
     // focused window reads that as losing the focus (its selection, fields and paste target
     // go with it). `handBack` returns the keyboard at the press and reads the release from
-    // raw input: for lone modifier keys, which do not repeat. A key that repeats (Space)
-    // keeps the grab, or its repeats would type into the focused window once the modifier
-    // is up. Without XInput the grab always stays and its own release counts.
+    // raw input: for lone modifier keys, which do not repeat. A press read late (our main
+    // thread was busy) may find its key released while the grab still held the keyboard:
+    // that release comes as a core event and the raw one never does, so either counts. A
+    // key that repeats (Space) keeps the grab, or its repeats would type into the focused
+    // window once the modifier is up. Without XInput the grab always stays and its own
+    // release counts.
     enum class Hold { handBack, keepGrab };
     // Null when the server refused any of the grabs.
     static std::unique_ptr<X11KeyGrab> grab(std::shared_ptr<X11Connection> connection,
@@ -40,6 +43,14 @@ public:
     // What `event` means for the grabbed keys; our own synthetic lifts of a key mean nothing.
     Change follow(const xcb_generic_event_t *event);
 
+    // After a press: asks the server (a round trip) whether the held key is still down.
+    // When it is up, the number of that press; its release then either sits among the
+    // events read meanwhile, or went where we never see it, and endPressIfStillHeld()
+    // ends it once those events have had their turn.
+    std::optional<quint64> pressWithKeyUp();
+    // The release of press `press` when no event ended it meanwhile; none otherwise.
+    Change endPressIfStillHeld(quint64 press);
+
 private:
     struct Grab {
         xcb_keycode_t keycode;
@@ -52,6 +63,7 @@ private:
     // Hands the keyboard back at the press and hears the release as raw input.
     const bool m_readsRawRelease;
     std::optional<xcb_keycode_t> m_held;
+    quint64 m_presses = 0;
 };
 
 // The modifier states to grab for `mask` so that Caps Lock and Num Lock do not matter.

@@ -14,7 +14,8 @@ namespace Velmo::X11SyntheticKeyEcho {
 enum class Edge { rawRelease, rawPress, corePress };
 
 // Each of `keycodes` will be released once and then pressed once, synthetically, now:
-// seen as a raw release and a raw press, and as a core press where a grab of ours takes it.
+// seen as a raw release and a raw press, and as a core press where a grab of ours takes it
+// (a release under that grab comes as a core event instead of the raw one).
 void expectLiftAndPress(const std::vector<xcb_keycode_t> &keycodes);
 // True when this edge of `keycode` is one of those expected (it is consumed). An
 // expectation not met within a second is forgotten: no grab of ours saw that key.

@@ -1,6 +1,8 @@
 // The hotkey service on the real X server, with xdotool pressing keys like a user and
 // another client holding the focus (and, for the refusals, the keys).
 #include "platform/linux/SystemHotkeyPlatform.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11SyntheticKeyEcho.h"
 #include "session/HotkeyService.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
@@ -11,6 +13,9 @@
 
 #include <QEventLoop>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace Velmo;
 using Velmo::Testing::X11TestClient;
@@ -24,6 +29,13 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The main thread does something else for `ms` (a long layout, a slow read): no event of
+// ours is read meanwhile.
+void keepMainThreadBusy(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 class HotkeyServiceX11Test : public ::testing::Test {
@@ -98,6 +110,70 @@ const HoldCase holdCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, HotkeyHoldX11Test, ::testing::ValuesIn(holdCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct TapCase {
+    const char *name;
+    HotkeyMode mode;
+    quint32 keysym;
+};
+
+class HotkeyTapWhileBusyX11Test : public HotkeyServiceX11Test, public ::testing::WithParamInterface<TapCase> {};
+
+// A quick tap while the main thread is busy: both edges happen before we read either, so
+// the release comes while our grab of the press still holds the keyboard. The press must
+// still end, or the microphone would stream until the session's time limit.
+TEST_P(HotkeyTapWhileBusyX11Test, ATapWhileTheMainThreadIsBusyStillEndsThePress)
+{
+    ASSERT_TRUE(service->registerMode(GetParam().mode)) << service->registrationError().value_or("").toStdString();
+    for (int tap = 1; tap <= 3; ++tap) {
+        other->fakeKey(GetParam().keysym, true);
+        keepMainThreadBusy(80);
+        other->fakeKey(GetParam().keysym, false);
+        keepMainThreadBusy(220);
+        ASSERT_TRUE(Testing::waitUntil([&] { return deactivations == tap; }))
+            << "tap " << tap << ": activations " << activations << ", deactivations " << deactivations;
+        EXPECT_EQ(activations, tap);
+        EXPECT_FALSE(service->fnIsActive());
+    }
+    // No late edge from the other event of the same release.
+    runFor(100);
+    EXPECT_EQ(activations, 3);
+    EXPECT_EQ(deactivations, 3);
+}
+
+const TapCase tapCases[] = {
+    {"fnIsRightCtrl", HotkeyMode::fn, 0xffe4},
+    {"rightOption", HotkeyMode::rightOption, 0xffea},
+    {"rightCommand", HotkeyMode::rightCommand, 0xffec},
+};
+
+INSTANTIATE_TEST_SUITE_P(SingleKeyModes, HotkeyTapWhileBusyX11Test, ::testing::ValuesIn(tapCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Our own copy shortcut, sent at a press, lifts the held hotkey and presses it again.
+// While the grab of that press still holds the keyboard (the press not read yet), the
+// lift comes back as a core release: ours, not the user letting go.
+TEST_F(HotkeyServiceX11Test, OurOwnLiftOfTheHeldKeyIsNoRelease)
+{
+    constexpr quint32 rightControl = 0xffe4;
+    QString failure;
+    const auto connection = X11Connection::open(&failure);
+    ASSERT_TRUE(connection) << failure.toStdString();
+    ASSERT_TRUE(service->registerMode(HotkeyMode::fn));
+
+    other->fakeKey(rightControl, true);
+    X11SyntheticKeyEcho::expectLiftAndPress(connection->keycodes(PhysicalKey::rightControl));
+    other->fakeKey(rightControl, false);
+    other->fakeKey(rightControl, true);
+    ASSERT_TRUE(Testing::waitUntil([this] { return activations == 1; }));
+    runFor(100);
+    EXPECT_EQ(deactivations, 0);
+    EXPECT_TRUE(service->fnIsActive());
+
+    other->fakeKey(rightControl, false);
+    ASSERT_TRUE(Testing::waitUntil([this] { return deactivations == 1; }));
+    EXPECT_EQ(activations, 1);
+}
 
 TEST_F(HotkeyServiceX11Test, OtherKeysStillReachTheFocusedApplication)
 {
