@@ -49,7 +49,8 @@ AccessibilityService::~AccessibilityService()
     finishPendingRestore();
 }
 
-QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token)
+QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token,
+                                                                         std::function<void()> beforeSlowRead)
 {
     const std::optional<FrontmostApplication> front = m_deps.tree.frontmostApplication();
     const QString frontApp = front && front->bundleId && !front->bundleId->isEmpty() ? *front->bundleId
@@ -66,6 +67,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     if (ax.copyUnsafe)
         co_return std::nullopt;
 
+    if (beforeSlowRead)
+        beforeSlowRead();
     const std::optional<QString> copied = co_await selectedTextViaCopy(token);
     if (!copied) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));

@@ -52,7 +52,8 @@ public:
 
     // The selected text of the frontmost application, as read, when it is more than white
     // space; nothing otherwise. Tries the accessibility tree, then a synthetic copy.
-    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override;
+    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
+                                                        std::function<void()> beforeSlowRead = {}) override;
     FocusedContext captureContext() override;
     // Puts `text` on the clipboard, pastes it into the focused window, and puts the
     // clipboard back later. When the paste keys cannot be sent, the text stays on the
