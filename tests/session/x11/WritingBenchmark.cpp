@@ -66,7 +66,7 @@ struct Stage {
     {
         WritingDesktop &d = *desktop;
         d.pressHotkey();
-        if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }, 10000))
+        if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
         const auto wallStart = std::chrono::steady_clock::now();
@@ -74,15 +74,15 @@ struct Stage {
         const bool spokeAll = d.speak(spoken);
         const double cpuMs = std::chrono::duration<double, std::milli>(processorTime() - cpuStart).count();
         const double processorPercent = 100.0 * cpuMs / millisecondsSince(wallStart);
-        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }, 10000))
+        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
         const auto released = std::chrono::steady_clock::now();
         d.releaseHotkey();
-        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }, 10000))
+        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }))
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
-        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); }, 10000);
+        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); });
         return Dictation{releaseToTextMs, processorPercent};
     }
 };
