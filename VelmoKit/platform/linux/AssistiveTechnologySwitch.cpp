@@ -1,5 +1,9 @@
-// GIO first: its headers use a name that Qt defines as a macro ("signals").
+// GIO's headers use a name that Qt defines as a macro ("signals"); in a unity batch Qt
+// may have come first.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "platform/linux/AssistiveTechnologySwitch.h"
 

@@ -63,8 +63,10 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
             m_held = key->detail;
             return {Change::Kind::pressed, key->state};
         }
-        if (m_readsRawRelease || m_held != key->detail)
-            return {}; // the raw release says it
+        // Handed back, the raw release says it; unless a repeat took the keyboard again just
+        // before the key came up, and the release came to us instead.
+        if (m_held != key->detail)
+            return {};
         m_held.reset();
         return {Change::Kind::released, key->state};
     }
