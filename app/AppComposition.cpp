@@ -98,6 +98,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
           .windows = m_windows,
           .makeSessionDriver = [this] { return makeSessionDriver(); },
           .setUpStatusItem = [this] { setUpStatusItem(); },
+          .trayIconShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
           .terminate = [] { QCoreApplication::quit(); },
           .urlScheme = m_config.urlScheme(),
           .runInstallerPreflight = [this] { return runInstallerPreflight(); },
@@ -236,10 +237,13 @@ void AppComposition::setUpStatusItem()
                                             .openSettings = [this] { m_delegate.openSettingsTab(); },
                                             .quit = [this] { m_delegate.quitApp(); },
                                         });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    // On X11 it is shown even without a tray yet: Qt docks it as soon as a tray appears.
+    // Elsewhere Qt cannot follow a later tray.
+    const bool trayNow = QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayNow || QGuiApplication::platformName() == QLatin1String("xcb"))
         m_tray->show();
-    else
-        AppLog::info(LogCategory::App, QStringLiteral("This desktop shows no tray; start Velmo again to open its window"));
+    if (!trayNow)
+        AppLog::info(LogCategory::App, QStringLiteral("No tray yet; the icon appears when one does, and start Velmo again to open its window"));
 }
 
 QCoro::Task<void> AppComposition::start(CancellationToken token)

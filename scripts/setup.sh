@@ -15,7 +15,7 @@ qcoro-qt6-dev qtkeychain-qt6-dev zlib1g-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 pulseaudio pulseaudio-utils espeak-ng sox libpulse-dev
 gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
-xvfb xauth xdotool x11-utils
+xvfb xauth xdotool x11-utils openbox trayer
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev
 at-spi2-core libatspi2.0-dev
 libicu-dev

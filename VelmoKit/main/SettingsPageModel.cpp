@@ -277,11 +277,20 @@ void SettingsPageModel::handlePermissionAction(int kind)
     const SettingsServices *page = services();
     if (!page || (kind != int(PermissionKind::microphone) && kind != int(PermissionKind::accessibility)))
         return;
-    m_needsRecheck = true;
-    // This desktop has no microphone page to open: the way there is explained instead.
-    const bool opened = PermissionKind(kind) == PermissionKind::accessibility && page->accessibilitySettings.open();
-    m_manualSteps = opened ? QString() : permissionManualSteps(PermissionKind(kind));
-    Q_EMIT changed();
+    if (PermissionKind(kind) == PermissionKind::microphone) {
+        // This desktop has no microphone page to open: the way there is explained instead.
+        m_needsRecheck = true;
+        m_manualSteps = permissionManualSteps(PermissionKind::microphone);
+        Q_EMIT changed();
+        return;
+    }
+    const AccessibilityRequest request = requestAccessibilityAccess(page->accessibilitySettings);
+    m_needsRecheck = request.outcome != AccessibilityRequest::Outcome::turnedOn;
+    m_manualSteps = request.outcome == AccessibilityRequest::Outcome::manual
+        ? permissionManualSteps(PermissionKind::accessibility, request.reason)
+        : QString();
+    // Turned on here: the row shows it at once.
+    refreshPermissions();
 }
 
 // --- machine ----------------------------------------------------------------------------

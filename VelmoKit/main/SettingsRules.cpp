@@ -1,5 +1,7 @@
 #include "main/SettingsRules.h"
 
+#include "platform/AccessibilitySettingsPane.h"
+
 #include "core/HotkeyBinding.h"
 
 namespace Velmo {
@@ -90,7 +92,9 @@ PermissionRowText permissionRow(PermissionKind kind, bool granted)
                               : qtTrId("permission.accessibility.settings.subtitle");
     row.tone = Tone::Warning;
     //% "Open Settings"
-    row.actionTitle = qtTrId("permission.openSettings");
+    row.actionTitle = microphone ? qtTrId("permission.openSettings")
+                                 //% "Turn On"
+                                 : qtTrId("permission.accessibility.turnOn");
     return row;
 }
 
@@ -116,14 +120,13 @@ QString permissionRecoveryNotice(bool needsRecheck)
     return qtTrId("permission.recoveryHint");
 }
 
-QString permissionManualSteps(PermissionKind kind)
+QString permissionManualSteps(PermissionKind kind, const QString &reason)
 {
     if (kind == PermissionKind::microphone) {
         //% "This desktop has no microphone permission to grant: plug in or unmute a microphone in your sound settings, then click Recheck."
         return qtTrId("permission.microphone.manualSteps");
     }
-    //% "No accessibility settings were found on this desktop. Turn on assistive technologies (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck."
-    return qtTrId("permission.accessibility.manualSteps");
+    return accessibilityManualSteps(reason);
 }
 
 LaunchAtLoginLine launchAtLoginLine(bool enabled, const LaunchAtLoginRegistrationStatus &status)

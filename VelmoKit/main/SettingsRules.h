@@ -71,7 +71,7 @@ Readiness permissionReadiness(bool microphone, bool accessibility);
 // The recovery notice: after a permission action it asks for a recheck.
 QString permissionRecoveryNotice(bool needsRecheck);
 // What to do by hand when the desktop has no settings page to open for `kind`.
-QString permissionManualSteps(PermissionKind kind);
+QString permissionManualSteps(PermissionKind kind, const QString &reason = {});
 
 struct LaunchAtLoginLine {
     QString text;

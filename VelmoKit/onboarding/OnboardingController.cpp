@@ -362,11 +362,24 @@ void OnboardingController::requestMicrophone()
     });
 }
 
+bool OnboardingController::microphoneNeedsDevice() const
+{
+    return !m_micGranted && !m_services.microphone.promptsForAccess();
+}
+
 void OnboardingController::requestAccessibility()
 {
-    lowerWindow();
-    m_services.activation.activate();
-    m_services.accessibilitySettings.open();
+    const AccessibilityRequest request = requestAccessibilityAccess(m_services.accessibilitySettings);
+    m_accessibilityHelp = request.outcome == AccessibilityRequest::Outcome::manual
+        ? accessibilityManualSteps(request.reason)
+        : QString();
+    if (request.outcome == AccessibilityRequest::Outcome::settingsOpened) {
+        // The settings come in front; the poll raises the window again once it is granted.
+        lowerWindow();
+        m_services.activation.activate();
+    }
+    Q_EMIT stateChanged();
+    // Turned on here: the next poll sees it and moves on.
 }
 
 // The window ----------------------------------------------------------------------------

@@ -63,6 +63,8 @@ class OnboardingController : public QObject {
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY stateChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY stateChanged)
     Q_PROPERTY(bool microphoneButtonOpensSettings READ microphoneButtonOpensSettings NOTIFY stateChanged)
+    Q_PROPERTY(bool microphoneNeedsDevice READ microphoneNeedsDevice NOTIFY stateChanged)
+    Q_PROPERTY(QString accessibilityHelp READ accessibilityHelp NOTIFY stateChanged)
     Q_PROPERTY(QString closingKeyName READ closingKeyName NOTIFY stateChanged)
     Q_PROPERTY(OnboardingHotkeyCheck *hotkeyCheck READ hotkeyCheck CONSTANT)
     Q_PROPERTY(OnboardingLanguageSetup *languageSetup READ languageSetup CONSTANT)
@@ -97,6 +99,12 @@ public:
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool microphoneButtonOpensSettings() const { return m_microphoneAccess == MicrophoneAccess::denied; }
+    // No microphone to allow: where access needs no prompt, a missing grant means no
+    // capture device, and the row asks for one and offers a recheck instead of a request.
+    bool microphoneNeedsDevice() const;
+    // After an Accessibility click that could neither turn it on nor open the settings:
+    // why, and the steps to do it by hand. Empty otherwise.
+    const QString &accessibilityHelp() const { return m_accessibilityHelp; }
     // The chosen hotkey as the closing screen names it.
     QString closingKeyName() const;
     OnboardingHotkeyCheck *hotkeyCheck() const { return m_hotkeyCheck; }
@@ -118,6 +126,8 @@ public:
     Q_INVOKABLE void signInCompleted();
     Q_INVOKABLE void requestMicrophone();
     Q_INVOKABLE void requestAccessibility();
+    // The microphone row's Recheck: the permissions are read again now.
+    Q_INVOKABLE void recheckPermissions() { refreshPermissions(); }
     // The closing screen's button; onboarding ends once, however often it is pressed.
     Q_INVOKABLE void finish();
 
@@ -166,6 +176,7 @@ private:
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
     MicrophoneAccess m_microphoneAccess = MicrophoneAccess::notDetermined;
+    QString m_accessibilityHelp;
     std::uint64_t m_pollTimer = 0;
     bool m_saveRunning = false;
     bool m_finished = false;

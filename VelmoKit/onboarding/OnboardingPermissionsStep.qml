@@ -44,15 +44,21 @@ Item {
                 //% "Microphone"
                 title: qsTrId("permission.microphone")
                 //% "Listen only while you hold your hotkey."
-                subtitle: qsTrId("onboarding.permissions.microphone.subtitle")
+                subtitle: root.controller.microphoneNeedsDevice
+                          //% "No microphone found. Connect one or turn it on in your sound settings, then recheck."
+                          ? qsTrId("onboarding.permissions.microphone.connect")
+                          : qsTrId("onboarding.permissions.microphone.subtitle")
                 systemImage: "mic.fill"
                 granted: root.controller.micGranted
-                //% "Open Settings"
-                buttonTitle: root.controller.microphoneButtonOpensSettings ? qsTrId("onboarding.permissions.openSettings")
+                //% "Recheck"
+                buttonTitle: root.controller.microphoneNeedsDevice ? qsTrId("onboarding.permissions.recheck")
+                             //% "Open Settings"
+                             : root.controller.microphoneButtonOpensSettings ? qsTrId("onboarding.permissions.openSettings")
                                                                             //% "Allow"
                                                                             : qsTrId("permission.allow")
                 hasAction: true
-                onRequested: root.controller.requestMicrophone()
+                onRequested: root.controller.microphoneNeedsDevice ? root.controller.recheckPermissions()
+                                                                   : root.controller.requestMicrophone()
             }
             PermissionRow {
                 objectName: "accessibilityRow"
@@ -63,9 +69,20 @@ Item {
                 subtitle: qsTrId("onboarding.permissions.accessibility.subtitle")
                 systemImage: "cursorarrow.click"
                 granted: root.controller.accessibilityGranted
-                buttonTitle: qsTrId("onboarding.permissions.openSettings")
+                //% "Turn On"
+                buttonTitle: qsTrId("onboarding.permissions.turnOn")
                 hasAction: true
                 onRequested: root.controller.requestAccessibility()
+            }
+            // Why the click could not turn it on, and how to do it by hand.
+            KitText {
+                objectName: "accessibilityHelp"
+                width: parent.width
+                visible: text !== "" && !root.controller.accessibilityGranted
+                text: root.controller.accessibilityHelp
+                size: 12
+                wrapMode: Text.WordWrap
+                inkOpacity: 0.7
             }
         }
 

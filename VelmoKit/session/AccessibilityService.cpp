@@ -67,7 +67,8 @@ AccessibilityService::~AccessibilityService()
     finishPendingRestore();
 }
 
-QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token)
+QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token,
+                                                                         std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
@@ -88,6 +89,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     if (ax.copyUnsafe)
         co_return std::nullopt;
 
+    if (beforeSlowRead)
+        beforeSlowRead();
     const std::optional<QString> copied = co_await selectedTextViaCopy(token);
     if (!copied) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));

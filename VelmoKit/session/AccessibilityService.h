@@ -66,7 +66,8 @@ public:
 
     // The selected text of the frontmost application, as read, when it is more than white
     // space; nothing otherwise. Tries the accessibility tree, then a synthetic copy.
-    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override;
+    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
+                                                        std::function<void()> beforeSlowRead = {}) override;
     // The context read with the last selection, once. Without one: read now, unless the
     // tree is read on a worker (then empty: this thread never waits for the tree).
     FocusedContext captureContext() override;

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Velmo {
@@ -25,7 +26,10 @@ class FocusedAppReader {
 public:
     virtual ~FocusedAppReader() = default;
     // The selected text as read, untrimmed; none when there is none or only white space.
-    virtual QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) = 0;
+    // `beforeSlowRead`, when given, is called once just before the read goes on to a step
+    // that may take a while (the copy probe), and not at all when the answer came at once.
+    virtual QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
+                                                                std::function<void()> beforeSlowRead = {}) = 0;
     // Empty when no application has the focus.
     virtual FocusedContext captureContext() = 0;
 };

@@ -84,7 +84,7 @@ bool HotkeyService::installFnEventTap()
     };
     m_fnEventTap = m_platform.taps->createTap(hotkeyBinding(m_currentMode).key, std::move(handlers));
     if (!m_fnEventTap) {
-        fail(QStringLiteral("Failed to create CGEvent tap for Fn hotkey"), m_platform.taps->failureReason());
+        fail(QStringLiteral("Failed to grab the %1 hotkey key").arg(hotkeyKeyName(m_currentMode)), m_platform.taps->failureReason());
         return false;
     }
     return true;

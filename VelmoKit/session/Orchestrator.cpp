@@ -149,8 +149,9 @@ void Orchestrator::beginSession()
         return;
     cancelTask(m_errorDismissTask);
 
-    // The microphone opens first: reading the selection may take a quarter of a second,
-    // and what the user says meanwhile goes into the pump.
+    // The microphone opens as soon as the selection read turns slow (the copy probe may take
+    // a quarter of a second, and what the user says meanwhile goes into the pump), or once
+    // the press is a session. A selection refused from the tree opens it never.
     SessionRequest request;
     request.source = chooseCaptureSource();
     m_activeLifecycle = std::make_shared<VoiceSessionLifecycle>(m_clock.now());
@@ -159,7 +160,17 @@ void Orchestrator::beginSession()
     request.lifecycle = m_activeLifecycle;
     request.pump = m_activeAudioPump;
     armSessionTimeout(request.sessionID);
-    request.captureStart = spawnTask(
+
+    m_sessionTask = spawnTask(Executor::main(),
+                              [self = ref(), reader = m_focusedApp, runner = m_runSession,
+                               request = std::move(request)](CancellationToken token) {
+                                  return sessionBody(self, reader, runner, request, token);
+                              });
+}
+
+TaskHandle<void> Orchestrator::startSessionCapture(const SessionRequest &request)
+{
+    return spawnTask(
         Executor::main(), [self = ref(), sessionID = request.sessionID, source = request.source,
                            onChunk = chunkHandler(request.pump, request.sessionID)](CancellationToken token) -> QCoro::Task<void> {
             // A session ended before this ran (a sign-out in the same turn) must not open the
@@ -171,18 +182,18 @@ void Orchestrator::beginSession()
                 throw CancelledError();
             co_await audio->startCapture(source, onChunk, token);
         });
-
-    m_sessionTask = spawnTask(Executor::main(),
-                              [self = ref(), reader = m_focusedApp, runner = m_runSession,
-                               request = std::move(request)](CancellationToken token) {
-                                  return sessionBody(self, reader, runner, request, token);
-                              });
 }
 
 QCoro::Task<void> Orchestrator::sessionBody(OrchestratorRef self, std::shared_ptr<FocusedAppReader> reader,
                                             SessionRunner runner, SessionRequest request, CancellationToken token)
 {
-    const PressReads reads = co_await readFocusedApp(std::move(reader), token);
+    const auto startCapture = [self, &request] {
+        if (request.captureStart.isValid())
+            return;
+        if (const auto driver = self.lock(); driver && (*driver)->isLive(request.sessionID))
+            request.captureStart = (*driver)->startSessionCapture(request);
+    };
+    const PressReads reads = co_await readFocusedApp(std::move(reader), startCapture, token);
     std::optional<SessionRequest> session;
     if (const auto driver = self.lock(); driver && !token.stop_requested() && (*driver)->isLive(request.sessionID))
         session = (*driver)->decideSession(std::move(request), reads);
@@ -191,12 +202,13 @@ QCoro::Task<void> Orchestrator::sessionBody(OrchestratorRef self, std::shared_pt
 }
 
 QCoro::Task<Orchestrator::PressReads> Orchestrator::readFocusedApp(std::shared_ptr<FocusedAppReader> reader,
+                                                                   std::function<void()> beforeSlowRead,
                                                                    CancellationToken token)
 {
     PressReads reads;
     if (!reader)
         co_return reads;
-    reads.selection = co_await reader->getSelectedText(token);
+    reads.selection = co_await reader->getSelectedText(token, std::move(beforeSlowRead));
     if (!token.stop_requested())
         reads.context = reader->captureContext();
     co_return reads;
@@ -223,7 +235,7 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
     m_appState.setSessionOutputLanguage({AppState::storedOutputLanguage(m_preferences, m_languages.configuration())});
 
     if (isCommand && selectionLength > longestSelection) {
-        // No session after all: the microphone armed at key-down closes again.
+        // No session after all: a microphone opened while the selection was copied closes.
         m_audioService.stopCapture();
         clearSessionTasks();
         m_appState.setActiveAudioInputName(std::nullopt);
@@ -250,6 +262,8 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
 
     request.interactionType = type;
     request.context = reads.context;
+    if (!request.captureStart.isValid())
+        request.captureStart = startSessionCapture(request);
     return request;
 }
 

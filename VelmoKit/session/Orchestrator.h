@@ -52,8 +52,9 @@ struct SessionRequest {
     InteractionType interactionType = InteractionType::dictation;
     FocusedContext context;
     AudioCaptureSource source = AudioCaptureSource::systemDefault();
-    // The capture armed at key-down, delivering into the pump: ends once the microphone
-    // runs, with its VelmoError, or with CancelledError when it was stopped first.
+    // The capture delivering into the pump, started while the selection is read: ends once
+    // the microphone runs, with its VelmoError, or with CancelledError when it was stopped
+    // first.
     TaskHandle<void> captureStart;
 };
 
@@ -164,7 +165,10 @@ private:
     };
     static QCoro::Task<void> sessionBody(OrchestratorRef self, std::shared_ptr<FocusedAppReader> reader,
                                          SessionRunner runner, SessionRequest request, CancellationToken token);
-    static QCoro::Task<PressReads> readFocusedApp(std::shared_ptr<FocusedAppReader> reader, CancellationToken token);
+    static QCoro::Task<PressReads> readFocusedApp(std::shared_ptr<FocusedAppReader> reader,
+                                                  std::function<void()> beforeSlowRead, CancellationToken token);
+    // Opens the session's microphone into its pump.
+    TaskHandle<void> startSessionCapture(const SessionRequest &request);
     // Steps of a press once the reads are in; none when the press ends here.
     std::optional<SessionRequest> decideSession(SessionRequest request, const PressReads &reads);
     AudioCaptureSource chooseCaptureSource();

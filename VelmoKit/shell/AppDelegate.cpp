@@ -134,6 +134,9 @@ void AppDelegate::routeAfterSessionRestore()
         if (route == StartupRoute::mainWindowOnSettings) {
             m_services.appState.setSelectedSidebarTab(SidebarTab::settings);
             showMainWindow(false);
+        } else if (m_services.trayIconShown && !m_services.trayIconShown()) {
+            AppLog::info(LogCategory::App, QStringLiteral("No tray on this desktop: showing the main window"));
+            showMainWindow(false);
         }
     }
     Q_EMIT startupRouted();
@@ -209,6 +212,12 @@ void AppDelegate::handleWillTerminate()
 
 bool AppDelegate::handleReopen(bool hasVisibleWindows)
 {
+    // No desktop here brings a running program's windows forward on a second start by
+    // itself: a window that is merely buried or minimised comes forward as well.
+    if (hasVisibleWindows && !m_installPreflightRunning) {
+        showMainWindow(true);
+        return true;
+    }
     const ReopenDecision decision = decideReopen(hasVisibleWindows, m_installPreflightRunning,
                                                  m_services.appState.onboardingCompleted(),
                                                  m_services.auth.isAuthenticated());

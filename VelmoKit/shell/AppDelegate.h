@@ -43,6 +43,9 @@ struct AppDelegateServices {
     std::function<std::unique_ptr<Orchestrator>()> makeSessionDriver;
     // Builds the tray icon and its menu (which starts the updater); called once, at launch.
     std::function<void()> setUpStatusItem;
+    // Whether the desktop shows the tray icon now. Without one, a start-up that would
+    // show no window shows the main window: the app is never running unseen. Empty: shown.
+    std::function<bool()> trayIconShown;
     // Asks the application to quit; it then calls handleWillTerminate.
     std::function<void()> terminate;
     // The scheme sign-in callbacks arrive on, as configured ("velmo" when empty).

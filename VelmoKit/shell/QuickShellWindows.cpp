@@ -153,6 +153,7 @@ void QuickShellWindows::bringForward(ShellWindow window, bool forceFront)
     QQuickView *shown = view(window);
     if (!shown)
         return;
+    shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
     shown->show();
     shown->raise();
     shown->requestActivate();

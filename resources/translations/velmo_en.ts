@@ -949,8 +949,8 @@
         <translation>This desktop has no microphone permission to grant: plug in or unmute a microphone in your sound settings, then click Recheck.</translation>
     </message>
     <message id="permission.accessibility.manualSteps">
-        <source>No accessibility settings were found on this desktop. Turn on assistive technologies (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</source>
-        <translation>No accessibility settings were found on this desktop. Turn on assistive technologies (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</translation>
+        <source>Turn on assistive technologies yourself (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</source>
+        <translation>Turn on assistive technologies yourself (for example with gsettings set org.gnome.desktop.interface toolkit-accessibility true), sign in again, then click Recheck.</translation>
     </message>
     <message id="settings.launchAtLogin.disabled">
         <source>Disabled. Turn this on to keep Velmo Rire ready after restart.</source>
@@ -1243,6 +1243,38 @@
     <message id="settings.language.preview">
         <source>Cycle preview: %1</source>
         <translation>Cycle preview: %1</translation>
+    </message>
+    <message id="permission.accessibility.turnOn.noSessionBus">
+        <source>There is no desktop session bus to ask.</source>
+        <translation>There is no desktop session bus to ask.</translation>
+    </message>
+    <message id="permission.accessibility.turnOn.noBus">
+        <source>The desktop&apos;s accessibility service (AT-SPI) did not answer: it may not be installed or running.</source>
+        <translation>The desktop&apos;s accessibility service (AT-SPI) did not answer: it may not be installed or running.</translation>
+    </message>
+    <message id="permission.accessibility.turnOn.refused">
+        <source>The desktop&apos;s accessibility service kept assistive technologies off.</source>
+        <translation>The desktop&apos;s accessibility service kept assistive technologies off.</translation>
+    </message>
+    <message id="permission.accessibility.noSettings">
+        <source>%1 No accessibility settings could be opened either.</source>
+        <translation>%1 No accessibility settings could be opened either.</translation>
+    </message>
+    <message id="permission.accessibility.turnOn">
+        <source>Turn On</source>
+        <translation>Turn On</translation>
+    </message>
+    <message id="onboarding.permissions.turnOn">
+        <source>Turn On</source>
+        <translation>Turn On</translation>
+    </message>
+    <message id="onboarding.permissions.recheck">
+        <source>Recheck</source>
+        <translation>Recheck</translation>
+    </message>
+    <message id="onboarding.permissions.microphone.connect">
+        <source>No microphone found. Connect one or turn it on in your sound settings, then recheck.</source>
+        <translation>No microphone found. Connect one or turn it on in your sound settings, then recheck.</translation>
     </message>
 </context>
 </TS>

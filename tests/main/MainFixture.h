@@ -18,15 +18,23 @@
 
 namespace Velmo::Testing {
 
-// A desktop whose accessibility settings page may be missing.
+// A desktop whose accessibility settings page may be missing, and which turns assistive
+// technologies on by itself only once `turnOnFailure` is cleared.
 class SettingsPaneModel final : public AccessibilitySettingsPane {
 public:
+    std::optional<QString> turnOnAssistiveTechnologies() override
+    {
+        ++turnOnCalls;
+        return turnOnFailure;
+    }
     bool open() override
     {
         ++openCalls;
         return exists;
     }
+    std::optional<QString> turnOnFailure = QStringLiteral("No accessibility bus.");
     bool exists = true;
+    int turnOnCalls = 0;
     int openCalls = 0;
 };
 

@@ -92,9 +92,11 @@ TEST(SettingsRules, ReadinessAndPermissionRowsForEachCombination)
     EXPECT_EQ(granted.trailing, "Granted");
     EXPECT_EQ(granted.tone, Tone::Success);
     EXPECT_TRUE(granted.actionTitle.isEmpty()) << "nothing to do for a granted permission";
-    for (PermissionKind kind : {PermissionKind::microphone, PermissionKind::accessibility}) {
+    // Accessibility is turned on from here; the microphone is set up in the desktop.
+    for (const auto &[kind, action] : {std::pair{PermissionKind::microphone, "Open Settings"},
+                                       std::pair{PermissionKind::accessibility, "Turn On"}}) {
         const PermissionRowText missing = permissionRow(kind, false);
-        EXPECT_EQ(missing.actionTitle, "Open Settings");
+        EXPECT_EQ(missing.actionTitle, action);
         EXPECT_EQ(missing.tone, Tone::Warning);
         EXPECT_TRUE(missing.trailing.isEmpty());
     }
@@ -387,9 +389,11 @@ TEST_F(SettingsPageModelTest, APermissionActionAsksForARecheckUntilBothAreGrante
     // This desktop has no microphone page: the way there is explained.
     page->handlePermissionAction(int(PermissionKind::microphone));
     EXPECT_FALSE(page->manualSteps().isEmpty());
+    // Neither turned on nor a page to open: the steps, and why.
     accessibilityPane.exists = false;
     page->handlePermissionAction(int(PermissionKind::accessibility));
-    EXPECT_EQ(page->manualSteps(), permissionManualSteps(PermissionKind::accessibility));
+    EXPECT_TRUE(page->manualSteps().startsWith(*accessibilityPane.turnOnFailure)) << page->manualSteps().toStdString();
+    EXPECT_TRUE(page->manualSteps().endsWith(permissionManualSteps(PermissionKind::accessibility)));
 
     permissions.accessibility = true;
     page->refreshPermissions(); // Recheck
@@ -400,6 +404,22 @@ TEST_F(SettingsPageModelTest, APermissionActionAsksForARecheckUntilBothAreGrante
     EXPECT_TRUE(page->permissionsReady());
     EXPECT_FALSE(page->needsRecheck());
     EXPECT_TRUE(page->manualSteps().isEmpty());
+}
+
+// Where assistive technologies can be turned on from here, the click does it: no page,
+// no steps, no recheck, and the row shows it granted at once.
+TEST_F(SettingsPageModelTest, TheAccessibilityActionTurnsAssistiveTechnologiesOn)
+{
+    auto page = openPage();
+    accessibilityPane.turnOnFailure.reset();
+    permissions.accessibility = true; // what the desktop answers once they are on
+    page->handlePermissionAction(int(PermissionKind::accessibility));
+    EXPECT_EQ(accessibilityPane.turnOnCalls, 1);
+    EXPECT_EQ(accessibilityPane.openCalls, 0);
+    EXPECT_FALSE(page->needsRecheck());
+    EXPECT_TRUE(page->manualSteps().isEmpty());
+    EXPECT_TRUE(appState.hasAccessibilityPermission());
+    EXPECT_EQ(page->permissionRows()[1].toMap().value("trailing"), "Granted");
 }
 
 TEST_F(SettingsPageModelTest, MachineRowsFollowAppStateAndTheDevices)

@@ -318,6 +318,53 @@ TEST_F(OnboardingControllerTest, PermissionsGrantedInEitherOrderMoveTheFlowOn)
     EXPECT_EQ(second.step(), Step::hotkey);
 }
 
+// The click turns assistive technologies on where the desktop allows it: nothing opens,
+// the window stays, and the next poll moves on. Where neither that nor the settings work,
+// the step says why and how to do it by hand.
+TEST_F(OnboardingControllerTest, TheAccessibilityClickTurnsItOnOrSaysWhyAndHow)
+{
+    OnboardingController &controller = signedInFlowOn(Step::permissions, true, false);
+    accessibilityPane.turnOnFailure.reset();
+    controller.requestAccessibility();
+    EXPECT_EQ(accessibilityPane.turnOnCalls, 1);
+    EXPECT_EQ(accessibilityPane.openCalls, 0);
+    EXPECT_TRUE(windowFloating);
+    EXPECT_TRUE(controller.accessibilityHelp().isEmpty());
+    permissions.accessibility = true; // the desktop's answer from now on
+    clock.advanceSeconds(1);
+    EXPECT_EQ(controller.step(), Step::hotkey);
+
+    OnboardingController &stuck = signedInFlowOn(Step::permissions, true, false);
+    accessibilityPane.turnOnFailure = QStringLiteral("The accessibility service did not answer.");
+    accessibilityPane.settingsExist = false;
+    stuck.requestAccessibility();
+    EXPECT_TRUE(stuck.accessibilityHelp().startsWith("The accessibility service did not answer."))
+        << stuck.accessibilityHelp().toStdString();
+    EXPECT_TRUE(stuck.accessibilityHelp().endsWith(accessibilityManualSteps()));
+    EXPECT_TRUE(windowFloating) << "nothing came in front of it";
+    clock.advanceSeconds(3);
+    EXPECT_EQ(stuck.step(), Step::permissions);
+}
+
+// Without a microphone permission to ask for, a missing microphone is one to connect: the
+// row offers a recheck, never a request that changes nothing.
+TEST_F(OnboardingControllerTest, WithoutACaptureDeviceTheMicrophoneRowAsksForOneAndRechecks)
+{
+    microphone.prompts = false;
+    OnboardingController &controller = signedInFlowOn(Step::permissions, false, true);
+    EXPECT_TRUE(controller.microphoneNeedsDevice());
+    permissions.microphone = true; // plugged in
+    controller.recheckPermissions();
+    EXPECT_TRUE(controller.micGranted());
+    EXPECT_FALSE(controller.microphoneNeedsDevice());
+    EXPECT_EQ(controller.step(), Step::hotkey);
+    EXPECT_EQ(microphone.requests, 0);
+
+    microphone.prompts = true;
+    OnboardingController &prompting = signedInFlowOn(Step::permissions, false, true);
+    EXPECT_FALSE(prompting.microphoneNeedsDevice()) << "where the system asks, the row asks first";
+}
+
 TEST_F(OnboardingControllerTest, ARefusedMicrophoneLeadsToTheSettingsFromThenOn)
 {
     OnboardingController &controller = signedInFlowOn(Step::permissions, false, true);

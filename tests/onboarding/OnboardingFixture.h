@@ -27,8 +27,12 @@ public:
         co_return m_checks.microphone;
     }
     void openSettings() override { ++settingsOpened; }
+    bool promptsForAccess() const override { return prompts; }
 
     bool allows = true;
+    // False: a desktop without a microphone permission, where "not granted" means none is
+    // connected.
+    bool prompts = true;
     int requests = 0;
     int settingsOpened = 0;
 
@@ -48,9 +52,9 @@ public:
             OnboardingServices{
                 .appState = appState,
                 .auth = *auth,
-                .permissions = permissions,
+                .permissions = *permissionChecks,
                 .microphone = microphone,
-                .accessibilitySettings = accessibilityPane,
+                .accessibilitySettings = *settingsPane,
                 .activation = activation,
                 .keyboard = keyboard->platform(),
                 .clock = clock,
@@ -77,6 +81,9 @@ public:
     InMemoryPermissionChecks permissions;
     PromptingMicrophone microphone{permissions};
     RecordingAccessibilitySettingsPane accessibilityPane;
+    // What the next flow is made with: the models above unless a test points elsewhere.
+    PermissionChecks *permissionChecks = &permissions;
+    AccessibilitySettingsPane *settingsPane = &accessibilityPane;
     std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
     int windowRaises = 0;
     int windowLowerings = 0;

@@ -153,6 +153,46 @@ TEST_F(OnboardingViewPicturesTest, WelcomeSignInAndPermissions)
     EXPECT_TRUE(find("testKeys"));
 }
 
+// A desktop with no microphone connected, where assistive technologies can be neither
+// turned on nor set in a settings program: the rows say so and keep a way forward.
+TEST_F(OnboardingViewPicturesTest, PermissionsWithoutAMicrophoneOrAWayToTurnOnAccessibility)
+{
+    restoreAlicesSession();
+    grant(false, false);
+    microphone.prompts = false;
+    accessibilityPane.settingsExist = false;
+    show();
+    ASSERT_EQ(flow->step(), OnboardingStep::permissions);
+    QQuickItem *microphoneRow = find("microphoneRow");
+    ASSERT_TRUE(microphoneRow);
+    EXPECT_EQ(findIn(microphoneRow, "permissionSubtitle")->property("text"),
+              qtTrId("onboarding.permissions.microphone.connect"));
+    EXPECT_EQ(findIn(microphoneRow, "requestButton")->property("text"), "Recheck");
+    EXPECT_FALSE(find("accessibilityHelp"));
+
+    // The user clicks Turn On.
+    QQuickItem *turnOn = findIn(find("accessibilityRow"), "requestButton");
+    ASSERT_TRUE(turnOn);
+    EXPECT_EQ(turnOn->property("text"), "Turn On");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      turnOn->mapToScene(QPointF(turnOn->width() / 2, turnOn->height() / 2)).toPoint());
+    settle();
+    EXPECT_EQ(accessibilityPane.turnOnCalls, 1);
+    QQuickItem *help = find("accessibilityHelp");
+    ASSERT_TRUE(help) << "the reason and the steps show";
+    EXPECT_TRUE(help->property("text").toString().startsWith(*accessibilityPane.turnOnFailure));
+    save("onboarding-permissions-manual");
+
+    // A microphone is plugged in: Recheck finds it.
+    permissions.microphone = true;
+    QQuickItem *recheck = findIn(microphoneRow, "requestButton");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      recheck->mapToScene(QPointF(recheck->width() / 2, recheck->height() / 2)).toPoint());
+    settle();
+    EXPECT_TRUE(flow->micGranted());
+    EXPECT_EQ(microphone.requests, 0);
+}
+
 TEST_F(OnboardingViewPicturesTest, TheHotkeyTestWaitingHintedDetectedAndRefused)
 {
     restoreAlicesSession();

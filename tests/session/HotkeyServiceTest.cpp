@@ -247,7 +247,7 @@ TEST_F(HotkeyServiceTest, RefusedKeysAreFailuresWithTheirReason)
     EXPECT_EQ(service->registrationError(), keyboard->refuseTaps);
     EXPECT_EQ(CapturedLog::texts(QtCriticalMsg),
               QStringList({"Failed to register the Ctrl + Space hotkey", *keyboard->refuseHotKeys,
-                           "Failed to create CGEvent tap for Fn hotkey", *keyboard->refuseTaps}));
+                           "Failed to grab the Right Ctrl hotkey key", *keyboard->refuseTaps}));
 
     keyboard->refuseTaps.reset();
     EXPECT_TRUE(service->registerMode(HotkeyMode::fn));

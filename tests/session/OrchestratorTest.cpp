@@ -384,6 +384,27 @@ TEST_F(OrchestratorTest, ASelectionOfMoreThanTwoThousandCharactersIsRefused)
     EXPECT_EQ(bubble->calls.last(), "hide");
 }
 
+// A selection the tree gives at once is measured before anything else: one that is too
+// long never turns the microphone on, not even for a moment.
+TEST_F(OrchestratorTest, ASelectionTooLongInTheTreeOpensNoMicrophone)
+{
+    focusedApp->selectionInTree = true;
+    focusedApp->selection = QString(2001, QLatin1Char('a'));
+    pressHotkey();
+    settle();
+    EXPECT_EQ(appState.infoMessage(), QStringLiteral("Selection is too long — try a shorter passage."));
+    releaseHotkey();
+    settle();
+    EXPECT_EQ(microphones->openCount(), 0);
+
+    focusedApp->selection = QString(2000, QLatin1Char('a'));
+    pressHotkey();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].interactionType, InteractionType::command);
+    EXPECT_TRUE(waitUntil([&] { return audio.isCapturing(); }));
+    releaseHotkey();
+}
+
 TEST_F(OrchestratorTest, AMissingPreferredMicrophoneFallsBackToTheSystemDefault)
 {
     appState.setPreferredAudioInputUID(QStringLiteral("usb-b"));

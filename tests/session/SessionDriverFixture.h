@@ -119,10 +119,17 @@ private:
 
 struct FakeFocusedApp final : FocusedAppReader {
     std::optional<QString> selection;
+    // The selection comes straight from the accessibility tree; otherwise it is copied.
+    bool selectionInTree = false;
     FocusedContext context{{"appName", "Editor"}, {"bundleId", "org.example.editor"}};
     Gate copyPath; // the slow selection read through the clipboard
-    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override
+    QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
+                                                        std::function<void()> beforeSlowRead) override
     {
+        if (selectionInTree)
+            co_return std::optional<QString>(selection);
+        if (beforeSlowRead)
+            beforeSlowRead();
         co_await copyPath.pass(token);
         // Copies: QCoro moves from a non-const lvalue that is co_returned, members included.
         co_return std::optional<QString>(selection);

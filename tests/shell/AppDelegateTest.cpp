@@ -278,7 +278,20 @@ TEST_F(AppDelegateTest, ReopenAndMainWindowRequestsLandOnTheUnfinishedStep)
     EXPECT_EQ(windows.calls, (QStringList{"front signIn", "front signIn"}));
     EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::settings);
 
+    // A second start while the window is open but buried brings it forward too.
     windows.calls.clear();
-    EXPECT_TRUE(delegate->handleReopen(true)); // windows are visible: nothing to do
-    EXPECT_TRUE(windows.calls.isEmpty());
+    EXPECT_TRUE(delegate->handleReopen(true));
+    EXPECT_EQ(windows.calls, (QStringList{"front signIn forced"}));
+}
+
+// Signed in with both permissions, start-up shows no window: the tray is the way in. On a
+// desktop without a tray that would leave the app running unseen, so the window shows.
+TEST_F(AppDelegateTest, WithoutATrayAStartUpThatShowsNoWindowShowsTheMainWindow)
+{
+    trayShown = false;
+    launchSignedIn(/*permissionsGranted=*/true);
+    EXPECT_TRUE(windows.isVisible(ShellWindow::main));
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::dashboard);
+    pressHotkey();
+    EXPECT_TRUE(sessionRunning()) << "the driver runs as with a tray";
 }

@@ -69,6 +69,7 @@ public:
                     startupSteps << (loginItem.status() == LoginItem::Status::enabled ? "tray after login item"
                                                                                        : "tray before login item");
                 },
+            .trayIconShown = [this] { return trayShown; },
             .terminate = [this] { ++terminations; },
             .urlScheme = "velmo",
             .runInstallerPreflight = [this] { return preflightTakesOver; },
@@ -128,6 +129,8 @@ public:
     QStringList startupSteps;
     int terminations = 0;
     bool preflightTakesOver = false;
+    // Whether the desktop has a tray showing our icon.
+    bool trayShown = true;
 };
 
 } // namespace Velmo::Testing

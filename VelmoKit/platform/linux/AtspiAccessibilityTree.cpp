@@ -29,6 +29,13 @@ QString takeString(gchar *text)
     return result;
 }
 
+// A name that is only the path of something on this machine: Qt applications describe
+// themselves by their executable's path. Such names are not passed on.
+bool namesLocalFile(const QString &text)
+{
+    return text.startsWith(QLatin1Char('/')) && QFileInfo::exists(text);
+}
+
 // Time and patience left for the reads of one frontmost-application result.
 struct Budget {
     Clock::time_point deadline;
@@ -190,7 +197,7 @@ AccessibilityRead<QString> AtspiElement::text(TextAttribute attribute) const
     }
     if (status != AccessibilityStatus::success)
         return {status, std::nullopt};
-    if (!present)
+    if (!present || namesLocalFile(value))
         return {AccessibilityStatus::noValue, std::nullopt};
     return {AccessibilityStatus::success, value};
 }

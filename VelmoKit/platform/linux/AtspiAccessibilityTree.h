@@ -1,7 +1,9 @@
 // The accessibility tree over AT-SPI 2 (the accessibility bus that GTK, Qt and most other
 // toolkits speak). The frontmost application is the one whose top-level window is active;
 // its focused element is found by walking that window. AT-SPI roles are mapped onto the
-// program's role names in one table (AtspiRoleMap.cpp).
+// program's role names in one table (AtspiRoleMap.cpp). A name, description or other
+// label that is only the path of a file on this machine (Qt describes an application by
+// its executable's path) reads as absent: local paths are not passed on.
 //
 // Each call into another application waits at most `callTimeout`. Everything read through
 // one frontmostApplication() result shares one budget: once a call times out, or the

@@ -1,9 +1,16 @@
 #include "platform/linux/GnomeAccessibilitySettingsPane.h"
 
+#include "platform/linux/AssistiveTechnologySwitch.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace Velmo {
+
+std::optional<QString> GnomeAccessibilitySettingsPane::turnOnAssistiveTechnologies()
+{
+    return AssistiveTechnologySwitch::turnOn();
+}
 
 bool GnomeAccessibilitySettingsPane::open()
 {

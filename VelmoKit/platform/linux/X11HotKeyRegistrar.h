@@ -1,6 +1,8 @@
 // Hot keys on the X server: the key is grabbed on the root window with exactly the
 // modifier's bit (plus the Caps Lock and Num Lock states), so the combination comes to us
-// and no other application sees it. The release is reported when the key itself is up.
+// and no other application sees it. The keyboard goes back to the focused window at the
+// press; while the key is held its repeats still come to us, with any modifiers. The
+// release is reported when the key itself is up.
 #pragma once
 
 #include "platform/HotKeyRegistrar.h"

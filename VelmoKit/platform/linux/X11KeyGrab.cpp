@@ -64,6 +64,8 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
             ++m_presses;
             return {Change::Kind::pressed, key->state};
         }
+        // Handed back, the raw release says it; unless a repeat took the keyboard again just
+        // before the key came up, and the release came to us instead.
         if (m_held != key->detail)
             return {};
         m_held.reset();

@@ -17,12 +17,11 @@ public:
     // How a held key keeps the keyboard. A grab keeps it until its key is up, and the
     // focused window reads that as losing the focus (its selection, fields and paste target
     // go with it). `handBack` returns the keyboard at the press and reads the release from
-    // raw input: for lone modifier keys, which do not repeat. A press read late (our main
-    // thread was busy) may find its key released while the grab still held the keyboard:
-    // that release comes as a core event and the raw one never does, so either counts. A
-    // key that repeats (Space) keeps the grab, or its repeats would type into the focused
-    // window once the modifier is up. Without XInput the grab always stays and its own
-    // release counts.
+    // raw input; a key that repeats (Space) needs its owner to take the repeats meanwhile. A
+    // press read late (our main thread was busy) may find its key released while the grab
+    // still held the keyboard: that release comes as a core event and the raw one never
+    // does, so either counts. Without XInput the grab always stays and its own release
+    // counts.
     enum class Hold { handBack, keepGrab };
     // Null when the server refused any of the grabs.
     static std::unique_ptr<X11KeyGrab> grab(std::shared_ptr<X11Connection> connection,

@@ -9,6 +9,7 @@
 #include "support/Printers.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
@@ -83,7 +84,16 @@ TEST_P(DictationEndToEnd, ThePolishedTextLandsAtTheCursorAndIsReported)
     const auto textRequests = desktop->backend.requestsTo("/api/text/process");
     ASSERT_EQ(textRequests.size(), 1u);
     EXPECT_EQ(bodyOf(textRequests[0])["text"], "jumps over the lazy dog");
-    EXPECT_EQ(bodyOf(textRequests[0])["context"].toObject()["appName"], "Mail Composer") << textRequests[0].body.toStdString();
+    const QJsonObject context = bodyOf(textRequests[0])["context"].toObject();
+    EXPECT_EQ(context["appName"], "Mail Composer") << textRequests[0].body.toStdString();
+    // The ancestors are described, but not by where the program lives on this machine (Qt
+    // gives an application's executable path as its description).
+    EXPECT_TRUE(context["parentChain"].toString().contains("Mail Composer")) << textRequests[0].body.toStdString();
+    const QString programPath = QFileInfo(QStringLiteral(VELMO_TEST_TARGET_APP)).canonicalFilePath();
+    ASSERT_FALSE(programPath.isEmpty());
+    for (auto it = context.constBegin(); it != context.constEnd(); ++it)
+        EXPECT_FALSE(it.value().toString().contains(programPath)) << it.key().toStdString() << ": "
+                                                                   << it.value().toString().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }));
     EXPECT_EQ(bodyOf(desktop->reports()[0]), (QJsonObject{{"words", 5}, {"mode", "classic"}, {"task", "dictation"}}));
 }

@@ -1,0 +1,51 @@
+// The tray icon on the test's X server: a tray that starts after the app (trayer, an
+// XEmbed tray from Debian) receives the icon without a restart.
+#include "shell/TrayMenu.h"
+#include "shell/UpdaterManager.h"
+
+#include "audio/AudioInputManager.h"
+#include "core/AppState.h"
+#include "core/PreferenceStore.h"
+#include "platform/ApplicationActivation.h"
+#include "platform/InMemoryLoginItem.h"
+#include "support/EventLoop.h"
+#include "support/RequiredService.h"
+#include "support/x11/X11TestClient.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+TEST(TrayOnX11, ATrayStartedLaterReceivesTheIcon)
+{
+    if (const auto missing = missingX11Desktop())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    const QString trayer = QStandardPaths::findExecutable("trayer");
+    if (trayer.isEmpty())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("trayer is not installed (scripts/setup.sh)");
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test display starts without a tray";
+
+    InMemoryPreferenceStore store;
+    InMemoryLoginItem loginItem;
+    RecordedApplicationActivation activation;
+    AppState state{store, loginItem, activation};
+    AudioInputManager inputs{std::make_shared<InMemoryAudioInputCatalog>()};
+    UpdaterManager updater{std::make_unique<UnavailableUpdater>()};
+    TrayMenu tray(state, inputs, updater, {[] {}, [] {}, [] {}});
+    tray.show();
+    settle();
+    EXPECT_FALSE(tray.trayIcon().geometry().isValid()) << "nowhere to show it yet";
+
+    QProcess host;
+    host.start(trayer, {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    EXPECT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return tray.trayIcon().geometry().isValid(); }, 10000))
+        << "the icon docked in the tray that appeared";
+    host.terminate();
+    host.waitForFinished(5000);
+}
