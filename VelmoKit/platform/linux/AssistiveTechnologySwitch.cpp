@@ -54,6 +54,12 @@ void turnOnGnomeToolkitAccessibility()
 
 } // namespace
 
+bool isOn()
+{
+    const QDBusMessage read = callProperties(QStringLiteral("Get"), {statusInterface, isEnabled});
+    return read.type() == QDBusMessage::ReplyMessage && read.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
 std::optional<QString> turnOn()
 {
     if (!QDBusConnection::sessionBus().isConnected()) {
@@ -69,8 +75,7 @@ std::optional<QString> turnOn()
         //% "The desktop's accessibility service (AT-SPI) did not answer: it may not be installed or running."
         return qtTrId("permission.accessibility.turnOn.noBus");
     }
-    const QDBusMessage read = callProperties(QStringLiteral("Get"), {statusInterface, isEnabled});
-    if (read.type() != QDBusMessage::ReplyMessage || !read.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
+    if (!isOn()) {
         //% "The desktop's accessibility service kept assistive technologies off."
         return qtTrId("permission.accessibility.turnOn.refused");
     }

@@ -12,6 +12,10 @@
 
 namespace Velmo::AssistiveTechnologySwitch {
 
+// Whether the accessibility bus reports assistive technologies on (false when it does not
+// answer).
+bool isOn();
+
 // Nothing when the accessibility bus reports assistive technologies on afterwards;
 // otherwise why they could not be turned on, for the user.
 std::optional<QString> turnOn();

@@ -1,8 +1,9 @@
 #include "platform/linux/DesktopPermissionChecks.h"
 
+#include "platform/linux/AssistiveTechnologySwitch.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 
 namespace Velmo {
 
@@ -39,11 +40,7 @@ bool DesktopPermissionChecks::accessibilityTrusted() const
     const QDBusMessage address = callA11yBus(a11yService, QStringLiteral("GetAddress"));
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().value(0).toString().isEmpty())
         return false;
-    const QDBusMessage enabled = callA11yBus(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                             {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
-    if (enabled.type() != QDBusMessage::ReplyMessage)
-        return false;
-    return enabled.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    return AssistiveTechnologySwitch::isOn();
 }
 
 } // namespace Velmo
