@@ -21,7 +21,7 @@
 #include "fakes/RecognizerScripts.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/InMemoryLoginItem.h"
-#include "platform/linux/QtAudioInputCatalog.h"
+#include "platform/linux/PulseAudioInputCatalog.h"
 #include "platform/linux/QtWebSocket.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
 #include "providers/ProviderManager.h"
@@ -186,7 +186,7 @@ public:
     LanguageConfigurationCache languages{store, api};
     PromptTemplateCache templates{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return backend.baseUrl(); }}};
     AudioService audio{systemAudioDependencies()};
-    AudioInputManager audioInputs{std::make_shared<QtAudioInputCatalog>()};
+    AudioInputManager audioInputs{std::make_shared<PulseAudioInputCatalog>()};
     // Both servers present certificates of the same throw-away authority.
     ProviderManager providers{api, std::make_shared<QtWebSocketFactory>(classicServer.clientSslConfiguration()), {}};
     RealDesktop desktop;
