@@ -146,6 +146,19 @@ TEST_F(AppCompositionTest, StartRestoresTheSessionAndFetchesTheUsersLanguages)
     EXPECT_FALSE(app.appState().hasAccessibilityPermission());
 }
 
+// Waiting in the tray, the app has nothing to do and sets no timer: nothing polls until a
+// view that shows live state is open.
+TEST_F(AppCompositionTest, InTheTrayNoTimerIsSet)
+{
+    AppComposition app(models(), config());
+    storeAlicesSession();
+    startUp(app);
+    settle();
+    ASSERT_TRUE(app.auth().isAuthenticated());
+    EXPECT_FALSE(app.windows().anyVisible());
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
 TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)
 {
     AppComposition app(models(), config());

@@ -71,6 +71,19 @@ int serverIndexOf(const QString &what, const QString &name)
     return -1;
 }
 
+// Counts the timer events that reach the main thread's objects.
+class TimerEventCounter final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST(AudioPlatform, TheCatalogueListsThePipeMicrophoneAsTheDefault)
@@ -147,6 +160,20 @@ TEST(AudioPlatform, ASinkAddedAtRunTimeIsNoticedAndListed)
     // And its removal too.
     ASSERT_TRUE(waitUntil([&] { return notices > 0; }, noticeLimitMs));
     EXPECT_FALSE(findDevice(provider->snapshot(), name));
+}
+
+// Device changes come from the server as events: while the devices stay as they are, the
+// device list wakes nobody.
+TEST(AudioPlatform, TheDeviceListSleepsWhileTheDevicesStayAsTheyAre)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    PulseAudioInputCatalog catalogue;
+    ASSERT_FALSE(catalogue.captureDevices().isEmpty());
+    TimerEventCounter timers;
+    QCoreApplication::instance()->installEventFilter(&timers);
+    waitUntil([] { return false; }, 1500); // longer than a once-a-second poll's period
+    QCoreApplication::instance()->removeEventFilter(&timers);
+    EXPECT_EQ(timers.count, 0);
 }
 
 TEST(AudioPlatform, ASilentOutputStreamPlaysOnASinkUntilStopped)
