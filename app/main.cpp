@@ -11,6 +11,7 @@
 #include "shell/DesktopEntry.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+#include "ui/SceneGraphBackend.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -52,6 +53,7 @@ void registerUrlScheme(const QString &scheme)
 
 int main(int argc, char *argv[])
 {
+    chooseSceneGraphBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));

@@ -29,6 +29,7 @@ private:
 int main(int argc, char **argv)
 {
     useOffscreenPlatformUnlessSet();
+    useTheApplicationsRenderer();
     TestApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

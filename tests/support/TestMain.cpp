@@ -57,6 +57,7 @@ class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     useOffscreenPlatformUnlessSet();
+    useTheApplicationsRenderer();
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     Velmo::installLocalization();
