@@ -261,15 +261,14 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
 
 // The stream asks for 10 ms fragments with the server's latency fitted to them, so each
 // buffer is handed on as soon as the source delivers it, with no read period of the
-// capture's own. The test source is a pipe fed 20 ms at a time (it cannot go below that):
-// the first buffer holds the first delivery after the start (two at most on a loaded
-// machine), where a capture that reads every 50 ms would hand over 50 ms or more at once;
-// and buffers stay one delivery long.
+// capture's own. The test source is a pipe fed 20 ms at a time (it cannot go below that)
+// from the moment the stream runs: the first buffer holds the first delivery (two at most
+// on a loaded machine), where a capture that reads every 50 ms would hand over 50 ms or
+// more at once; and buffers stay one delivery long.
 TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
 {
     REQUIRE_TEST_AUDIO_SERVER();
     const MicrophoneLock microphone;
-    PipeFeeder feeder(micFifoPath());
     PulseMicrophoneBackend backend;
     const auto pipe = backend.defaultDevice();
     ASSERT_TRUE(pipe);
@@ -284,8 +283,22 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
             firstBufferAfterMs = sinceStart.elapsed();
         sizes << buffer.size();
     });
-    ASSERT_TRUE(waitUntil([&] { return sizes.size() >= 21; }, noticeLimitMs)) << sizes.size() << " buffers";
+    // Fed once the stream runs: the server keeps no backlog for it from before.
+    auto feeder = std::make_unique<PipeFeeder>(micFifoPath());
+    const bool heard = waitUntil([&] { return sizes.size() >= 21; }, noticeLimitMs);
+    // The feeder stops first and the stream takes in what it wrote last, so the next test
+    // that holds the microphone hears none of it.
+    feeder.reset();
+    qsizetype lastCount = -1;
+    waitUntil([&] {
+        const bool quiet = sizes.size() == lastCount;
+        lastCount = sizes.size();
+        if (!quiet)
+            waitUntil([] { return false; }, 100);
+        return quiet;
+    }, noticeLimitMs);
     stream.reset();
+    ASSERT_TRUE(heard) << sizes.size() << " buffers";
 
     EXPECT_GT(sizes.front(), 0);
     EXPECT_LE(sizes.front(), 2 * deliveryBytes) << "first buffer after " << firstBufferAfterMs << " ms";

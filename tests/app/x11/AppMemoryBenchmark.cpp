@@ -1,9 +1,10 @@
 // The whole app's resident memory (VmRSS from /proc), built by the composition root over
 // in-process models of the platform and local fakes of the outside services, its real
 // views drawn on the run's X server by the app's own renderer:
-//  - waiting in the tray before any session (target: under 80 MB);
-//  - after the main window was shown and closed, once per iteration (target: under
-//    100 MB; a figure that grows with each round would be a leak).
+//  - right after start-up, before any session (target: under 80 MB in the tray). The test
+//    X server has no tray, so start-up opens the main window: this figure includes it;
+//  - after the main window was closed, once per iteration, which is where the app waits
+//    in the tray (target: under 100 MB; a figure that grows each round would be a leak).
 #include "app/AppModels.h"
 
 #include "support/BenchmarkPercentiles.h"
@@ -45,7 +46,7 @@ void ResidentMemoryInTheTrayAndAfterTheMainWindow(benchmark::State &state)
     models.storeAlicesSession();
     models.startUp(app);
     settle();
-    const double inTray = residentMegabytes();
+    const double afterStartUp = residentMegabytes();
 
     std::vector<double> afterClosing;
     for (auto _ : state) {
@@ -61,12 +62,12 @@ void ResidentMemoryInTheTrayAndAfterTheMainWindow(benchmark::State &state)
         settle();
         afterClosing.push_back(residentMegabytes());
     }
-    state.counters["resident_mb_in_tray"] = inTray;
+    state.counters["resident_mb_after_start_up"] = afterStartUp;
     state.counters["resident_mb_after_main_window"] = afterClosing.empty() ? 0.0 : afterClosing.back();
     if (!afterClosing.empty())
-        std::printf("resident memory: %.0f MB in the tray before any session; %.0f MB after the main window was shown "
-                    "and closed once, %.0f MB after %zu times\n",
-                    inTray, afterClosing.front(), afterClosing.back(), afterClosing.size());
+        std::printf("resident memory: %.0f MB after start-up with the main window open; %.0f MB in the tray after it "
+                    "was closed, %.0f MB after %zu times; load average %.1f\n",
+                    afterStartUp, afterClosing.front(), afterClosing.back(), afterClosing.size(), loadAverage());
 }
 BENCHMARK(ResidentMemoryInTheTrayAndAfterTheMainWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
