@@ -199,13 +199,17 @@ bool AppComposition::runInstallerPreflight()
     std::optional<InstallContext> context = makeInstallContext(m_platform.installFacts(), QStringLiteral(VELMO_APP_ID));
     if (!context)
         return false;
+    // The bundle's own metadata says which version it is; its archive is made from this
+    // build, so the two agree.
+    const std::optional<BundleInfo> bundle = readBundleInfo(context->currentBundlePath);
+    const QString version = bundle && !bundle->version.isEmpty() ? bundle->version : QStringLiteral(VELMO_VERSION);
     auto installer = std::make_unique<InstallerCoordinator>(InstallerCoordinator::Services{
         .runningCopies = *m_platform.runningCopies,
         .processes = *m_platform.processes,
         .activation = *m_platform.activation,
         .clock = *m_platform.clock,
         .applicationIdentifier = QStringLiteral(VELMO_APP_ID),
-        .version = QStringLiteral(VELMO_VERSION),
+        .version = version,
         .showWindow =
             [this](InstallerCoordinator &coordinator) {
                 m_platform.activation->setActivationPolicy(ApplicationActivation::Policy::regular);

@@ -17,6 +17,7 @@
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "shell/SingleInstance.h"
 #include "shell/SystemInstallFacts.h"
 
 namespace Velmo {
@@ -47,7 +48,7 @@ PlatformServices systemPlatform()
     platform.updater = std::make_unique<UnavailableUpdater>();
     platform.installFacts = systemInstallFacts;
     platform.processes = std::make_unique<QtProcessRunner>();
-    platform.runningCopies = std::make_unique<ProcRunningCopies>();
+    platform.runningCopies = std::make_unique<ProcRunningCopies>(SingleInstance::socketPath(QStringLiteral(VELMO_APP_ID)));
     platform.listFolder = folderEntries;
     return platform;
 }

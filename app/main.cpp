@@ -9,7 +9,10 @@
 #include "foundation/AppLog.h"
 #include "foundation/Localization.h"
 #include "shell/DesktopEntry.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "shell/InstallPreflight.h"
 #include "shell/SingleInstance.h"
+#include "shell/SystemInstallFacts.h"
 #include "shell/TerminationSignals.h"
 #include "ui/SceneGraphBackend.h"
 
@@ -32,11 +35,13 @@ void logConfiguration(const AppConfig &config)
                           config.urlScheme()));
 }
 
-// Makes the desktop open our callback URLs with this program. A failure only costs the
-// browser sign-in's return, so it is logged and start-up goes on.
+// Makes the desktop open our callback URLs with this program, and shows it in the menu
+// with its icon. A failure only costs the browser sign-in's return, so it is logged and
+// start-up goes on.
 void registerUrlScheme(const QString &scheme)
 {
-    const DesktopEntryFacts facts{QStringLiteral(VELMO_APP_ID), QCoreApplication::applicationFilePath(), scheme};
+    const DesktopEntryFacts facts{QStringLiteral(VELMO_APP_ID), QCoreApplication::applicationFilePath(), scheme,
+                                  bundleIconPath(QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_APP_ID))};
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString error;
     if (!writeDesktopEntry(dataHome, facts, &error)) {
@@ -47,6 +52,25 @@ void registerUrlScheme(const QString &scheme)
     if (!xdgMime.isEmpty())
         QProcess::startDetached(xdgMime, {QStringLiteral("default"), QStringLiteral(VELMO_APP_ID ".desktop"),
                                           QStringLiteral("x-scheme-handler/") + scheme});
+}
+
+// The desktop's launchers (the URL-handler entry and the autostart entry, when the user
+// has one) start the copy that runs now. Only a copy that runs for real does this: one
+// that installs itself leaves them to the installed copy, so an install that does not
+// finish leaves them where they were.
+void pointLaunchersHere(const QString &scheme)
+{
+    registerUrlScheme(scheme);
+    XdgAutostartLoginItem autostart;
+    if (autostart.refreshProgram())
+        AppLog::info(LogCategory::App, QStringLiteral("The autostart entry now starts ") +
+                                           QCoreApplication::applicationFilePath());
+}
+
+// A bundle started from anywhere but its place installs itself before anything else.
+bool installsItself()
+{
+    return makeInstallContext(systemInstallFacts(), QStringLiteral(VELMO_APP_ID)).has_value();
 }
 
 } // namespace
@@ -75,9 +99,11 @@ int main(int argc, char *argv[])
     const QStringList urls = options.positionalArguments();
 
     // One Velmo per user: a later start hands its URLs (or just the request to show a
-    // window) to the running one and ends. A check run stands alone.
+    // window) to the running one and ends. A check run stands alone, and so does a copy
+    // that installs itself: it asks the running installed copy to quit and replaces it.
+    const bool standsAlone = options.isSet(smoke) || installsItself();
     SingleInstance instance;
-    if (!options.isSet(smoke)) {
+    if (!standsAlone) {
         const QString instancePath = SingleInstance::socketPath(QStringLiteral(VELMO_APP_ID));
         switch (SingleInstance::handOver(instancePath, urls)) {
         case SingleInstance::Handover::delivered:
@@ -99,10 +125,15 @@ int main(int argc, char *argv[])
 
     AppConfig config = AppConfig::load(AppConfig::standardUserFilePath(), QProcessEnvironment::systemEnvironment());
     logConfiguration(config);
-    if (!options.isSet(smoke))
-        registerUrlScheme(config.urlScheme());
+    if (!standsAlone)
+        pointLaunchersHere(config.urlScheme());
     AppComposition composition(systemPlatform(), std::move(config));
     QObject::connect(&composition.delegate(), &AppDelegate::installerTookOver, &instance, &SingleInstance::close);
+    QObject::connect(&instance, &SingleInstance::quitRequested, &composition,
+                     [&composition] {
+                         AppLog::info(LogCategory::App, QStringLiteral("A copy installing itself asked this one to quit"));
+                         composition.delegate().quitApp();
+                     });
     QObject::connect(&instance, &SingleInstance::urlsReceived, &composition, [&composition](const QStringList &handed) {
         if (handed.isEmpty())
             composition.delegate().handleReopen(composition.windows().anyVisible());

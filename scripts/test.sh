@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
-#   normal  Release build in build-ci/, every test, then the benchmarks' smoke runs
+#   normal  Release build in build-ci/, every test, its two packages (check_packages), then
+#           the benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
 #   tsan    ThreadSanitizer build in build-tsan/: the tests of the code that runs on several
 #           threads (tests/CMakeLists.txt lists them)
@@ -97,10 +98,62 @@ has_tests() { # build-dir, ctest options...
     ctest --test-dir "$ROOT/$dir" -N "$@" | grep -qE 'Total Tests: [1-9]'
 }
 
+# The two packages of the Release build. The .deb is installed on this machine (its
+# dependencies must all be there), its program passes a smoke run from the installed
+# path with a scratch home, and its desktop entry, icon and metainfo pass the desktop's
+# validators; it is removed again afterwards. The archive must hold one bundle folder
+# named like it (the program, bundle.json with this version, the icons), relocatable.
+check_packages() {
+    local dir=$ROOT/build-ci
+    local out=$dir/packages scratch status=0
+    log "packages (.deb and bundle archive)"
+    rm -rf "$out"
+    (cd "$dir" && cpack -G "DEB;TGZ") >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; return 1; }
+    local deb tgz version bundle
+    deb=$(ls "$out"/velmo_*.deb) && tgz=$(ls "$out"/velmo-*.tar.gz) || { echo "packages: missing in $out" >&2; return 1; }
+    version=$(dpkg-deb -f "$deb" Version)
+    grep -q 'libqt6core6' <<<"$(dpkg-deb -f "$deb" Depends)" \
+        || { echo "packages: the .deb's dependencies were not computed" >&2; return 1; }
+    [ "$(id -u)" -eq 0 ] || { echo "packages: installing the .deb needs root" >&2; return 1; }
+    dpkg -i "$deb" >"$dir/dpkg.log" 2>&1 || { cat "$dir/dpkg.log"; dpkg -r velmo >/dev/null 2>&1; return 1; }
+    scratch=$(mktemp -d)
+    desktop-file-validate /usr/share/applications/app.velmo.Velmo.desktop || status=1
+    appstreamcli validate --no-net /usr/share/metainfo/app.velmo.Velmo.metainfo.xml || status=1
+    for icon in scalable/apps/app.velmo.Velmo.svg 48x48/apps/app.velmo.Velmo.png 256x256/apps/app.velmo.Velmo.png; do
+        [ -s "/usr/share/icons/hicolor/$icon" ] || { echo "packages: icon $icon missing" >&2; status=1; }
+    done
+    grep -qx 'Icon=app.velmo.Velmo' /usr/share/applications/app.velmo.Velmo.desktop || status=1
+    HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
+        VELMO_API_BASE_URL=127.0.0.1:9 VELMO_AUTH_URL=127.0.0.1:9 \
+        cmake -DVELMO=/usr/bin/velmo -P "$ROOT/tests/support/CheckSmokeRun.cmake" || status=1
+    dpkg -r velmo >"$dir/dpkg.log" 2>&1 || { cat "$dir/dpkg.log"; status=1; }
+
+    bundle=$(basename "$tgz" .tar.gz)
+    if tar -tzf "$tgz" | grep -v "^$bundle/"; then
+        echo "packages: the archive holds more than the folder $bundle" >&2
+        status=1
+    fi
+    tar -xzf "$tgz" -C "$scratch"
+    for file in velmo bundle.json icons/app.velmo.Velmo.svg icons/app.velmo.Velmo.png; do
+        [ -s "$scratch/$bundle/$file" ] || { echo "packages: $file missing from the bundle" >&2; status=1; }
+    done
+    grep -q "\"version\": \"$version\"" "$scratch/$bundle/bundle.json" \
+        || { echo "packages: bundle.json does not carry version $version" >&2; status=1; }
+    # Relocatable: no library search path baked into the program, no absolute path in the
+    # metadata.
+    if grep -qE 'RPATH|RUNPATH' <<<"$(readelf -d "$scratch/$bundle/velmo")" || grep -q '"/' "$scratch/$bundle/bundle.json"; then
+        echo "packages: the bundle refers to absolute paths" >&2
+        status=1
+    fi
+    rm -rf "$scratch"
+    return "$status"
+}
+
 stage_normal() {
     configure build-ci -DCMAKE_BUILD_TYPE=Release "${UNITY_FLAGS[@]}" || return 1
     build build-ci || return 1
     run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
+    check_packages || return 1
     # A benchmark that reports an error exits non-zero (tests/support/BenchmarkMain.cpp).
     if has_tests build-ci -L benchmark; then
         log "benchmarks (smoke run)"

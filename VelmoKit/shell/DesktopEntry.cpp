@@ -45,17 +45,26 @@ bool isUrlScheme(const QString &scheme)
 
 std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts)
 {
-    if (!isUrlScheme(facts.scheme) || facts.executablePath.contains(u'\n') || facts.executablePath.contains(u'\r'))
+    const auto hasLineBreak = [](const QString &text) { return text.contains(u'\n') || text.contains(u'\r'); };
+    if (!isUrlScheme(facts.scheme) || hasLineBreak(facts.executablePath) || hasLineBreak(facts.iconPath))
         return std::nullopt;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Velmo Rire\n"
                           "Comment=Hold a hotkey, speak, release\n"
                           "Exec=%1 %u\n"
+                          "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
                           "MimeType=x-scheme-handler/%2;\n")
-        .arg(entryValue(execArgument(facts.executablePath)), facts.scheme);
+        .arg(entryValue(execArgument(facts.executablePath)), facts.scheme,
+             entryValue(facts.iconPath.isEmpty() ? facts.appId : facts.iconPath));
+}
+
+QString bundleIconPath(const QString &bundlePath, const QString &appId)
+{
+    const QString icon = bundlePath + QStringLiteral("/icons/") + appId + QStringLiteral(".svg");
+    return QFileInfo(icon).isFile() ? icon : QString();
 }
 
 QString desktopEntryPath(const QString &dataHome, const QString &appId)

@@ -1,7 +1,8 @@
 // The per-user desktop entry that makes the desktop open callback URLs of our scheme with
 // this program: "<XDG data folder>/applications/<app id>.desktop", MimeType
-// x-scheme-handler/<scheme>, Exec this executable with the URL. Rewritten at each start
-// when it differs (the program may have moved). The scheme comes from the configuration,
+// x-scheme-handler/<scheme>, Exec this executable with the URL, and the app's icon; it
+// also shows the app in the desktop's menu. Rewritten at each start when it differs (the
+// program may have moved). The scheme comes from the configuration,
 // so it is checked before it is written: anything but a URL scheme is refused.
 #pragma once
 
@@ -15,9 +16,14 @@ struct DesktopEntryFacts {
     QString appId;
     QString executablePath;
     QString scheme;
+    // The icon file a bundle carries; empty: the icon theme's icon named like the app.
+    QString iconPath = {};
 };
 
-// The entry's text; none when the scheme is not a URL scheme or the path cannot be
+// The icon file in the bundle folder `bundlePath`, when it carries one.
+QString bundleIconPath(const QString &bundlePath, const QString &appId);
+
+// The entry's text; none when the scheme is not a URL scheme or a path cannot be
 // written into an entry (a line break in it).
 std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts);
 // RFC 3986: a letter, then letters, digits, "+", "-" or ".".

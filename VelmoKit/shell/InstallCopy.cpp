@@ -66,33 +66,45 @@ InstallFileOperations realFileOperations()
     return {copyTree, renamePath};
 }
 
-QString installFailureMessage(const InstallError &error)
+QString installFailureMessage(const InstallError &error, const QString &installPlace)
 {
     QString text;
     switch (error.kind) {
     case InstallErrorKind::applicationsNotWritable:
-        text = QStringLiteral("Velmo Rire could not write to Applications. Drag the app into Applications manually, then open it from there.");
+        text = QStringLiteral("Velmo Rire could not write to %1. Copy the Velmo Rire folder there manually, then open it from there.")
+                   .arg(installPlace);
         break;
     case InstallErrorKind::destinationIsNotVelmoDira:
-        text = QStringLiteral("An app named Velmo Rire already exists in Applications, but it does not look like this app. Move it aside, then try again.");
+        text = QStringLiteral("A folder named Velmo Rire already exists in %1, but it does not look like this app. Move it aside, then try again.")
+                   .arg(installPlace);
         break;
     case InstallErrorKind::destinationIsNewer:
-        text = QStringLiteral("A newer Velmo Rire (version %1) is already in Applications. Open that one, or move it aside first to install this older one.")
-                   .arg(error.installedVersion);
+        text = QStringLiteral("A newer Velmo Rire (version %1) is already installed in %2. Open that one, or move it aside first to install this older one.")
+                   .arg(error.installedVersion, installPlace);
         break;
     case InstallErrorKind::installedCopyStillRunning:
-        text = QStringLiteral("Velmo Rire is already running from Applications. Quit that copy, then try again.");
+        text = QStringLiteral("Velmo Rire is already running from %1. Quit that copy, then try again.").arg(installPlace);
         break;
     case InstallErrorKind::installedCopyLaunchFailed:
-        text = QStringLiteral("Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from Applications.");
+        text = QStringLiteral("Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from your applications menu.");
         break;
     case InstallErrorKind::other:
-        text = QStringLiteral("Velmo Rire could not finish installing. Try again, or drag the app into Applications manually.");
+        text = QStringLiteral("Velmo Rire could not finish installing. Try again, or copy the Velmo Rire folder into %1 manually.")
+                   .arg(installPlace);
         break;
     }
     if (error.keptBackupPath)
         text += QStringLiteral(" Your previous copy is kept at %1.").arg(*error.keptBackupPath);
     return text;
+}
+
+QString installPlaceName(const QString &destinationBundlePath, const QString &homePath)
+{
+    const QString place = QFileInfo(destinationBundlePath).absolutePath();
+    const QString home = QDir::cleanPath(homePath);
+    if (!home.isEmpty() && home != u"/" && (place == home || place.startsWith(home + u'/')))
+        return u'~' + place.mid(home.size());
+    return place;
 }
 
 std::optional<BundleInfo> readBundleInfo(const QString &bundlePath)
@@ -104,7 +116,8 @@ std::optional<BundleInfo> readBundleInfo(const QString &bundlePath)
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    return BundleInfo{object.value(u"identifier").toString(), object.value(u"version").toString()};
+    return BundleInfo{object.value(u"identifier").toString(), object.value(u"version").toString(),
+                      object.value(u"archive").toString()};
 }
 
 int compareVersions(const QString &a, const QString &b)

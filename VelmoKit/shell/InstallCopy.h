@@ -32,12 +32,16 @@ struct InstallError {
     QString installedVersion;
 };
 
-// What the installer window shows for `error`.
-QString installFailureMessage(const InstallError &error);
+// What the installer window shows for `error`; `installPlace` names the folder the
+// bundle goes into, as the user knows it (installPlaceName).
+QString installFailureMessage(const InstallError &error, const QString &installPlace);
+// The folder that holds the installed bundle, with the home folder written "~".
+QString installPlaceName(const QString &destinationBundlePath, const QString &homePath);
 
 struct BundleInfo {
     QString identifier;
     QString version;
+    QString archive; // the name of the archive the bundle ships in
 };
 // The bundle's metadata file; none when missing or unreadable.
 std::optional<BundleInfo> readBundleInfo(const QString &bundlePath);

@@ -4,7 +4,7 @@
 // environment, the bundle's identifier and paths, and the mounts, so tests give those.
 //
 // On this platform a bundle is the folder that holds the executable, marked by the file
-// "bundle.json" ({"identifier": ..., "version": ...}); its place is
+// "bundle.json" ({"identifier": ..., "version": ..., "archive": ...}); its place is
 // "<XDG data folder>/app.velmo.Velmo/Velmo Rire"; a mounted volume is a loop or removable
 // mount the bundle sits on, and the disk image is the file behind that loop device.
 #pragma once
@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -50,6 +51,8 @@ namespace InstallLayout {
 inline const QString bundleName = QStringLiteral("Velmo Rire");
 inline const QString metadataFile = QStringLiteral("bundle.json");
 inline const QString executableName = QStringLiteral("velmo");
+// What a bundle folder holds: the program, its metadata and its icons.
+inline const QStringList shippedEntries = {executableName, metadataFile, QStringLiteral("icons")};
 inline const QString disabledVariable = QStringLiteral("VELMO_INSTALL_PREFLIGHT_DISABLED");
 inline const QString forceVariable = QStringLiteral("VELMO_INSTALL_PREFLIGHT_FORCE");
 } // namespace InstallLayout

@@ -1,11 +1,32 @@
 #include "shell/InstallerCoordinator.h"
 
+#include "foundation/AppLog.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/ProcessRunner.h"
 #include "shell/InstallCleanup.h"
 #include "shell/RunningCopies.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace Velmo {
+
+namespace {
+
+// The user's own folders, which an unpacked bundle's clean-up never takes away.
+QStringList userFolders()
+{
+    QStringList folders;
+    for (const auto location : {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
+                                QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+                                QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+                                QStandardPaths::PicturesLocation, QStandardPaths::TempLocation,
+                                QStandardPaths::GenericDataLocation})
+        folders += QStandardPaths::standardLocations(location);
+    return folders;
+}
+
+} // namespace
 
 void InstallerState::setStatus(const QString &status)
 {
@@ -29,6 +50,11 @@ void InstallerState::setWorking(bool working)
         m_isWorking = working;
         Q_EMIT isWorkingChanged();
     }
+}
+
+QString InstallerState::movingTo(const QString &installPlace)
+{
+    return QStringLiteral("Moving to %1...").arg(installPlace);
 }
 
 InstallerCoordinator::InstallerCoordinator(Services services, QObject *parent)
@@ -81,9 +107,13 @@ QCoro::Task<void> InstallerCoordinator::runInstall(QPointer<InstallerCoordinator
     const auto stillCurrent = [&] { return self && !token.stop_requested(); };
     std::optional<InstallError> error;
     try {
-        error = co_await self->terminateInstalledCopies(context, token);
+        // What stands at the place decides first: an older build or a stranger there never
+        // gets the installed copy stopped for nothing.
+        error = verifyDestinationIsThisApp(context, self->m_services.applicationIdentifier, self->m_services.version);
+        if (!error)
+            error = co_await self->terminateInstalledCopies(context, token);
         if (!error && stillCurrent()) {
-            self->m_state.setStatus(InstallerState::moving);
+            self->m_state.setStatus(InstallerState::movingTo(placeOf(context)));
             error = installCopy(context, self->m_services.applicationIdentifier, self->m_services.version,
                                 self->m_services.files);
         }
@@ -104,7 +134,7 @@ QCoro::Task<void> InstallerCoordinator::runInstall(QPointer<InstallerCoordinator
     if (!stillCurrent())
         co_return;
     if (error) {
-        self->fail(*error);
+        self->fail(*error, context);
         co_return;
     }
     self->scheduleCleanupAfterExit(context);
@@ -131,19 +161,34 @@ QCoro::Task<std::optional<InstallError>> InstallerCoordinator::terminateInstalle
     }
 }
 
-void InstallerCoordinator::fail(const InstallError &error)
+QString InstallerCoordinator::placeOf(const InstallContext &context)
+{
+    return installPlaceName(context.destinationBundlePath, QDir::homePath());
+}
+
+void InstallerCoordinator::fail(const InstallError &error, const InstallContext &context)
 {
     m_state.setWorking(false);
-    m_state.setFailureMessage(installFailureMessage(error));
+    m_state.setFailureMessage(installFailureMessage(error, placeOf(context)));
+    AppLog::info(LogCategory::App, QStringLiteral("Install did not finish: ") + m_state.failureMessage() +
+                                        (error.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.detail)));
     m_services.activation.activate();
 }
 
 void InstallerCoordinator::scheduleCleanupAfterExit(const InstallContext &context)
 {
-    if (!context.mountedVolumePath)
-        return;
-    const QStringList entries = m_services.listVolume ? m_services.listVolume(*context.mountedVolumePath) : QStringList();
-    if (const auto command = cleanupCommand(planCleanup(context, entries), m_services.ownProcessId))
+    const auto list = [this](const QString &path) {
+        return m_services.listVolume ? m_services.listVolume(path) : QStringList();
+    };
+    const QStringList volumeEntries = context.mountedVolumePath ? list(*context.mountedVolumePath) : QStringList();
+    UnpackedBundle unpacked;
+    if (!context.mountedVolumePath) {
+        unpacked.entries = list(context.currentBundlePath);
+        if (const std::optional<BundleInfo> info = readBundleInfo(context.currentBundlePath))
+            unpacked.archiveName = info->archive;
+        unpacked.userFolders = userFolders();
+    }
+    if (const auto command = cleanupCommand(planCleanup(context, volumeEntries, unpacked), m_services.ownProcessId))
         m_services.processes.startDetached(command->program, command->arguments);
 }
 

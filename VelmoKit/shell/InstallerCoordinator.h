@@ -31,7 +31,8 @@ class InstallerState final : public QObject {
 public:
     static inline const QString preparing = QStringLiteral("Preparing install...");
     static inline const QString closingInstalledCopy = QStringLiteral("Closing the installed copy...");
-    static inline const QString moving = QStringLiteral("Moving to Applications...");
+    // "Moving to <install place>..."
+    static QString movingTo(const QString &installPlace);
     static inline const QString opening = QStringLiteral("Installed. Opening Velmo Rire...");
 
     QString status() const { return m_status; }
@@ -102,7 +103,8 @@ private:
     static QCoro::Task<void> runInstall(QPointer<InstallerCoordinator> self, InstallContext context,
                                         CancellationToken token);
     QCoro::Task<std::optional<InstallError>> terminateInstalledCopies(InstallContext context, CancellationToken token);
-    void fail(const InstallError &error);
+    void fail(const InstallError &error, const InstallContext &context);
+    static QString placeOf(const InstallContext &context);
     void scheduleCleanupAfterExit(const InstallContext &context);
 
     Services m_services;

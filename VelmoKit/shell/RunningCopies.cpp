@@ -1,5 +1,7 @@
 #include "shell/RunningCopies.h"
 
+#include "shell/SingleInstance.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,6 +9,11 @@
 #include <unistd.h>
 
 namespace Velmo {
+
+ProcRunningCopies::ProcRunningCopies(QString instanceSocket)
+    : m_instanceSocket(std::move(instanceSocket))
+{
+}
 
 std::optional<qint64> ProcRunningCopies::find(const QString &executablePath)
 {
@@ -27,7 +34,9 @@ std::optional<qint64> ProcRunningCopies::find(const QString &executablePath)
 
 void ProcRunningCopies::requestQuit(qint64 pid)
 {
-    ::kill(pid_t(pid), SIGTERM);
+    // SIGTERM also ends it as a normal quit; the socket is the ordinary way to ask.
+    if (!SingleInstance::requestQuit(m_instanceSocket, pid))
+        ::kill(pid_t(pid), SIGTERM);
 }
 
 bool ProcRunningCopies::isRunning(qint64 pid)

@@ -1,5 +1,7 @@
 // Other running processes of the installed copy: found by the executable they run, asked
-// to quit like any desktop application. ProcRunningCopies reads /proc; tests use a model.
+// to quit like any desktop application. ProcRunningCopies reads /proc and asks over the
+// single-instance socket, or with SIGTERM when that copy does not listen there; tests use
+// a model.
 #pragma once
 
 #include <QString>
@@ -19,9 +21,15 @@ public:
 
 class ProcRunningCopies final : public RunningCopies {
 public:
+    // `instanceSocket`: where the running instance listens (SingleInstance::socketPath).
+    explicit ProcRunningCopies(QString instanceSocket);
+
     std::optional<qint64> find(const QString &executablePath) override;
     void requestQuit(qint64 pid) override;
     bool isRunning(qint64 pid) override;
+
+private:
+    QString m_instanceSocket;
 };
 
 } // namespace Velmo

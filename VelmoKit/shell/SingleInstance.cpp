@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,14 +20,22 @@ namespace {
 // A request is URL lines followed by an empty line; the answer to a complete one is "ok".
 constexpr char endOfRequest = '\n';
 const QByteArray accepted = QByteArrayLiteral("ok\n");
+// Arguments cannot hold a NUL byte, so no handed-over URL reads as this request.
+const QByteArray quitRequestLine = QByteArrayLiteral("\0quit");
 
-bool peerIsThisUser(const QLocalSocket &socket)
+std::optional<ucred> peerCredentials(const QLocalSocket &socket)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+        return std::nullopt;
+    return credentials;
+}
+
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    const std::optional<ucred> credentials = peerCredentials(socket);
+    return credentials && credentials->uid == ::getuid();
 }
 
 } // namespace
@@ -58,6 +68,25 @@ SingleInstance::Handover SingleInstance::handOver(const QString &path, const QSt
     while (answer.size() < accepted.size() && socket.waitForReadyRead(waitMilliseconds))
         answer += socket.readAll();
     return answer == accepted ? Handover::delivered : Handover::noAnswer;
+}
+
+bool SingleInstance::requestQuit(const QString &path, qint64 pid, int waitMilliseconds)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(waitMilliseconds))
+        return false;
+    // The listener's own process: another copy listening here is not asked.
+    const std::optional<ucred> listener = peerCredentials(socket);
+    if (!listener || listener->uid != ::getuid() || listener->pid != pid)
+        return false;
+    socket.write(quitRequestLine + endOfRequest);
+    if (!socket.waitForBytesWritten(waitMilliseconds))
+        return false;
+    QByteArray answer;
+    while (answer.size() < accepted.size() && socket.waitForReadyRead(waitMilliseconds))
+        answer += socket.readAll();
+    return answer == accepted;
 }
 
 SingleInstance::SingleInstance(QObject *parent)
@@ -113,6 +142,14 @@ void SingleInstance::readFrom(QLocalSocket *socket)
             break;
         }
         line.chop(1);
+        if (urls.isEmpty() && line == quitRequestLine) {
+            // Written out now: the event loop that would send it later is about to end.
+            socket->write(accepted);
+            socket->flush();
+            socket->disconnectFromServer();
+            Q_EMIT quitRequested();
+            return;
+        }
         if (line.isEmpty()) {
             socket->setProperty("urls", QVariant());
             socket->write(accepted);

@@ -2,7 +2,9 @@
 // runtime folder; a later one (the desktop starts one for each callback URL it opens)
 // hands its URLs to the first and exits. Only a process of the same user can connect
 // (the folder and the socket are the user's alone, and each peer's user id is checked).
-// URLs carry sign-in codes: they are passed on, never logged. Main thread.
+// URLs carry sign-in codes: they are passed on, never logged. A copy that installs itself
+// over this one asks it to quit with a line no command-line argument can hold (it starts
+// with a NUL byte). Main thread.
 #pragma once
 
 #include <QObject>
@@ -31,6 +33,9 @@ public:
     static QString socketPath(const QString &appId);
     // Sends `urls` (possibly none: then the running instance only comes to the front).
     static Handover handOver(const QString &path, const QStringList &urls, int waitMilliseconds = 3000);
+    // Asks the instance listening at `path` to quit as the user would, only when that
+    // instance is process `pid`. True once it confirmed the request.
+    static bool requestQuit(const QString &path, qint64 pid, int waitMilliseconds = 1000);
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -45,6 +50,8 @@ public:
 Q_SIGNALS:
     // What a later process handed over, as it sent it.
     void urlsReceived(const QStringList &urls);
+    // A newer copy that installs itself asks this one to make way.
+    void quitRequested();
 
 private:
     void accept();

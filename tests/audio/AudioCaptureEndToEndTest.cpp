@@ -40,7 +40,7 @@ TEST(AudioCaptureEndToEnd, DeliversWhatThePipeMicrophoneHears)
             captured += chunk;
         }, token);
     });
-    ASSERT_FALSE(finish(started, 10000).error()) << "capture did not start";
+    ASSERT_FALSE(finish(started).error()) << "capture did not start";
     float loudest = 0;
     QObject::connect(&service, &AudioService::audioLevelChanged, &service, [&] { loudest = std::max(loudest, service.audioLevel()); });
 
@@ -51,7 +51,7 @@ TEST(AudioCaptureEndToEnd, DeliversWhatThePipeMicrophoneHears)
         std::lock_guard lock(mutex);
         return captured.size();
     };
-    waitUntil([&] { return capturedSize() >= speech.size(); }, 20000);
+    waitUntil([&] { return capturedSize() >= speech.size(); });
     speaker.join();
     ASSERT_TRUE(written);
     service.stopCapture();

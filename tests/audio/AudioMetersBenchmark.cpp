@@ -110,7 +110,7 @@ void CaptureStartToFirstChunk(benchmark::State &state)
                 firstChunkAt.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
             }, token);
         });
-        if (!Testing::waitUntil([&] { return firstChunkAt.load() != 0; }, 5000)) {
+        if (!Testing::waitUntil([&] { return firstChunkAt.load() != 0; })) {
             state.SkipWithError("no audio arrived from the pipe microphone");
             break;
         }

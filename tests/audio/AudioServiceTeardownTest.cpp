@@ -45,7 +45,7 @@ TEST(AudioServiceTeardown, GoingWhileTheMicrophoneOpensEndsTheStartAndClosesTheM
     microphones->setOpenHook({});
     proceed.set_value();
 
-    const auto outcome = finish(start, 2000);
+    const auto outcome = finish(start);
     try {
         std::rethrow_exception(outcome.error());
     } catch (const VelmoError &error) {
@@ -53,7 +53,7 @@ TEST(AudioServiceTeardown, GoingWhileTheMicrophoneOpensEndsTheStartAndClosesTheM
     } catch (...) {
         ADD_FAILURE() << "the start did not end with the service's release";
     }
-    EXPECT_TRUE(waitUntil([&] { return microphones->liveStreamCount() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return microphones->liveStreamCount() == 0; }));
     microphones->deliver(QByteArray(320, '\x10'));
     settle();
     EXPECT_EQ(chunks->load(), 0);

@@ -355,7 +355,7 @@ TEST(AudioUploadPumpConcurrency, ProducerThreadAndConsumerTaskHandOverEveryByte)
     });
     producer.join();
     EXPECT_EQ(refused.load(), 0);
-    EXPECT_TRUE(finish(drainTask(pump), 20000).isSuccess());
+    EXPECT_TRUE(finish(drainTask(pump)).isSuccess());
     qint64 total = 0;
     for (const auto &packet : sink.packets)
         total += packet.size();

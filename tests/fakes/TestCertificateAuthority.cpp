@@ -1,4 +1,5 @@
 #include "fakes/TestCertificateAuthority.h"
+#include "support/EventLoop.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,7 +16,7 @@ void runOpenssl(const QString &directory, const QStringList &arguments)
     QProcess process;
     process.setWorkingDirectory(directory);
     process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangGuardMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("openssl failed: " + process.readAllStandardError().toStdString());
 }
 

@@ -88,7 +88,7 @@ TEST(DroppedResumption, ACoroutineWhoseExecutorWentUnwindsWithCancellation)
             ASSERT_TRUE(waitUntil([&] { return dying.isGone(); }));
             waiter.resume(7);
         }
-        auto outcome = finish(task, 2000);
+        auto outcome = finish(task);
         EXPECT_TRUE(isCancellation(outcome.error()));
         EXPECT_TRUE(released.load());
         EXPECT_FALSE(ranOnAfterTheAwait.load());
@@ -112,7 +112,7 @@ TEST(DroppedResumption, ATaskWhoseExecutorGoesBeforeItStartsEndsCancelledForItsC
     caller.cancel();
     settle();
     dying.release();
-    auto outcome = finish(caller, 2000);
+    auto outcome = finish(caller);
     EXPECT_TRUE(isCancellation(outcome.error()));
     EXPECT_TRUE(isCancellation(queued.outcome().error()));
     EXPECT_FALSE(started.load());

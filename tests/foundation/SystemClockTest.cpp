@@ -65,5 +65,5 @@ TEST(SystemClock, SleepCountingSuspendEndsAfterItsDelayAndCancellationEndsItAtOn
     });
     settle();
     cancelled.cancel();
-    EXPECT_TRUE(isCancellation(finish(cancelled, 1000).error()));
+    EXPECT_TRUE(isCancellation(finish(cancelled).error()));
 }

@@ -306,7 +306,7 @@ TEST_F(WritingPageTest, OfflineThePageShowsTheBuiltInCatalogueAtOnce)
     auto page = showPage();
     // A real request to the local fake: on a loaded two-core sanitizer run the first one of
     // a process has been seen to take over five seconds.
-    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(languagesPath).size() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(languagesPath).size() == 1; }));
     settle();
     EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "zh-Hans", "en", "yue-Hant"}));
     page->openLanguageManager();

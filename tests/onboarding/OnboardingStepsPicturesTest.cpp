@@ -4,6 +4,7 @@
 // look at, failing on any QML warning; and drives the practice editor as the user and the
 // pipeline do.
 #include "onboarding/OnboardingLanguageSetup.h"
+#include "support/EventLoop.h"
 #include "onboarding/OnboardingPractice.h"
 #include "ui/kit/Kit.h"
 
@@ -174,7 +175,7 @@ TEST_F(OnboardingStepsPicturesTest, ThePracticeEditorFollowsTheLessonAndTakesFoc
     practice.stepAppeared();
     auto view = showStep("OnboardingPracticeStep.qml", "practice", &practice);
     view->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     auto *editor = qobject_cast<QQuickItem *>(find(*view, "practiceEditor"));
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->hasActiveFocus());

@@ -57,21 +57,21 @@ TEST(KeychainSessionStore, KeepsReplacesAndRemovesSecretsInTheRealSecretStore)
     const QByteArray secret = R"({"access_token":"a","refresh_token":"r"})" + QByteArray(1, '\0') + "\xff";
 
     auto firstWrite = start([&](CancellationToken) { return store.write(key, secret); });
-    if (!waitUntil([&] { return firstWrite.isFinished(); }, 15000))
-        SKIP_UNLESS_REQUIRED("the secret service did not answer within 15 s");
+    if (!waitUntil([&] { return firstWrite.isFinished(); }))
+        SKIP_UNLESS_REQUIRED("the secret service did not answer");
     if (const auto error = velmoErrorOf(firstWrite.outcome()))
         SKIP_UNLESS_REQUIRED(error->message().toStdString());
 
-    const auto read = [&] { return finish(start([&](CancellationToken t) { return store.read(key, t); }), 15000).take(); };
+    const auto read = [&] { return finish(start([&](CancellationToken t) { return store.read(key, t); })).take(); };
     EXPECT_EQ(read(), secret);
 
-    finish(start([&](CancellationToken) { return store.write(key, "replaced"); }), 15000).take();
+    finish(start([&](CancellationToken) { return store.write(key, "replaced"); })).take();
     EXPECT_EQ(read(), QByteArray("replaced"));
 
-    finish(start([&](CancellationToken) { return store.remove(key); }), 15000).take();
+    finish(start([&](CancellationToken) { return store.remove(key); })).take();
     EXPECT_EQ(read(), std::nullopt);
     // Removing what is not there is no error.
-    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); }), 15000).isSuccess());
+    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); })).isSuccess());
 }
 
 // The store, or the sign-in service and then the store, destroyed while secret store calls
@@ -108,13 +108,13 @@ TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
         auth.reset();
         if (storeGoesToo)
             store.reset();
-        EXPECT_TRUE(isCancellation(finish(restore, 15000).error()));
-        EXPECT_TRUE(isCancellation(finish(signIn, 15000).error()));
+        EXPECT_TRUE(isCancellation(finish(restore).error()));
+        EXPECT_TRUE(isCancellation(finish(signIn).error()));
         EXPECT_TRUE(opener.opened().isEmpty());
     }
     // The abandoned jobs end once the secret store answered them: a call made after them
     // answers after them.
     KeychainSessionStore store(testService);
-    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); }), 15000).isSuccess());
+    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); })).isSuccess());
     settle();
 }

@@ -140,3 +140,25 @@ TEST_F(AutostartFixture, TheConfigurationHomeComesFromTheEnvironment)
 
     EXPECT_TRUE(XdgAutostartLoginItem().entryPath().endsWith("/autostart/" VELMO_APP_ID ".desktop"));
 }
+
+TEST_F(AutostartFixture, AnEntryNamingAnotherProgramIsPointedAtThisOneKeepingTheDesktopsSwitch)
+{
+    auto login = item(makeProgram("installed/velmo"));
+    EXPECT_FALSE(login.refreshProgram()) << "no entry: nothing is made";
+    EXPECT_FALSE(QFile::exists(login.entryPath()));
+
+    QDir().mkpath(root.filePath("config/autostart"));
+    QFile file(login.entryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Velmo\nExec=\"/home/a/Downloads/velmo 0.1/velmo\"\n"
+               "X-GNOME-Autostart-enabled=false\n[Desktop Action x]\nExec=/elsewhere\n");
+    file.close();
+    EXPECT_TRUE(login.refreshProgram());
+    EXPECT_EQ(readEntry(), "[Desktop Entry]\nType=Application\nName=Velmo\nExec=" + root.filePath("installed/velmo") +
+                               "\nX-GNOME-Autostart-enabled=false\n[Desktop Action x]\nExec=/elsewhere\n");
+    EXPECT_EQ(login.status(), Status::requiresApproval) << "the user's switch stays off";
+
+    const QDateTime written = QFileInfo(login.entryPath()).lastModified();
+    EXPECT_FALSE(login.refreshProgram()) << "already pointing here";
+    EXPECT_EQ(QFileInfo(login.entryPath()).lastModified(), written);
+}

@@ -79,8 +79,8 @@ TEST(ProviderManagerTeardown, GoingDuringAResolutionCancelsItsCallersAndNothingR
         scene.manager.reset();
         scene.recognizer->seeded.resume();
         scene.backend.releaseHeld();
-        EXPECT_TRUE(isCancellation(finish(starter, 2000).error()));
-        EXPECT_TRUE(isCancellation(finish(joiner, 2000).error()));
+        EXPECT_TRUE(isCancellation(finish(starter).error()));
+        EXPECT_TRUE(isCancellation(finish(joiner).error()));
         settle();
     }
 }

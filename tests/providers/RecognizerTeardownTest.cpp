@@ -78,14 +78,14 @@ void letGoDuring(Step step, const ClientKind &kind, const char *path, const char
 
     client.reset();
     call.cancel();
-    const auto outcome = finish(call, 2000);
+    const auto outcome = finish(call);
     // A handshake the cancellation cut short by closing the socket currently reports the
     // lost connection rather than the cancellation; either way the call has ended.
     if (step == Step::handshaking)
         EXPECT_TRUE(isCancellation(outcome.error()) || describe(outcome) == kind.disconnected) << describe(outcome);
     else
         EXPECT_TRUE(isCancellation(outcome.error())) << describe(outcome);
-    EXPECT_TRUE(waitUntil([&] { return watched.expired(); }, 2000)) << "the client outlived its last operation";
+    EXPECT_TRUE(waitUntil([&] { return watched.expired(); })) << "the client outlived its last operation";
     if (step != Step::fetchingTheGrant)
         EXPECT_TRUE(sockets->last()->isClosed());
     grant.gate.resume();

@@ -2,6 +2,7 @@
 // are written so that neither can change what the entry does.
 #include "shell/DesktopEntry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -32,6 +33,24 @@ TEST(DesktopEntry, HandlesOurSchemeAndStartsThisProgramWithTheUrl)
     EXPECT_TRUE(text->startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text->contains("\nMimeType=x-scheme-handler/velmo;\n"));
     EXPECT_TRUE(text->contains("\nExec=/opt/velmo/velmo %u\n"));
+    EXPECT_TRUE(text->contains("\nIcon=app.velmo.Velmo\n")) << "the icon theme's icon";
+
+    const auto bundled = desktopEntryText({"app.velmo.Velmo", "/b/velmo", "velmo", "/b/icons/app.velmo.Velmo.svg"});
+    ASSERT_TRUE(bundled);
+    EXPECT_TRUE(bundled->contains("\nIcon=/b/icons/app.velmo.Velmo.svg\n"));
+    EXPECT_FALSE(desktopEntryText({"app.velmo.Velmo", "/b/velmo", "velmo", "/b/x\nExec=evil"}));
+}
+
+TEST(DesktopEntry, BundleIconIsUsedOnlyWhenTheBundleCarriesIt)
+{
+    QTemporaryDir bundle;
+    ASSERT_TRUE(bundle.isValid());
+    EXPECT_EQ(bundleIconPath(bundle.path(), "app.velmo.Velmo"), "");
+    QDir().mkpath(bundle.path() + "/icons");
+    QFile icon(bundle.path() + "/icons/app.velmo.Velmo.svg");
+    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    EXPECT_EQ(bundleIconPath(bundle.path(), "app.velmo.Velmo"), bundle.path() + "/icons/app.velmo.Velmo.svg");
 }
 
 TEST(DesktopEntry, ProgramPathIsQuotedAsOneArgument)

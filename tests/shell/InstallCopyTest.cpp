@@ -104,8 +104,9 @@ TEST_F(InstallCopyTest, RefusesWhatIsNotThisAppOrIsNewer)
         EXPECT_EQ(body(destination()), before); // untouched
         EXPECT_EQ(placeEntries(), QStringList{"Velmo Rire"});
     }
-    EXPECT_TRUE(installFailureMessage({InstallErrorKind::destinationIsNewer, {}, std::nullopt, "1.10.0"})
-                    .contains("1.10.0"));
+    EXPECT_EQ(installFailureMessage({InstallErrorKind::destinationIsNewer, {}, std::nullopt, "1.10.0"}, "~/apps"),
+              "A newer Velmo Rire (version 1.10.0) is already installed in ~/apps. Open that one, or move it aside "
+              "first to install this older one.");
 }
 
 TEST_F(InstallCopyTest, UnwritablePlaceIsReported)
@@ -157,7 +158,7 @@ TEST_F(InstallCopyTest, EachFailingStepLeavesTheOldCopyInPlaceOrSaysWhereItIs)
         EXPECT_EQ(error->keptBackupPath.has_value(), c.backupKept);
         if (c.backupKept) {
             EXPECT_EQ(body(*error->keptBackupPath), "old");
-            EXPECT_TRUE(installFailureMessage(*error).contains(*error->keptBackupPath));
+            EXPECT_TRUE(installFailureMessage(*error, "~/apps").contains(*error->keptBackupPath));
             EXPECT_EQ(placeEntries().size(), 1); // the kept copy only: the staging copy is gone
         } else {
             EXPECT_EQ(placeEntries(), QStringList{"Velmo Rire"});

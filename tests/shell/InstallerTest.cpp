@@ -76,10 +76,13 @@ struct InstallerTest : ::testing::Test {
 
 TEST_F(InstallerTest, InstallsOpensTheCopyLeavesTheCleanupAndQuits)
 {
+    QStringList statuses;
+    QObject::connect(&coordinator.state(), &InstallerState::statusChanged, [&] { statuses << status(); });
     EXPECT_FALSE(coordinator.begin(std::nullopt));
     ASSERT_TRUE(coordinator.begin(context()));
     settle();
-    EXPECT_EQ(status(), InstallerState::opening); // no running copy: straight on
+    // No running copy: from preparing straight to the copy, which names the real place.
+    EXPECT_EQ(statuses, (QStringList{"Moving to " + root.path() + "/apps...", InstallerState::opening}));
     EXPECT_TRUE(QFile::exists(destination() + "/bundle.json"));
     EXPECT_TRUE(processes.calls.isEmpty()) << "opened only after its wait";
 
@@ -90,7 +93,7 @@ TEST_F(InstallerTest, InstallsOpensTheCopyLeavesTheCleanupAndQuits)
     clock.advanceSeconds(0.35);
     ASSERT_EQ(processes.calls.size(), 2);
     EXPECT_EQ(processes.calls[1].program, "/bin/sh");
-    EXPECT_EQ(processes.calls[1].arguments.mid(3), (QStringList{"777", "/dev/loop3", ""}));
+    EXPECT_EQ(processes.calls[1].arguments.mid(3), (QStringList{"777", "/dev/loop3", "", "", ""}));
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(coordinator.state().isWorking());
 }
@@ -117,7 +120,7 @@ TEST_F(InstallerTest, RunningInstalledCopyIsAskedToQuitAndWaitedForFiveSeconds)
     clock.advanceSeconds(0.2);
     EXPECT_FALSE(coordinator.state().isWorking());
     EXPECT_EQ(coordinator.state().failureMessage(),
-              "Velmo Rire is already running from Applications. Quit that copy, then try again.");
+              "Velmo Rire is already running from " + root.path() + "/apps. Quit that copy, then try again.");
     EXPECT_EQ(coordinator.state().status(), InstallerState::closingInstalledCopy);
     EXPECT_FALSE(QFile::exists(destination()));
     EXPECT_EQ(activation.activations(), 1);
@@ -157,7 +160,8 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     settle();
     clock.advanceSeconds(0.9); // the open fails
     const QString failure =
-        "Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from Applications.";
+        "Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from your "
+        "applications menu.";
     EXPECT_EQ(detail->property("text").toString(), failure);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(buttons->isVisible());
@@ -186,19 +190,56 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     settle();
 }
 
-TEST_F(InstallerTest, FailureTextsPerError)
+TEST_F(InstallerTest, FailureTextsNameTheInstallPlace)
 {
     const struct {
         InstallErrorKind kind;
         const char *text;
     } cases[] = {
         {InstallErrorKind::applicationsNotWritable,
-         "Velmo Rire could not write to Applications. Drag the app into Applications manually, then open it from there."},
+         "Velmo Rire could not write to ~/.local/share/app.velmo.Velmo. Copy the Velmo Rire folder there manually, "
+         "then open it from there."},
         {InstallErrorKind::destinationIsNotVelmoDira,
-         "An app named Velmo Rire already exists in Applications, but it does not look like this app. Move it aside, then try again."},
+         "A folder named Velmo Rire already exists in ~/.local/share/app.velmo.Velmo, but it does not look like this "
+         "app. Move it aside, then try again."},
         {InstallErrorKind::other,
-         "Velmo Rire could not finish installing. Try again, or drag the app into Applications manually."},
+         "Velmo Rire could not finish installing. Try again, or copy the Velmo Rire folder into "
+         "~/.local/share/app.velmo.Velmo manually."},
     };
+    const QString place = installPlaceName("/home/ann/.local/share/app.velmo.Velmo/Velmo Rire", "/home/ann/");
     for (const auto &c : cases)
-        EXPECT_EQ(installFailureMessage({c.kind, {}, std::nullopt, {}}), c.text);
+        EXPECT_EQ(installFailureMessage({c.kind, {}, std::nullopt, {}}, place), c.text);
+
+    // Outside the home folder the place is named in full; a look-alike prefix is not home.
+    EXPECT_EQ(installPlaceName("/data/apps/Velmo Rire", "/home/ann"), "/data/apps");
+    EXPECT_EQ(installPlaceName("/home/anna/apps/Velmo Rire", "/home/ann"), "/home/anna/apps");
+    EXPECT_EQ(installPlaceName("/srv/apps/Velmo Rire", "/"), "/srv/apps");
+}
+
+TEST_F(InstallerTest, NewerOrForeignInstallIsNeitherStoppedNorTouched)
+{
+    const struct {
+        const char *identifier;
+        const char *version;
+    } installed[] = {{"app.velmo.Velmo", "1.10.0"}, {"com.example.Other", "0.1.0"}};
+    for (const auto &copy : installed) {
+        QDir(destination()).removeRecursively();
+        QDir().mkpath(destination());
+        QFile meta(destination() + "/bundle.json");
+        ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
+        meta.write(QJsonDocument(QJsonObject{{"identifier", copy.identifier}, {"version", copy.version}}).toJson());
+        meta.close();
+        running.running = 4242;
+        running.asked.clear();
+
+        coordinator.begin(context());
+        settle();
+        clock.advanceSeconds(6);
+        EXPECT_TRUE(running.asked.isEmpty()) << copy.identifier;
+        EXPECT_FALSE(coordinator.state().isWorking());
+        EXPECT_EQ(processes.calls.size(), 0u);
+        QFile kept(destination() + "/bundle.json");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().contains(copy.version)) << "the installed copy is left as it was";
+    }
 }

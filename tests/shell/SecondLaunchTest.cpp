@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
 
@@ -47,7 +50,7 @@ struct SecondLaunchTest : DelegateFixture {
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(VELMO_EXECUTABLE), {url});
-        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000);
+        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; });
         EXPECT_TRUE(ended) << second.readAllStandardError().toStdString();
         return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
@@ -97,4 +100,26 @@ TEST_F(SecondLaunchTest, StaleSocketIsReplacedAndALiveOneIsNot)
     SingleInstance second;
     EXPECT_FALSE(second.listen(path)) << "the running instance keeps its place";
     EXPECT_EQ(SingleInstance::handOver(path + "-nobody", {}), SingleInstance::Handover::noInstance);
+}
+
+TEST_F(SecondLaunchTest, QuitRequestReachesOnlyTheProcessItNames)
+{
+    int quitRequests = 0;
+    QObject::connect(&instance, &SingleInstance::quitRequested, [&] { ++quitRequests; });
+    // The request is sent from another thread, as another process would, so this one
+    // answers from its event loop.
+    const auto askFromAnotherThread = [&](qint64 pid) {
+        std::atomic<int> answered{-1};
+        std::thread asker([&] { answered = SingleInstance::requestQuit(path, pid) ? 1 : 0; });
+        EXPECT_TRUE(waitUntil([&] { return answered != -1; }));
+        asker.join();
+        return answered == 1;
+    };
+    EXPECT_FALSE(askFromAnotherThread(QCoreApplication::applicationPid() + 1)) << "another copy listens here";
+    settle();
+    EXPECT_EQ(quitRequests, 0);
+    EXPECT_TRUE(askFromAnotherThread(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(waitUntil([&] { return quitRequests == 1; }));
+    EXPECT_TRUE(received.isEmpty()) << "a quit request hands over no URL";
+    EXPECT_FALSE(SingleInstance::requestQuit(path + "-nobody", QCoreApplication::applicationPid()));
 }

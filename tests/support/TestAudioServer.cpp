@@ -1,4 +1,5 @@
 #include "support/TestAudioServer.h"
+#include "support/EventLoop.h"
 
 #include "support/SpeechFixture.h"
 
@@ -13,7 +14,7 @@ std::optional<QByteArray> pactl(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangGuardMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
 }

@@ -171,6 +171,39 @@ void XdgAutostartLoginItem::registerItem()
         throw writeFailed();
 }
 
+bool XdgAutostartLoginItem::refreshProgram()
+{
+    const QString path = entryPath();
+    const QFileInfo program(programPath());
+    if (path.isEmpty() || !program.isFile() || !program.isExecutable())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    const QString exec = QStringLiteral("Exec=") + execLine({program.absoluteFilePath()});
+    bool inMainGroup = false;
+    bool changed = false;
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            inMainGroup = trimmed == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inMainGroup && trimmed.startsWith(QLatin1String("Exec")) &&
+            trimmed.mid(4).trimmed().startsWith(QLatin1Char('=')) && trimmed != exec) {
+            line = exec;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Text) && out.write(lines.join(QLatin1Char('\n')).toUtf8()) >= 0 &&
+           out.commit();
+}
+
 void XdgAutostartLoginItem::unregisterItem()
 {
     const QString path = entryPath();

@@ -58,13 +58,13 @@ void InsertUntilTheTextIsInTheTarget(benchmark::State &state)
         expected += words;
         const auto start = std::chrono::steady_clock::now();
         desktop.service.insertText(words);
-        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }, 10000)) {
+        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; })) {
             state.SkipWithError("the pasted text did not arrive");
             return;
         }
         samples.push_back(millisecondsSince(start));
         state.PauseTiming();
-        waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000);
+        waitUntil([&] { return !desktop.service.isRestorePending(); });
         state.ResumeTiming();
     }
     reportPercentiles(state, samples, "ms");

@@ -85,7 +85,7 @@ TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
     // See the paste test: the target may answer from what it read last until it hears
     // of the new owner.
     std::optional<QMap<QString, QByteArray>> after;
-    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
 }
 
@@ -99,14 +99,13 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
     ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
 
     desktop.service.insertText(QStringLiteral(" jumps \u00FCber"));
-    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps \u00FCber"); },
-                          10000))
+    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps \u00FCber"); }))
         << target.lines().join('\n').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
     // The target hears of the new clipboard owner on its X connection, maybe after our
     // question on its standard input: until then it answers from what it read last.
     std::optional<QMap<QString, QByteArray>> after;
-    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
 }
 

@@ -2,6 +2,7 @@
 // in this process takes the focus it asks for, the user holds the hotkey and speaks into
 // the pipe microphone, and the real writing path pastes the polished text into the editor.
 #include "WritingDesktop.h"
+#include "support/EventLoop.h"
 
 #include "onboarding/OnboardingPractice.h"
 #include "support/ManualClock.h"
@@ -48,7 +49,7 @@ TEST(PracticeLessonEndToEnd, TheDictatedTextLandsInThePracticeEditor)
     view.resize(740, 560);
     view.show();
     view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, kHangGuardMs));
 
     practice.stepAppeared();
     auto *editor = view.rootObject()->findChild<QQuickItem *>("practiceEditor");
@@ -58,7 +59,7 @@ TEST(PracticeLessonEndToEnd, TheDictatedTextLandsInThePracticeEditor)
 
     ASSERT_TRUE(desktop.dictate(speech));
     ASSERT_TRUE(desktop.waitForOutcome());
-    EXPECT_TRUE(waitUntil([&] { return practice.text() == "This is my first dictation."; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return practice.text() == "This is my first dictation."; }))
         << practice.text().toStdString() << " / " << desktop.appState.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(editor->property("text").toString(), practice.text());
     EXPECT_FALSE(practice.showsPlaceholder());

@@ -54,14 +54,13 @@ public:
     // The window is active with its field focused, and the accessibility bus shows it.
     bool waitUntilFrontmost(AccessibilityTree &tree)
     {
-        if (!waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); }, 15000))
+        if (!waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); }))
             return false;
         return waitUntil(
             [&tree] {
                 const auto front = tree.frontmostApplication();
                 return front && front->bundleId == QStringLiteral("velmo_test_target");
-            },
-            15000);
+            });
     }
 
     // The last text the program reported for `field`.
@@ -86,7 +85,7 @@ public:
                     return i;
             return qsizetype(-1);
         };
-        if (!waitUntil([&] { return answered() >= 0; }, 10000))
+        if (!waitUntil([&] { return answered() >= 0; }))
             return std::nullopt;
         QMap<QString, QByteArray> formats;
         for (const QString &entry : m_lines[answered()].mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -100,7 +99,7 @@ public:
     bool hang(int seconds)
     {
         m_process.write(QByteArray("hang ") + QByteArray::number(seconds) + '\n');
-        return waitUntil([this] { return m_lines.contains(QStringLiteral("hanging")); }, 10000);
+        return waitUntil([this] { return m_lines.contains(QStringLiteral("hanging")); });
     }
 
     const QStringList &lines() const { return m_lines; }
@@ -121,7 +120,7 @@ struct RealDesktop {
     std::optional<QString> selectedText()
     {
         auto task = start([this](CancellationToken token) { return service.getSelectedText(token); });
-        return finish(task, 10000).take();
+        return finish(task).take();
     }
 };
 

@@ -50,20 +50,20 @@ struct Stage {
     {
         WritingDesktop &d = *desktop;
         d.pressHotkey();
-        if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }, 10000))
+        if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
         bool spokeAll = false;
         const double processorPercent = percentOfOneCore([&] { spokeAll = d.speak(spoken); });
-        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }, 10000))
+        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
         const auto released = std::chrono::steady_clock::now();
         d.releaseHotkey();
-        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }, 10000))
+        if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }))
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
-        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); }, 10000);
+        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); });
         return Dictation{releaseToTextMs, processorPercent};
     }
 };

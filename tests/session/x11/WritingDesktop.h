@@ -100,7 +100,7 @@ public:
     {
         driver.reset();
         audio.stopCapture();
-        waitUntil([&] { return !pipeline->isReporting(); }, 10000);
+        waitUntil([&] { return !pipeline->isReporting(); });
         settle();
     }
 
@@ -138,14 +138,14 @@ public:
     bool dictate(const QByteArray &speech)
     {
         pressHotkey();
-        if (!waitUntil([&] { return audio.isCapturing() && driver->activeAudioPump(); }, 10000)) {
+        if (!waitUntil([&] { return audio.isCapturing() && driver->activeAudioPump(); })) {
             qWarning() << "no capture: mode" << int(appState.currentMode())
                        << appState.errorMessage().value_or(QString()) << "session" << driver->hasSessionTask();
             return false;
         }
         const auto pump = driver->activeAudioPump();
         const bool written = speak(speech);
-        const bool taken = waitUntil([&] { return pump->acceptedBytes() >= speech.size(); }, 10000);
+        const bool taken = waitUntil([&] { return pump->acceptedBytes() >= speech.size(); });
         releaseHotkey();
         if (!written || !taken)
             qWarning() << "speech written" << written << "accepted" << pump->acceptedBytes() << "of" << speech.size()
@@ -170,7 +170,7 @@ public:
     bool pressUntilOutcome()
     {
         pressHotkey();
-        const bool ended = waitUntil([&] { return driver->hasSessionTask(); }, 10000) && waitForOutcome();
+        const bool ended = waitUntil([&] { return driver->hasSessionTask(); }) && waitForOutcome();
         releaseHotkey();
         return ended;
     }
@@ -182,8 +182,7 @@ public:
                 const VoiceMode mode = appState.currentMode();
                 return (mode == VoiceMode::idle && !driver->hasSessionTask()) || mode == VoiceMode::error
                     || mode == VoiceMode::info;
-            },
-            20000);
+            });
     }
     std::vector<HttpRequest> reports() const { return backend.requestsTo("/api/usage/report"); }
 

@@ -55,7 +55,7 @@ protected:
     bool bodyBecomes(const QString &text)
     {
         // The target reports a field only once it changes.
-        return waitUntil([&] { return target->text("body").value_or(originalBody) == text; }, 10000);
+        return waitUntil([&] { return target->text("body").value_or(originalBody) == text; });
     }
     std::string lines() const { return target->lines().join('\n').toStdString(); }
 
@@ -84,7 +84,7 @@ TEST_P(DictationEndToEnd, ThePolishedTextLandsAtTheCursorAndIsReported)
     ASSERT_EQ(textRequests.size(), 1u);
     EXPECT_EQ(bodyOf(textRequests[0])["text"], "jumps over the lazy dog");
     EXPECT_EQ(bodyOf(textRequests[0])["context"].toObject()["appName"], "Mail Composer") << textRequests[0].body.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }));
     EXPECT_EQ(bodyOf(desktop->reports()[0]), (QJsonObject{{"words", 5}, {"mode", "classic"}, {"task", "dictation"}}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(WritingEndToEnd, ACommandReplacesTheSelection)
     EXPECT_EQ(bodyOf(textRequests[0])["task"], "command");
     EXPECT_EQ(bodyOf(textRequests[0])["selectedText"], "quick brown");
     EXPECT_EQ(bodyOf(textRequests[0])["command"], "make it slow and red");
-    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }));
     EXPECT_EQ(bodyOf(desktop->reports()[0])["task"], "command");
 }
 
@@ -129,7 +129,7 @@ TEST_F(WritingEndToEnd, RireModeHearsTheDictationWithTheSpeakersContextAndPastes
         << desktop->omni.instructions().toStdString();
     EXPECT_TRUE(desktop->omni.instructions().contains(QStringLiteral("App: Mail Composer")));
     EXPECT_EQ(desktop->classic.connections(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->reports().empty(); }));
     EXPECT_EQ(bodyOf(desktop->reports()[0]), (QJsonObject{{"words", 4}, {"mode", "dira"}, {"task", "dictation"}}));
 }
 
@@ -169,8 +169,7 @@ TEST_F(WritingEndToEnd, TheMainFailuresShowTheirMessageAndPasteOnlyTheRawTranscr
         desktop->tapEscape();
         // A press while the session is still being torn down is refused.
         ASSERT_TRUE(waitUntil(
-            [&] { return desktop->appState.currentMode() == VoiceMode::idle && !desktop->driver->isTearingDown(); },
-            10000));
+            [&] { return desktop->appState.currentMode() == VoiceMode::idle && !desktop->driver->isTearingDown(); }));
     }
     settle();
     EXPECT_TRUE(desktop->reports().empty());
@@ -186,11 +185,11 @@ TEST_F(WritingEndToEnd, EscWhileTheTextIsWrittenPastesNothing)
     desktop->answerTextRequests(held);
 
     ASSERT_TRUE(desktop->dictate(speech()));
-    ASSERT_TRUE(waitUntil([&] { return !desktop->backend.requestsTo("/api/text/process").empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->backend.requestsTo("/api/text/process").empty(); }));
     desktop->tapEscape();
     ASSERT_TRUE(waitUntil([&] { return desktop->appState.currentMode() == VoiceMode::idle; }));
     desktop->backend.releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return !desktop->driver->isTearingDown(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !desktop->driver->isTearingDown(); }));
     settle();
     EXPECT_EQ(target->text("body").value_or(originalBody), originalBody) << lines();
     EXPECT_FALSE(desktop->appState.errorMessage());

@@ -52,7 +52,7 @@ struct AppOnX11Test : ::testing::Test {
     {
         QProcess search;
         search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-        search.waitForFinished(10000);
+        search.waitForFinished(kHangGuardMs);
         return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 };
@@ -66,7 +66,7 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(QStringLiteral(VELMO_EXECUTABLE), {});
     QStringList shown;
-    ASSERT_TRUE(waitUntil([&] { return !(shown = visibleWindows("Velmo Rire")).isEmpty(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return !(shown = visibleWindows("Velmo Rire")).isEmpty(); }))
         << first.readAll().toStdString();
     EXPECT_EQ(shown.size(), 1);
 
@@ -77,8 +77,7 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
         [&] {
             picture = QGuiApplication::primaryScreen()->grabWindow(shown.first().toULongLong()).toImage();
             return !picture.isNull() && picture.pixelColor(10, 10) != QColor(Qt::black);
-        },
-        30000));
+        }));
     EXPECT_EQ(picture.size(), QSize(740, 700)); // the onboarding window
     EXPECT_TRUE(picture.save(VELMO_PICTURES_DIR "/shell-x11-first-start.png"));
 
@@ -86,7 +85,7 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(VELMO_EXECUTABLE), {"velmo://auth-callback?code=abc"});
-    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(visibleWindows("Velmo Rire").size(), 1); // brought forward, not made twice
@@ -97,7 +96,7 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
     EXPECT_TRUE(entry.readAll().contains("MimeType=x-scheme-handler/velmo;"));
 
     first.terminate();
-    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }));
     const QByteArray log = first.readAll();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << log.toStdString();

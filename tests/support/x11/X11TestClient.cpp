@@ -1,4 +1,5 @@
 #include "support/x11/X11TestClient.h"
+#include "support/EventLoop.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,7 +25,7 @@ bool xdotool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(kHangGuardMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 X11TestClient::X11TestClient()

@@ -1,0 +1,73 @@
+# Installing Velmo and its two packages.
+#
+# `cmake --install` puts the system layout under the prefix: bin/velmo, the desktop entry
+# (which also makes Velmo the handler of its callback URLs), the icon in the hicolor theme
+# and the AppStream metainfo. CPack makes two packages from the same build:
+#   DEB  that system layout under /usr, with the Debian dependencies computed;
+#   TGZ  the self-installing bundle: one folder holding velmo, bundle.json (identifier,
+#        version and the archive's name) and the icons, with no absolute path in it.
+#        Started from anywhere but its per-user place, it copies itself there.
+# The bundle's files are their own install component, left out of a plain
+# `cmake --install`.
+include(GNUInstallDirs)
+
+# Shown in the AppStream release list; moves with the version.
+set(VELMO_RELEASE_DATE "2026-12-13")
+set(VELMO_BUNDLE_NAME "velmo-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+
+set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
+set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${desktop_dir}/app.desktop.in ${generated_dir}/${VELMO_APP_ID}.desktop @ONLY)
+configure_file(${desktop_dir}/metainfo.xml.in ${generated_dir}/${VELMO_APP_ID}.metainfo.xml @ONLY)
+configure_file(${desktop_dir}/bundle.json.in ${generated_dir}/bundle.json @ONLY)
+
+set(icon_svg ${desktop_dir}/icons/app.velmo.Velmo.svg)
+set(icon_sizes 16 24 32 48 64 128 256 512)
+
+# Every library comes from the system: no search path of our own, which in a bundle
+# would point beside the folder it was unpacked into.
+set_target_properties(velmo PROPERTIES INSTALL_RPATH "")
+
+# The system layout.
+install(TARGETS velmo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT system)
+install(FILES ${generated_dir}/${VELMO_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT system)
+install(FILES ${generated_dir}/${VELMO_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT system)
+install(FILES ${icon_svg} RENAME ${VELMO_APP_ID}.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT system)
+foreach(size IN LISTS icon_sizes)
+    install(FILES ${desktop_dir}/icons/app.velmo.Velmo-${size}.png RENAME ${VELMO_APP_ID}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT system)
+endforeach()
+
+# The bundle, relative to its own folder.
+install(TARGETS velmo RUNTIME DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
+install(FILES ${generated_dir}/bundle.json DESTINATION . COMPONENT bundle EXCLUDE_FROM_ALL)
+install(FILES ${icon_svg} RENAME ${VELMO_APP_ID}.svg DESTINATION icons COMPONENT bundle EXCLUDE_FROM_ALL)
+install(FILES ${desktop_dir}/icons/app.velmo.Velmo-256.png RENAME ${VELMO_APP_ID}.png
+    DESTINATION icons COMPONENT bundle EXCLUDE_FROM_ALL)
+
+set(CPACK_PACKAGE_NAME velmo)
+set(CPACK_PACKAGE_VENDOR "Velmo")
+set(CPACK_PACKAGE_CONTACT "Velmo <support@velmo.app>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Voice writing: hold a hotkey, speak, release")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://velmo.app")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the views' QML modules and the
+# SVG image and icon plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, libqt6svg6")
+# Registering the URL handler (xdg-mime), the desktop's trash (gio) and the accessibility bus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libglib2.0-bin, at-spi2-core")
+
+set(CPACK_VELMO_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_VELMO_BUNDLE_NAME ${VELMO_BUNDLE_NAME})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackagingPerGenerator.cmake)
+include(CPack)
