@@ -7,6 +7,7 @@
 #include "audio/AudioService.h"
 #include "core/PreferenceStore.h"
 #include "foundation/Clock.h"
+#include "foundation/Executor.h"
 #include "platform/AccessibilityPreferences.h"
 #include "platform/AccessibilitySettingsPane.h"
 #include "platform/AccessibilityTree.h"
@@ -56,6 +57,9 @@ struct PlatformServices {
     // The focused application, read and written through its accessibility tree, the
     // clipboard and synthetic keys; and the desktop's page where access is granted.
     std::unique_ptr<AccessibilityTree> accessibilityTree;
+    // Where the tree is read (another application may answer slowly or not at all); none:
+    // on the main thread, at once.
+    std::shared_ptr<Executor> accessibilityTreeReads;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<KeySynthesizer> keySynthesizer;
     std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;

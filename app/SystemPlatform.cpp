@@ -41,6 +41,7 @@ PlatformServices systemPlatform()
     platform.prepareBubbleWindow = showOnAllWorkspaces;
     platform.hotkeys = systemHotkeyPlatform();
     platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>();
+    platform.accessibilityTreeReads = Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"));
     platform.clipboard = std::make_unique<QtClipboard>();
     platform.keySynthesizer = std::make_unique<XTestKeySynthesizer>();
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();

@@ -111,6 +111,12 @@ int main(int argc, char *argv[])
         case SingleInstance::Handover::noAnswer:
             AppLog::error(LogCategory::App, QStringLiteral("Velmo is already running but does not answer; quit it first"));
             return 1;
+        case SingleInstance::Handover::refused:
+            AppLog::error(LogCategory::App,
+                          QStringLiteral("Velmo is running but refused the URLs: more than %1, or one longer than %2 bytes")
+                              .arg(SingleInstance::mostUrls)
+                              .arg(SingleInstance::longestUrl));
+            return 1;
         case SingleInstance::Handover::noInstance:
             break;
         }

@@ -10,6 +10,7 @@ Rectangle {
     required property color accent
     required property bool reduceTransparency
     required property bool highContrast
+    required property string fontFamily
 
     implicitWidth: content.implicitWidth + 20
     implicitHeight: content.implicitHeight + 12
@@ -24,6 +25,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 6
         Text {
+            font.family: cluster.fontFamily
             anchors.verticalCenter: parent.verticalCenter
             text: cluster.keyName
             font.pixelSize: 11
@@ -31,6 +33,7 @@ Rectangle {
             color: Qt.rgba(cluster.accent.r, cluster.accent.g, cluster.accent.b, cluster.highContrast ? 1 : 0.95)
         }
         Text {
+            font.family: cluster.fontFamily
             anchors.verticalCenter: parent.verticalCenter
             text: cluster.title
             font.pixelSize: 12

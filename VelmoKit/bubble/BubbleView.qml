@@ -10,7 +10,23 @@ Item {
     required property BubbleViewModel viewModel
     readonly property BubbleViewModel vm: viewModel
     readonly property bool strong: vm.increasedContrast
-    readonly property color accent: vm.accent
+    // A change of interaction type (dictation teal, command amber) blends over 0.28 s.
+    property color accent: vm.accent
+    Behavior on accent { ColorAnimation { duration: 280; easing.type: Easing.InOutQuad } }
+    // What the card and the hints show. Each keeps its last text while it fades out, so a
+    // card or hint that goes away does not empty first.
+    property string cardMessage
+    property var cardSuggestions: []
+    property string leftHintKey
+    property string leftHintTitle
+    property string rightHintKey
+    property string rightHintTitle
+    Binding on cardMessage { when: root.vm.showsMessageCard; value: root.vm.messageText; restoreMode: Binding.RestoreNone }
+    Binding on cardSuggestions { when: root.vm.showsMessageCard; value: root.vm.suggestions; restoreMode: Binding.RestoreNone }
+    Binding on leftHintKey { when: root.vm.leftHintKey.length > 0; value: root.vm.leftHintKey; restoreMode: Binding.RestoreNone }
+    Binding on leftHintTitle { when: root.vm.leftHintKey.length > 0; value: root.vm.leftHintTitle; restoreMode: Binding.RestoreNone }
+    Binding on rightHintKey { when: root.vm.rightHintKey.length > 0; value: root.vm.rightHintKey; restoreMode: Binding.RestoreNone }
+    Binding on rightHintTitle { when: root.vm.rightHintKey.length > 0; value: root.vm.rightHintTitle; restoreMode: Binding.RestoreNone }
     // Set once the bubble is on screen: the capsule row grows and fades in.
     property bool hasAppeared: false
 
@@ -71,9 +87,11 @@ Item {
                     color: root.tinted(root.vm.messageTint, root.strong ? 1 : 0.88)
                 }
                 Text {
+                    font.family: root.vm.fontFamily
                     id: messageText
+                    objectName: "messageText"
                     width: cardContent.width - 13
-                    text: root.vm.messageText
+                    text: root.cardMessage
                     font.pixelSize: 13
                     color: root.white(root.vm.textOpacity)
                     wrapMode: Text.Wrap
@@ -83,27 +101,30 @@ Item {
             }
 
             Column {
-                visible: root.vm.suggestions.length > 0
+                visible: root.cardSuggestions.length > 0
                 leftPadding: 13
                 spacing: 4
                 Text {
+                    font.family: root.vm.fontFamily
                     topPadding: 2
                     text: root.vm.trySayingText
                     font.pixelSize: 13
                     color: root.white(root.strong ? 0.7 : 0.56)
                 }
                 Repeater {
-                    model: root.vm.suggestions
+                    model: root.cardSuggestions
                     Row {
                         required property string modelData
                         spacing: 8
                         Text {
+                            font.family: root.vm.fontFamily
                             text: "·"
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: root.tinted(root.accent, root.strong ? 0.95 : 0.78)
                         }
                         Text {
+                            font.family: root.vm.fontFamily
                             width: cardContent.width - 40
                             text: parent.modelData
                             font.pixelSize: 13
@@ -141,11 +162,13 @@ Item {
             BubbleSideHintCluster {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                keyName: root.vm.leftHintKey
-                title: root.vm.leftHintTitle
+                objectName: "leftHint"
+                keyName: root.leftHintKey
+                title: root.leftHintTitle
                 accent: root.accent
                 reduceTransparency: root.vm.reduceTransparency
                 highContrast: root.strong
+                fontFamily: root.vm.fontFamily
                 visible: opacity > 0
                 opacity: root.vm.leftHintKey.length > 0 ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
@@ -176,7 +199,10 @@ Item {
 
             CapsuleProgressWash {
                 anchors.fill: parent
-                visible: root.vm.isProcessing
+                opacity: root.vm.isProcessing ? 1 : 0
+                visible: opacity > 0
+                // A change of mode cross-fades over 0.24 s.
+                Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
                 accent: root.accent
                 accentLight: root.vm.accentLight
                 reduceMotion: root.vm.reduceMotion
@@ -185,7 +211,11 @@ Item {
 
             // Listening and every other mode: the waveform and the badge.
             Row {
-                visible: !root.vm.isProcessing
+                objectName: "listeningContent"
+                opacity: !root.vm.isProcessing ? 1 : 0
+                visible: opacity > 0
+                // A change of mode cross-fades over 0.24 s.
+                Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 14
@@ -214,11 +244,33 @@ Item {
                         }
                     }
                     Text {
+                        id: badgeText
+                        objectName: "badgeLabel"
+                        // Rises as a new label counts in: the old one lifts away, the new one
+                        // comes up from below, 0.18 s in all.
+                        property real rise: 0
+                        font.family: root.vm.fontFamily
                         width: root.vm.isCommand ? parent.width - 8 : 36
                         anchors.centerIn: parent
                         anchors.horizontalCenterOffset: root.vm.isCommand ? 0 : -5
+                        anchors.verticalCenterOffset: rise
                         horizontalAlignment: Text.AlignHCenter
                         text: root.vm.badgeLabel
+                        Behavior on text {
+                            enabled: !root.vm.reduceMotion
+                            SequentialAnimation {
+                                ParallelAnimation {
+                                    NumberAnimation { target: badgeText; property: "opacity"; to: 0; duration: 90; easing.type: Easing.InQuad }
+                                    NumberAnimation { target: badgeText; property: "rise"; to: -4; duration: 90; easing.type: Easing.InQuad }
+                                }
+                                PropertyAction { target: badgeText; property: "rise"; value: 4 }
+                                PropertyAction {}
+                                ParallelAnimation {
+                                    NumberAnimation { target: badgeText; property: "opacity"; to: 1; duration: 90; easing.type: Easing.OutQuad }
+                                    NumberAnimation { target: badgeText; property: "rise"; to: 0; duration: 90; easing.type: Easing.OutQuad }
+                                }
+                            }
+                        }
                         font.pixelSize: root.vm.isCommand ? 11 : 12
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
@@ -227,6 +279,7 @@ Item {
                         color: root.white(root.vm.textOpacity)
                     }
                     Text {
+                        font.family: root.vm.fontFamily
                         visible: !root.vm.isCommand
                         width: 10
                         anchors.centerIn: parent
@@ -245,11 +298,16 @@ Item {
 
             // Processing: the status text at the left, the breathing dot at the right.
             Item {
-                visible: root.vm.isProcessing
+                objectName: "processingContent"
+                opacity: root.vm.isProcessing ? 1 : 0
+                visible: opacity > 0
+                // A change of mode cross-fades over 0.24 s.
+                Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.InOutQuad } }
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 14
                 Text {
+                    font.family: root.vm.fontFamily
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 12
@@ -275,11 +333,13 @@ Item {
             BubbleSideHintCluster {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                keyName: root.vm.rightHintKey
-                title: root.vm.rightHintTitle
+                objectName: "rightHint"
+                keyName: root.rightHintKey
+                title: root.rightHintTitle
                 accent: root.accent
                 reduceTransparency: root.vm.reduceTransparency
                 highContrast: root.strong
+                fontFamily: root.vm.fontFamily
                 visible: opacity > 0
                 opacity: root.vm.rightHintKey.length > 0 ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }

@@ -8,6 +8,7 @@
 #include "foundation/Clock.h"
 #include "platform/AccessibilityPreferences.h"
 #include "ui/Palette.h"
+#include "ui/kit/KitFonts.h"
 
 #include <QPointer>
 
@@ -44,6 +45,11 @@ BubbleViewModel::~BubbleViewModel()
 {
     if (m_frameTimer != 0)
         m_clock.cancelTimer(m_frameTimer);
+}
+
+QString BubbleViewModel::fontFamily() const
+{
+    return KitFonts::roundedFamily();
 }
 
 void BubbleViewModel::onStateChanged()

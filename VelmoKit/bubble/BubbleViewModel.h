@@ -28,6 +28,8 @@ class BubbleViewModel final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the bubble window")
 
+    // The interface's rounded face, which the bubble's text is set in too.
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(bool isLive READ isLive NOTIFY stateChanged)
     Q_PROPERTY(bool isTerminal READ isTerminal NOTIFY stateChanged)
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY stateChanged)
@@ -61,6 +63,8 @@ public:
     BubbleViewModel(AppState &appState, const LanguageConfigurationCache &languages,
                     AccessibilityPreferences &accessibility, Clock &clock, QObject *parent = nullptr);
     ~BubbleViewModel() override;
+
+    QString fontFamily() const;
 
     bool isLive() const;
     bool isTerminal() const;

@@ -7,6 +7,10 @@
 #include "platform/LoginItem.h"
 #include "platform/PermissionChecks.h"
 
+#include <QtNumeric>
+
+#include <limits>
+
 namespace Velmo {
 
 namespace {
@@ -221,8 +225,11 @@ void AppState::setOnboardingCompleted(bool completed)
 
 void AppState::addInsertedWords(qint64 words)
 {
-    if (words > 0)
-        setWeeklyWordCount(m_weeklyWordCount + words);
+    // The week's total comes from the backend; a sum past the range stays at its top.
+    if (words > 0) {
+        qint64 total = 0;
+        setWeeklyWordCount(qAddOverflow(m_weeklyWordCount, words, &total) ? std::numeric_limits<qint64>::max() : total);
+    }
 }
 
 void AppState::setWeeklyWordCount(qint64 words)

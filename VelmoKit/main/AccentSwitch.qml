@@ -32,4 +32,21 @@ T.Switch {
         }
     }
     contentItem: Item { }
+
+    // Named by its caller (it has no label of its own). Tab reaches it; Space (the
+    // template's own), Return and a screen reader's Toggle or Press flip it as a click does.
+    function flip() {
+        if (!root.enabled)
+            return
+        root.toggle()
+        root.toggled()
+    }
+    focusPolicy: Qt.StrongFocus
+    Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter }
+    Keys.onReturnPressed: root.flip()
+    Keys.onEnterPressed: root.flip()
+    Accessible.onToggleAction: root.flip()
+    Accessible.onPressAction: root.flip()
+
+    KitFocusRing { controlRadius: root.height / 2 }
 }

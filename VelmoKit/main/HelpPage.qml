@@ -116,7 +116,7 @@ ScrollView {
                                 anchors.centerIn: parent
                                 text: parent.modelData
                                 font.weight: Font.Medium
-                                color: Tokens.withOpacity(Tokens.gold, 0.85)
+                                color: Tokens.goldText
                             }
                         }
                     }
@@ -168,8 +168,9 @@ ScrollView {
                     granted: help.hasAccessibilityPermission
                 }
             }
-            AbstractButton {
+            KitButton {
                 objectName: "goToSettings"
+                Accessible.name: goToSettingsLabel.text
                 visible: help.showsOpenSettings
                 width: parent.width
                 implicitHeight: settingsRow.implicitHeight + 14
@@ -181,13 +182,15 @@ ScrollView {
                         spacing: 6
                         SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accent }
                         //% "Go to Settings to enable permissions"
-                        KitText { text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accent }
+                        KitText { id: goToSettingsLabel; text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accentText }
                     }
                 }
                 onClicked: help.openSettings()
             }
-            AbstractButton {
+            KitButton {
                 objectName: "contactSupport"
+                focusRadius: 4
+                Accessible.name: contactSupportLabel.text
                 anchors.horizontalCenter: parent.horizontalCenter
                 implicitWidth: contactRow.implicitWidth
                 implicitHeight: contactRow.implicitHeight
@@ -198,7 +201,7 @@ ScrollView {
                         spacing: 6
                         SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accent }
                         //% "Contact Support"
-                        KitText { text: qsTrId("Contact Support"); size: 14; color: Tokens.accent }
+                        KitText { id: contactSupportLabel; text: qsTrId("Contact Support"); size: 14; color: Tokens.accentText }
                     }
                 }
                 onClicked: help.contactSupport()

@@ -67,8 +67,7 @@ ScrollView {
                 }
                 KitText {
                     Layout.alignment: Qt.AlignBaseline
-                    //% "words written"
-                    text: qsTrId("home.value.wordsWritten")
+                    text: home.wordsWrittenLabel
                     size: 14
                     inkOpacity: 0.55
                 }
@@ -128,8 +127,10 @@ ScrollView {
                     inkOpacity: 0.55
                     wrapMode: Text.WordWrap
                 }
-                AbstractButton {
+                KitButton {
                     objectName: "openSettings"
+                    focusRadius: 4
+                    Accessible.name: openLabel.text
                     implicitWidth: openLabel.implicitWidth
                     implicitHeight: openLabel.implicitHeight
                     contentItem: KitText {

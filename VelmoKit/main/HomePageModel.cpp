@@ -39,8 +39,12 @@ QString HomePageModel::wordCount() const
 
 QString HomePageModel::wordCountAccessibleName() const
 {
-    //% "%1 words written this week"
-    return qtTrId("home.value.a11y").arg(QLocale().toString(words()));
+    return wordsWrittenSentence(words());
+}
+
+QString HomePageModel::wordsWrittenLabel() const
+{
+    return Velmo::wordsWrittenLabel(words());
 }
 
 QString HomePageModel::summary() const

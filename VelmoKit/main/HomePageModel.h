@@ -16,6 +16,7 @@ class HomePageModel : public MainPageModel {
     Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
     Q_PROPERTY(QString wordCount READ wordCount NOTIFY changed)
     Q_PROPERTY(QString wordCountAccessibleName READ wordCountAccessibleName NOTIFY changed)
+    Q_PROPERTY(QString wordsWrittenLabel READ wordsWrittenLabel NOTIFY changed)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     Q_PROPERTY(bool permissionsReady READ permissionsReady NOTIFY changed)
@@ -26,6 +27,7 @@ public:
     QString greeting() const;
     QString wordCount() const;
     QString wordCountAccessibleName() const;
+    QString wordsWrittenLabel() const;
     QString summary() const;
     // Each chip as {symbol, title, tone}.
     QVariantList chips() const;

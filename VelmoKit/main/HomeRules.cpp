@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
+
 namespace Velmo {
 
 QString greetingKey(int hour)
@@ -36,6 +39,16 @@ QString greetingText(int hour)
     return qtTrId("greeting.night");
 }
 
+namespace {
+
+// The catalogue picks a plural form from an int.
+int pluralCount(qint64 count)
+{
+    return int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 qint64 minutesSaved(qint64 words)
 {
     if (words <= 0)
@@ -55,11 +68,23 @@ QString homeSummary(bool permissionsReady, qint64 words, HotkeyMode mode)
         return qtTrId("home.value.notReady");
     }
     if (words != 0) {
-        //% "%1 minutes back for focused work."
-        return qtTrId("home.value.summary").arg(QLocale().toString(minutesSaved(words)));
+        //% "%Ln minutes back for focused work."
+        return qtTrId("home.value.summary", pluralCount(minutesSaved(words)));
     }
     //% "Hold %1 in any app to start dictating or editing."
     return qtTrId("home.value.zero").arg(hotkeyShortLabel(mode));
+}
+
+QString wordsWrittenLabel(qint64 words)
+{
+    //% "words written"
+    return qtTrId("home.value.wordsWritten", pluralCount(words));
+}
+
+QString wordsWrittenSentence(qint64 words)
+{
+    //% "%Ln words written this week"
+    return qtTrId("home.value.a11y", pluralCount(words));
 }
 
 QList<HomeChip> homeChips(HotkeyMode mode, bool permissionsReady, bool diraModeEnabled)

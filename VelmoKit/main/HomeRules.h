@@ -21,6 +21,10 @@ qint64 minutesSaved(qint64 words);
 QString hotkeyShortLabel(HotkeyMode mode);
 
 QString homeSummary(bool permissionsReady, qint64 words, HotkeyMode mode);
+// The words next to the week's figure ("word written", "words written") and the figure
+// read as one sentence, each in the catalogue's plural form for the count.
+QString wordsWrittenLabel(qint64 words);
+QString wordsWrittenSentence(qint64 words);
 
 struct HomeChip {
     QString symbol;

@@ -9,7 +9,9 @@ Rectangle {
     implicitWidth: 44
     implicitHeight: 22
     radius: height / 2
-    color: Tokens.withOpacity(Tokens.accentWash, 0.6)
+    // A wash of the accent, not the fixed pale one, so the chip stays quiet in a dark
+    // appearance too.
+    color: Tokens.withOpacity(Tokens.accent, 0.1)
 
     KitText {
         anchors.centerIn: parent
@@ -20,6 +22,6 @@ Rectangle {
         // The default face: the rounded one cannot shape scripts such as Devanagari.
         rounded: false
         font.weight: Font.Medium
-        color: Tokens.accent
+        color: Tokens.accentText
     }
 }

@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // One language as a capsule: its short label on a badge, its name and the icon of its
 // state. `choice`: {id, shortLabel, name, enabled, dimmed, icon, available?}.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: height / 2
 
     property var choice
     // Names the chip for lookups: "<kind>-<id>".

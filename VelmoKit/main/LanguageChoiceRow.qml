@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // One language in the searchable list: badge, name and its state icon at the far end; the
 // whole row answers the click. `choice` as for LanguageChoiceChip.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: 8
 
     property var choice
 

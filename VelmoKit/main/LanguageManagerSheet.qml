@@ -49,7 +49,7 @@ WritingSheet {
                         anchors.verticalCenter: cycleTitle.verticalCenter
                         text: root.page.countText
                         font.weight: Font.Medium
-                        color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                        color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                     }
                 }
                 ChipDiraLayout {
@@ -64,6 +64,8 @@ WritingSheet {
                             kind: "cycle"
                             choice: modelData
                             highlighted: modelData.locked
+                            //% "Removes it from the cycle"
+                            Accessible.description: qsTrId("settings.language.cycleChip.remove")
                             neutralFill: 0.045
                             iconSize: 9
                             onClicked: root.page.removeCycleEntry(modelData.id)
@@ -100,6 +102,8 @@ WritingSheet {
                             kind: "suggestion"
                             choice: modelData
                             highlighted: modelData.selected
+                            Accessible.checkable: true
+                            Accessible.checked: modelData.selected
                             onClicked: root.page.toggleOutputLanguage(modelData.id)
                         }
                     }
@@ -125,7 +129,7 @@ WritingSheet {
                 objectName: "statusLine"
                 width: parent.width
                 text: root.page.statusLine
-                color: root.page.atLimit ? Tokens.gold : Tokens.secondaryInk
+                color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -150,6 +154,7 @@ WritingSheet {
                 objectName: "saveLanguages"
                 //% "Save"
                 text: root.page.isSavingLanguagePreferences ? "" : qsTrId("action.save")
+                Accessible.name: qsTrId("action.save")
                 isDefaultAction: true
                 enabled: !root.page.isSavingLanguagePreferences
                 implicitWidth: Math.max(70, implicitContentWidth + leftPadding + rightPadding)

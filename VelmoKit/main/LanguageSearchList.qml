@@ -21,6 +21,7 @@ Column {
         width: root.width
         height: searchRow.height + 12
         radius: 8
+        KitFocusRing { control: field; shown: field.activeFocus; x: -(gap + lineWidth); y: x; width: parent.width - 2 * x; height: parent.height - 2 * x; controlRadius: 8 }
         color: Tokens.withOpacity(Tokens.hairline, 0.4)
         Row {
             id: searchRow
@@ -35,6 +36,9 @@ Column {
                 TextInput {
                     id: field
                     objectName: "searchField"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: qsTrId("onboarding.language.picker.search")
                     width: parent.width
                     text: root.searchText
                     font.family: Kit.roundedFamily

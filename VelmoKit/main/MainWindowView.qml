@@ -39,17 +39,22 @@ Rectangle {
                 anchors.fill: parent
                 spacing: 0
 
-                AbstractButton {
+                KitButton {
                     objectName: "logoButton"
+                    focusRadius: 18
+                    Accessible.name: ToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 16
                     implicitWidth: 36
                     implicitHeight: 36
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    //% "Home"
-                    ToolTip.text: qsTrId("Home")
+                    SidebarToolTip {
+                        objectName: "homeToolTip"
+                        shown: parent.hovered
+                        //% "Home"
+                        text: qsTrId("Home")
+                    }
                     contentItem: Item {
                         SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accent }
                     }
@@ -81,17 +86,21 @@ Rectangle {
                     implicitWidth: 24
                     color: Tokens.accent
                 }
-                AbstractButton {
+                KitButton {
                     id: accountButton
                     objectName: "accountButton"
+                    focusRadius: 19
+                    Accessible.name: ToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 16
                     implicitWidth: 38
                     implicitHeight: 38
                     hoverEnabled: true
-                    ToolTip.visible: hovered && !popover.visible
-                    //% "Account"
-                    ToolTip.text: qsTrId("Account")
+                    SidebarToolTip {
+                        shown: parent.hovered && !popover.visible
+                        //% "Account"
+                        text: qsTrId("Account")
+                    }
                     background: Rectangle {
                         radius: 19
                         color: root.mainWindow.isAuthenticated ? Tokens.withOpacity(Tokens.accent, 0.1)
@@ -121,6 +130,9 @@ Rectangle {
                         id: popover
                         objectName: "accountPopover"
                         account: account
+                        // A press on the button itself must not close the popover first, or
+                        // the click that follows would open it again: the button toggles.
+                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         // Opens towards the page, level with the button's bottom.
                         x: accountButton.width + 12
                         y: accountButton.height - height
@@ -136,14 +148,17 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
 
-            Rectangle {
-                width: 400; height: 400; radius: 200
+            BlurredDisc {
+                objectName: "accentDisc"
+                diameter: 400
+                blur: 100
                 x: (detail.width - width) / 2 - 60
                 y: (detail.height - height) / 2 - 100
                 color: Tokens.withOpacity(Tokens.accent, 0.025)
             }
-            Rectangle {
-                width: 250; height: 250; radius: 125
+            BlurredDisc {
+                diameter: 250
+                blur: 80
                 x: (detail.width - width) / 2 + 120
                 y: (detail.height - height) / 2 + 100
                 color: Tokens.withOpacity(Tokens.gold, 0.015)
@@ -182,17 +197,26 @@ Rectangle {
     Component { id: helpPage; HelpPage { mainWindow: root.mainWindow } }
 
     // A tile of the sidebar: its whole 60 x 52 rectangle answers the click.
-    component PageTile: AbstractButton {
+    component PageTile: KitButton {
         id: tile
         property var page
         property bool selected: false
 
+        focusRadius: 12
+        // Read with its page's name, the shown page as the selected one.
+        Accessible.name: page.label
+        Accessible.description: page.tooltip
+        Accessible.selectable: true
+        Accessible.selected: tile.selected
         objectName: "tile-" + page.label
         width: 60
         height: 52
         hoverEnabled: true
-        ToolTip.visible: hovered
-        ToolTip.text: page.tooltip
+        SidebarToolTip {
+            objectName: "toolTip-" + tile.page.label
+            shown: tile.hovered
+            text: page.tooltip
+        }
         background: Rectangle {
             radius: 12
             color: tile.selected ? Tokens.withOpacity(Tokens.accent, 0.08) : "transparent"
@@ -217,7 +241,7 @@ Rectangle {
                     text: tile.page.label
                     size: 11
                     font.weight: tile.selected ? Font.DemiBold : Font.Medium
-                    color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                    color: tile.selected ? Tokens.accentText : Tokens.secondaryText
                 }
             }
         }

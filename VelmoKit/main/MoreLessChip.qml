@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // The chip that shows or hides the full list of languages.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: height / 2
 
     property bool expanded: false
 

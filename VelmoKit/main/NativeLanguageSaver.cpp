@@ -17,7 +17,8 @@ ProfileFields profileFieldsForNativeLanguage(const AuthManager &auth, const QStr
 
 NativeLanguageSaver::NativeLanguageSaver(AuthManager &auth, Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_queue(auth, clock, profileFieldsForNativeLanguage)
+    //% "Sign in to save your native language."
+    , m_queue(auth, clock, profileFieldsForNativeLanguage, qtTrId("profile.nativeLanguage.signInRequired"))
 {
     connect(&m_queue, &ProfileSaveQueue::statusChanged, this, &NativeLanguageSaver::statusChanged);
 }

@@ -26,6 +26,8 @@ public:
     Status status() const { return m_queue.status(); }
     // The failure's text while the status is failed.
     const QString &failureMessage() const { return m_queue.failureMessage(); }
+    // A value asked for has not been answered yet.
+    bool isSending() const { return m_queue.isSending(); }
 
     // Stores `nativeLanguage` (empty: none) with the display name and country the profile
     // has at the time of sending.

@@ -77,15 +77,20 @@ WritingSheet {
     }
 
     // "Not set": clears the native language.
-    component NotSetChip: T.AbstractButton {
+    component NotSetChip: KitButton {
         id: notSet
         property bool selected: false
         objectName: "notSetChip"
+        focusRadius: height / 2
+        Accessible.name: notSetLabel.text
+        Accessible.selectable: true
+        Accessible.selected: notSet.selected
         horizontalPadding: 12
         verticalPadding: 7
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         contentItem: KitText {
+            id: notSetLabel
             //% "Not set"
             text: qsTrId("settings.profile.notSet")
             font.weight: Font.Medium

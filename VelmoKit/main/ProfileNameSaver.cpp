@@ -24,7 +24,8 @@ ProfileNameSaver::ProfileNameSaver(AuthManager &auth, Clock &clock, QObject *par
     : QObject(parent)
     , m_auth(auth)
     , m_clock(clock)
-    , m_queue(auth, clock, profileFieldsForName)
+    //% "Sign in to save your name."
+    , m_queue(auth, clock, profileFieldsForName, qtTrId("profile.signInRequired"))
 {
     connect(&m_queue, &ProfileSaveQueue::statusChanged, this, &ProfileNameSaver::statusChanged);
 }

@@ -22,13 +22,12 @@ public:
     }
 };
 
-QString profileSaveFailureText(const std::exception_ptr &failure)
+QString profileSaveFailureText(const std::exception_ptr &failure, const QString &signedOutText)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const ProfileNotSignedInError &) {
-        //% "Sign in to save your name."
-        return qtTrId("profile.signInRequired");
+        return signedOutText;
     } catch (...) {
         //% "Couldn’t save profile"
         return qtTrId("profile.saveFailed");
@@ -44,11 +43,13 @@ struct ProfileSaveQueue::Sends {
     bool sending = false;
 };
 
-ProfileSaveQueue::ProfileSaveQueue(AuthManager &auth, Clock &clock, FieldsFor fieldsFor, QObject *parent)
+ProfileSaveQueue::ProfileSaveQueue(AuthManager &auth, Clock &clock, FieldsFor fieldsFor, QString signedOutText,
+                                   QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_clock(clock)
     , m_sends(std::make_shared<Sends>())
+    , m_signedOutText(std::move(signedOutText))
 {
     m_sends->fieldsFor = std::move(fieldsFor);
 }
@@ -117,7 +118,7 @@ void ProfileSaveQueue::forgetFinishedSave()
 void ProfileSaveQueue::sendingEnded(std::exception_ptr failure)
 {
     if (failure) {
-        setStatus(Status::failed, profileSaveFailureText(failure));
+        setStatus(Status::failed, profileSaveFailureText(failure, m_signedOutText));
         return;
     }
     setStatus(Status::saved);

@@ -4,7 +4,8 @@
 // Saves run one at a time, in order: a value asked for while one is on its way is sent
 // after it (only the newest such value), so the service never stores an older value last
 // and the status reflects the last save. "Saved" returns to "idle" after 2 s unless
-// another save starts. Without a signed-in user a save fails instead of claiming "Saved".
+// another save starts. Without a signed-in user a save fails with the owner's own text
+// instead of claiming "Saved".
 // Sends already asked for run on after the queue goes. Main thread.
 #pragma once
 
@@ -41,7 +42,9 @@ public:
 
     static constexpr std::chrono::seconds savedShownFor{2};
 
-    ProfileSaveQueue(AuthManager &auth, Clock &clock, FieldsFor fieldsFor, QObject *parent = nullptr);
+    // `signedOutText`: the failure shown when nobody is signed in, naming what was not saved.
+    ProfileSaveQueue(AuthManager &auth, Clock &clock, FieldsFor fieldsFor, QString signedOutText,
+                     QObject *parent = nullptr);
     ~ProfileSaveQueue() override;
 
     Status status() const { return m_status; }
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<Sends> m_sends;
     Status m_status = Status::idle;
     QString m_failureMessage;
+    QString m_signedOutText;
     std::uint64_t m_clearTimer = 0;
 };
 

@@ -115,6 +115,7 @@ ScrollView {
                     tone: Tokens.Info
                     trailing: TextField {
                         objectName: "profileName"
+                        Accessible.name: qsTrId("settings.profile.name.placeholder")
                         width: 220
                         leftPadding: 12
                         rightPadding: 12
@@ -242,22 +243,13 @@ ScrollView {
                 //% "Bottom is recommended; pointer keeps the Bubble near where you start speaking."
                 subtitle: qsTrId("settings.bubblePosition.subtitle")
                 tone: Tokens.Info
-                control: Row {
+                control: SegmentedChoice {
                     objectName: "bubblePosition"
                     width: 190
-                    Repeater {
-                        model: settings.bubblePositionTitles
-                        delegate: Button {
-                            required property int index
-                            required property string modelData
-                            objectName: "bubblePosition-" + index
-                            width: 95
-                            text: modelData
-                            checkable: true
-                            checked: settings.bubblePosition === index
-                            onClicked: settings.bubblePosition = index
-                        }
-                    }
+                    options: settings.bubblePositionTitles
+                    currentIndex: settings.bubblePosition
+                    segmentNamePrefix: "bubblePosition-"
+                    onSelected: index => settings.bubblePosition = index
                 }
             }
             Hairline {}
@@ -269,6 +261,7 @@ ScrollView {
                 tone: settings.launchAtLoginTone
                 control: AccentSwitch {
                     objectName: "launchAtLogin"
+                    Accessible.name: qsTrId("settings.launchAtLogin")
                     checked: settings.launchAtLogin
                     onToggled: settings.launchAtLogin = checked
                 }
@@ -284,6 +277,7 @@ ScrollView {
                 tone: Tokens.Info
                 control: AccentSwitch {
                     objectName: "showInDock"
+                    Accessible.name: qsTrId("settings.showInDock")
                     checked: settings.showInDock
                     onToggled: settings.showInDock = checked
                 }
@@ -314,6 +308,7 @@ ScrollView {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 0
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape

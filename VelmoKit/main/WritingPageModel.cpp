@@ -46,8 +46,11 @@ void WritingPageModel::appear()
     connect(m_saver.get(), &NativeLanguageSaver::statusChanged, this, &WritingPageModel::changed);
     connect(&window.appState(), &AppState::diraModeEnabledChanged, this, &WritingPageModel::diraModeChanged);
 
-    // Loading the stored value is not a change of it: nothing is saved.
+    // Loading the stored value is not a change of it: nothing is saved. A save started
+    // from an earlier visit of the page may still be on its way: its answer updates the
+    // profile, and the page shows what the profile then holds.
     m_profileLanguage = window.auth().nativeLanguage().value_or(QString());
+    connect(&window.auth(), &AuthManager::nativeLanguageChanged, this, &WritingPageModel::profileNativeLanguageChanged);
     m_languages = window.languages();
     if (m_languages) {
         connect(m_languages, &LanguageConfigurationCache::configurationChanged, this, &WritingPageModel::changed);
@@ -345,6 +348,19 @@ void WritingPageModel::setProfileLanguage(const QString &value)
     Q_EMIT changed();
     if (changedValue && m_saver)
         m_saver->save(m_profileLanguage);
+}
+
+void WritingPageModel::profileNativeLanguageChanged()
+{
+    // While this page's own picks are being sent, the newest pick stays shown; the profile
+    // passes through the older ones on the way.
+    if (m_saver && m_saver->isSending())
+        return;
+    const QString stored = mainWindow() ? mainWindow()->auth().nativeLanguage().value_or(QString()) : QString();
+    if (stored == m_profileLanguage)
+        return;
+    m_profileLanguage = stored;
+    Q_EMIT changed();
 }
 
 void WritingPageModel::retryProfileLanguageSave()

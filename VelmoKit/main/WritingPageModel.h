@@ -53,7 +53,8 @@ public:
     explicit WritingPageModel(QObject *parent = nullptr);
     ~WritingPageModel() override;
 
-    // The page is shown: loads the native language from the profile, starts a catalogue
+    // The page is shown: loads the native language from the profile (and follows it from
+    // now on, except while this page's own choice is on its way), starts a catalogue
     // refresh (skipped by the cache while fresh) and follows Rire Mode changes from now on.
     Q_INVOKABLE void appear();
 
@@ -122,6 +123,7 @@ private:
     QVariantList nativeLanguageChoices(const OutputLanguageList &options) const;
     void diraModeChanged();
     void setProfileLanguage(const QString &value);
+    void profileNativeLanguageChanged();
     void languageSaveEnded(std::exception_ptr failure);
 
     bool m_appeared = false;

@@ -22,6 +22,9 @@ Popup {
     width: sheetItem ? sheetItem.width : 0
     height: Math.min(flickable.contentHeight, parent.height - 40)
     modal: true
+    // Keyboard focus moves into the sheet when it opens, so Escape reaches it and Tab walks
+    // its controls.
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {

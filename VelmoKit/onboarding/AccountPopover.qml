@@ -80,8 +80,9 @@ Popup {
                 implicitWidth: 32
                 color: Tokens.accent
             }
-            AbstractButton {
+            KitButton {
                 objectName: "signOutButton"
+                Accessible.name: signOutLabel.text
                 Layout.fillWidth: true
                 implicitHeight: signOutLabel.implicitHeight + 12
                 enabled: !root.account.isSigningOut
@@ -123,8 +124,10 @@ Popup {
                     wrapMode: Text.WordWrap
                 }
             }
-            AbstractButton {
+            KitButton {
                 objectName: "signInButton"
+                focusRadius: 10
+                Accessible.name: signInLabel.text
                 Layout.fillWidth: true
                 implicitHeight: signInLabel.implicitHeight + 16
                 background: Rectangle { radius: 10; color: Tokens.accent }
@@ -142,37 +145,53 @@ Popup {
         }
     }
 
-    Dialog {
+    // The confirmation, as a kit sheet: Cancel, and Sign Out in the danger colour.
+    Popup {
         id: confirmation
         objectName: "signOutConfirmation"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: 340
-        //% "Sign Out"
-        title: qsTrId("auth.signOut")
-        contentItem: KitText {
-            //% "Velmo will stop working until you sign in again."
-            text: qsTrId("auth.signOut.warning")
-            wrapMode: Text.WordWrap
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        background: Rectangle {
+            radius: 12
+            color: palette.window
+            border.width: 1
+            border.color: Tokens.hairline
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "cancelSignOut"
-                //% "Cancel"
-                text: qsTrId("action.cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        contentItem: SheetChrome {
+            id: confirmationChrome
+            implicitWidth: 380
+            //% "Sign Out"
+            title: qsTrId("auth.signOut")
+            KitText {
+                width: confirmationChrome.contentWidth
+                //% "Velmo will stop working until you sign in again."
+                text: qsTrId("auth.signOut.warning")
+                wrapMode: Text.WordWrap
+                size: 14
+                inkOpacity: 0.8
             }
-            Button {
-                objectName: "confirmSignOut"
-                text: qsTrId("auth.signOut")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    confirmation.close()
-                    root.close()
-                    root.account.confirmSignOut()
+            footer: [
+                VelmoSecondaryButton {
+                    objectName: "cancelSignOut"
+                    //% "Cancel"
+                    text: qsTrId("action.cancel")
+                    onClicked: confirmation.close()
+                },
+                VelmoPrimaryButton {
+                    objectName: "confirmSignOut"
+                    text: qsTrId("auth.signOut")
+                    tint: Tokens.danger
+                    onClicked: {
+                        confirmation.close()
+                        root.close()
+                        root.account.confirmSignOut()
+                    }
                 }
-            }
+            ]
         }
     }
 
@@ -182,6 +201,7 @@ Popup {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         width: 520
         height: 520
         padding: 0

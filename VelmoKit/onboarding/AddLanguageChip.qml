@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // The dashed "Add language" chip that opens a picker; an optional tooltip on hover.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: height / 2
 
     property string tooltip
 

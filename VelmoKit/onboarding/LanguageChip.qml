@@ -1,12 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // A language chip on a capsule: accent when selected, quiet otherwise; optionally a small
 // chip label or symbol before the text and a cross after it when tapping removes it.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: height / 2
+    Accessible.selectable: true
+    Accessible.selected: root.selected
 
     property bool selected: false
     property string mark

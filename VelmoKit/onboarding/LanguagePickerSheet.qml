@@ -51,7 +51,6 @@ Popup {
                 KitText {
                     width: parent.width
                     text: root.title
-                    rounded: false
                     size: 16
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
@@ -73,14 +72,14 @@ Popup {
                 width: counterLabel.implicitWidth + 16
                 height: counterLabel.implicitHeight + 6
                 radius: height / 2
-                color: root.atLimit ? Tokens.goldWash : Tokens.withOpacity(Tokens.primaryInk, 0.05)
+                color: root.atLimit ? Tokens.withOpacity(Tokens.gold, 0.14) : Tokens.withOpacity(Tokens.primaryInk, 0.05)
                 KitText {
                     id: counterLabel
                     anchors.centerIn: parent
                     text: root.counterText
                     size: 11
                     font.weight: Font.DemiBold
-                    color: root.atLimit ? Tokens.gold : Tokens.secondaryInk
+                    color: root.atLimit ? Tokens.goldText : Tokens.secondaryText
                 }
             }
         }
@@ -110,10 +109,11 @@ Popup {
                 font.pixelSize: 14
                 //% "Search languages"
                 placeholderText: qsTrId("onboarding.language.picker.search")
+                Accessible.name: placeholderText
                 text: root.searchText
                 onTextEdited: root.searchEdited(text)
             }
-            Rectangle {
+            KitButton {
                 id: clearButton
                 objectName: "pickerClear"
                 visible: root.searchText !== ""
@@ -122,15 +122,22 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 13
                 height: 13
-                radius: 6.5
-                color: Tokens.withOpacity(Tokens.secondaryInk, 0.7)
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    symbol: "xmark"
-                    size: 7
-                    color: "white"
+                focusRadius: 6.5
+                //% "Clear search"
+                Accessible.name: qsTrId("search.clear")
+                background: Rectangle {
+                    radius: 6.5
+                    color: Tokens.withOpacity(Tokens.secondaryInk, 0.7)
                 }
-                TapHandler { onTapped: root.searchEdited("") }
+                contentItem: Item {
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        symbol: "xmark"
+                        size: 7
+                        color: "white"
+                    }
+                }
+                onClicked: root.searchEdited("")
             }
         }
         Item { width: 1; height: 4 }
@@ -180,7 +187,7 @@ Popup {
                 KitText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.note
-                    color: Tokens.gold
+                    color: Tokens.goldText
                 }
             }
             VelmoPrimaryButton {

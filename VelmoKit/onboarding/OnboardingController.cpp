@@ -163,14 +163,32 @@ void OnboardingController::applyStartPosition()
 
 void OnboardingController::nextTapped(int offeredStep)
 {
+    // A tap offered on a step the flow has left (a second click during the step change)
+    // belongs to no step shown now.
+    if (offeredStep != m_currentStep)
+        return;
     if (step() == OnboardingStep::languageSetup) {
-        // The language step is left only by its save.
+        if (saving())
+            return;
+        // After a failed save Next goes on without it: the choices stay on the step, the
+        // banner offers Retry, and the Writing page changes them later.
+        if (m_languageSetup && !m_languageSetup->saveError().isEmpty()) {
+            advance(offeredStep);
+            return;
+        }
+        // Otherwise the step is left only by its save.
         saveLanguageSetup(offeredStep);
         return;
     }
     if (m_currentStep >= tutorialIndex || !canAdvance())
         return;
-    performIfStillOnStep(offeredStep, [this, offeredStep] { advance(offeredStep); });
+    advance(offeredStep);
+}
+
+void OnboardingController::retryLanguageSave(int offeredStep)
+{
+    if (step() == OnboardingStep::languageSetup && offeredStep == m_currentStep)
+        saveLanguageSetup(offeredStep);
 }
 
 void OnboardingController::backTapped(int offeredStep)

@@ -109,6 +109,8 @@ public:
     // The bar's buttons, each with the step index it was offered on.
     Q_INVOKABLE void nextTapped(int offeredStep);
     Q_INVOKABLE void backTapped(int offeredStep);
+    // The language step's Retry after a failed save: saves again, and moves on once saved.
+    Q_INVOKABLE void retryLanguageSave(int offeredStep);
     // The forward button on the practice step: the next lesson, or on the last one the
     // closing screen.
     Q_INVOKABLE void lessonForwardTapped(int offeredStep);

@@ -151,7 +151,7 @@ Item {
                 //% "Nothing yet. Press the key shown above, or choose another one."
                 text: qsTrId("onboarding.hotkey.hint")
                 size: 13
-                color: Tokens.gold
+                color: Tokens.goldText
             }
             KitText {
                 objectName: "failure"

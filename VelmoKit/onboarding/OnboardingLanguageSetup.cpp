@@ -40,7 +40,7 @@ QString languageSaveFailureText(const Outcome<void> &profile, const Outcome<void
     QString reason = failureText(failure, qtTrId("onboarding.language.saveFailed.reason"));
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
-    //% "Your languages were not saved: %1. Press Next to try again."
+    //% "Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page."
     return qtTrId("onboarding.language.saveFailed").arg(reason);
 }
 
@@ -64,6 +64,8 @@ OnboardingLanguageSetup::~OnboardingLanguageSetup() = default;
 void OnboardingLanguageSetup::stepAppeared()
 {
     initializeOnce();
+    // A failure belongs to the visit it happened on: Next on a new visit saves again.
+    setSaveError({});
     spawnTask(Executor::main(), [languages = QPointer(&m_languages)](CancellationToken token) -> QCoro::Task<void> {
         if (languages)
             co_await languages->refresh(false, token);

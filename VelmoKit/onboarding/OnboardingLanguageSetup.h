@@ -1,7 +1,8 @@
 // The onboarding's language step: the language the user speaks (saved as the profile's
 // native language) and the output languages Shift cycles through (saved as the user's
 // output-language preferences), with the two picker sheets and the save run by Next.
-// A save that fails keeps the user on the step with the reason shown; Next tries again.
+// A save that fails keeps the user on the step with the reason shown and Retry; Next then
+// goes on without it, the choices kept here.
 // The flow owns the instance and calls stepAppeared() each time the step is shown and
 // save() when Next is pressed on it. Main thread.
 #pragma once
@@ -51,13 +52,13 @@ public:
                             LocaleInfo locale, QObject *parent = nullptr);
     ~OnboardingLanguageSetup() override;
 
-    // The step is shown: the choices are set up the first time, and the catalogue is
-    // refreshed (the cache skips a fresh one).
+    // The step is shown: the choices are set up the first time, an earlier visit's failure
+    // is forgotten, and the catalogue is refreshed (the cache skips a fresh one).
     void stepAppeared();
 
     // Saves the spoken language and the output languages, both at once. True when both
     // were saved: the flow may move on. False when either failed (`saveError` says why and
-    // the step stays, so Next tries again), or at once, starting nothing, while a save is
+    // the step stays, offering Retry), or at once, starting nothing, while a save is
     // already running (that one decides).
     QCoro::Task<bool> save();
     bool saving() const { return m_saving; }

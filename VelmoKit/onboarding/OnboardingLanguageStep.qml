@@ -9,6 +9,8 @@ Item {
     id: root
 
     required property OnboardingLanguageSetup setup
+    // The failure banner's Retry.
+    signal retryRequested()
 
     // The sheets follow the model; a sheet the user dismisses tells the model.
     readonly property bool spokenPickerOpen: setup.spokenPickerOpen
@@ -105,6 +107,10 @@ Item {
                 width: parent.width
                 message: root.setup.saveError
                 tone: Tokens.Error
+                //% "Retry"
+                actionTitle: qsTrId("action.retry")
+                hasAction: true
+                onActionTriggered: root.retryRequested()
             }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 import Velmo.Onboarding
@@ -22,7 +21,7 @@ Item {
         anchors.rightMargin: 48
         visible: !root.controller.navigationHidden
 
-        T.AbstractButton {
+        KitButton {
             id: backButton
             objectName: "backButton"
             anchors.left: parent.left
@@ -72,10 +71,11 @@ Item {
     }
 
     // A filled accent button with a chevron after its text, or a small spinner while busy.
-    component ForwardButton: T.Button {
+    component ForwardButton: KitButton {
         id: button
         property bool busy: false
 
+        focusRadius: 8
         verticalPadding: 10
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding

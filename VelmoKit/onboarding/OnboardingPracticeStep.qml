@@ -11,6 +11,8 @@ Item {
     required property OnboardingPractice practice
 
     readonly property color lessonColor: practice.isCommandLesson ? Tokens.gold : Tokens.accent
+    // Text in the lesson's colour, readable on the window and the lesson's washes.
+    readonly property color lessonText: { Tokens.primaryInk; return Tokens.textInk(lessonColor) }
     readonly property bool live: practice.isSessionLive
 
     Column {
@@ -48,7 +50,7 @@ Item {
                 size: 11
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.7
-                color: Tokens.withOpacity(root.lessonColor, 0.82)
+                color: root.lessonText
             }
             KitText {
                 width: parent.width - 96
@@ -148,7 +150,7 @@ Item {
                 size: 11
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.6
-                color: root.live ? Tokens.success : Tokens.withOpacity(root.lessonColor, 0.88)
+                color: root.live ? Tokens.accentText : root.lessonText
             }
         }
     }
@@ -236,7 +238,7 @@ Item {
                             size: 10
                             font.weight: Font.DemiBold
                             font.letterSpacing: 0.35
-                            color: Tokens.withOpacity(root.lessonColor, 0.95)
+                            color: root.lessonText
                         }
                     }
                 }
@@ -286,7 +288,7 @@ Item {
                         text: "“"
                         size: 14
                         font.weight: Font.DemiBold
-                        color: root.lessonColor
+                        color: root.lessonText
                     }
                     KitText {
                         anchors.verticalCenter: parent.verticalCenter
@@ -295,7 +297,7 @@ Item {
                         size: 10
                         font.weight: Font.DemiBold
                         font.letterSpacing: 0.35
-                        color: Tokens.withOpacity(root.lessonColor, 0.95)
+                        color: root.lessonText
                     }
                     KitText {
                         anchors.verticalCenter: parent.verticalCenter

@@ -42,7 +42,27 @@ Rectangle {
     Timer {
         id: offerTimer
         interval: Tokens.page.duration
-        onTriggered: root.offeredStep = root.controller.currentStep
+        onTriggered: {
+            root.offeredStep = root.controller.currentStep
+            root.focusStep()
+        }
+    }
+
+    // The keyboard starts on the step's first control (the forward button when the step has
+    // none), unless something on the new step took focus already. The focus is given without
+    // the ring: the ring shows once the user moves it.
+    function focusStep() {
+        const step = steps.currentItem
+        if (!step || !Window.window)
+            return
+        const focused = Window.activeFocusItem
+        for (let item = focused; item; item = item.parent) {
+            if (item === step)
+                return
+        }
+        const first = step.nextItemInFocusChain(true)
+        if (first && first !== step)
+            first.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     // The flow starts when the window is first shown: the start position is applied then,
@@ -59,6 +79,7 @@ Rectangle {
         offeredStep = controller.currentStep
         shownStep = controller.currentStepId
         steps.replace(null, stepComponent(shownStep), {}, StackView.Immediate)
+        Qt.callLater(focusStep)
     }
 
     function showCurrentStep() {
@@ -149,7 +170,10 @@ Rectangle {
     }
     Component {
         id: languageStep
-        OnboardingLanguageStep { setup: root.controller.languageSetup }
+        OnboardingLanguageStep {
+            setup: root.controller.languageSetup
+            onRetryRequested: root.controller.retryLanguageSave(root.offeredStep)
+        }
     }
     Component {
         id: practiceStep

@@ -1,12 +1,15 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // One row of a language picker: an optional chip-label badge, the name over a smaller
 // second line, and a trailing check, lock or plus. A disabled row is drawn at half opacity.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: 8
+    Accessible.selectable: true
+    Accessible.selected: root.selected
 
     property string badge
     property string title

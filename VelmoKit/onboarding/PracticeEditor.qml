@@ -29,11 +29,21 @@ ScrollView {
     TextArea {
         id: area
         objectName: "practiceEditor"
+        // A text area a screen reader names; the lesson's instruction stands above it.
+        Accessible.role: Accessible.EditableText
+        Accessible.multiLine: true
+        //% "Practice text"
+        Accessible.name: qsTrId("onboarding.practice.editor")
+        // Tab moves on as in a form instead of typing a tab: the lesson's text has no use
+        // for one, and the keyboard must not get stuck here.
+        Keys.onTabPressed: area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: area.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         selectByMouse: true
         padding: 0
         background: null
+        font.family: Kit.roundedFamily
         font.pixelSize: 14
         color: Tokens.primaryInk
         selectionColor: Tokens.withOpacity(Tokens.accent, 0.3)

@@ -157,12 +157,13 @@ Rectangle {
     }
 
     // A method button: the whole rounded rectangle answers the click.
-    component MethodButton: AbstractButton {
+    component MethodButton: KitButton {
         id: button
         property bool inverted: false
         property string symbol
         property real symbolSize: 18
 
+        focusRadius: 8
         enabled: !model.isLoading
         implicitHeight: 48
         opacity: enabled ? 1 : 0.5
@@ -244,8 +245,10 @@ Rectangle {
                 Layout.fillWidth: true
                 elide: Text.ElideRight
             }
-            AbstractButton {
+            KitButton {
                 objectName: "chooseAnotherMethod"
+                focusRadius: 12
+                Accessible.name: ToolTip.text
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
                 hoverEnabled: true
@@ -264,8 +267,10 @@ Rectangle {
     component EmailForm: ColumnLayout {
         spacing: 14
 
-        AbstractButton {
+        KitButton {
             objectName: "backButton"
+            focusRadius: 4
+            Accessible.name: backLabel.text
             enabled: !model.isLoading
             opacity: enabled ? 1 : 0.5
             implicitWidth: backRow.implicitWidth
@@ -277,7 +282,7 @@ Rectangle {
                     spacing: 4
                     SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "chevron.left"; size: 12; color: Tokens.secondaryInk }
                     //% "Back"
-                    KitText { text: qsTrId("nav.back"); size: 13; font.weight: Font.Medium; color: Tokens.secondaryInk }
+                    KitText { id: backLabel; text: qsTrId("nav.back"); size: 13; font.weight: Font.Medium; color: Tokens.secondaryInk }
                 }
             }
             onClicked: model.closeEmailForm()
@@ -290,6 +295,8 @@ Rectangle {
             enabled: !model.isLoading
             //% "you@example.com"
             placeholderText: qsTrId("auth.email.placeholder")
+            //% "E-mail address"
+            Accessible.name: qsTrId("auth.email.label")
             text: model.email
             onTextEdited: model.email = text
             font.family: Kit.roundedFamily
@@ -314,6 +321,7 @@ Rectangle {
             tint: Tokens.accent
             enabled: model.canSend
             text: model.isLoading ? "" : model.sendLabel
+            Accessible.name: model.sendLabel
             onClicked: model.sendMagicLink()
             BusyIndicator {
                 anchors.centerIn: parent

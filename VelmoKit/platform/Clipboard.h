@@ -1,5 +1,6 @@
-// The desktop's clipboard: what it holds in every format, a change counter, and a notice
-// when another program takes data we put there (the paste has reached its target).
+// The desktop's clipboard: what it holds in every format, a change counter, notices when
+// another program changes it or takes data we put there (the paste has reached its target),
+// and an offer of text to the focused program alone.
 // QtClipboard (platform/linux) is the X11 clipboard through QClipboard; InMemoryClipboard is
 // the model tests drive. Main thread only.
 #pragma once
@@ -41,10 +42,19 @@ public:
     // Replaces what it holds; empty contents leave it empty.
     virtual void setContents(const ClipboardContents &contents) = 0;
     void setText(const QString &text) { setContents(ClipboardContents::plainText(text)); }
+    // Puts `text` on the clipboard for the program that has the keyboard focus now, while
+    // every other program that reads the clipboard gets `others`; our own reads see
+    // `others` too. False when it does not (it cannot tell readers apart, or `others` is
+    // empty): then it holds `text` for everyone.
+    virtual bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) = 0;
 
     // Called, later and on the main thread, each time another program reads data that
-    // this program put on the clipboard. Only one handler; an empty function removes it.
+    // this program put on the clipboard; after an offer, only when the focused program
+    // reads it. Only one handler; an empty function removes it.
     virtual void setDataTakenHandler(std::function<void()> handler) = 0;
+    // Called on the main thread each time another program changes the clipboard. Only one
+    // handler; an empty function removes it.
+    virtual void setChangedHandler(std::function<void()> handler) = 0;
 };
 
 } // namespace Velmo

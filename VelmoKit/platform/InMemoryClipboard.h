@@ -1,5 +1,7 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
-// writes as one would, `pasteIntoOtherApp` reads our data as a paste target would.
+// writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
+// would, `readFromAnotherProgram` as any other program would. `tellsReadersApart` models a
+// clipboard that can offer text to the focused program alone.
 #pragma once
 
 #include "platform/Clipboard.h"
@@ -9,45 +11,75 @@ namespace Velmo {
 class InMemoryClipboard final : public Clipboard {
 public:
     std::uint64_t changeCount() const override { return m_changeCount; }
-    std::optional<QString> text() const override
+    std::optional<QString> text() const override { return plainTextOf(m_contents); }
+    ClipboardContents contents() const override { return m_contents; }
+    void setContents(const ClipboardContents &contents) override
     {
-        for (const auto &[type, bytes] : m_contents.formats) {
+        m_contents = contents;
+        m_offered.reset();
+        m_ownedByUs = !contents.isEmpty();
+        ++m_changeCount;
+        ++writesByUs;
+    }
+    bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override
+    {
+        if (!tellsReadersApart || others.isEmpty()) {
+            setText(text);
+            return false;
+        }
+        setContents(others);
+        m_offered = text;
+        m_ownedByUs = true;
+        return true;
+    }
+    void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
+    void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+
+    void copyFromOtherApp(const ClipboardContents &contents)
+    {
+        m_contents = contents;
+        m_offered.reset();
+        m_ownedByUs = false;
+        ++m_changeCount;
+        if (m_changed)
+            m_changed();
+    }
+    // What the focused program (a paste target) receives; tells our handler when the data
+    // was ours.
+    std::optional<QString> pasteIntoOtherApp()
+    {
+        const std::optional<QString> received = m_offered ? m_offered : text();
+        if (m_ownedByUs && m_dataTaken)
+            m_dataTaken();
+        return received;
+    }
+    // What any other program receives.
+    std::optional<QString> readFromAnotherProgram()
+    {
+        if (m_offered)
+            return text();
+        return pasteIntoOtherApp();
+    }
+
+    bool tellsReadersApart = false;
+    int writesByUs = 0;
+
+private:
+    static std::optional<QString> plainTextOf(const ClipboardContents &contents)
+    {
+        for (const auto &[type, bytes] : contents.formats) {
             if (type == QLatin1String("text/plain"))
                 return QString::fromUtf8(bytes);
         }
         return std::nullopt;
     }
-    ClipboardContents contents() const override { return m_contents; }
-    void setContents(const ClipboardContents &contents) override
-    {
-        m_contents = contents;
-        m_ownedByUs = !contents.isEmpty();
-        ++m_changeCount;
-        ++writesByUs;
-    }
-    void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
 
-    void copyFromOtherApp(const ClipboardContents &contents)
-    {
-        m_contents = contents;
-        m_ownedByUs = false;
-        ++m_changeCount;
-    }
-    // What a paste target receives; tells our handler when the data was ours.
-    std::optional<QString> pasteIntoOtherApp()
-    {
-        if (m_ownedByUs && m_dataTaken)
-            m_dataTaken();
-        return text();
-    }
-
-    int writesByUs = 0;
-
-private:
     ClipboardContents m_contents;
+    std::optional<QString> m_offered;
     std::uint64_t m_changeCount = 0;
     bool m_ownedByUs = false;
     std::function<void()> m_dataTaken;
+    std::function<void()> m_changed;
 };
 
 } // namespace Velmo

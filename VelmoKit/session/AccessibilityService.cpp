@@ -35,27 +35,49 @@ QString shapeOf(const QString &prefix, const QString &text)
              boolText(text.endsWith(QLatin1Char('\n'))));
 }
 
+// The one application a session start looks at, for the context's reads: they share its
+// budget of calls instead of looking for it again.
+class OneApplicationTree final : public AccessibilityTree {
+public:
+    explicit OneApplicationTree(std::optional<FrontmostApplication> front)
+        : m_front(std::move(front))
+    {
+    }
+    std::optional<FrontmostApplication> frontmostApplication() override { return m_front; }
+
+private:
+    std::optional<FrontmostApplication> m_front;
+};
+
 } // namespace
 
 AccessibilityService::AccessibilityService(Dependencies dependencies)
     : m_deps(dependencies)
+    , m_treeReader(m_deps.treeReads, m_deps.clock)
 {
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
+    m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
 }
 
 AccessibilityService::~AccessibilityService()
 {
     m_deps.clipboard.setDataTakenHandler({});
+    m_deps.clipboard.setChangedHandler({});
+    stopWatchingForALateCopy();
     finishPendingRestore();
 }
 
 QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token)
 {
-    const std::optional<FrontmostApplication> front = m_deps.tree.frontmostApplication();
-    const QString frontApp = front && front->bundleId && !front->bundleId->isEmpty() ? *front->bundleId
-                                                                                     : QStringLiteral("unknown");
+    m_contextRead.reset();
+    const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
+        treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
+    if (!reads)
+        logDetect(QStringLiteral("ax_fail reason=no_answer_in_time"));
+    m_contextRead = reads ? reads->context : FocusedContext();
+    const QString frontApp = reads ? reads->frontApp : QStringLiteral("unknown");
+    const AxSelection ax = reads ? reads->ax : AxSelection();
 
-    const AxSelection ax = selectedTextViaAX(front);
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
         if (!ax.text->trimmed().isEmpty())
@@ -75,6 +97,18 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     if (copied->trimmed().isEmpty())
         co_return std::nullopt;
     co_return copied;
+}
+
+AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree &tree)
+{
+    TreeReads reads;
+    const std::optional<FrontmostApplication> front = tree.frontmostApplication();
+    reads.frontApp = front && front->bundleId && !front->bundleId->isEmpty() ? *front->bundleId
+                                                                             : QStringLiteral("unknown");
+    reads.ax = selectedTextViaAX(front);
+    OneApplicationTree same(front);
+    reads.context = captureFocusedContext(same);
+    return reads;
 }
 
 AccessibilityService::AxSelection AccessibilityService::selectedTextViaAX(const std::optional<FrontmostApplication> &front)
@@ -123,19 +157,32 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     // A paste still waiting to put the user's clipboard back would otherwise be probed as
     // if our own text were the user's.
     finishPendingRestore();
+    // An earlier probe's copy would now be taken for this one's answer, and put back.
+    stopWatchingForALateCopy();
 
     Clipboard &clipboard = m_deps.clipboard;
-    const ClipboardContents saved = clipboard.contents();
+    ClipboardContents saved = clipboard.contents();
     const std::uint64_t countBefore = clipboard.changeCount();
     m_deps.keys.send(EditShortcut::copy);
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
     // so the clipboard's change notices (and everything else) arrive as usual.
     const Clock::Duration deadline = m_deps.clock.monotonicNow() + copyWait;
-    while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
-        co_await sleepFor(m_deps.clock, copyPollInterval, token);
-    if (clipboard.changeCount() == countBefore)
+    try {
+        while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
+            co_await sleepFor(m_deps.clock, copyPollInterval, token);
+    } catch (const CancelledError &) {
+        if (clipboard.changeCount() == countBefore)
+            watchForALateCopy(std::move(saved));
+        else
+            clipboard.setContents(saved);
+        throw;
+    }
+    if (clipboard.changeCount() == countBefore) {
+        // The application may still be busy and copy later, over the user's clipboard.
+        watchForALateCopy(std::move(saved));
         co_return std::nullopt;
+    }
 
     const std::optional<QString> copied = clipboard.text();
     clipboard.setContents(saved);
@@ -144,6 +191,10 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
 
 FocusedContext AccessibilityService::captureContext()
 {
+    if (std::optional<FocusedContext> read = std::exchange(m_contextRead, std::nullopt))
+        return *read;
+    if (m_treeReader.isOffThread())
+        return {};
     return captureFocusedContext(m_deps.tree);
 }
 
@@ -153,17 +204,69 @@ bool AccessibilityService::insertText(const QString &text)
     // so it is what this paste remembers.
     finishPendingRestore();
 
-    Clipboard &clipboard = m_deps.clipboard;
     PendingRestore restore;
-    restore.saved = clipboard.contents();
-    clipboard.setText(text);
-    restore.changeCountAfterWrite = clipboard.changeCount();
+    restore.saved = m_deps.clipboard.contents();
+    restore.text = text;
     m_pendingRestore = std::move(restore);
-    scheduleRestore(pasteBound);
+    offerPendingPaste();
     if (m_deps.keys.send(EditShortcut::paste))
         return true;
     dropPendingRestore();
+    // Left for the user to paste by hand, wherever.
+    m_deps.clipboard.setText(text);
     return false;
+}
+
+void AccessibilityService::offerPendingPaste()
+{
+    Clipboard &clipboard = m_deps.clipboard;
+    const bool targetAlone = clipboard.offerToFocusedProgram(m_pendingRestore->text, m_pendingRestore->saved);
+    m_pendingRestore->changeCountAfterWrite = clipboard.changeCount();
+    if (!targetAlone) {
+        scheduleRestore(pasteBound);
+    } else if (m_pendingRestore->timer != 0) {
+        // Everyone but the target has the user's clipboard already: nothing hurries it back.
+        m_deps.clock.cancelTimer(m_pendingRestore->timer);
+        m_pendingRestore->timer = 0;
+    }
+}
+
+void AccessibilityService::watchForALateCopy(ClipboardContents saved)
+{
+    stopWatchingForALateCopy();
+    m_lateCopy = LateCopyWatch{std::move(saved), 0};
+    m_lateCopy->timer = m_deps.clock.startTimer(lateCopyWatch, Executor::main(), [this] {
+        if (m_lateCopy)
+            m_lateCopy->timer = 0;
+        m_lateCopy.reset();
+    });
+}
+
+void AccessibilityService::stopWatchingForALateCopy()
+{
+    if (m_lateCopy && m_lateCopy->timer != 0)
+        m_deps.clock.cancelTimer(m_lateCopy->timer);
+    m_lateCopy.reset();
+}
+
+void AccessibilityService::onClipboardChanged()
+{
+    if (m_lateCopy) {
+        // The probed application answered our copy after all: what it copied goes, what was
+        // there comes back (our paste's text, while a paste waits for its target).
+        const ClipboardContents saved = std::move(m_lateCopy->saved);
+        stopWatchingForALateCopy();
+        AppLog::info(LogCategory::Accessibility, QStringLiteral("A copy came after the probe gave up; it is put back"));
+        if (m_pendingRestore && !m_pendingRestore->taken) {
+            offerPendingPaste();
+        } else {
+            dropPendingRestore();
+            m_deps.clipboard.setContents(saved);
+        }
+        return;
+    }
+    // Someone copied after our paste: theirs is newer than what we remembered.
+    dropPendingRestore();
 }
 
 void AccessibilityService::onPasteTaken()

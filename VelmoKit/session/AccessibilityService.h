@@ -1,11 +1,15 @@
 // The session's window into the application the user is typing in: reads the selection
 // (which makes a session a command instead of a dictation), gathers a small description of
 // the focused application, window and field, and pastes finished text at the cursor. The
-// session driver owns the one instance. Main thread only.
+// session driver owns the one instance. Main thread only; the tree may be read on a worker
+// (see TreeReader), so that another application cannot stall this thread.
 //
 // The clipboard is the user's: the copy probe and every paste put back everything it held
-// (every format, or nothing), a paste only after its target has taken our text (or after
-// a bound when it never asks), and never over something copied in the meantime.
+// (every format, or nothing), and never over something copied in the meantime. A copy
+// answered after the probe gave up is put back too. A paste is offered to the focused
+// program alone where the clipboard can do that: it gets our text whenever it asks, and
+// everyone else the user's clipboard; elsewhere the clipboard comes back once the target
+// has taken our text, or after a bound when it never asks.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -16,6 +20,7 @@
 #include "platform/KeySynthesizer.h"
 #include "session/FocusedAppReader.h"
 #include "session/TextInserter.h"
+#include "session/TreeReader.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -33,15 +38,24 @@ public:
         KeySynthesizer &keys;
         AccessibilitySettingsPane &settingsPane;
         Clock &clock;
+        // Where the tree is read; none: at once, on the calling thread.
+        std::shared_ptr<Executor> treeReads = {};
     };
+
+    // How long a session start waits for the tree (the selection and the context together).
+    static constexpr Clock::Duration treeReadBound = std::chrono::milliseconds(1500);
 
     // How long the copy probe waits for the clipboard to change, and how often it looks.
     static constexpr Clock::Duration copyWait = std::chrono::milliseconds(250);
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
+    // After the probe gave up, how long a copy that still comes counts as its late answer
+    // (and is put back) rather than as the user's own.
+    static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
     static constexpr Clock::Duration pasteSettle = std::chrono::milliseconds(50);
-    // How long a paste waits for its target to ask before the clipboard is put back anyway.
+    // How long a paste waits for its target to ask before the clipboard is put back anyway,
+    // where the clipboard cannot offer our text to the target alone.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
 
     explicit AccessibilityService(Dependencies dependencies);
@@ -53,6 +67,8 @@ public:
     // The selected text of the frontmost application, as read, when it is more than white
     // space; nothing otherwise. Tries the accessibility tree, then a synthetic copy.
     QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token) override;
+    // The context read with the last selection, once. Without one: read now, unless the
+    // tree is read on a worker (then empty: this thread never waits for the tree).
     FocusedContext captureContext() override;
     // Puts `text` on the clipboard, pastes it into the focused window, and puts the
     // clipboard back later. When the paste keys cannot be sent, the text stays on the
@@ -61,6 +77,7 @@ public:
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
+    bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
 
 private:
     struct AxSelection {
@@ -71,15 +88,33 @@ private:
     };
     struct PendingRestore {
         ClipboardContents saved;
+        QString text;
         std::uint64_t changeCountAfterWrite = 0;
         std::uint64_t timer = 0;
         bool taken = false;
     };
+    // A copy probe that gave up: what the clipboard held before it.
+    struct LateCopyWatch {
+        ClipboardContents saved;
+        std::uint64_t timer = 0;
+    };
 
-    AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
-    std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
+    // What a session start reads of the tree, in one go.
+    struct TreeReads {
+        QString frontApp;
+        AxSelection ax;
+        FocusedContext context;
+    };
+    static TreeReads readTree(AccessibilityTree &tree);
+    static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
+    static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
 
+    void watchForALateCopy(ClipboardContents saved);
+    void stopWatchingForALateCopy();
+    void onClipboardChanged();
+    // Puts our text on the clipboard for the paste target (again).
+    void offerPendingPaste();
     void onPasteTaken();
     void scheduleRestore(Clock::Duration delay);
     void finishPendingRestore();
@@ -87,7 +122,10 @@ private:
     void dropPendingRestore();
 
     Dependencies m_deps;
+    TreeReader m_treeReader;
+    std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
+    std::optional<LateCopyWatch> m_lateCopy;
 };
 
 } // namespace Velmo

@@ -5,6 +5,7 @@
 #include "core/HotkeyBinding.h"
 
 #include <QTextBoundaryFinder>
+#include <QtNumeric>
 
 namespace Velmo {
 
@@ -237,7 +238,9 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
     const bool released = m_activeLifecycle->isReleased();
     if (!released)
         m_appState.setCurrentMode(VoiceMode::connecting);
-    m_appState.setBubbleActivationCount(m_appState.bubbleActivationCount() + 1);
+    // A stored count at the top of the range stays there instead of overflowing.
+    if (qint64 count; !qAddOverflow<qint64>(m_appState.bubbleActivationCount(), 1, &count))
+        m_appState.setBubbleActivationCount(count);
     m_appState.clearBubbleHints();
     if (!released)
         configureBubbleHints(type);

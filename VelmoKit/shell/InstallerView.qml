@@ -3,6 +3,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmo.Ui
+import Velmo.Ui.Kit
 
 Rectangle {
     id: root
@@ -45,21 +47,21 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
-            Label {
+            KitText {
                 Layout.alignment: Qt.AlignHCenter
                 //% "Installing Velmo Rire"
                 text: qsTrId("installer.heading")
-                font.pixelSize: 22
+                size: 22
                 font.weight: Font.DemiBold
             }
-            Label {
+            KitText {
                 objectName: "detail"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: root.state.failureMessage !== "" ? root.state.failureMessage : root.state.status
-                font.pixelSize: 13
-                opacity: 0.7
+                size: 13
+                inkOpacity: 0.7
             }
         }
         BusyIndicator {
@@ -75,16 +77,16 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 10
             visible: !root.state.isWorking
-            Button {
+            VelmoSecondaryButton {
+                objectName: "quit"
                 //% "Quit"
                 text: qsTrId("installer.quit")
                 onClicked: root.installer.quit()
             }
-            Button {
+            VelmoPrimaryButton {
                 objectName: "tryAgain"
                 //% "Try Again"
                 text: qsTrId("installer.tryAgain")
-                highlighted: true
                 onClicked: root.installer.startInstall()
             }
         }

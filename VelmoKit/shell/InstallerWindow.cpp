@@ -2,6 +2,7 @@
 
 #include "shell/InstallerCoordinator.h"
 #include "shell/QuickShellWindows.h"
+#include "ui/kit/Kit.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,6 +18,7 @@ std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinato
     view->setTitle(QStringLiteral("Install Velmo Rire"));
     view->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Kit::of(*view->engine());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setInitialProperties({{QStringLiteral("installer"), QVariant::fromValue<QObject *>(&coordinator)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/InstallerView.qml")));

@@ -2,6 +2,7 @@
 
 #include "core/PreferenceStore.h"
 #include "platform/ApplicationActivation.h"
+#include "shell/SavedWindowFrame.h"
 #include "shell/ShellWindowSpecs.h"
 
 #include <QGuiApplication>
@@ -22,24 +23,6 @@ constexpr int fadeMilliseconds = 250;
 QUrl viewUrl(const QString &name)
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/%1.qml").arg(name));
-}
-
-// Stored as "x,y,width,height".
-std::optional<QRect> parseGeometry(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QStringList parts = text->split(u',');
-    if (parts.size() != 4)
-        return std::nullopt;
-    int values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = parts[i].toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    return QRect(values[0], values[1], values[2], values[3]);
 }
 
 } // namespace
@@ -162,18 +145,18 @@ void QuickShellWindows::forwardViewSignals(ShellWindow window, QObject &root)
 
 void QuickShellWindows::restoreGeometry(QQuickView &view, const QString &key) const
 {
-    const std::optional<QRect> saved = parseGeometry(m_preferences.string(key));
-    if (!saved)
+    const std::optional<QString> stored = m_preferences.string(key);
+    if (!stored)
         return;
-    QSize size = saved->size().expandedTo(view.minimumSize());
-    // A frame saved on a screen that is gone is not restored off-screen.
+    QList<QRect> screenAreas;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screenAreas.append(primary->availableGeometry());
     for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(QRect(saved->topLeft(), size))) {
-            view.setGeometry(QRect(saved->topLeft(), size));
-            return;
-        }
+        if (screen != QGuiApplication::primaryScreen())
+            screenAreas.append(screen->availableGeometry());
     }
-    view.resize(size);
+    if (const std::optional<QRect> frame = restoredWindowFrame(*stored, view.minimumSize(), screenAreas))
+        view.setGeometry(*frame);
 }
 
 void QuickShellWindows::saveGeometry(const QQuickView &view, const QString &key)

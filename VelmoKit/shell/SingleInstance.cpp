@@ -1,13 +1,16 @@
 #include "shell/SingleInstance.h"
 
 #include "foundation/AppLog.h"
+#include "foundation/Executor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <optional>
 
 #include <sys/socket.h>
@@ -17,9 +20,11 @@ namespace Velmo {
 
 namespace {
 
-// A request is URL lines followed by an empty line; the answer to a complete one is "ok".
+// A request is URL lines followed by an empty line; the answer to a complete one is "ok",
+// to one out of bounds "refused".
 constexpr char endOfRequest = '\n';
 const QByteArray accepted = QByteArrayLiteral("ok\n");
+const QByteArray refusedAnswer = QByteArrayLiteral("refused\n");
 // Arguments cannot hold a NUL byte, so no handed-over URL reads as this request.
 const QByteArray quitRequestLine = QByteArrayLiteral("\0quit");
 
@@ -36,6 +41,23 @@ bool peerIsThisUser(const QLocalSocket &socket)
 {
     const std::optional<ucred> credentials = peerCredentials(socket);
     return credentials && credentials->uid == ::getuid();
+}
+
+// Only these mean nobody listens at the path. Anything else (a full backlog, a timeout, no
+// descriptor left) may be a running instance that is busy: its socket must stay.
+bool nobodyListens(QLocalSocket::LocalSocketError error)
+{
+    return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+}
+
+bool withinBounds(const QStringList &urls)
+{
+    if (urls.size() > SingleInstance::mostUrls)
+        return false;
+    return std::all_of(urls.begin(), urls.end(), [](const QString &url) {
+        const QByteArray line = url.toUtf8();
+        return line.size() <= SingleInstance::longestUrl && !line.contains(endOfRequest);
+    });
 }
 
 } // namespace
@@ -56,7 +78,11 @@ SingleInstance::Handover SingleInstance::handOver(const QString &path, const QSt
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(waitMilliseconds))
-        return socket.error() == QLocalSocket::SocketTimeoutError ? Handover::noAnswer : Handover::noInstance;
+        return nobodyListens(socket.error()) ? Handover::noInstance : Handover::noAnswer;
+    // The running instance would refuse these after reading a bound's worth; nothing more
+    // is sent.
+    if (!withinBounds(urls))
+        return Handover::refused;
     QByteArray request;
     for (const QString &url : urls)
         request += url.toUtf8() + endOfRequest;
@@ -65,9 +91,11 @@ SingleInstance::Handover SingleInstance::handOver(const QString &path, const QSt
     if (!socket.waitForBytesWritten(waitMilliseconds))
         return Handover::noAnswer;
     QByteArray answer;
-    while (answer.size() < accepted.size() && socket.waitForReadyRead(waitMilliseconds))
+    while (!answer.contains(endOfRequest) && socket.waitForReadyRead(waitMilliseconds))
         answer += socket.readAll();
-    return answer == accepted ? Handover::delivered : Handover::noAnswer;
+    if (answer == accepted)
+        return Handover::delivered;
+    return answer == refusedAnswer ? Handover::refused : Handover::noAnswer;
 }
 
 bool SingleInstance::requestQuit(const QString &path, qint64 pid, int waitMilliseconds)
@@ -89,24 +117,35 @@ bool SingleInstance::requestQuit(const QString &path, qint64 pid, int waitMillis
     return answer == accepted;
 }
 
-SingleInstance::SingleInstance(QObject *parent)
+SingleInstance::SingleInstance(Clock &clock, QObject *parent)
     : QObject(parent)
+    , m_clock(clock)
     , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    for (const std::uint64_t timer : std::as_const(m_deadlines))
+        m_clock.cancelTimer(timer);
+}
 
 bool SingleInstance::listen(const QString &path)
 {
     // Listening replaces whatever file is at the path, so ask first whether someone answers
-    // there; a file nobody answers on was left by a process that ended without removing it.
+    // there; only a file nobody listens on (left by a process that ended without removing
+    // it) is replaced.
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(500))
         return false;
+    if (!nobodyListens(probe.error())) {
+        AppLog::error(LogCategory::App,
+                      QStringLiteral("Another Velmo may be listening but cannot be reached; its socket is left in place"));
+        return false;
+    }
     QLocalServer::removeServer(path);
     return m_server->listen(path);
 }
@@ -124,25 +163,67 @@ void SingleInstance::accept()
         if (!peerIsThisUser(*socket)) {
             AppLog::error(LogCategory::App, QStringLiteral("Refused a connection from another user"));
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        hold(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
     }
 }
 
+void SingleInstance::hold(QLocalSocket *socket)
+{
+    if (m_peers.size() >= mostPeers) {
+        AppLog::error(LogCategory::App, QStringLiteral("Closed the oldest of too many open hand-over connections"));
+        QLocalSocket *oldest = m_peers.first();
+        release(oldest);
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    m_peers.append(socket);
+    QPointer<SingleInstance> self(this);
+    QPointer<QLocalSocket> peer(socket);
+    m_deadlines.insert(socket, m_clock.startTimer(requestDeadline, Executor::main(), [self, peer] {
+        if (!self || !peer)
+            return;
+        self->m_deadlines.remove(peer.data());
+        AppLog::error(LogCategory::App, QStringLiteral("Closed a hand-over connection that sent no request in time"));
+        self->release(peer);
+        peer->abort();
+        peer->deleteLater();
+    }));
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { release(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
+}
+
+void SingleInstance::release(QLocalSocket *socket)
+{
+    m_peers.removeOne(socket);
+    if (const std::uint64_t timer = m_deadlines.take(socket))
+        m_clock.cancelTimer(timer);
+}
+
+void SingleInstance::refuse(QLocalSocket *socket)
+{
+    AppLog::error(LogCategory::App, QStringLiteral("Refused an over-long hand-over from another Velmo process"));
+    release(socket);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write(refusedAnswer);
+    socket->disconnectFromServer();
+}
+
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
     QStringList urls = socket->property("urls").toStringList();
-    bool refused = false;
-    while (!refused && socket->canReadLine()) {
+    while (socket->canReadLine()) {
         QByteArray line = socket->readLine(longestUrl + 2);
-        if (!line.endsWith(endOfRequest)) {
-            refused = true; // longer than any URL we take
-            break;
-        }
+        if (!line.endsWith(endOfRequest))
+            return refuse(socket); // longer than any URL we take
         line.chop(1);
         if (urls.isEmpty() && line == quitRequestLine) {
+            release(socket);
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
             // Written out now: the event loop that would send it later is about to end.
             socket->write(accepted);
             socket->flush();
@@ -151,6 +232,8 @@ void SingleInstance::readFrom(QLocalSocket *socket)
             return;
         }
         if (line.isEmpty()) {
+            release(socket);
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
             socket->setProperty("urls", QVariant());
             socket->write(accepted);
             socket->disconnectFromServer();
@@ -158,13 +241,11 @@ void SingleInstance::readFrom(QLocalSocket *socket)
             return;
         }
         urls.append(QString::fromUtf8(line));
-        refused = urls.size() > mostUrls;
+        if (urls.size() > mostUrls)
+            return refuse(socket);
     }
-    if (refused || socket->bytesAvailable() > longestUrl) {
-        AppLog::error(LogCategory::App, QStringLiteral("Refused an over-long hand-over from another Velmo process"));
-        socket->abort();
-        return;
-    }
+    if (socket->bytesAvailable() > longestUrl)
+        return refuse(socket);
     socket->setProperty("urls", urls);
 }
 

@@ -2,13 +2,22 @@
 // runtime folder; a later one (the desktop starts one for each callback URL it opens)
 // hands its URLs to the first and exits. Only a process of the same user can connect
 // (the folder and the socket are the user's alone, and each peer's user id is checked).
+// A peer gets a few seconds to send its request, and only a few peers are held at once,
+// so idle connections cannot use up the instance's file descriptors.
 // URLs carry sign-in codes: they are passed on, never logged. A copy that installs itself
 // over this one asks it to quit with a line no command-line argument can hold (it starts
 // with a NUL byte). Main thread.
 #pragma once
 
+#include "foundation/Clock.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
+
+#include <chrono>
+#include <cstdint>
 
 class QLocalServer;
 class QLocalSocket;
@@ -19,14 +28,19 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 
 public:
-    // Bounds of what a peer may send: longer lines or more of them end the connection.
+    // Bounds of what a peer may send: longer lines or more of them are refused.
     static constexpr qsizetype longestUrl = 8192;
     static constexpr int mostUrls = 32;
+    // Peers held at once; a newer one closes the oldest.
+    static constexpr int mostPeers = 8;
+    // How long a peer has from connecting to the end of its request.
+    static constexpr std::chrono::seconds requestDeadline{5};
 
     enum class Handover {
         delivered,  // the running instance took the URLs
         noInstance, // nobody listens: this process is the first
         noAnswer,   // something listens but did not confirm
+        refused,    // the running instance refused the URLs (too long or too many)
     };
 
     // "<runtime folder>/<app id>/instance"; the folder is made (owner only) when missing.
@@ -37,15 +51,19 @@ public:
     // instance is process `pid`. True once it confirmed the request.
     static bool requestQuit(const QString &path, qint64 pid, int waitMilliseconds = 1000);
 
-    explicit SingleInstance(QObject *parent = nullptr);
+    explicit SingleInstance(Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Listens at `path`, replacing a socket file nobody answers on. False when another
-    // instance answers there, or listening fails.
+    // Listens at `path`, replacing a socket file nobody listens on. False when another
+    // instance answers there or may be listening (it cannot be reached now), or listening
+    // fails.
     bool listen(const QString &path);
     // Stops listening, so a later start runs on its own (the installed copy, once this
     // process installed it).
     void close();
+
+    // Peers connected and not yet done with.
+    int peerCount() const { return int(m_peers.size()); }
 
 Q_SIGNALS:
     // What a later process handed over, as it sent it.
@@ -55,9 +73,16 @@ Q_SIGNALS:
 
 private:
     void accept();
+    void hold(QLocalSocket *socket);
+    void release(QLocalSocket *socket);
     void readFrom(QLocalSocket *socket);
+    void refuse(QLocalSocket *socket);
 
+    Clock &m_clock;
     QLocalServer *m_server = nullptr;
+    // Oldest first, each with its deadline timer.
+    QList<QLocalSocket *> m_peers;
+    QHash<QLocalSocket *, std::uint64_t> m_deadlines;
 };
 
 } // namespace Velmo

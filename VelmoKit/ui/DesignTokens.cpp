@@ -40,6 +40,13 @@ QColor DesignTokens::goldWash() const { return Palette::goldWash(); }
 QColor DesignTokens::danger() const { return Palette::danger(); }
 QColor DesignTokens::primaryInk() const { return Palette::primaryInk(); }
 QColor DesignTokens::secondaryInk() const { return Palette::secondaryInk(); }
+QColor DesignTokens::secondaryText() const { return Palette::secondaryText(); }
+QColor DesignTokens::accentText() const { return Palette::textInk(Palette::accent()); }
+QColor DesignTokens::goldText() const { return Palette::textInk(Palette::gold()); }
+QColor DesignTokens::dangerText() const { return Palette::textInk(Palette::danger()); }
+QColor DesignTokens::textInk(const QColor &color) const { return Palette::textInk(color); }
+QColor DesignTokens::inkOn(const QColor &fill) const { return Palette::inkOn(fill); }
+double DesignTokens::readableTextOpacity(double opacity) const { return Palette::readableTextOpacity(opacity); }
 QColor DesignTokens::subtleFill() const { return Palette::subtleFill(); }
 QColor DesignTokens::faintFill() const { return Palette::faintFill(); }
 QColor DesignTokens::hairline() const { return Palette::hairline(); }

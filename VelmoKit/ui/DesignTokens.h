@@ -30,6 +30,11 @@ class DesignTokens final : public QObject {
     Q_PROPERTY(QColor subtleFill READ subtleFill NOTIFY inkChanged)
     Q_PROPERTY(QColor faintFill READ faintFill NOTIFY inkChanged)
     Q_PROPERTY(QColor hairline READ hairline NOTIFY inkChanged)
+    // Text in these colours: readable (4.5:1) on the window and on the colour's own wash.
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY inkChanged)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY inkChanged)
+    Q_PROPERTY(QColor goldText READ goldText NOTIFY inkChanged)
+    Q_PROPERTY(QColor dangerText READ dangerText NOTIFY inkChanged)
     Q_PROPERTY(QColor bubbleDictationAccent READ bubbleDictationAccent CONSTANT)
     Q_PROPERTY(QColor bubbleCommandAccent READ bubbleCommandAccent CONSTANT)
     Q_PROPERTY(QColor bubbleSurface READ bubbleSurface CONSTANT)
@@ -61,6 +66,10 @@ public:
     QColor subtleFill() const;
     QColor faintFill() const;
     QColor hairline() const;
+    QColor secondaryText() const;
+    QColor accentText() const;
+    QColor goldText() const;
+    QColor dangerText() const;
     QColor bubbleDictationAccent() const;
     QColor bubbleCommandAccent() const;
     QColor bubbleSurface() const;
@@ -77,6 +86,11 @@ public:
     // A tone's colour and fill; `custom` is the colour of a Custom tone.
     Q_INVOKABLE QColor toneColor(Velmo::DesignTokens::Tone tone, const QColor &custom = {}) const;
     Q_INVOKABLE QColor toneFill(Velmo::DesignTokens::Tone tone, const QColor &custom = {}) const;
+    // Text in `color` (a tone's colour), and text on a fill of `fill`: see Palette.
+    Q_INVOKABLE QColor textInk(const QColor &color) const;
+    Q_INVOKABLE QColor inkOn(const QColor &fill) const;
+    // The opacity of primary-ink text that reads on the window, at least `opacity`.
+    Q_INVOKABLE double readableTextOpacity(double opacity) const;
     // `color` with its opacity multiplied by `factor`.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;
 

@@ -1,5 +1,7 @@
 #include "ui/Palette.h"
 
+#include "ui/TextContrast.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -24,6 +26,48 @@ QColor primaryInk()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return Qt::black;
     return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+QColor windowSurface()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return Qt::white;
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+}
+
+namespace {
+
+// Text on a row or tile lies on the window under a faint fill at most; text in a tone lies
+// on that tone's wash at most (chips and badges).
+constexpr double textFillOpacity = 0.06;
+constexpr double toneWashOpacity = 0.14;
+
+QColor textSurface()
+{
+    return TextContrast::composite(withOpacity(primaryInk(), textFillOpacity), windowSurface());
+}
+
+} // namespace
+
+QColor textInk(const QColor &hue)
+{
+    const QColor wash = TextContrast::composite(withOpacity(hue, toneWashOpacity), windowSurface());
+    return TextContrast::readableInk(hue, TextContrast::ratio(hue, textSurface()) < TextContrast::ratio(hue, wash)
+                                              ? textSurface()
+                                              : wash);
+}
+
+QColor inkOn(const QColor &fill)
+{
+    const QColor opaqueFill = TextContrast::composite(fill, windowSurface());
+    if (TextContrast::ratio(Qt::white, opaqueFill) >= TextContrast::minimumRatio)
+        return Qt::white;
+    return TextContrast::readableInk(fill, opaqueFill);
+}
+
+double readableTextOpacity(double opacity)
+{
+    return TextContrast::readableOpacity(primaryInk(), textSurface(), opacity);
 }
 
 // Function-local statics: made once, on first use, safely from any thread. An alias reads
@@ -66,6 +110,7 @@ const QColor &toneInfo() { return accent(); }
 const QColor &tonePremium() { return gold(); }
 
 QColor secondaryInk() { return withOpacity(primaryInk(), secondaryInkOpacity); }
+QColor secondaryText() { return withOpacity(primaryInk(), readableTextOpacity(secondaryInkOpacity)); }
 QColor subtleFill() { return withOpacity(primaryInk(), subtleFillOpacity); }
 QColor faintFill() { return withOpacity(primaryInk(), faintFillOpacity); }
 QColor hairline() { return withOpacity(primaryInk(), hairlineOpacity); }

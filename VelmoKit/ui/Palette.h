@@ -12,6 +12,8 @@ QColor withOpacity(const QColor &color, double factor);
 
 // The desktop's primary foreground colour (window text of the application palette).
 QColor primaryInk();
+// The desktop's window colour, what cards and sheets are drawn on.
+QColor windowSurface();
 
 const QColor &accent();
 const QColor &accentWash();
@@ -35,6 +37,19 @@ QColor subtleFill();
 QColor faintFill();
 QColor hairline();
 QColor toneNeutral(); // secondaryInk
+
+// Text in a colour of the palette: the colour's own hue, darker (light appearance) or
+// lighter (dark appearance) where the colour itself would not read on the window or on
+// its own wash. Fills and icons keep the palette colour.
+QColor textInk(const QColor &hue);
+// Text on a filled `fill` (a button, a prominent badge): white where it reads, otherwise a
+// dark ink of the fill's hue.
+QColor inkOn(const QColor &fill);
+// The opacity of primaryInk() text that reads on the window, at least `opacity`.
+double readableTextOpacity(double opacity);
+// Secondary text: secondaryInk() made as strong as reads on the window (4.5:1), which in a
+// light appearance is a little above its nominal opacity.
+QColor secondaryText();
 
 // The recording bubble's own colours; the bubble is dark in every appearance.
 const QColor &bubbleDictationAccent();

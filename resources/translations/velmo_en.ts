@@ -148,8 +148,8 @@
         <translation>the service could not be reached</translation>
     </message>
     <message id="onboarding.language.saveFailed">
-        <source>Your languages were not saved: %1. Press Next to try again.</source>
-        <translation>Your languages were not saved: %1. Press Next to try again.</translation>
+        <source>Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page.</source>
+        <translation>Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page.</translation>
     </message>
     <message id="onboarding.language.output.auto">
         <source>Auto</source>
@@ -687,9 +687,12 @@
         <source>you@example.com</source>
         <translation>you@example.com</translation>
     </message>
-    <message id="home.value.a11y">
-        <source>%1 words written this week</source>
-        <translation>%1 words written this week</translation>
+    <message id="home.value.a11y" numerus="yes">
+        <source>%Ln words written this week</source>
+        <translation>
+            <numerusform>%Ln word written this week</numerusform>
+            <numerusform>%Ln words written this week</numerusform>
+        </translation>
     </message>
     <message id="greeting.morning">
         <source>Good morning</source>
@@ -711,9 +714,12 @@
         <source>Finish setup below to start writing with your voice.</source>
         <translation>Finish setup below to start writing with your voice.</translation>
     </message>
-    <message id="home.value.summary">
-        <source>%1 minutes back for focused work.</source>
-        <translation>%1 minutes back for focused work.</translation>
+    <message id="home.value.summary" numerus="yes">
+        <source>%Ln minutes back for focused work.</source>
+        <translation>
+            <numerusform>%Ln minute back for focused work.</numerusform>
+            <numerusform>%Ln minutes back for focused work.</numerusform>
+        </translation>
     </message>
     <message id="home.value.zero">
         <source>Hold %1 in any app to start dictating or editing.</source>
@@ -859,9 +865,12 @@
         <source>This week</source>
         <translation>This week</translation>
     </message>
-    <message id="home.value.wordsWritten">
+    <message id="home.value.wordsWritten" numerus="yes">
         <source>words written</source>
-        <translation>words written</translation>
+        <translation>
+            <numerusform>word written</numerusform>
+            <numerusform>words written</numerusform>
+        </translation>
     </message>
     <message id="home.next.fixSetup">
         <source>Finish permissions to start using Velmo Rire.</source>
@@ -974,6 +983,10 @@
     <message id="profile.signInRequired">
         <source>Sign in to save your name.</source>
         <translation>Sign in to save your name.</translation>
+    </message>
+    <message id="profile.nativeLanguage.signInRequired">
+        <source>Sign in to save your native language.</source>
+        <translation>Sign in to save your native language.</translation>
     </message>
     <message id="profile.saveFailed">
         <source>Couldn’t save profile</source>
@@ -1114,6 +1127,22 @@
     <message id="search">
         <source>Search</source>
         <translation>Search</translation>
+    </message>
+    <message id="search.clear">
+        <source>Clear search</source>
+        <translation>Clear search</translation>
+    </message>
+    <message id="auth.email.label">
+        <source>E-mail address</source>
+        <translation>E-mail address</translation>
+    </message>
+    <message id="onboarding.practice.editor">
+        <source>Practice text</source>
+        <translation>Practice text</translation>
+    </message>
+    <message id="settings.language.cycleChip.remove">
+        <source>Removes it from the cycle</source>
+        <translation>Removes it from the cycle</translation>
     </message>
     <message id="settings.language.less">
         <source>Less</source>

@@ -119,6 +119,67 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
+TEST_F(BubblePicturesFixture, TheProcessingWashStaysInsideTheCapsulesRoundedEnds)
+{
+    state.setCurrentMode(VoiceMode::processing);
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QQuickView *view = windows.lastView();
+    auto *row = view->rootObject()->findChild<QQuickItem *>("capsuleRow");
+    ASSERT_TRUE(row);
+    // The capsule, 216 x 40, between the two 140-wide hint places.
+    const QRectF capsule = row->mapRectToScene(QRectF(154, 0, 216, 40));
+    const QPointF corners[] = {capsule.topLeft() + QPointF(2, 2), capsule.topRight() + QPointF(-3, 2),
+                               capsule.bottomLeft() + QPointF(2, -3), capsule.bottomRight() + QPointF(-3, -3)};
+    // Through one sweep of the band, from the left end to the right end.
+    for (int frame = 0; frame < 12; ++frame) {
+        clock.advanceSeconds(0.16);
+        const QImage picture = view->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        // What lies behind the capsule, just above it.
+        const QRgb background = picture.pixel((QPointF(capsule.center().x(), capsule.top() - 6) * ratio).toPoint());
+        EXPECT_NE(picture.pixel((capsule.center() * ratio).toPoint()), background) << "frame " << frame;
+        for (const QPointF &corner : corners)
+            EXPECT_EQ(picture.pixel((corner * ratio).toPoint()), background)
+                << "frame " << frame << " at " << corner.x() << "," << corner.y();
+    }
+}
+
+TEST_F(BubblePicturesFixture, ACardOrHintThatGoesAwayKeepsItsTextWhileItFades)
+{
+    const QString message = QStringLiteral("Voice service is unavailable. Please try again.");
+    state.setBubbleLeftHint(BubbleSideHint::escStop);
+    state.setCurrentMode(VoiceMode::listening);
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QQuickItem *root = windows.lastView()->rootObject();
+    auto *hint = root->findChild<QQuickItem *>("leftHint");
+    ASSERT_TRUE(hint);
+    const QString hintKey = hint->property("keyName").toString();
+    ASSERT_FALSE(hintKey.isEmpty());
+
+    // The hint goes: it fades with its key still written.
+    state.clearBubbleHints();
+    settle();
+    EXPECT_GT(hint->opacity(), 0);
+    EXPECT_EQ(hint->property("keyName").toString(), hintKey);
+    ASSERT_TRUE(waitUntil([&] { return hint->opacity() == 0; }));
+
+    state.setErrorMessage(message);
+    state.setCurrentMode(VoiceMode::error);
+    auto *card = root->findChild<QQuickItem *>("messageCard");
+    auto *text = root->findChild<QQuickItem *>("messageText");
+    ASSERT_TRUE(card && text);
+    ASSERT_TRUE(waitUntil([&] { return card->opacity() == 1; }));
+
+    // The card goes with the error: it fades with the message still written.
+    state.setErrorMessage({});
+    state.setCurrentMode(VoiceMode::listening);
+    settle();
+    EXPECT_GT(card->opacity(), 0);
+    EXPECT_EQ(text->property("text").toString(), message);
+}
+
 TEST_F(BubblePicturesFixture, HidingFadesTheWindowOutAndItsEndClosesIt)
 {
     controller.show({960, 500});

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Velmo;
 
 namespace {
@@ -105,6 +107,25 @@ TEST_F(AppStateFixture, BubbleHintSchedule)
         EXPECT_FALSE(state->shouldShowBubbleHints()) << count;
         state->setOnboardingCompleted(true);
         EXPECT_EQ(state->shouldShowBubbleHints(), shown) << count;
+    }
+}
+
+// The week's total is the backend's number; the words added to it stop at the top of the
+// range instead of wrapping to a negative count.
+TEST_F(AppStateFixture, InsertedWordsAddToTheWeeksTotalWithoutOverflowing)
+{
+    const auto state = make();
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 reported;
+        qint64 inserted;
+        qint64 total;
+    } cases[] = {{10, 5, 15}, {10, 0, 10}, {10, -3, 10}, {top - 1, 1, top}, {top - 1, 7, top}, {top, top, top}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reported);
+        state->setWeeklyWordCount(c.reported);
+        state->addInsertedWords(c.inserted);
+        EXPECT_EQ(state->weeklyWordCount(), c.total);
     }
 }
 

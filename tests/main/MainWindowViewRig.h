@@ -1,17 +1,21 @@
 // The main window's real view over a window model, for view tests: built and shown at
-// 960 x 680, with lookups through the visual tree, clicks, and pictures saved into
-// build/pictures. Any QML warning fails the test.
+// 960 x 680, with lookups through the visual tree, real mouse clicks, and pictures (light
+// and dark) saved into build/pictures. Any QML warning fails the test.
 #pragma once
 
 #include "main/MainWindowModel.h"
+#include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
 #include "ui/kit/Kit.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace Velmo::Testing {
@@ -49,11 +53,19 @@ public:
     QQuickItem *find(const char *name) const { return findIn(view.contentItem(), QString::fromUtf8(name)); }
     QQuickItem *page() const { return qvariant_cast<QQuickItem *>(find("page")->property("item")); }
 
+    // A real press and release of the left button at the middle of the named item.
     void click(const char *name)
     {
         QQuickItem *button = find(name);
         ASSERT_TRUE(button) << name;
-        QMetaObject::invokeMethod(button, "clicked");
+        clickItem(button);
+    }
+    void clickItem(QQuickItem *button)
+    {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, middle.toPoint());
         settle();
         // A replaced page is deleted later; let that happen now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -67,7 +79,11 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(view);
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
+
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
     QmlWarnings warnings;

@@ -8,6 +8,8 @@
 #include "main/MainFixture.h"
 #include "main/MainWindowViewRig.h"
 
+#include <QMouseEvent>
+
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -63,6 +65,40 @@ TEST_F(MainWindowViewTest, TheSidebarKeepsItsWidthAtTheSmallestWindow)
     }
 }
 
+TEST_F(MainWindowViewTest, ATilesToolTipComesAfterADelayBesideTheTile)
+{
+    QQuickItem *tile = find("tile-Writing");
+    QQuickItem *below = find("tile-Settings");
+    ASSERT_TRUE(tile && below);
+    auto *tip = tile->findChild<QObject *>("toolTip-Writing");
+    ASSERT_TRUE(tip);
+    const QPointF centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2));
+    const auto moveMouseTo = [&](QPointF position) {
+        QMouseEvent move(QEvent::MouseMove, position, view.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        settle();
+    };
+    moveMouseTo(QPointF(400, 300));
+    moveMouseTo(centre);
+    EXPECT_TRUE(tile->property("hovered").toBool());
+    EXPECT_FALSE(tip->property("opened").toBool()) << "not at once";
+    ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+
+    // Beside the tile, level with it, clear of the tile below.
+    auto *tipItem = qvariant_cast<QQuickItem *>(tip->property("contentItem"))->parentItem();
+    ASSERT_TRUE(tipItem);
+    const QRectF tipRect = tipItem->mapRectToScene(QRectF(0, 0, tipItem->width(), tipItem->height()));
+    const QRectF tileRect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+    const QRectF belowRect = below->mapRectToScene(QRectF(0, 0, below->width(), below->height()));
+    EXPECT_GE(tipRect.left(), tileRect.right());
+    EXPECT_NEAR(tipRect.center().y(), tileRect.center().y(), 1.0);
+    EXPECT_FALSE(tipRect.intersects(belowRect));
+
+    moveMouseTo(QPointF(400, 300));
+    EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }));
+}
+
 TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSession)
 {
     restoreAlicesSession();
@@ -73,6 +109,7 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     ASSERT_TRUE(popover->property("visible").toBool());
     click("signOutButton");
     ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    save("account-signout-confirmation");
 
     click("cancelSignOut");
     EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
@@ -84,6 +121,78 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     click("confirmSignOut");
     EXPECT_TRUE(waitUntil([&] { return !auth->isAuthenticated(); }));
     EXPECT_FALSE(popover->property("visible").toBool());
+}
+
+TEST_F(MainWindowViewTest, TheAccountButtonTogglesItsPopoverAndAPressElsewhereClosesIt)
+{
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    ASSERT_TRUE(popover);
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    click("accountButton");
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); })) << "a second click closes it";
+    settle();
+    EXPECT_FALSE(popover->property("visible").toBool()) << "and it stays closed";
+
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    click("tile-Help");
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::help) << "the press outside still reaches the tile";
+}
+
+TEST_F(MainWindowViewTest, EscapeClosesThePopoverAndTheHotkeyEditor)
+{
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
+
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    QObject *editor = page()->property("hotkeyEditor").value<QObject *>();
+    click("changeShortcut");
+    ASSERT_TRUE(waitUntil([&] { return editor->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
+}
+
+TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopover)
+{
+    // Tab walks the sidebar in reading order; Space and Return act on the control it is on.
+    QStringList reached;
+    auto tabTo = [&](const QString &name) {
+        for (int presses = 0; presses < 12; ++presses) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            settle();
+            const QQuickItem *focused = view.activeFocusItem();
+            reached.append(focused ? focused->objectName() : QString());
+            if (focused && focused->objectName() == name)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo("tile-Writing")) << reached.join(", ").toStdString();
+    EXPECT_EQ(reached.mid(0, 3), (QStringList{"logoButton", "tile-Home", "tile-Writing"}));
+    EXPECT_TRUE(findIn(view.activeFocusItem(), "focusRing")->isVisible());
+    QTest::keyClick(&view, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::writing);
+    save("main-keyboard-focus");
+
+    QTest::keyClick(&view, Qt::Key_Backtab);
+    QTest::keyClick(&view, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::dashboard) << "Shift+Tab went back to Home";
+
+    reached.clear();
+    ASSERT_TRUE(tabTo("accountButton")) << reached.join(", ").toStdString();
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
 }
 
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
@@ -111,7 +220,8 @@ TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
     save("main-account-signed-out");
     auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
     ASSERT_TRUE(popover);
-    QMetaObject::invokeMethod(popover, "close");
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
     authService.setProfile({{"id", aliceId}, {"display_name", "élise"}});
     restoreAlicesSession();
     click("accountButton");
@@ -153,7 +263,7 @@ TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
     profileSaver.saveNow("Élise");
     ASSERT_TRUE(waitUntil([&] { return profileSaver.status() == ProfileNameSaver::Status::failed; }));
     accessibilityPane.exists = false;
-    QMetaObject::invokeMethod(findIn(page(), "permission-1"), "actionTriggered");
+    clickItem(findIn(findIn(page(), "permission-1"), "actionButton"));
     save("settings-permissions-missing");
 
     authService.setProfile({{"id", aliceId}, {"display_name", "Élise"}});

@@ -6,6 +6,8 @@
 
 #include "main/MainFixture.h"
 
+#include <QLocale>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
 
@@ -31,11 +33,32 @@ TEST(HomeRules, MinutesSavedFromTheWeeksWords)
         EXPECT_EQ(minutesSaved(words), minutes) << words;
 }
 
+TEST(HomeRules, TheWeeksWordsTakeTheCataloguesPluralForms)
+{
+    const struct {
+        qint64 words;
+        const char *label;
+        const char *sentence;
+    } cases[] = {
+        {0, "words written", "0 words written this week"},
+        {1, "word written", "1 word written this week"},
+        {2, "words written", "2 words written this week"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(wordsWrittenLabel(c.words), c.label) << c.words;
+        EXPECT_EQ(wordsWrittenSentence(c.words), c.sentence) << c.words;
+    }
+    EXPECT_EQ(wordsWrittenSentence(12345), QLocale().toString(12345) + " words written this week");
+}
+
 TEST(HomeRules, SummaryAndChipsFollowReadinessWordsAndMode)
 {
     // Not ready wins over any count.
     EXPECT_EQ(homeSummary(false, 120, HotkeyMode::fn), "Finish setup below to start writing with your voice.");
     EXPECT_EQ(homeSummary(true, 120, HotkeyMode::fn), "3 minutes back for focused work.");
+    EXPECT_EQ(homeSummary(true, 12, HotkeyMode::fn), "1 minute back for focused work.");
+    EXPECT_EQ(homeSummary(true, 4000000, HotkeyMode::fn),
+              QLocale().toString(100000) + " minutes back for focused work.") << "in the locale's digits";
     EXPECT_EQ(homeSummary(true, 0, HotkeyMode::optionSpace), "Hold Alt + Space in any app to start dictating or editing.");
 
     using Tone = DesignTokens::Tone;

@@ -188,6 +188,21 @@ public:
                 writes.push_back(request);
         return writes;
     }
+    std::size_t profileReads() const
+    {
+        const auto requests = authService.http().requestsTo("/rest/v1/profiles");
+        return std::count_if(requests.begin(), requests.end(), [](const HttpRequest &r) { return r.method == "GET"; });
+    }
+    // A save ends by reading the profile back; a test that ends before that read was
+    // answered would leave it to the next test.
+    void waitForTheReadAfterTheLastWrite()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            const auto requests = authService.http().requestsTo("/rest/v1/profiles");
+            return !requests.empty() && requests.back().method == "GET";
+        }));
+        settle();
+    }
     QString bannerMessage(const WritingPageModel &page) const
     {
         return page.saveStatusBanner().value("visible").toBool() ? page.saveStatusBanner().value("message").toString()
@@ -416,8 +431,35 @@ TEST_F(WritingPageTest, WithoutASignedInUserAPickFailsInsteadOfClaimingSaved)
     auto page = showPage();
     page->selectProfileLanguage("ja");
     ASSERT_TRUE(waitUntil([&] { return page->saveStatusBanner().value("actionTitle") == "Retry"; }));
-    EXPECT_EQ(bannerMessage(*page), "Sign in to save your name.");
+    EXPECT_EQ(bannerMessage(*page), "Sign in to save your native language.");
     EXPECT_TRUE(profileWrites().empty());
+}
+
+TEST_F(WritingPageTest, APageShownAgainWhileAPickIsOnItsWayShowsWhatTheProfileKeeps)
+{
+    signInAlice("en");
+    auto page = showPage();
+    const std::size_t readsBefore = profileReads();
+    page->selectProfileLanguage("ja");
+    // Another tab and back: a new page, made before the pick's answer came.
+    page.reset();
+    auto again = std::make_unique<WritingPageModel>();
+    again->setMainWindow(&mainWindow);
+    again->appear();
+    EXPECT_EQ(again->nativeLanguageName(), "English") << "the profile has not changed yet";
+
+    ASSERT_TRUE(waitUntil([&] { return auth->nativeLanguage() == std::optional<QString>("ja"); }));
+    // The save ends by reading the profile back: wait for that read too.
+    ASSERT_TRUE(waitUntil([&] { return profileReads() > readsBefore; }));
+    settle();
+    EXPECT_EQ(again->profileLanguage(), "ja");
+    EXPECT_EQ(again->nativeLanguageName(), "Japanese");
+
+    // Picking the language shown before is a change again, and is sent.
+    again->selectProfileLanguage("en");
+    ASSERT_TRUE(waitUntil([&] { return bannerMessage(*again) == "Saved"; }));
+    EXPECT_EQ(profileWrites().back().body, profileBody("en"));
+    EXPECT_EQ(authService.profile(aliceId)->value("native_language"), "en");
 }
 
 TEST_F(WritingPageTest, QuickPicksAreSentInOrderAndTheLastOneIsKept)
@@ -439,6 +481,8 @@ TEST_F(WritingPageTest, QuickPicksAreSentInOrderAndTheLastOneIsKept)
     EXPECT_EQ(authService.profile(aliceId)->value("native_language"), "fr");
     EXPECT_EQ(auth->nativeLanguage(), std::optional<QString>("fr"));
 
+    waitForTheReadAfterTheLastWrite();
+
     // The saved banner belongs to the last save: it clears two seconds after it.
     clock.advanceSeconds(2);
     settle();
@@ -453,6 +497,7 @@ TEST_F(WritingPageTest, PicksMadeJustBeforeThePageGoesAwayAreStillSaved)
     page->selectProfileLanguage("de");
     page.reset();
     ASSERT_TRUE(waitUntil([&] { return authService.profile(aliceId)->value("native_language") == "de"; }));
+    waitForTheReadAfterTheLastWrite();
 }
 
 } // namespace

@@ -210,17 +210,76 @@ TEST_F(OnboardingControllerTest, TheLanguageStepIsLeftOnlyByASuccessfulSave)
     settle();
     EXPECT_EQ(goingBack.step(), Step::hotkey);
 
-    // Offline: the step stays, says why, and Next tries again.
-    OnboardingController &offline = signedInFlowOn(Step::languageSetup);
+    // Next pressed again during the change from the hotkey step (the button still carries
+    // that step) starts no save.
+    OnboardingController &transition = signedInFlowOn(Step::hotkey);
+    pressHotkey(HotkeyMode::fn);
+    const std::size_t savesBefore = savesSent().size();
+    transition.nextTapped(3);
+    ASSERT_EQ(transition.step(), Step::languageSetup);
+    transition.nextTapped(3);
+    transition.retryLanguageSave(3);
+    settle();
+    EXPECT_FALSE(transition.saving());
+    EXPECT_EQ(savesSent().size(), savesBefore);
+    EXPECT_EQ(transition.step(), Step::languageSetup);
+}
+
+TEST_F(OnboardingControllerTest, AFailedLanguageSaveOffersRetryAndNextGoesOnWithTheChoices)
+{
+    struct Case {
+        const char *name;
+        bool profileOffline;
+        bool backendOffline;
+    };
+    const Case cases[] = {
+        {"profile fails", true, false},
+        {"output languages fail", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnboardingController &controller = signedInFlowOn(Step::languageSetup);
+        languageSetup->toggleOutputLanguage("ja");
+        const QStringList chosen = languageSetup->selectedOutputLanguageIDs();
+        authService.setOffline(c.profileOffline);
+        answerSaves(c.backendOffline ? SaveAnswer::dropped : SaveAnswer::saved);
+        const std::size_t savesBefore = savesSent().size();
+
+        controller.nextTapped(4);
+        ASSERT_TRUE(waitUntil([&] { return !languageSetup->saveError().isEmpty() && !controller.saving(); }));
+        EXPECT_EQ(controller.step(), Step::languageSetup) << "the failure is shown on the step";
+        EXPECT_TRUE(controller.canAdvance());
+        // (The network layer may send a post again once when its connection drops.)
+        const std::size_t afterFirst = savesSent().size();
+        EXPECT_GT(afterFirst, savesBefore);
+
+        // Retry saves again; still failing, the step stays.
+        controller.retryLanguageSave(4);
+        EXPECT_TRUE(controller.saving());
+        ASSERT_TRUE(waitUntil([&] { return !controller.saving(); }));
+        const std::size_t afterRetry = savesSent().size();
+        EXPECT_GT(afterRetry, afterFirst);
+        EXPECT_FALSE(languageSetup->saveError().isEmpty());
+        EXPECT_EQ(controller.step(), Step::languageSetup);
+
+        // Next goes on without another save, the choices kept.
+        controller.nextTapped(4);
+        EXPECT_EQ(controller.step(), Step::tutorial);
+        settle();
+        EXPECT_EQ(savesSent().size(), afterRetry);
+        EXPECT_EQ(languageSetup->selectedOutputLanguageIDs(), chosen);
+        authService.setOffline(false);
+    }
+
+    // A Retry that succeeds moves the flow on.
+    OnboardingController &retried = signedInFlowOn(Step::languageSetup);
     answerSaves(SaveAnswer::dropped);
-    offline.nextTapped(4);
-    ASSERT_TRUE(waitUntil([&] { return !languageSetup->saveError().isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return !offline.saving(); }));
-    EXPECT_EQ(offline.step(), Step::languageSetup);
-    EXPECT_TRUE(offline.canAdvance());
+    retried.nextTapped(4);
+    ASSERT_TRUE(waitUntil([&] { return !languageSetup->saveError().isEmpty() && !retried.saving(); }));
     answerSaves(SaveAnswer::saved);
-    offline.nextTapped(4);
-    ASSERT_TRUE(waitUntil([&] { return offline.step() == Step::tutorial; }));
+    retried.retryLanguageSave(4);
+    ASSERT_TRUE(waitUntil([&] { return retried.step() == Step::tutorial; }));
+    EXPECT_TRUE(languageSetup->saveError().isEmpty());
 }
 
 TEST_F(OnboardingControllerTest, PermissionsGrantedInEitherOrderMoveTheFlowOn)

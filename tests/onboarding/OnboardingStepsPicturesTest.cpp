@@ -10,6 +10,7 @@
 
 #include "onboarding/OnboardingStepsFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
+#include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -52,6 +53,9 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(view);
+        ASSERT_FALSE(dark.isNull()) << name.toStdString();
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
 
     // Types `text` as key presses into the focused item.

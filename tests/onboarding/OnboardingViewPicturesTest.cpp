@@ -8,13 +8,17 @@
 
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
+#include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -66,13 +70,14 @@ public:
     }
     QQuickItem *find(const char *name) const { return findIn(view->contentItem(), QString::fromUtf8(name)); }
 
-    // Once the bar offers its buttons for the step shown.
+    // Once the bar offers its buttons for the step shown: a real click on the named button.
     void click(const char *name)
     {
         EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
         QQuickItem *button = find(name);
         ASSERT_TRUE(button) << name;
-        QMetaObject::invokeMethod(button, "clicked");
+        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, middle.toPoint());
         settle();
     }
 
@@ -93,6 +98,9 @@ public:
         const QImage picture = view->grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(*view);
+        ASSERT_FALSE(dark.isNull()) << name.toStdString();
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
 
     void pressHotkey(bool holdIt = false)
@@ -183,6 +191,77 @@ TEST_F(OnboardingViewPicturesTest, TheClosingScreenFinishesOnce)
     click("openVelmoButton");
     click("openVelmoButton");
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
+{
+    show();
+    // Tab (or Shift+Tab) until the control named `name` has the keyboard focus.
+    QStringList reached;
+    auto tabTo = [&](const QString &name, Qt::Key key = Qt::Key_Tab) {
+        EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
+        for (int presses = 0; presses < 20; ++presses) {
+            const QQuickItem *focused = view->activeFocusItem();
+            if (focused && focused->objectName() == name)
+                return true;
+            QTest::keyClick(view.get(), key);
+            settle();
+            reached.append(view->activeFocusItem() ? view->activeFocusItem()->objectName() : QString());
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::signIn; }));
+
+    ASSERT_TRUE(tabTo("emailButton")) << reached.join(", ").toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "emailField"; }))
+        << "the form opens with the field ready for typing";
+    for (const char key : QByteArray("alice@example.com"))
+        QTest::keyClick(view.get(), key);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return find("sendButton")->property("text") == "Resend Sign-In Link"; }));
+    deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::permissions; }));
+
+    // The system grants the permissions outside the window.
+    grant(true, true);
+    clock.advanceSeconds(1);
+    ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
+    pressHotkey();
+    ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
+    save("onboarding-keyboard-focus");
+    {
+        const QPalette light = QGuiApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor("#232323"));
+        dark.setColor(QPalette::WindowText, QColor("#f2f2f2"));
+        QGuiApplication::setPalette(dark);
+        save("onboarding-keyboard-focus-dark");
+        QGuiApplication::setPalette(light);
+    }
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
+
+    ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::tutorial; }));
+
+    for (int lesson = 0; lesson < 3; ++lesson) {
+        const int step = flow->currentStep();
+        const int lessonBefore = flow->practice()->lesson();
+        ASSERT_TRUE(tabTo("lessonButton")) << "lesson " << lesson << ": " << reached.join(", ").toStdString();
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return flow->currentStep() != step || flow->practice()->lesson() != lessonBefore; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::closing; }));
+
+    QSignalSpy finished(view->rootObject(), SIGNAL(finished()));
+    ASSERT_TRUE(tabTo("openVelmoButton")) << reached.join(", ").toStdString();
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "onboarding/SignInFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
+#include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -51,6 +52,9 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        const QImage dark = grabDark(view);
+        ASSERT_FALSE(dark.isNull()) << name.toStdString();
+        EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);

@@ -143,6 +143,24 @@ struct DoubaoOverWss : ::testing::Test, ClientCalls {
     {
         return waitUntil([&] { return server.peerCount() > index && server.peer(index).disconnected; });
     }
+    // The server has what the client sent; the client hears of its send on its own
+    // executor. Once that has run, the only timer left is the wait for the reply: virtual
+    // time may move without a send's short-lived timer firing instead.
+    void waitForTheReplyTimer()
+    {
+        letExecutorRun(client->executor(), 10);
+        ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
+    }
+    // Just before `wait` the task still runs; at `wait` it has failed with its message.
+    template<class T>
+    std::string failsAtItsBound(const TaskHandle<T> &task, std::chrono::milliseconds wait)
+    {
+        clock.advance(wait - 1ms);
+        settle();
+        EXPECT_FALSE(task.isFinished()) << "not before its bound";
+        clock.advance(1ms);
+        return messageOf(finish(task).error());
+    }
 };
 
 } // namespace
@@ -204,7 +222,8 @@ TEST_F(DoubaoOverWss, TimeoutsCloseTheSocketWithGoingAway)
     server.onMessage([](FakeRecognizerPeer &, const WebSocketMessage &) {});
     auto connecting = connect();
     ASSERT_TRUE(waitUntil([&] { return server.peerCount() == 1 && server.peer(0).received.size() == 1; }));
-    EXPECT_EQ(messageOf(advanceUntilFinished(clock, connecting).error()), "Doubao ASR handshake timed out (10s)");
+    waitForTheReplyTimer();
+    EXPECT_EQ(failsAtItsBound(connecting, 10s), "Doubao ASR handshake timed out (10s)");
     ASSERT_TRUE(peerGone(0));
     EXPECT_EQ(server.peer(0).closeCode, 1001) << server.peer(0).transportError.toStdString();
 
@@ -213,7 +232,8 @@ TEST_F(DoubaoOverWss, TimeoutsCloseTheSocketWithGoingAway)
     connected();
     auto stopping = stop();
     ASSERT_TRUE(waitUntil([&] { return server.peerCount() == 2 && server.peer(1).received.size() == 2; }));
-    EXPECT_EQ(messageOf(advanceUntilFinished(clock, stopping).error()), "Doubao ASR finalization timed out (8s)");
+    waitForTheReplyTimer();
+    EXPECT_EQ(failsAtItsBound(stopping, 8s), "Doubao ASR finalization timed out (8s)");
     ASSERT_TRUE(peerGone(1));
     EXPECT_EQ(server.peer(1).closeCode, 1001) << server.peer(1).transportError.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "foundation/Outcome.h"
 #include "foundation/Task.h"
 #include "foundation/VelmoError.h"
+#include "foundation/Waiter.h"
 #include "platform/InMemoryWebSocket.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -62,6 +63,17 @@ std::string describe(const Outcome<T> &outcome)
         return "cancelled";
     } catch (const std::exception &error) {
         return std::string("other: ") + error.what();
+    }
+}
+
+// Lets a client's executor run what was handed to it so far, `rounds` times over: work it
+// posts to itself moves one step a round.
+inline void letExecutorRun(const std::shared_ptr<Executor> &executor, int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        Waiter<void> marker;
+        executor->post([marker] { marker.resume(); });
+        finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
     }
 }
 

@@ -60,14 +60,7 @@ struct RealtimeClientHarness {
         socket.pushToClient(serverEvent(kUpdated));
     }
     // Lets the client handle what the server has sent so far (one event per round).
-    void drain(int rounds = 4)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            Waiter<void> marker;
-            client->executor()->post([marker] { marker.resume(); });
-            finish(start([marker](CancellationToken) -> QCoro::Task<void> { co_await marker; }));
-        }
-    }
+    void drain(int rounds = 4) { letExecutorRun(client->executor(), rounds); }
     // Waits for the client's timers once its pending hand-overs have run, so that a send's
     // short-lived timer is not taken for the one under test.
     void waitForTimers(int count)

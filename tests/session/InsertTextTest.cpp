@@ -157,3 +157,52 @@ TEST(InsertText, APasteThatCannotBeSentLeavesTheTextOnTheClipboard)
     EXPECT_FALSE(d.service.isRestorePending());
     EXPECT_TRUE(target.pasted.isEmpty());
 }
+
+TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUsersClipboard)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.copyFromOtherApp(imageAndText);
+
+    ASSERT_TRUE(d.service.insertText(QStringLiteral("Dear Bob")));
+    d.clock.advance(std::chrono::seconds(30));
+    EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "a clipboard manager, say";
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_TRUE(d.service.isRestorePending());
+
+    target.paste();
+    EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+    d.clock.advance(AccessibilityService::pasteSettle);
+    EXPECT_FALSE(d.service.isRestorePending());
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "the target's next paste is the user's";
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
+}
+
+TEST(InsertText, OfferToTheTargetEndsWhenTheUserCopiesOrPastesAgain)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &)> meanwhile;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"user copies", [](ModelledDesktop &d) { d.clipboard.copyFromOtherApp(ClipboardContents::plainText("new")); },
+         "new"},
+        {"next paste", [](ModelledDesktop &d) { d.service.insertText(QStringLiteral("second")); }, "second"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
+        d.service.insertText(QStringLiteral("first"));
+        c.meanwhile(d);
+        target.paste();
+        EXPECT_EQ(target.pasted, QStringList{c.expected});
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QString::fromLatin1(c.expected == "new" ? "new" : "earlier"));
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "support/Printers.h"
 
+#include <limits>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
 
@@ -104,6 +106,18 @@ TEST_F(OrchestratorKeysTest, TheShiftHintFollowsTheActivationScheduleAndTheKind)
         resolution.open();
         releaseHotkey();
     }
+}
+
+// A stored count already at the top of the range (a damaged or hostile preferences file)
+// stays there: the press neither overflows it nor shows the hints.
+TEST_F(OrchestratorKeysTest, AnActivationCountAtTheTopOfTheRangeDoesNotOverflow)
+{
+    appState.setOnboardingCompleted(true);
+    appState.setBubbleActivationCount(std::numeric_limits<qint64>::max());
+    pressHotkey();
+    EXPECT_EQ(appState.bubbleActivationCount(), std::numeric_limits<qint64>::max());
+    EXPECT_FALSE(appState.bubbleRightHint());
+    releaseHotkey();
 }
 
 // The Esc hint: shown when the user is quiet at 1.8 s after the press, gone when the level

@@ -199,3 +199,65 @@ TEST(SelectedText, CancelledWhileWaitingForTheCopy)
     ASSERT_TRUE(task.isFinished());
     EXPECT_TRUE(isCancellation(task.outcome().error()));
 }
+
+TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
+{
+    struct Case {
+        const char *name;
+        Clock::Duration copyAfter; // from the copy shortcut
+        bool cancelled;            // the session ended while the probe waited
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"busy application, 400 ms", std::chrono::milliseconds(400), false, true},
+        {"near the end of the watch", AccessibilityService::copyWait + AccessibilityService::lateCopyWatch
+                                          - std::chrono::milliseconds(10), false, true},
+        {"session cancelled while waiting", std::chrono::milliseconds(400), true, true},
+        {"a copy after the watch is the user's", AccessibilityService::copyWait + AccessibilityService::lateCopyWatch
+                                                     + std::chrono::milliseconds(10), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(Element::create(AccessibilityRole::textField));
+        const auto sent = d.clock.monotonicNow();
+        auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+        if (c.cancelled) {
+            settle();
+            task.cancel();
+        }
+        d.clock.advance(AccessibilityService::copyWait);
+        ASSERT_TRUE(task.isFinished());
+        if (!c.cancelled)
+            EXPECT_EQ(task.outcome().get(), std::nullopt);
+
+        d.clock.advance(c.copyAfter - (d.clock.monotonicNow() - sent));
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
+        settle();
+        EXPECT_EQ(d.clipboard.contents(), c.putBack ? imageAndText : ClipboardContents::plainText("late selection"));
+        // Only the first copy was the probe's: the next one is the user's.
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's own"));
+        settle();
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("user's own"));
+        EXPECT_FALSE(d.service.isWatchingForALateCopy());
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    EXPECT_EQ(d.selectedText(), std::nullopt);
+    ASSERT_TRUE(d.service.isWatchingForALateCopy());
+
+    d.service.insertText(QStringLiteral("Dear Bob"));
+    // The busy application takes the copy shortcut first, then the paste.
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+    d.clock.advance(AccessibilityService::pasteSettle);
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_FALSE(d.service.isRestorePending());
+}

@@ -27,6 +27,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace Velmo::Testing {
@@ -65,6 +67,56 @@ private:
     std::vector<Waiter<void>> m_waiting;
 };
 
+// Sending one packet of audio, on the pump's consumer thread: the test makes it fail, or
+// stall (as a socket that takes nothing more) until it lets it go or the send is cancelled.
+class AudioSending {
+public:
+    void failWith(std::exception_ptr failure)
+    {
+        const std::lock_guard lock(m_lock);
+        m_failure = std::move(failure);
+    }
+    void stall()
+    {
+        const std::lock_guard lock(m_lock);
+        m_stall = true;
+    }
+    void letGo()
+    {
+        const std::lock_guard lock(m_lock);
+        m_stall = false;
+        m_changed.notify_all();
+    }
+    // A send is waiting in a stall.
+    bool isStalled() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_stalledSends > 0;
+    }
+    void pass(const CancellationToken &token)
+    {
+        const OnCancel wake(token, [this] {
+            const std::lock_guard lock(m_lock);
+            m_changed.notify_all();
+        });
+        std::unique_lock lock(m_lock);
+        ++m_stalledSends;
+        m_changed.wait(lock, [&] { return !m_stall || token.stop_requested(); });
+        --m_stalledSends;
+        if (token.stop_requested())
+            throw CancelledError();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_stall = false;
+    int m_stalledSends = 0;
+    std::exception_ptr m_failure;
+};
+
 struct FakeFocusedApp final : FocusedAppReader {
     std::optional<QString> selection;
     FocusedContext context{{"appName", "Editor"}, {"bundleId", "org.example.editor"}};
@@ -90,7 +142,8 @@ struct FakeBubble final : BubblePresenter {
 struct RecordingRecognizer final : ASRProvider {
     int connects = 0;
     int stops = 0;
-    int disconnects = 0;
+    // Also counted on the pump's consumer thread, when a failed send closes the recogniser.
+    std::atomic<int> disconnects = 0;
     Gate connecting;
     Gate stopping;
     Gate disconnecting;
@@ -108,8 +161,10 @@ struct RecordingRecognizer final : ASRProvider {
         onPartial = std::move(partial);
         co_return PartialTranscriptStream::finished();
     }
-    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken) override
+    AudioSending sending;
+    QCoro::Task<void> sendAudio(QByteArray packet, CancellationToken token) override
     {
+        sending.pass(token);
         // The pump's consumer runs off the main thread; the tests read this once drained.
         const std::lock_guard lock(m_receivedLock);
         m_received += packet;
@@ -140,7 +195,8 @@ private:
 };
 
 struct RecordingOmni final : OmniProvider {
-    int resets = 0;
+    // Also counted on the pump's consumer thread, when a failed send resets the model.
+    std::atomic<int> resets = 0;
     int connects = 0;
     Gate prefetching;
     Gate connecting;
@@ -167,8 +223,10 @@ struct RecordingOmni final : OmniProvider {
             std::rethrow_exception(connectFailure);
         instructions = text;
     }
-    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken) override
+    AudioSending sending;
+    QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token) override
     {
+        sending.pass(token);
         const std::lock_guard lock(m_fedLock);
         m_fed += packet;
         co_return;

@@ -100,6 +100,34 @@ public:
         ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(path).size() >= count; })) << path.toStdString();
     }
     std::vector<HttpRequest> reports() const { return backend.requestsTo("/api/usage/report"); }
+    // The default microphone fails to start, or works again.
+    void setMicrophoneStarts(bool starts)
+    {
+        InMemoryMicrophoneBackend::Device broken{{"usb-a", "Mic A"}};
+        if (!starts)
+            broken.openFailure = MicrophoneOpenError::Reason::failedToStart;
+        microphones->setDevices({broken, {{"usb-b", "Mic B"}}}, QStringLiteral("usb-a"));
+    }
+    // More audio than the pump holds, while nothing sends it: the pump fails.
+    void overflowThePump()
+    {
+        ASSERT_TRUE(waitUntil([&] { return audio.isCapturing(); }));
+        microphones->deliver(QByteArray(Orchestrator::pumpCapacityBytes + AudioUploadPump::packetSize, '\x01'));
+    }
+    // The key is released while a packet is stuck in the sending: once the drain waits for it,
+    // the drain's bound is passed in virtual time.
+    void releaseAndLetTheDrainTimeOut(const AudioSending &sending)
+    {
+        ASSERT_TRUE(waitUntil([&] { return sending.isStalled(); }));
+        releaseHotkey();
+        ASSERT_TRUE(waitUntil([&] { return phase() == VoiceSessionLifecycle::Phase::finalizing; }));
+        settle();
+        clock.advance(SessionPipeline::drainLimit - std::chrono::milliseconds(100));
+        settle();
+        EXPECT_NE(appState.currentMode(), VoiceMode::error) << "not before the drain's bound";
+        clock.advance(std::chrono::milliseconds(100));
+        waitForOutcome();
+    }
     void waitForReport() { waitForRequest("/api/usage/report"); }
     QString shownError() const { return appState.errorMessage().value_or(QString()); }
 };
@@ -335,6 +363,90 @@ INSTANTIATE_TEST_SUITE_P(
         ClassicFailure{"PasteRefused", [](SessionPipelineTest &t) { t.inserter->works = false; }, "error.pasteFailed", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The microphone and the audio's way to the recogniser failing at each step: the message
+// the user reads, the recogniser closed where the session gives up on it, nothing pasted
+// and no report.
+TEST_F(SessionPipelineTest, MicrophoneAndAudioFailuresEndWithTheirMessage)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> run; // from the press to the message
+        const char *messageID;
+        bool recognizerClosed;
+    };
+    const VelmoError socketGone = VelmoError::asrFailed("socket closed");
+    const std::vector<Case> cases{
+        {"the microphone cannot start",
+         [&] {
+             const int connectsBefore = recognizer->connects;
+             setMicrophoneStarts(false);
+             pressUntilOutcome();
+             EXPECT_EQ(recognizer->connects, connectsBefore) << "nothing is connected";
+         },
+         "error.generic", false},
+        {"the pump failed before it could be bound",
+         [&] {
+             recognizer->connecting.hold();
+             pressHotkey();
+             ASSERT_TRUE(waitUntil([&] { return recognizer->connecting.hasWaiters(); }));
+             overflowThePump();
+             waitForOutcome();
+             releaseHotkey();
+             recognizer->connecting.open(); // the bind fails: the recogniser is closed
+         },
+         "error.voiceUnavailable", true},
+        {"sending fails while the key is held",
+         [&] {
+             recognizer->sending.failWith(std::make_exception_ptr(socketGone));
+             pressHotkey();
+             speak(8000);
+             waitForOutcome();
+             releaseHotkey();
+         },
+         "error.voiceUnavailable", true},
+        {"sending fails in the drain",
+         [&] {
+             pressHotkey();
+             speak(8000);
+             ASSERT_TRUE(waitUntil([&] { return recognizer->received().size() == AudioUploadPump::packetSize; }));
+             recognizer->sending.failWith(std::make_exception_ptr(socketGone));
+             releaseHotkey(); // the drain sends the last short packet
+             waitForOutcome();
+         },
+         "error.voiceUnavailable", true},
+        {"the drain times out",
+         [&] {
+             recognizer->sending.stall();
+             pressHotkey();
+             speak(8000);
+             releaseAndLetTheDrainTimeOut(recognizer->sending);
+         },
+         "error.voiceUnavailable", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int disconnectsBefore = recognizer->disconnects;
+        c.run();
+        EXPECT_EQ(appState.currentMode(), VoiceMode::error);
+        EXPECT_EQ(shownError(), qtTrId(c.messageID));
+        // A failed send closes it from the pump's consumer, after the message is shown.
+        if (c.recognizerClosed)
+            EXPECT_TRUE(waitUntil([&] { return recognizer->disconnects > disconnectsBefore; })) << "closed";
+        else
+            EXPECT_EQ(recognizer->disconnects, disconnectsBefore);
+        EXPECT_EQ(recognizer->stops, 0) << "no transcript is asked for";
+        EXPECT_FALSE(audio.isCapturing());
+        recognizer->sending.letGo();
+        recognizer->sending.failWith(nullptr);
+        setMicrophoneStarts(true);
+        advance(3);
+        ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
+    }
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
 // No wait can keep a session from ending: each has its bound in virtual time.
 TEST_F(SessionPipelineTest, EveryWaitIsBounded)
 {
@@ -554,6 +666,88 @@ TEST_F(DiraPipelineTest, FailuresShowVoiceUnavailableAndPasteNothing)
         waitForOutcome();
         EXPECT_EQ(shownError(), qtTrId("error.voiceUnavailable"));
         releaseHotkey();
+        advance(3);
+        ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
+    }
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+    settle();
+    EXPECT_TRUE(reports().empty());
+}
+
+// The same failures in Rire Mode: the model's session is reset where the turn gives up.
+TEST_F(DiraPipelineTest, MicrophoneAndAudioFailuresEndWithTheirMessage)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+        const char *messageID;
+        bool modelReset;
+    };
+    const VelmoError socketGone = VelmoError::asrFailed("socket closed");
+    const std::vector<Case> cases{
+        {"the microphone cannot start",
+         [&] {
+             const int connectsBefore = omni->connects;
+             setMicrophoneStarts(false);
+             pressUntilOutcome();
+             EXPECT_EQ(omni->connects, connectsBefore) << "nothing is connected";
+         },
+         "error.generic", false},
+        {"the pump failed before it could be bound",
+         [&] {
+             omni->connecting.hold();
+             pressHotkey();
+             ASSERT_TRUE(waitUntil([&] { return omni->connecting.hasWaiters(); }));
+             overflowThePump();
+             waitForOutcome();
+             releaseHotkey();
+             omni->connecting.open(); // the bind fails: the model is reset
+         },
+         "error.voiceUnavailable", true},
+        {"sending fails while the key is held",
+         [&] {
+             omni->sending.failWith(std::make_exception_ptr(socketGone));
+             pressHotkey();
+             speak(8000);
+             waitForOutcome();
+             releaseHotkey();
+         },
+         "error.voiceUnavailable", true},
+        {"sending fails in the drain",
+         [&] {
+             pressHotkey();
+             speak(8000);
+             ASSERT_TRUE(waitUntil([&] { return omni->fed().size() == AudioUploadPump::packetSize; }));
+             omni->sending.failWith(std::make_exception_ptr(socketGone));
+             releaseHotkey();
+             waitForOutcome();
+         },
+         "error.voiceUnavailable", true},
+        {"the drain times out",
+         [&] {
+             omni->sending.stall();
+             pressHotkey();
+             speak(8000);
+             releaseAndLetTheDrainTimeOut(omni->sending);
+         },
+         "error.voiceUnavailable", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int resetsBefore = omni->resets;
+        const qsizetype turnsBefore = omni->languageOverrides.size();
+        c.run();
+        EXPECT_EQ(appState.currentMode(), VoiceMode::error);
+        EXPECT_EQ(shownError(), qtTrId(c.messageID));
+        if (c.modelReset)
+            EXPECT_TRUE(waitUntil([&] { return omni->resets > resetsBefore; })) << "reset";
+        else
+            EXPECT_EQ(omni->resets, resetsBefore);
+        EXPECT_EQ(omni->languageOverrides.size(), turnsBefore) << "no turn is finished";
+        EXPECT_FALSE(audio.isCapturing());
+        omni->sending.letGo();
+        omni->sending.failWith(nullptr);
+        setMicrophoneStarts(true);
         advance(3);
         ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
     }

@@ -41,8 +41,9 @@ struct SecondLaunchTest : DelegateFixture {
         });
     }
 
-    // Starts the program with `url` and waits for it to end; its exit status.
-    int launchSecond(const QString &url)
+    // Starts the program with `url` and waits for it to end; its exit status, and what it
+    // wrote to its error output in `errors` when given.
+    int launchSecond(const QString &url, QString *errors = nullptr)
     {
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,7 +52,10 @@ struct SecondLaunchTest : DelegateFixture {
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(VELMO_EXECUTABLE), {url});
         const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; });
-        EXPECT_TRUE(ended) << second.readAllStandardError().toStdString();
+        const QString written = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(ended) << written.toStdString();
+        if (errors)
+            *errors = written;
         return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
 };
@@ -91,6 +95,18 @@ TEST_F(SecondLaunchTest, OverlongHandOverIsRefused)
     ASSERT_TRUE(waitUntil([&] { return peer.state() == QLocalSocket::ConnectedState; }));
     peer.write(QByteArray(SingleInstance::longestUrl + 10, 'a') + "\n\n");
     ASSERT_TRUE(waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+    settle();
+    EXPECT_TRUE(received.isEmpty());
+}
+
+// The second start used to report an instance that "does not answer" here.
+TEST_F(SecondLaunchTest, ARefusedCallbackUrlIsReportedAsRefused)
+{
+    makeDelegate();
+    QString errors;
+    EXPECT_EQ(launchSecond("velmo://auth-callback?code=" + QString(SingleInstance::longestUrl, 'a'), &errors), 1);
+    EXPECT_TRUE(errors.contains("Velmo is running but refused the URLs")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("does not answer")) << errors.toStdString();
     settle();
     EXPECT_TRUE(received.isEmpty());
 }

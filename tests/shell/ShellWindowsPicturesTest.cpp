@@ -8,11 +8,16 @@
 #include "support/QmlWarnings.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -67,8 +72,9 @@ TEST(ShellWindowsPictures, OnboardingButtonFinishesOnceAndFadedWindowsAreMadeAne
     windows.bringForward(ShellWindow::onboarding, false);
     auto *button = windows.view(ShellWindow::onboarding)->rootObject()->findChild<QQuickItem *>("finishButton");
     ASSERT_TRUE(button);
-    QMetaObject::invokeMethod(button, "clicked");
-    QMetaObject::invokeMethod(button, "clicked");
+    const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(windows.view(ShellWindow::onboarding), Qt::LeftButton, {}, middle);
+    QTest::mouseClick(windows.view(ShellWindow::onboarding), Qt::LeftButton, {}, middle);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(windows.view(ShellWindow::onboarding)->isVisible());
     EXPECT_EQ(activation.activations(), 1);
@@ -94,9 +100,28 @@ TEST(ShellWindowsPictures, MainWindowGeometryIsSavedAndRestored)
         windows.orderOut(ShellWindow::main);
     }
     EXPECT_EQ(preferences.string("VelmoMainWindow"), "40,50,1000,700");
-    QuickShellWindows again(preferences, activation);
-    again.create(ShellWindow::main);
-    EXPECT_EQ(again.view(ShellWindow::main)->geometry(), QRect(40, 50, 1000, 700));
+
+    // Restored on the one screen the offscreen platform has: no larger than it (unless the
+    // minimum size is), and on it as far as the size allows, whatever the stored numbers.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto liesOnTheScreen = [&](const QRect &frame) {
+        const bool across = frame.width() > screen.width() ? frame.left() == screen.left()
+                                                            : frame.left() >= screen.left() && frame.right() <= screen.right();
+        const bool down = frame.height() > screen.height() ? frame.top() == screen.top()
+                                                            : frame.top() >= screen.top() && frame.bottom() <= screen.bottom();
+        return across && down;
+    };
+    for (const char *saved : {"40,50,1000,700", "0,0,30000,30000", "-2147483000,0,2147483647,600",
+                              "2147483000,2147483000,2147483647,2147483647"}) {
+        SCOPED_TRACE(saved);
+        preferences.set("VelmoMainWindow", QString::fromLatin1(saved));
+        QuickShellWindows again(preferences, activation);
+        again.create(ShellWindow::main);
+        const QRect frame = again.view(ShellWindow::main)->geometry();
+        EXPECT_LE(frame.width(), std::max(screen.width(), 860));
+        EXPECT_LE(frame.height(), std::max(screen.height(), 600));
+        EXPECT_TRUE(liesOnTheScreen(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
+    }
 
     // A saved size under the minimum grows to it.
     preferences.set("VelmoMainWindow", "40,50,300,200");

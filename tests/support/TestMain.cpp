@@ -5,6 +5,9 @@
 #include "foundation/Localization.h"
 #include "support/EventLoop.h"
 #include "support/TestApplication.h"
+#if defined(VELMO_X11_TESTS)
+#include "support/x11/X11TestClient.h"
+#endif
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +63,16 @@ int main(int argc, char **argv)
     useOffscreenPlatformUnlessSet();
     useTheApplicationsRenderer();
     ::testing::InitGoogleTest(&argc, argv);
+#if defined(VELMO_X11_TESTS)
+    // Without its X server Qt's xcb platform aborts in the application's constructor. Listing
+    // the tests needs no display; running them ends here, saying which display is missing.
+    if (const auto unreachable = Velmo::Testing::unreachableX11Display()) {
+        if (GTEST_FLAG_GET(list_tests))
+            return RUN_ALL_TESTS();
+        std::fprintf(stderr, "These tests run on an X server: %s\n", qPrintable(*unreachable));
+        return 1;
+    }
+#endif
     TestApplication app(argc, argv);
     Velmo::installLocalization();
     ::testing::UnitTest::GetInstance()->listeners().Append(new WorkerThreadsJoined);

@@ -28,6 +28,20 @@ struct Appearance {
     AccessibilitySettings accessibility;
 };
 
+// The first visible, enabled item that Tab stops at, in the order of the visual tree.
+QQuickItem *firstTabStop(QQuickItem *item)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return nullptr;
+    if (item->activeFocusOnTab())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstTabStop(child))
+            return found;
+    }
+    return nullptr;
+}
+
 // Pictures of one page of the gallery in one appearance; an empty image when it failed.
 QImage render(QQmlEngine &engine, const QString &page, const Appearance &appearance,
              InMemoryAccessibilityPreferences &preferences)
@@ -45,6 +59,9 @@ QImage render(QQmlEngine &engine, const QString &page, const Appearance &appeara
         view.setSource(QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("gallery/" + page + ".qml")));
         if (view.status() == QQuickView::Ready && view.rootObject()) {
             view.show();
+            // The first control in Tab order holds the keyboard focus, so its ring shows.
+            if (QQuickItem *first = firstTabStop(view.rootObject()))
+                first->forceActiveFocus(Qt::TabFocusReason);
             settle();
             picture = view.grabWindow();
         }

@@ -203,13 +203,14 @@ AccessibilityRead<QString> AtspiElement::textRange(qint64 start, qint64 end) con
         return {AccessibilityStatus::unsupported, std::nullopt};
     QString value;
     const AccessibilityStatus status = guarded(*m_budget, [&](GError **e) {
-        gint last = gint(end);
+        qint64 last = end;
         if (last < 0) {
             last = atspi_text_get_character_count(text, e);
             if (*e)
                 return;
         }
-        value = takeString(atspi_text_get_text(text, gint(start), last, e));
+        last = std::min(last, start + qint64(m_limits.textCharacters));
+        value = takeString(atspi_text_get_text(text, gint(start), gint(last), e));
     });
     g_object_unref(text);
     if (status != AccessibilityStatus::success)
@@ -365,10 +366,30 @@ AtspiAccessibilityTree::AtspiAccessibilityTree(Limits limits)
         atspi_set_timeout(gint(m_limits.callTimeout.count()), gint(m_limits.callTimeout.count()));
 }
 
+AtspiAccessibilityTree::~AtspiAccessibilityTree()
+{
+    if (m_servingContext)
+        g_main_context_unref(static_cast<GMainContext *>(m_servingContext));
+}
+
+void AtspiAccessibilityTree::followCallingThread()
+{
+    GMainContext *here = g_main_context_ref_thread_default();
+    if (here == m_servingContext) {
+        g_main_context_unref(here);
+        return;
+    }
+    atspi_set_main_context(here);
+    if (m_servingContext)
+        g_main_context_unref(static_cast<GMainContext *>(m_servingContext));
+    m_servingContext = here;
+}
+
 std::optional<FrontmostApplication> AtspiAccessibilityTree::frontmostApplication()
 {
     if (!m_available)
         return std::nullopt;
+    followCallingThread();
     auto budget = std::make_shared<Budget>(Budget{Clock::now() + m_limits.budget, m_limits.callTimeout});
     Object desktop = adopt(atspi_get_desktop(0));
     if (!desktop)

@@ -1,10 +1,69 @@
 #include "platform/linux/QtClipboard.h"
 
+#include "foundation/AppLog.h"
+#include "platform/linux/X11ClipboardOwnerCheck.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <xcb/xcb.h>
+
+#include <memory>
+
 namespace Velmo {
+
+// Sees, before Qt answers it, each request of another program for our clipboard data, and
+// keeps the X client that asks: the client part of the requesting window's id.
+class ClipboardReaderFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit ClipboardReaderFilter(xcb_connection_t *connection)
+        : m_connection(connection)
+        , m_clientMask(~xcb_get_setup(connection)->resource_id_mask)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ClipboardReaderFilter() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            m_reader = reinterpret_cast<const xcb_selection_request_event_t *>(event)->requestor & m_clientMask;
+        return false;
+    }
+
+    // The client of the request Qt is answering now.
+    std::uint32_t reader() const { return m_reader; }
+
+    // The client whose window has the keyboard focus; none when no window has it, or one of
+    // ours.
+    std::optional<std::uint32_t> focusedClient() const
+    {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &free);
+        // 0 is None and 1 PointerRoot: no window of anyone's.
+        if (!focus || focus->focus <= 1)
+            return std::nullopt;
+        // Our own windows read our data without asking the server.
+        const std::uint32_t client = focus->focus & m_clientMask;
+        if (client == (xcb_get_setup(m_connection)->resource_id_base & m_clientMask))
+            return std::nullopt;
+        return client;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    std::uint32_t m_clientMask;
+    std::uint32_t m_reader = 0;
+};
 
 namespace {
 
@@ -19,7 +78,7 @@ bool isNotData(const QString &format)
 
 // Our data on the clipboard: reports each read by another program. The report is posted,
 // never run inline: the clipboard is still using this object while it answers.
-class NoticingMimeData final : public QMimeData {
+class NoticingMimeData : public QMimeData {
 public:
     explicit NoticingMimeData(QtClipboard *owner, const bool *readingOurOwn)
         : m_owner(owner)
@@ -28,10 +87,16 @@ public:
     }
 
 protected:
+    bool isOurOwnRead() const { return *m_readingOurOwn; }
+    void notice() const
+    {
+        if (m_owner)
+            QMetaObject::invokeMethod(m_owner, &QtClipboard::noticeDataTaken, Qt::QueuedConnection);
+    }
     QVariant retrieveData(const QString &format, QMetaType type) const override
     {
-        if (m_owner && !*m_readingOurOwn)
-            QMetaObject::invokeMethod(m_owner, &QtClipboard::noticeDataTaken, Qt::QueuedConnection);
+        if (!isOurOwnRead())
+            notice();
         return QMimeData::retrieveData(format, type);
     }
 
@@ -40,19 +105,72 @@ private:
     const bool *m_readingOurOwn;
 };
 
+// A paste's text for one program (its client), the data it holds for everyone else; only
+// the one program's reads are reported.
+class OfferedMimeData final : public NoticingMimeData {
+public:
+    OfferedMimeData(QtClipboard *owner, const bool *readingOurOwn, const ClipboardReaderFilter &readers,
+                    std::uint32_t client, QString text)
+        : NoticingMimeData(owner, readingOurOwn)
+        , m_readers(readers)
+        , m_client(client)
+        , m_text(std::move(text))
+    {
+    }
+
+    QStringList formats() const override
+    {
+        return isForTheClient() ? QStringList{QStringLiteral("text/plain")} : QMimeData::formats();
+    }
+    bool hasFormat(const QString &format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        if (!isForTheClient())
+            return QMimeData::retrieveData(format, type);
+        notice();
+        if (format != QLatin1String("text/plain"))
+            return {};
+        return type.id() == QMetaType::QString ? QVariant(m_text) : QVariant(m_text.toUtf8());
+    }
+
+private:
+    bool isForTheClient() const { return !isOurOwnRead() && m_readers.reader() == m_client; }
+
+    const ClipboardReaderFilter &m_readers;
+    std::uint32_t m_client;
+    QString m_text;
+};
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 QtClipboard::QtClipboard()
 {
+    if (xcb_connection_t *connection = x11Connection()) {
+        m_readers = std::make_unique<ClipboardReaderFilter>(connection);
+        m_ownerCheck = std::make_unique<X11ClipboardOwnerCheck>();
+    }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData())
+        if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
             ++m_changeCount;
+            // Posted: whoever listens may write the clipboard, which Qt is still telling of
+            // this change.
+            QMetaObject::invokeMethod(this, &QtClipboard::noticeChanged, Qt::QueuedConnection);
+        }
     });
 }
 
 QtClipboard::~QtClipboard()
 {
     m_dataTaken = nullptr;
+    m_changed = nullptr;
 }
 
 bool QtClipboard::ownsOurData() const
@@ -61,8 +179,20 @@ bool QtClipboard::ownsOurData() const
     return m_ours && clipboard->ownsClipboard() && clipboard->mimeData() == m_ours;
 }
 
+bool QtClipboard::isReadable() const
+{
+    if (!m_ownerCheck || QGuiApplication::clipboard()->ownsClipboard()
+        || m_ownerCheck->ownerAnswers(ownerAnswerBound))
+        return true;
+    AppLog::error(LogCategory::Accessibility,
+                  QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
+    return false;
+}
+
 std::optional<QString> QtClipboard::text() const
 {
+    if (!isReadable())
+        return std::nullopt;
     m_readingOurOwn = true;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     std::optional<QString> text;
@@ -74,6 +204,8 @@ std::optional<QString> QtClipboard::text() const
 
 ClipboardContents QtClipboard::contents() const
 {
+    if (!isReadable())
+        return {};
     m_readingOurOwn = true;
     ClipboardContents contents;
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
@@ -86,28 +218,58 @@ ClipboardContents QtClipboard::contents() const
     return contents;
 }
 
-void QtClipboard::setContents(const ClipboardContents &contents)
+void QtClipboard::put(QMimeData *data)
 {
     m_writing = true;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (contents.isEmpty()) {
-        m_ours = nullptr;
-        clipboard->clear();
-    } else {
-        auto *data = new NoticingMimeData(this, &m_readingOurOwn);
-        for (const auto &[format, bytes] : contents.formats)
-            data->setData(format, bytes);
-        m_ours = data;
+    m_ours = data;
+    if (data)
         clipboard->setMimeData(data);
-    }
+    else
+        clipboard->clear();
     m_writing = false;
     ++m_changeCount;
+}
+
+void QtClipboard::setContents(const ClipboardContents &contents)
+{
+    if (contents.isEmpty()) {
+        put(nullptr);
+        return;
+    }
+    auto *data = new NoticingMimeData(this, &m_readingOurOwn);
+    for (const auto &[format, bytes] : contents.formats)
+        data->setData(format, bytes);
+    put(data);
+}
+
+bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardContents &others)
+{
+    // With nothing for the others there is nothing to keep for them: the clipboard need
+    // not be ours for their sake.
+    const std::optional<std::uint32_t> client =
+        m_readers && !others.isEmpty() ? m_readers->focusedClient() : std::nullopt;
+    if (!client) {
+        setText(text);
+        return false;
+    }
+    auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, *client, text);
+    for (const auto &[format, bytes] : others.formats)
+        data->setData(format, bytes);
+    put(data);
+    return true;
 }
 
 void QtClipboard::noticeDataTaken()
 {
     if (m_dataTaken && ownsOurData())
         m_dataTaken();
+}
+
+void QtClipboard::noticeChanged()
+{
+    if (m_changed)
+        m_changed();
 }
 
 } // namespace Velmo

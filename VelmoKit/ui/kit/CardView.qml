@@ -2,7 +2,8 @@ import QtQuick
 import Velmo.Ui
 
 // A card: its content in a column with an inner margin, on a rounded window-coloured
-// plate with two soft shadows. It spans the width it is given.
+// plate with two soft shadows. It spans the width it is given. In a dark appearance, where
+// a shadow does not show, the plate is a shade lighter than the window and has an edge.
 Item {
     id: root
 
@@ -13,6 +14,7 @@ Item {
     implicitHeight: column.implicitHeight + 2 * padding
 
     SystemPalette { id: systemPalette }
+    readonly property bool dark: Tokens.primaryInk.hslLightness > 0.5
 
     KitShadow { anchors.fill: plate; radius: 18; shadow: Tokens.cardShadow }
     KitShadow { anchors.fill: plate; radius: 18; shadow: Tokens.cardContactShadow }
@@ -21,7 +23,9 @@ Item {
         objectName: "plate"
         anchors.fill: parent
         radius: 18
-        color: systemPalette.window
+        color: root.dark ? Qt.tint(systemPalette.window, Tokens.withOpacity(Tokens.primaryInk, 0.04)) : systemPalette.window
+        border.width: root.dark ? 1 : 0
+        border.color: Tokens.withOpacity(Tokens.primaryInk, 0.1)
     }
     Column {
         id: column

@@ -8,6 +8,9 @@ Item {
 
     property string text
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.text
+
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 10
 

@@ -79,6 +79,12 @@ QString Kit::grantedText() const
     return qtTrId("permission.granted");
 }
 
+QString Kit::notGrantedText() const
+{
+    //% "Not enabled"
+    return qtTrId("permission.notEnabled");
+}
+
 QString Kit::plusSign() const
 {
     //% "+"

@@ -30,6 +30,7 @@ class Kit final : public QObject {
     Q_PROPERTY(QString serifFamily READ serifFamily CONSTANT)
     Q_PROPERTY(QString recommendedText READ recommendedText CONSTANT)
     Q_PROPERTY(QString grantedText READ grantedText CONSTANT)
+    Q_PROPERTY(QString notGrantedText READ notGrantedText CONSTANT)
     Q_PROPERTY(QString plusSign READ plusSign CONSTANT)
     // The spring of a key's press, as {duration (ms), easing, overshoot}.
     Q_PROPERTY(QVariantMap pressAnimation READ pressAnimation CONSTANT)
@@ -58,6 +59,7 @@ public:
     QString serifFamily() const;
     QString recommendedText() const;
     QString grantedText() const;
+    QString notGrantedText() const;
     QString plusSign() const;
     QVariantMap pressAnimation() const;
 

@@ -4,7 +4,7 @@ import Velmo.Ui.Kit
 
 // Text as the kit sets it: shown verbatim (never as markup), at a size in pixels, in the
 // rounded face unless asked otherwise, in the primary ink at an opacity that increased
-// contrast makes stronger.
+// contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1).
 Text {
     property real size: 13
     property bool rounded: true
@@ -13,5 +13,6 @@ Text {
     font.family: rounded ? Kit.roundedFamily : Qt.application.font.family
     font.pixelSize: size
     textFormat: Text.PlainText
-    color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(inkOpacity) : inkOpacity)
+    readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(inkOpacity) }
+    color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(readableOpacity) : readableOpacity)
 }

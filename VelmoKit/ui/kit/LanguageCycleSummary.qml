@@ -24,14 +24,16 @@ Row {
             implicitWidth: Math.max(38, chipText.implicitWidth) + 14
             implicitHeight: Math.max(22, chipText.implicitHeight)
             radius: height / 2
-            color: Tokens.withOpacity(Tokens.accentWash, 0.6)
+            // A wash of the accent, not the fixed pale one, so the chip stays quiet in a
+            // dark appearance too.
+            color: Tokens.withOpacity(Tokens.accent, 0.1)
             KitText {
                 id: chipText
                 anchors.centerIn: parent
                 text: modelData.label
                 size: 13
                 font.weight: Font.Medium
-                color: Tokens.accent
+                color: Tokens.accentText
             }
         }
     }

@@ -54,7 +54,7 @@ Rectangle {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         text: root.actionTitle
-        tint: root.toneColor
+        tint: root.colors.text
         fill: "transparent"
         horizontalPadding: 0
         verticalPadding: 0

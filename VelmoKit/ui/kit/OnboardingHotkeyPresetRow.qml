@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // One hotkey mode offered as the push-to-talk key: its keys, title and explanation, tinted
 // with a check mark while selected. A click anywhere on the row writes `mode` into
 // `selectedMode` and then reports it through `selected`, even when it was already chosen.
-T.AbstractButton {
+KitButton {
     id: root
 
     property int mode: 0
@@ -28,6 +27,16 @@ T.AbstractButton {
         root.selectedMode = root.mode
         root.selected(root.mode)
     }
+
+    // One choice of several: a screen reader reads its title, what it does and whether it
+    // is the chosen one.
+    focusRadius: 12
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: Kit.presetTitle(root.mode)
+    Accessible.description: Kit.presetSubtitle(root.mode)
+    Accessible.checkable: true
+    Accessible.checked: root.isSelected
+    Accessible.onToggleAction: root.activate()
 
     contentItem: Item {
         implicitWidth: 130 + 14 + texts.implicitWidth + 14 + 14

@@ -19,6 +19,11 @@ Rectangle {
 
     readonly property int rowState: Kit.permissionState(granted, hasAction)
 
+    // A screen reader reads the permission with its state; the button says whose it is.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: root.title
+    Accessible.description: root.granted ? Kit.grantedText : Kit.notGrantedText
+
     implicitWidth: 520
     implicitHeight: Math.max(texts.implicitHeight, trailing.height, 24) + 28
     radius: 12
@@ -99,6 +104,7 @@ Rectangle {
             controlSize: Kit.Small
             tint: Tokens.accent
             text: root.buttonTitle
+            Accessible.description: root.title
             onClicked: root.requested()
         }
     }

@@ -28,6 +28,9 @@ Item {
 
     function mix(rest, peak) { return rest + (peak - rest) * breath }
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label !== "" ? label : caption
+
     implicitWidth: Kit.keycapWidth(label, caption, keyWidth, size)
     implicitHeight: metrics.height
 
@@ -123,6 +126,7 @@ Item {
             }
 
             KitText {
+                id: cornerLabelText
                 objectName: "cornerLabel"
                 visible: root.cornerLabel !== ""
                 anchors.top: parent.top
@@ -178,6 +182,12 @@ Item {
                 objectName: "label"
                 visible: root.systemImage === "" && root.caption === ""
                 anchors.centerIn: parent
+                // Beside a corner mark ("R") the name sits a little lower and, when it is
+                // long, to the left, so the two never touch.
+                anchors.verticalCenterOffset: cornerLabelText.visible ? cornerLabelText.height * 0.3 : 0
+                anchors.horizontalCenterOffset: cornerLabelText.visible
+                    ? Math.min(0, parent.width / 2 - root.metrics.cornerLabelInset - cornerLabelText.width - 2 - width / 2)
+                    : 0
                 text: root.label
                 size: root.metrics.labelAloneSize
                 font.weight: Font.Medium

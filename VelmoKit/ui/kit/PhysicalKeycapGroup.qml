@@ -15,6 +15,10 @@ Row {
 
     spacing: metrics.groupSpacing
 
+    // Read as one: the keys' names joined, not each cap's drawing.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: Kit.hotkeySummaryName(root.mode)
+
     Repeater {
         model: Kit.hotkeyKeys(root.mode, root.size)
         Row {
@@ -31,6 +35,7 @@ Row {
                 inkOpacity: 0.55
             }
             PhysicalKeycap {
+                Accessible.ignored: true
                 label: modelData.label
                 caption: modelData.caption
                 cornerLabel: modelData.cornerLabel

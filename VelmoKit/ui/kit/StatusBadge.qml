@@ -2,7 +2,8 @@ import QtQuick
 import Velmo.Ui
 import Velmo.Ui.Kit
 
-// A capsule badge in a tone: solid with white text when prominent, washed otherwise.
+// A capsule badge in a tone: solid with white (or, on a light tone, dark) text when
+// prominent, washed with the tone's readable ink otherwise.
 Rectangle {
     id: root
 
@@ -15,7 +16,7 @@ Rectangle {
     property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
     readonly property color toneColor: colors.color
     readonly property color toneFill: colors.fill
-    readonly property color foreground: prominent ? "white" : toneColor
+    readonly property color foreground: prominent ? Tokens.inkOn(toneColor) : colors.text
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 8

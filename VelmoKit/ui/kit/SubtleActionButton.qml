@@ -1,13 +1,14 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // A button drawn as its label in `tint` on a rounded fill (the tint at 0.08 unless a fill
 // is given; an explicit clear fill draws none), dimmed while pressed. No hover or disabled
 // look of its own.
-T.AbstractButton {
+KitButton {
     id: root
+
+    focusRadius: root.cornerRadius
 
     property color tint: Tokens.accent
     // null: the tint at 0.08.
@@ -25,7 +26,8 @@ T.AbstractButton {
         text: root.text
         size: root.fontSize
         font.weight: Font.Medium
-        color: root.tint
+        // The tint's readable ink: the label reads on the window and on the tint's fill.
+        color: { Tokens.primaryInk; return Tokens.textInk(root.tint) }
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

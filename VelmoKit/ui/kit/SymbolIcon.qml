@@ -1,15 +1,23 @@
 import QtQuick
 import Velmo.Ui.Kit
 
-// One of the kit's symbols in `color`, in a square `size` pixels wide.
-Image {
+// One of the kit's symbols in `color`, in a square `size` pixels wide. The image is drawn
+// at twice that for sharpness; the item's natural size stays `size`, so rows and layouts
+// give it its size, not the image's.
+Item {
     property string symbol
     property real size: 16
     property color color: "black"
 
-    source: Kit.symbolImage(symbol, color)
+    implicitWidth: size
+    implicitHeight: size
     width: size
     height: size
-    sourceSize: Qt.size(size * 2, size * 2)
-    fillMode: Image.PreserveAspectFit
+
+    Image {
+        anchors.fill: parent
+        source: Kit.symbolImage(parent.symbol, parent.color)
+        sourceSize: Qt.size(parent.size * 2, parent.size * 2)
+        fillMode: Image.PreserveAspectFit
+    }
 }

@@ -9,4 +9,6 @@ QtObject {
 
     readonly property color color: { Tokens.primaryInk; return Tokens.toneColor(tone, customColor) }
     readonly property color fill: { Tokens.primaryInk; return Tokens.toneFill(tone, customColor) }
+    // Text in the tone: its colour made readable on the window and on its fill.
+    readonly property color text: { Tokens.primaryInk; return Tokens.textInk(color) }
 }

@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
-// The filled button of a page or sheet, in `tint` with a white label. As the default
+// The filled button of a page or sheet, in `tint` with a white label (dark on a light tint). As the default
 // button of its window (`isDefaultAction`) it also answers Return.
-T.Button {
+KitButton {
     id: root
+
+    focusRadius: 7
 
     property color tint: Tokens.accent
     property int controlSize: Kit.Regular
@@ -23,7 +24,10 @@ T.Button {
         text: root.text
         size: root.metrics.fontSize
         font.weight: Font.DemiBold
-        color: "white"
+        color: Tokens.inkOn(root.tint)
+        // Disabled, the label fades with the fill, so the button reads as off in either
+        // appearance.
+        opacity: root.enabled ? 1 : 0.55
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

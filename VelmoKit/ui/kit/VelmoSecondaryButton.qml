@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // The outlined button beside a primary one (Cancel, Not now). It never answers Return.
-T.Button {
+KitButton {
     id: root
+
+    focusRadius: 7
 
     property int controlSize: Kit.Regular
 

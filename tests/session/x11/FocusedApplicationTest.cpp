@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
 
@@ -127,4 +129,113 @@ TEST(FocusedApplication, AHungApplicationCostsBoundedTimeNotItsHang)
     EXPECT_LT(elapsed.elapsed(), 8000);
     EXPECT_EQ(selection, std::nullopt);
     EXPECT_FALSE(context.contains("windowTitle"));
+}
+
+TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    // Busy for 400 ms: longer than the probe waits.
+    TargetProgram target({"--focus", "canvas", "--own-clipboard", "--copy-delay", "400"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const auto before = target.clipboard();
+    ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }, 10000));
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+    EXPECT_FALSE(desktop.service.isWatchingForALateCopy());
+}
+
+TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    // Another program on the desktop that reads the clipboard (a clipboard manager, say).
+    TargetProgram reader({});
+    ASSERT_TRUE(waitUntil([&] { return reader.lines().contains(QStringLiteral("ready")); }, 15000));
+    // Reads the clipboard 3 s after Ctrl+V: longer than the clipboard used to wait (1 s),
+    // and long enough for the other program to read it first on a loaded machine.
+    TargetProgram target({"--own-clipboard", "--paste-delay", "3000"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const auto before = target.clipboard();
+    ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
+
+    ASSERT_TRUE(desktop.service.insertText(QStringLiteral(" jumps")));
+    const auto seenMeanwhile = reader.clipboard();
+    EXPECT_EQ(target.text("body"), std::nullopt) << "the target had not pasted yet";
+    EXPECT_TRUE(desktop.service.isRestorePending());
+    EXPECT_EQ(seenMeanwhile, before);
+
+    EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
+    EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+TEST(FocusedApplication, AHostileApplicationNeverStallsTheMainThread)
+{
+    REQUIRE_DESKTOP();
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        int hangSeconds;
+    };
+    const Case cases[] = {
+        {"a 10 MB selection", {"--huge-body", "10"}, 0},
+        {"an application that stopped answering", {"--select"}, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop(Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
+        TargetProgram target(c.arguments);
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        if (c.hangSeconds > 0)
+            ASSERT_TRUE(target.hang(c.hangSeconds));
+
+        MainThreadStalls stalls;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const std::optional<QString> selection = desktop.selectedText();
+        const FocusedContext context = desktop.service.captureContext();
+        const qint64 took = elapsed.elapsed();
+        const qint64 longestStall = stalls.longestMilliseconds();
+        std::cout << c.name << ": session start " << took << " ms, main thread's longest stall " << longestStall
+                  << " ms\n";
+
+        // The session start waits its budget (1.5 s) and the copy probe (0.25 s) at most; the
+        // rest is slack for a loaded machine. The main thread runs on all the while.
+        EXPECT_LT(took, 4000);
+        EXPECT_LT(longestStall, 400);
+        if (c.hangSeconds == 0) {
+            // Read up to a bound: more than any command takes, far less than 10 MB.
+            ASSERT_TRUE(selection.has_value());
+            EXPECT_EQ(selection->size(), 64 * 1024);
+            EXPECT_EQ(context.value("bundleId"), "velmo_test_target");
+        } else {
+            EXPECT_EQ(selection, std::nullopt);
+        }
+    }
+}
+
+TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundOnly)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({"--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    ASSERT_TRUE(target.hang(20));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(desktop.service.insertText(QStringLiteral(" jumps")));
+    const qint64 took = elapsed.elapsed();
+    std::cout << "paste with a hung clipboard owner: " << took << " ms on the main thread\n";
+    // Qt alone waits 5 s for each format of such an owner; the check waits 0.2 s. The rest
+    // is slack for a loaded machine.
+    EXPECT_LT(took, 1500);
 }

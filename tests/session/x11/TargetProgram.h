@@ -14,7 +14,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QStringList>
 
 #include <memory>
@@ -109,19 +111,48 @@ private:
     QStringList m_lines;
 };
 
-// The real backends behind one service.
+// The real backends behind one service; the tree read on `treeReads` when given, as the
+// application does.
 struct RealDesktop {
+    RealDesktop() = default;
+    explicit RealDesktop(std::shared_ptr<Executor> reads)
+        : treeReads(std::move(reads))
+    {
+    }
+
+    std::shared_ptr<Executor> treeReads;
     AtspiAccessibilityTree tree;
     QtClipboard clipboard;
     XTestKeySynthesizer keys;
     GnomeAccessibilitySettingsPane settingsPane;
-    AccessibilityService service{{tree, clipboard, keys, settingsPane, Clock::system()}};
+    AccessibilityService service{{tree, clipboard, keys, settingsPane, Clock::system(), treeReads}};
 
     std::optional<QString> selectedText()
     {
         auto task = start([this](CancellationToken token) { return service.getSelectedText(token); });
         return finish(task).take();
     }
+};
+
+// The longest time the main thread's event loop went without running, from construction
+// on: a timer that should tick every few milliseconds notes its longest gap.
+class MainThreadStalls {
+public:
+    MainThreadStalls()
+    {
+        m_sinceTick.start();
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.restart());
+        });
+        m_timer.start();
+    }
+    qint64 longestMilliseconds() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
 };
 
 } // namespace Velmo::Testing

@@ -5,10 +5,13 @@
 //   text <field> <base64>       a field's text changed (UTF-8)
 //   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
 //   hanging                     the answer to "hang <seconds>", before it stops answering
+//   copied                      the canvas put its selection on the clipboard
 // Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
 // brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
-// start). The canvas is a drawing area whose text is not in the accessibility tree: its
-// selection can only be copied.
+// start), --copy-delay <ms> and --paste-delay <ms> (the canvas copies, the body pastes, that
+// long after the shortcut, as a busy application would), --huge-body <MB> (a body of that
+// many megabytes of text, all of it selected). The canvas is a drawing area whose
+// text is not in the accessibility tree: its selection can only be copied.
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -57,16 +60,50 @@ QByteArray pngImage()
 // Shows no text to assistive technologies; Ctrl+C copies its selection.
 class Canvas final : public QWidget {
 public:
-    Canvas() { setFocusPolicy(Qt::StrongFocus); setMinimumHeight(20); }
+    explicit Canvas(int copyDelay)
+        : m_copyDelay(copyDelay)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(20);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->matches(QKeySequence::Copy))
-            QApplication::clipboard()->setText(QStringLiteral("canvas selection"));
-        else
+        if (!event->matches(QKeySequence::Copy)) {
             QWidget::keyPressEvent(event);
+            return;
+        }
+        QTimer::singleShot(m_copyDelay, [] {
+            QApplication::clipboard()->setText(QStringLiteral("canvas selection"));
+            say("copied");
+        });
     }
+
+private:
+    int m_copyDelay;
+};
+
+// A message body that pastes a while after Ctrl+V.
+class Body final : public QPlainTextEdit {
+public:
+    Body(const QString &text, int pasteDelay)
+        : QPlainTextEdit(text)
+        , m_pasteDelay(pasteDelay)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_pasteDelay > 0 && event->matches(QKeySequence::Paste))
+            QTimer::singleShot(m_pasteDelay, this, &QPlainTextEdit::paste);
+        else
+            QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    int m_pasteDelay;
 };
 
 } // namespace
@@ -81,7 +118,13 @@ int main(int argc, char **argv)
                                          QStringLiteral("field"), QStringLiteral("body"));
     const QCommandLineOption selectOption(QStringLiteral("select"), QStringLiteral("Select words in the body"));
     const QCommandLineOption clipboardOption(QStringLiteral("own-clipboard"), QStringLiteral("Fill the clipboard"));
-    parser.addOptions({focusOption, selectOption, clipboardOption});
+    const QCommandLineOption copyDelayOption(QStringLiteral("copy-delay"), QStringLiteral("Copy late"),
+                                             QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption pasteDelayOption(QStringLiteral("paste-delay"), QStringLiteral("Paste late"),
+                                              QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption hugeBodyOption(QStringLiteral("huge-body"), QStringLiteral("A huge body, selected"),
+                                            QStringLiteral("MB"), QStringLiteral("0"));
+    parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption});
     parser.process(app);
 
     QWidget window;
@@ -91,13 +134,17 @@ int main(int argc, char **argv)
     auto *subject = new QLineEdit(QStringLiteral("Lunch on Friday"));
     auto *password = new QLineEdit(QStringLiteral("hunter2"));
     password->setEchoMode(QLineEdit::Password);
-    auto *body = new QPlainTextEdit(QStringLiteral("The quick brown fox"));
+    const int hugeBody = parser.value(hugeBodyOption).toInt();
+    const QString line = QStringLiteral("The quick brown fox jumps over the lazy dog.\n"); // 45 characters
+    const QString bodyText = hugeBody > 0 ? line.repeated(hugeBody * 1024 * 1024 / line.size())
+                                          : QStringLiteral("The quick brown fox");
+    auto *body = new Body(bodyText, parser.value(pasteDelayOption).toInt());
     body->setAccessibleName(QStringLiteral("Message body"));
     form->addRow(QStringLiteral("To"), to);
     form->addRow(QStringLiteral("Subject"), subject);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(body);
-    auto *canvas = new Canvas;
+    auto *canvas = new Canvas(parser.value(copyDelayOption).toInt());
     form->addRow(canvas);
     reportChanges("to", to);
     reportChanges("subject", subject);
@@ -116,7 +163,9 @@ int main(int argc, char **argv)
     else if (focus == QLatin1String("canvas"))
         focused = canvas;
     QTextCursor cursor = body->textCursor();
-    if (parser.isSet(selectOption)) {
+    if (hugeBody > 0) {
+        cursor.select(QTextCursor::Document);
+    } else if (parser.isSet(selectOption)) {
         cursor.setPosition(4);
         cursor.setPosition(15, QTextCursor::KeepAnchor);
     } else {

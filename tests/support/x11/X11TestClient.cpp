@@ -12,10 +12,25 @@
 
 namespace Velmo::Testing {
 
+std::optional<QString> unreachableX11Display()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("no X server (DISPLAY is not set; scripts/test-services.sh starts Xvfb)");
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (error != 0)
+        return QStringLiteral("no X server answers on display \"%1\" (xcb error %2; scripts/test-services.sh starts Xvfb)")
+            .arg(display)
+            .arg(error);
+    return std::nullopt;
+}
+
 std::optional<QString> missingX11Desktop()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QStringLiteral("no X server (DISPLAY is not set; scripts/test-services.sh starts Xvfb)");
+    if (auto unreachable = unreachableX11Display())
+        return unreachable;
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return QStringLiteral("xdotool is not installed");
     return std::nullopt;

@@ -14,6 +14,10 @@ struct _XCBKeySymbols;
 
 namespace Velmo::Testing {
 
+// Why the X display cannot be reached (DISPLAY unset, or no X server answers there),
+// naming it; nothing when it can.
+std::optional<QString> unreachableX11Display();
+
 // Whether the run has an X server and xdotool; the reason when not.
 std::optional<QString> missingX11Desktop();
 

@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Layouts
 import QtTest
+import Velmo.Ui
 import Velmo.Ui.Kit
 
 Item {
@@ -23,6 +25,25 @@ Item {
     Component { id: selectedSpy; SignalSpy { signalName: "selected" } }
     Component { id: banner; NoticeBanner { width: 400; message: "Microphone access is off." } }
     Component { id: actionSpy; SignalSpy { signalName: "actionTriggered" } }
+    Component { id: disc; BlurredDisc { diameter: 100; blur: 20; color: "black" } }
+    Component { id: rightKey; PhysicalKeycap { size: Kit.Compact; keyWidth: 50; label: "Super"; cornerLabel: "R" } }
+    Component { id: segmented; SegmentedChoice { width: 240; options: ["Bottom", "Pointer", "Top"]; currentIndex: 0 } }
+    Component {
+        id: symbolsLaidOut
+        Item {
+            RowLayout { objectName: "layout"; SymbolIcon { objectName: "inLayout"; symbol: "globe"; size: 13 } }
+            Row { objectName: "row"; y: 40; SymbolIcon { symbol: "globe"; size: 88 } }
+        }
+    }
+    Component {
+        id: footer
+        Row {
+            property alias cancel: cancelButton
+            property alias done: doneButton
+            VelmoSecondaryButton { id: cancelButton; text: "Cancel" }
+            VelmoPrimaryButton { id: doneButton; text: "Done"; isDefaultAction: true }
+        }
+    }
 
     TestCase {
         name: "Kit"
@@ -111,6 +132,62 @@ Item {
             }
         }
 
+        function test_aBlurredDiscIsSolidInsideAndFadesAcrossItsEdge() {
+            const d = createTemporaryObject(disc, root)
+            compare(d.width, 140)
+            tryVerify(() => d.available)
+            wait(50)
+            // Grabbed over the window's white: the disc's strength is how dark it made it.
+            const image = grabImage(d)
+            const alpha = (x, y) => 1 - image.pixel(x, y).r
+            const centre = 70
+            verify(alpha(centre, centre) > 0.95, "solid in the middle")
+            verify(alpha(centre + 25, centre) > 0.95, "solid up to a blur's width inside the edge")
+            const edge = alpha(centre + 50, centre)
+            verify(edge > 0.3 && edge < 0.7, "half on the edge: " + edge)
+            verify(alpha(centre + 62, centre) < edge, "fading outside")
+            verify(alpha(1, 1) < 0.02, "nothing in the corner")
+        }
+
+        function test_aSmallKeysNameStaysClearOfItsCornerMark() {
+            const key = createTemporaryObject(rightKey, root)
+            const name = findChild(key, "label")
+            const mark = findChild(key, "cornerLabel")
+            verify(name.visible && mark.visible)
+            const n = name.mapToItem(key, 0, 0, name.width, name.height)
+            const m = mark.mapToItem(key, 0, 0, mark.width, mark.height)
+            verify(n.x + n.width <= m.x || n.y >= m.y + m.height,
+                   "name " + JSON.stringify(n) + " overlaps mark " + JSON.stringify(m))
+            verify(n.x >= 0, "the name stays on the key")
+        }
+
+        function test_aSegmentReportsItsIndexAndTheOwnerMovesTheChoice() {
+            const choice = createTemporaryObject(segmented, root)
+            const spy = createTemporaryObject(selectedSpy, root, { target: choice })
+            const pointer = findChild(choice, "segment-1")
+            compare(pointer.width, 236 / 3)
+            verify(!pointer.current)
+            mouseClick(pointer)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], 1)
+            compare(choice.currentIndex, 0, "the owner decides")
+            choice.currentIndex = 1
+            verify(pointer.current)
+            mouseClick(findChild(choice, "segment-2"))
+            compare(spy.signalArguments[1][0], 2)
+        }
+
+        // The image is drawn at twice its size for sharpness; what lays it out sees its size.
+        function test_aSymbolTakesItsSizeWhereALayoutAsksForItsNaturalSize() {
+            const symbols = createTemporaryObject(symbolsLaidOut, root)
+            const inLayout = findChild(symbols, "inLayout")
+            compare(inLayout.width, 13)
+            compare(inLayout.height, 13)
+            compare(findChild(symbols, "layout").implicitWidth, 13)
+            compare(findChild(symbols, "row").implicitWidth, 88)
+            compare(findChild(symbols, "row").implicitHeight, 88)
+        }
+
         function test_aBannerShowsItsActionOnlyWithTitleAndHandler() {
             const withoutHandler = createTemporaryObject(banner, root, { actionTitle: "Open Settings" })
             verify(!findChild(withoutHandler, "actionButton").visible)
@@ -120,6 +197,70 @@ Item {
             const spy = createTemporaryObject(actionSpy, root, { target: withBoth })
             mouseClick(button)
             compare(spy.count, 1)
+        }
+
+        // The keyboard reaches every kit control and does what a click does.
+        function test_spaceAndReturnActivateTheFocusedControl_data() {
+            return [
+                { tag: "primary", component: primaryButton, signal: "clicked" },
+                { tag: "secondary", component: secondaryButton, signal: "clicked" },
+                { tag: "subtle", component: subtleButton, signal: "clicked" },
+                { tag: "preset row", component: presetRow, signal: "selected" },
+            ]
+        }
+        function test_spaceAndReturnActivateTheFocusedControl(data) {
+            const control = createTemporaryObject(data.component, root, { text: "Go" })
+            const spy = createTemporaryObject(clickSpy, root, { target: control, signalName: data.signal })
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(spy.count, 1)
+            keyClick(Qt.Key_Return)
+            compare(spy.count, 2)
+            keyClick(Qt.Key_Enter)
+            compare(spy.count, 3)
+        }
+
+        function test_returnGoesToTheFocusedButtonBeforeTheDefaultOne() {
+            const row = createTemporaryObject(footer, root)
+            const cancelSpy = createTemporaryObject(clickSpy, root, { target: row.cancel })
+            const doneSpy = createTemporaryObject(clickSpy, root, { target: row.done })
+            row.cancel.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(cancelSpy.count, 1)
+            compare(doneSpy.count, 0)
+            keyClick(Qt.Key_Tab)
+            verify(row.done.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(doneSpy.count, 1, "the focused default button is clicked once, not twice")
+            compare(cancelSpy.count, 1)
+        }
+
+        function test_theFocusRingShowsForKeyboardFocusOnly() {
+            const row = createTemporaryObject(footer, root)
+            const cancelRing = findChild(row.cancel, "focusRing")
+            const doneRing = findChild(row.done, "focusRing")
+            row.cancel.forceActiveFocus(Qt.TabFocusReason)
+            verify(cancelRing.visible)
+            verify(!doneRing.visible)
+            keyClick(Qt.Key_Tab)
+            verify(!cancelRing.visible)
+            verify(doneRing.visible)
+            // It lies just outside the button, in the accent.
+            verify(doneRing.width > row.done.width && doneRing.height > row.done.height)
+            verify(Qt.colorEqual(doneRing.border.color, Tokens.accent))
+            mouseClick(row.cancel)
+            verify(!cancelRing.visible, "a click gives focus without the ring")
+            verify(!doneRing.visible)
+        }
+
+        function test_aPresetRowReadsAsAChoiceWithItsState() {
+            const row = createTemporaryObject(presetRow, root, { mode: 3, selectedMode: 0 })
+            compare(row.Accessible.role, Accessible.RadioButton)
+            verify(row.Accessible.name.length > 0)
+            verify(!row.Accessible.checked)
+            mouseClick(row)
+            verify(row.Accessible.checked)
         }
     }
 }

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+// A sidebar tile's tooltip: after the desktop's usual delay, beside the tile (to its right,
+// centred on it), so it never covers the tile below. Shown while `shown` holds.
+ToolTip {
+    property bool shown: false
+
+    delay: 700
+    x: parent ? parent.width + 8 : 0
+    y: parent ? (parent.height - height) / 2 : 0
+    visible: shown
+}

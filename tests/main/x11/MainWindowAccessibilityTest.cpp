@@ -1,0 +1,125 @@
+// The main window as a screen reader meets it, over the real accessibility bus: every
+// control of every page, of the account popover and of the language manager has a name,
+// and a user who only has the accessible actions switches pages, opens and closes the
+// account popover and saves the output languages.
+#include "main/MainWindowViewRig.h"
+#include "main/WritingFixture.h"
+#include "support/AccessibilityProbe.h"
+#include "support/RequiredService.h"
+
+#include <QJsonArray>
+#include <QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_Ui_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+class MainWindowAccessibilityTest : public WritingFixture, public MainWindowViewRig {
+public:
+    MainWindowAccessibilityTest()
+        : MainWindowViewRig(mainWindow)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (!probe.waitUntilOnBus())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    }
+
+    // The unnamed controls of what the window shows now, each line led by `where`.
+    QStringList unnamedIn(const QString &where)
+    {
+        settle();
+        QStringList lines = probe.unnamedObjects();
+        for (QString &line : lines)
+            line.prepend(where + ": ");
+        return lines;
+    }
+
+    bool sheetOpen(const char *name) const
+    {
+        auto *sheet = view.rootObject()->findChild<QObject *>(name);
+        return sheet && sheet->property("opened").toBool();
+    }
+
+    void press(const QString &name)
+    {
+        const AccessibilityProbe::Result result = probe.act(name, QStringLiteral("Press"));
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
+                                 << probe.tree().toStdString();
+        settle();
+    }
+
+    AccessibilityProbe probe;
+};
+
+TEST_F(MainWindowAccessibilityTest, EveryControlOfEveryPagePopoverAndSheetHasAName)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    QStringList unnamed;
+    const std::pair<SidebarTab, const char *> pages[] = {
+        {SidebarTab::dashboard, "Home"},
+        {SidebarTab::writing, "Writing"},
+        {SidebarTab::settings, "Settings"},
+        {SidebarTab::help, "Help"},
+    };
+    for (const auto &[tab, name] : pages) {
+        mainWindow.select(int(tab));
+        unnamed += unnamedIn(QString::fromUtf8(name));
+    }
+
+    click("accountButton");
+    ASSERT_TRUE(waitUntil([&] { return view.rootObject()->findChild<QObject *>("accountPopover")->property("opened").toBool(); }));
+    unnamed += unnamedIn("account popover");
+    click("accountButton");
+
+    mainWindow.select(int(SidebarTab::writing));
+    settle();
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    unnamed += unnamedIn("language manager");
+
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+}
+
+TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    ASSERT_TRUE(popover);
+
+    press("Help");
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::help);
+    press("Settings");
+    EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::settings);
+
+    press("Account");
+    ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    press("Account");
+    EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); })) << "the button closes it again";
+
+    press("Writing");
+    ASSERT_EQ(appState.selectedSidebarTab(), SidebarTab::writing);
+    press("Manage…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    press("More languages");
+    press("Korean");
+    press("Less");
+    backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja", "ko"}))});
+    press("Save");
+    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
+    ASSERT_EQ(backend.requests().size(), 1u);
+    const QByteArray body = backend.requests().front().body;
+    EXPECT_TRUE(QJsonDocument::fromJson(body)["preferredOutputLanguages"].toArray().contains("ko")) << body.toStdString();
+}
+
+} // namespace

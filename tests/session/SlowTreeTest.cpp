@@ -1,0 +1,133 @@
+// The accessibility service reading the tree on a worker thread: an application that does
+// not answer costs a session start its bound, never the main thread.
+#include "platform/InMemoryAccessibilityTree.h"
+#include "platform/InMemoryClipboard.h"
+#include "session/AccessibilityService.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "support/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+// A tree whose application answers only once the test lets it.
+class StalledTree final : public AccessibilityTree {
+public:
+    std::optional<FrontmostApplication> frontmostApplication() override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_reads;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_answering; });
+        return model.frontmostApplication();
+    }
+
+    // Real time: the worker thread has asked.
+    bool waitForARead()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_reads > 0; });
+    }
+    void answer()
+    {
+        std::lock_guard lock(m_mutex);
+        m_answering = true;
+        m_changed.notify_all();
+    }
+    int reads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+
+    InMemoryAccessibilityTree model;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reads = 0;
+    bool m_answering = false;
+};
+
+struct WorkerDesktop {
+    WorkerDesktop()
+    {
+        auto application = tree.model.setFrontmost(QStringLiteral("Mail"), QStringLiteral("org.example.mail"));
+        auto window = InMemoryAccessibilityElement::create(AccessibilityRole::window);
+        window->set(TextAttribute::title, QStringLiteral("New Message"));
+        auto field = InMemoryAccessibilityElement::create(AccessibilityRole::textArea);
+        field->set(TextAttribute::selectedText, QStringLiteral("hello"));
+        application->setFocusedWindow(window).setFocusedElement(field);
+        window->add(field);
+    }
+    ~WorkerDesktop() { tree.answer(); }
+
+    StalledTree tree;
+    InMemoryClipboard clipboard;
+    ScriptedKeySynthesizer keys;
+    RecordingAccessibilitySettingsPane settingsPane;
+    ManualClock clock;
+    AccessibilityService service{{tree, clipboard, keys, settingsPane, clock,
+                                  Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"))}};
+};
+
+} // namespace
+
+TEST(SlowTree, SelectionAndContextAreReadOnTheWorkerInOneGo)
+{
+    WorkerDesktop d;
+    d.tree.answer();
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    EXPECT_EQ(finish(task).get(), QStringLiteral("hello"));
+    EXPECT_EQ(d.tree.reads(), 1) << "one look for the application serves both";
+
+    const FocusedContext context = d.service.captureContext();
+    EXPECT_EQ(context.value("bundleId"), "org.example.mail");
+    EXPECT_EQ(context.value("windowTitle"), "New Message");
+    EXPECT_EQ(d.tree.reads(), 1);
+    EXPECT_TRUE(d.keys.sent.empty());
+}
+
+TEST(SlowTree, AnApplicationThatDoesNotAnswerCostsTheSessionStartItsBoundOnly)
+{
+    WorkerDesktop d;
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    settle();
+    ASSERT_TRUE(d.tree.waitForARead());
+
+    d.clock.advance(AccessibilityService::treeReadBound - std::chrono::milliseconds(1));
+    EXPECT_FALSE(task.isFinished());
+    EXPECT_TRUE(d.keys.sent.empty());
+    d.clock.advance(std::chrono::milliseconds(1));
+    // Gave up on the tree; the copy probe is next, and the application ignores it too.
+    settle();
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::copy});
+    d.clock.advance(AccessibilityService::copyWait);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(task.outcome().get(), std::nullopt);
+
+    // The context is not waited for either: there is none.
+    EXPECT_TRUE(d.service.captureContext().isEmpty());
+    EXPECT_EQ(d.tree.reads(), 1);
+}
+
+TEST(SlowTree, CancelledWhileTheTreeIsRead)
+{
+    WorkerDesktop d;
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    settle();
+    ASSERT_TRUE(d.tree.waitForARead());
+    task.cancel();
+    settle();
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_TRUE(isCancellation(task.outcome().error()));
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
+    EXPECT_TRUE(d.keys.sent.empty());
+}

@@ -1,0 +1,58 @@
+// Where the main window opens again from the frame saved in the preferences, whatever the
+// stored text holds: on a screen, no larger than it, never below the minimum size.
+#include "shell/SavedWindowFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace Velmo;
+
+namespace {
+
+const QSize minimumFrameSize(860, 600);
+// A 1920×1050 work area, and a second screen to its right.
+const QList<QRect> twoScreenAreas = {QRect(0, 30, 1920, 1050), QRect(1920, 0, 2560, 1440)};
+
+} // namespace
+
+TEST(SavedWindowFrame, IsFittedToTheScreenItOverlapsMost)
+{
+    const struct {
+        const char *stored;
+        QRect expected;
+    } cases[] = {
+        {"40,50,1000,700", {40, 50, 1000, 700}},                     // fits: as saved
+        {"2000,100,1200,800", {2000, 100, 1200, 800}},               // on the second screen
+        {"40,50,300,200", {40, 50, 860, 600}},                       // grows to the minimum
+        {"0,0,30000,30000", {1920, 0, 2560, 1440}},                  // no larger than a screen
+        {"1800,500,1000,700", {1920, 500, 1000, 700}},               // mostly on the second screen
+        {"1000,900,1000,700", {920, 380, 1000, 700}},                // pulled back onto the first
+        {"-2147483000,40,2147483647,700", {0, 40, 1920, 700}},
+        {"4000,100,2147483647,2147483647", {1920, 0, 2560, 1440}},
+        // On no screen: centred on the first one, and sized for it.
+        {"-2147483648,-2147483648,1000,700", {460, 205, 1000, 700}},
+        {"2147483000,40,2147483647,2147483647", {0, 30, 1920, 1050}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(restoredWindowFrame(QString::fromLatin1(c.stored), minimumFrameSize, twoScreenAreas), c.expected);
+    }
+}
+
+TEST(SavedWindowFrame, AScreenSmallerThanTheMinimumKeepsTheMinimumAtItsCorner)
+{
+    EXPECT_EQ(restoredWindowFrame(u"300,300,1000,700", minimumFrameSize, {QRect(0, 0, 800, 600)}), QRect(0, 0, 860, 600));
+    EXPECT_EQ(restoredWindowFrame(u"9000,9000,1000,700", minimumFrameSize, {QRect(0, 0, 800, 600)}), QRect(0, 0, 860, 600))
+        << "centred on no screen, and still at the corner";
+}
+
+TEST(SavedWindowFrame, TextThatIsNoFrameIsNotRestored)
+{
+    for (const char *stored : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "0,0,0,700", "0,0,1000,-5", "0,0,1000,2147483648",
+                               "0,0,99999999999999999999,700"}) {
+        SCOPED_TRACE(stored);
+        EXPECT_FALSE(restoredWindowFrame(QString::fromLatin1(stored), minimumFrameSize, twoScreenAreas));
+    }
+    EXPECT_FALSE(restoredWindowFrame(u"40,50,1000,700", minimumFrameSize, {})) << "no screen";
+}

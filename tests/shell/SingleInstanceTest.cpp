@@ -1,0 +1,186 @@
+// The single-instance socket against local peers that misbehave: idle connections are
+// capped and time out (in virtual time), a busy running instance keeps its socket, and a
+// refused hand-over says so. Each hand-over runs on its own thread, as a second start
+// would, while the test thread runs the instance's event loop.
+#include "shell/SingleInstance.h"
+
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+struct SingleInstanceTest : ::testing::Test {
+    QTemporaryDir folder;
+    QString path = folder.filePath("instance");
+    ManualClock clock;
+    SingleInstance instance{clock};
+    QList<QStringList> received;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QObject::connect(&instance, &SingleInstance::urlsReceived, [this](const QStringList &urls) { received << urls; });
+    }
+
+    // A hand-over from another thread, the test's event loop serving it meanwhile.
+    SingleInstance::Handover handOverFromAnotherThread(const QStringList &urls, int waitMilliseconds = 3000)
+    {
+        auto result = std::async(std::launch::async, [this, urls, waitMilliseconds] {
+            return SingleInstance::handOver(path, urls, waitMilliseconds);
+        });
+        EXPECT_TRUE(waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              waitMilliseconds * 3));
+        return result.get();
+    }
+
+    // `count` peers that connect and then say nothing.
+    std::vector<std::unique_ptr<QLocalSocket>> idlePeers(int count)
+    {
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (int i = 0; i < count; ++i) {
+            peers.push_back(std::make_unique<QLocalSocket>());
+            peers.back()->connectToServer(path);
+        }
+        return peers;
+    }
+
+    static int stillConnected(const std::vector<std::unique_ptr<QLocalSocket>> &peers)
+    {
+        return int(std::count_if(peers.begin(), peers.end(),
+                                 [](const auto &peer) { return peer->state() == QLocalSocket::ConnectedState; }));
+    }
+};
+
+// A listening socket whose backlog is full and that never accepts: a running instance that
+// cannot take a connection now (busy, or out of file descriptors).
+struct UnreachableListener {
+    int listener = -1;
+    std::vector<int> queued;
+
+    explicit UnreachableListener(const QString &path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 0) != 0)
+            return;
+        for (int i = 0; i < 64; ++i) {
+            const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            queued.push_back(peer);
+            if (::connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                break; // the backlog is full
+        }
+    }
+    ~UnreachableListener()
+    {
+        for (int peer : queued)
+            ::close(peer);
+        ::close(listener);
+    }
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, IdlePeersAreCappedAndTimeOutWhileHandOversStillArrive)
+{
+    ASSERT_TRUE(instance.listen(path));
+    constexpr int peerCount = 3 * SingleInstance::mostPeers;
+    const auto peers = idlePeers(peerCount);
+    // The instance holds the newest few and has closed the others.
+    ASSERT_TRUE(waitUntil([&] {
+        return instance.peerCount() == SingleInstance::mostPeers && stillConnected(peers) == SingleInstance::mostPeers;
+    })) << instance.peerCount() << " held, " << stillConnected(peers) << " connected";
+    EXPECT_EQ(peers.back()->state(), QLocalSocket::ConnectedState) << "the newest is kept";
+
+    EXPECT_EQ(handOverFromAnotherThread({"velmo://auth-callback?code=1"}), SingleInstance::Handover::delivered);
+    ASSERT_EQ(received, QList<QStringList>{QStringList{"velmo://auth-callback?code=1"}});
+    EXPECT_LE(instance.peerCount(), SingleInstance::mostPeers);
+
+    // A peer that starts a request and stalls is closed at the same deadline as the idle ones.
+    const int timersBefore = clock.timersStarted();
+    QLocalSocket stalled;
+    stalled.connectToServer(path);
+    ASSERT_TRUE(stalled.waitForConnected(1000));
+    stalled.write("velmo://auth-callback?code=2\n");
+    ASSERT_TRUE(waitUntil([&] { return clock.timersStarted() == timersBefore + 1 && stalled.bytesToWrite() == 0; }));
+    settle();
+
+    clock.advance(SingleInstance::requestDeadline - std::chrono::milliseconds(1));
+    EXPECT_EQ(instance.peerCount(), SingleInstance::mostPeers) << "none closed before the deadline";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return stillConnected(peers) == 0 && stalled.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(instance.peerCount(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    EXPECT_EQ(received.size(), 1) << "the stalled request was not taken";
+}
+
+TEST_F(SingleInstanceTest, ARunningInstanceThatCannotBeReachedKeepsItsSocket)
+{
+    const UnreachableListener running(path);
+    ASSERT_GT(running.queued.size(), 0u);
+
+    EXPECT_EQ(SingleInstance::handOver(path, {}, 300), SingleInstance::Handover::noAnswer);
+    SingleInstance second(clock);
+    EXPECT_FALSE(second.listen(path));
+    EXPECT_TRUE(QFileInfo(path).exists()) << "the running instance's socket is still there";
+
+    // Only a socket nobody listens on is replaced.
+    const QString stale = folder.filePath("stale");
+    {
+        const UnreachableListener gone(stale); // its file stays when it closes
+    }
+    EXPECT_EQ(SingleInstance::handOver(stale, {}, 300), SingleInstance::Handover::noInstance);
+    EXPECT_TRUE(second.listen(stale));
+}
+
+TEST_F(SingleInstanceTest, AHandOverOutOfBoundsIsRefusedAndSaysSo)
+{
+    ASSERT_TRUE(instance.listen(path));
+    const QString overlong = "velmo://auth-callback?code=" + QString(SingleInstance::longestUrl, 'a');
+    QStringList tooMany;
+    for (int i = 0; i <= SingleInstance::mostUrls; ++i)
+        tooMany << QString("velmo://auth-callback?code=%1").arg(i);
+    for (const QStringList &urls : {QStringList{overlong}, tooMany, QStringList{"velmo://a\nvelmo://b"}}) {
+        SCOPED_TRACE(urls.size());
+        EXPECT_EQ(handOverFromAnotherThread(urls), SingleInstance::Handover::refused);
+    }
+
+    // A peer that sends such a request anyway is answered before it is let go.
+    for (const QByteArray &request : {QByteArray(SingleInstance::longestUrl + 10, 'a') + "\n\n", tooMany.join('\n').toUtf8() + "\n\n"}) {
+        QLocalSocket peer;
+        peer.connectToServer(path);
+        ASSERT_TRUE(peer.waitForConnected(1000));
+        peer.write(request);
+        QByteArray answer;
+        ASSERT_TRUE(waitUntil([&] {
+            answer += peer.readAll();
+            return answer.endsWith('\n');
+        }));
+        EXPECT_EQ(answer, "refused\n");
+    }
+    EXPECT_TRUE(waitUntil([&] { return instance.peerCount() == 0; })) << instance.peerCount() << " still held";
+    EXPECT_TRUE(received.isEmpty());
+}

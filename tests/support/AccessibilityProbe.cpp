@@ -1,0 +1,68 @@
+#include "support/AccessibilityProbe.h"
+
+#include "support/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace Velmo::Testing {
+
+AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
+                QStringList{QString::number(QCoreApplication::applicationPid())} + arguments);
+    Result result;
+    // The probe's calls come back to this process: keep answering them while it runs.
+    if (!probe.waitForStarted(5000)
+        || !waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 20000)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        result.errors = QStringLiteral("the probe did not finish");
+        return result;
+    }
+    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    result.output = QString::fromUtf8(probe.readAllStandardOutput());
+    result.errors = QString::fromUtf8(probe.readAllStandardError());
+    return result;
+}
+
+QStringList AccessibilityProbe::unnamedObjects()
+{
+    const Result result = run({QStringLiteral("unnamed")});
+    if (!result.ok())
+        return {QStringLiteral("(probe failed: %1)").arg(result.errors.trimmed())};
+    return result.output.split('\n', Qt::SkipEmptyParts);
+}
+
+QString AccessibilityProbe::tree()
+{
+    return run({QStringLiteral("tree")}).output;
+}
+
+AccessibilityProbe::Result AccessibilityProbe::act(const QString &name, const QString &action)
+{
+    return run({QStringLiteral("do"), name, action});
+}
+
+AccessibilityProbe::Result AccessibilityProbe::setText(const QString &name, const QString &text)
+{
+    return run({QStringLiteral("settext"), name, text});
+}
+
+AccessibilityProbe::Result AccessibilityProbe::states(const QString &name)
+{
+    return run({QStringLiteral("states"), name});
+}
+
+bool AccessibilityProbe::waitUntilOnBus()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (run({QStringLiteral("unnamed")}).status != 3)
+            return true;
+        waitUntil([] { return false; }, 100);
+    }
+    return false;
+}
+
+} // namespace Velmo::Testing

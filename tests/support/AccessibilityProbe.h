@@ -1,0 +1,37 @@
+// Reads and drives this test process's own windows over the AT-SPI bus, as a screen reader
+// would, through the probe program (tests/support/atspiprobe). The probe runs as a separate
+// process while this one keeps its event loop turning to answer the bus.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Velmo::Testing {
+
+class AccessibilityProbe {
+public:
+    struct Result {
+        int status = -1; // the probe's exit status; -1 when it did not finish
+        QString output;
+        QString errors;
+        bool ok() const { return status == 0; }
+    };
+
+    // Every showing interactive object without a name, as "role<TAB>path" lines.
+    QStringList unnamedObjects();
+    // The whole showing tree, one object a line, for failure messages.
+    QString tree();
+    // Runs the named accessible action ("Press", "Toggle", "SetFocus") of the first showing
+    // object with the accessible name `name`.
+    Result act(const QString &name, const QString &action);
+    Result setText(const QString &name, const QString &text);
+    // The role and states ("checked,focused,…") of the object named `name`.
+    Result states(const QString &name);
+
+    // True once the application shows up on the bus.
+    bool waitUntilOnBus();
+
+    Result run(const QStringList &arguments);
+};
+
+} // namespace Velmo::Testing

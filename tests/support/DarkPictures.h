@@ -1,0 +1,39 @@
+// Pictures of a window in the dark appearance beside its light one: the desktop's palette
+// turns dark (window and text), the window settles and is grabbed, and the palette is put
+// back. The views follow the palette as they do when the desktop's appearance changes.
+#pragma once
+
+#include "support/EventLoop.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQuickWindow>
+#include <QString>
+
+namespace Velmo::Testing {
+
+inline QPalette darkDesktopPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Window, QColor("#232323"));
+    palette.setColor(QPalette::WindowText, QColor("#f2f2f2"));
+    palette.setColor(QPalette::Base, QColor("#1b1b1b"));
+    palette.setColor(QPalette::Text, QColor("#f2f2f2"));
+    palette.setColor(QPalette::Button, QColor("#2f2f2f"));
+    palette.setColor(QPalette::ButtonText, QColor("#f2f2f2"));
+    return palette;
+}
+
+// `window` grabbed in the dark appearance; the palette is the light one again after.
+inline QImage grabDark(QQuickWindow &window)
+{
+    const QPalette light = QGuiApplication::palette();
+    QGuiApplication::setPalette(darkDesktopPalette(light));
+    settle();
+    const QImage picture = window.grabWindow();
+    QGuiApplication::setPalette(light);
+    settle();
+    return picture;
+}
+
+} // namespace Velmo::Testing

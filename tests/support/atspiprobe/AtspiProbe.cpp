@@ -1,0 +1,243 @@
+// A screen reader's view of one application, for the view tests: it reads the application's
+// accessibility tree over the AT-SPI bus, as an assistive technology does, from outside the
+// process (a test cannot call the bus into itself: its main thread must keep answering).
+//
+//   velmo_atspi_probe PID unnamed          every visible interactive object without a name,
+//                                           one line each ("role<TAB>path"); exit 0
+//   velmo_atspi_probe PID tree             every visible object ("depth role name states")
+//   velmo_atspi_probe PID do NAME ACTION   runs the action (e.g. "Press", "Toggle") of the
+//                                           first visible object named NAME
+//   velmo_atspi_probe PID settext NAME TEXT sets the text of the editable object named NAME
+//   velmo_atspi_probe PID states NAME      the states of the first visible object named NAME
+//
+// Exit status 2 when the object or action is not found, 3 when the application is not on
+// the bus, 1 for any other failure; messages go to standard error.
+#include <atspi/atspi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Found {
+    AtspiAccessible *object = nullptr;
+};
+
+std::string takeText(gchar *text)
+{
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+std::string nameOf(AtspiAccessible *object)
+{
+    return takeText(atspi_accessible_get_name(object, nullptr));
+}
+
+std::string roleOf(AtspiAccessible *object)
+{
+    return takeText(atspi_accessible_get_role_name(object, nullptr));
+}
+
+bool hasState(AtspiAccessible *object, AtspiStateType state)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(object);
+    const bool contains = states && atspi_state_set_contains(states, state);
+    if (states)
+        g_object_unref(states);
+    return contains;
+}
+
+std::string statesOf(AtspiAccessible *object)
+{
+    static const std::pair<AtspiStateType, const char *> named[] = {
+        {ATSPI_STATE_CHECKED, "checked"},   {ATSPI_STATE_FOCUSED, "focused"},
+        {ATSPI_STATE_FOCUSABLE, "focusable"}, {ATSPI_STATE_SELECTED, "selected"},
+        {ATSPI_STATE_EDITABLE, "editable"}, {ATSPI_STATE_SENSITIVE, "sensitive"},
+        {ATSPI_STATE_CHECKABLE, "checkable"}, {ATSPI_STATE_MULTI_LINE, "multi-line"},
+    };
+    std::string result;
+    for (const auto &[state, name] : named) {
+        if (hasState(object, state))
+            result += std::string(result.empty() ? "" : ",") + name;
+    }
+    return result;
+}
+
+// The roles a user acts on, which a screen reader must be able to name.
+bool isInteractive(AtspiRole role)
+{
+    switch (role) {
+    case ATSPI_ROLE_PUSH_BUTTON:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_CHECK_BOX:
+    case ATSPI_ROLE_RADIO_BUTTON:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_PAGE_TAB:
+    case ATSPI_ROLE_MENU_ITEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Depth-first over the visible objects (scrolled out of view counts: a screen reader reaches
+// those too); `visit` returns false to stop.
+bool walk(AtspiAccessible *object, int depth, const std::string &path,
+          const std::function<bool(AtspiAccessible *, int, const std::string &)> &visit)
+{
+    if (depth > 0 && !hasState(object, ATSPI_STATE_VISIBLE))
+        return true;
+    if (!visit(object, depth, path))
+        return false;
+    const int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count && i < 500; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr);
+        if (!child)
+            continue;
+        const std::string childPath = path + "/" + roleOf(child) + "[" + std::to_string(i) + "]"
+                                      + (nameOf(child).empty() ? "" : "'" + nameOf(child) + "'");
+        const bool more = walk(child, depth + 1, childPath, visit);
+        g_object_unref(child);
+        if (!more)
+            return false;
+    }
+    return true;
+}
+
+AtspiAccessible *applicationOf(int pid)
+{
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    const int count = atspi_accessible_get_child_count(desktop, nullptr);
+    AtspiAccessible *found = nullptr;
+    for (int i = 0; i < count && !found; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (application && int(atspi_accessible_get_process_id(application, nullptr)) == pid)
+            found = application;
+        else if (application)
+            g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+AtspiAccessible *findNamed(AtspiAccessible *application, const std::string &name)
+{
+    AtspiAccessible *found = nullptr;
+    walk(application, 0, "", [&](AtspiAccessible *object, int, const std::string &) {
+        if (nameOf(object) != name)
+            return true;
+        found = static_cast<AtspiAccessible *>(g_object_ref(object));
+        return false;
+    });
+    return found;
+}
+
+int doAction(AtspiAccessible *object, const std::string &actionName)
+{
+    AtspiAction *action = atspi_accessible_get_action_iface(object);
+    if (!action) {
+        std::fprintf(stderr, "the object has no actions\n");
+        return 2;
+    }
+    const int count = atspi_action_get_n_actions(action, nullptr);
+    std::string offered;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = takeText(atspi_action_get_action_name(action, i, nullptr));
+        offered += " " + name;
+        if (name == actionName) {
+            GError *error = nullptr;
+            const bool done = atspi_action_do_action(action, i, &error);
+            g_object_unref(action);
+            if (error) {
+                std::fprintf(stderr, "%s\n", error->message);
+                g_error_free(error);
+            }
+            return done ? 0 : 1;
+        }
+    }
+    g_object_unref(action);
+    std::fprintf(stderr, "no action \"%s\"; offered:%s\n", actionName.c_str(), offered.c_str());
+    return 2;
+}
+
+int setText(AtspiAccessible *object, const std::string &text)
+{
+    AtspiEditableText *editable = atspi_accessible_get_editable_text_iface(object);
+    if (!editable) {
+        std::fprintf(stderr, "the object is not editable text\n");
+        return 2;
+    }
+    GError *error = nullptr;
+    const bool done = atspi_editable_text_set_text_contents(editable, text.c_str(), &error);
+    g_object_unref(editable);
+    if (error) {
+        std::fprintf(stderr, "%s\n", error->message);
+        g_error_free(error);
+    }
+    return done ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PID unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        return 1;
+    }
+    if (atspi_init() > 1) {
+        std::fprintf(stderr, "the accessibility bus cannot be reached\n");
+        return 1;
+    }
+    atspi_set_timeout(5000, 5000);
+    AtspiAccessible *application = applicationOf(std::atoi(argv[1]));
+    if (!application) {
+        std::fprintf(stderr, "process %s is not on the accessibility bus\n", argv[1]);
+        return 3;
+    }
+    const std::string command = argv[2];
+    int status = 0;
+    if (command == "unnamed" || command == "tree") {
+        const bool all = command == "tree";
+        walk(application, 0, "", [&](AtspiAccessible *object, int depth, const std::string &path) {
+            const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+            const std::string name = nameOf(object);
+            if (all)
+                std::printf("%*s%s '%s' [%s]\n", depth * 2, "", roleOf(object).c_str(), name.c_str(), statesOf(object).c_str());
+            else if (isInteractive(role) && name.empty())
+                std::printf("%s\t%s\n", roleOf(object).c_str(), path.c_str());
+            return true;
+        });
+    } else if ((command == "do" && argc == 5) || (command == "settext" && argc == 5) || (command == "states" && argc == 4)) {
+        AtspiAccessible *object = findNamed(application, argv[3]);
+        if (!object) {
+            std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
+            status = 2;
+        } else {
+            if (command == "do")
+                status = doAction(object, argv[4]);
+            else if (command == "settext")
+                status = setText(object, argv[4]);
+            else
+                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+            g_object_unref(object);
+        }
+    } else {
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        status = 1;
+    }
+    g_object_unref(application);
+    return status;
+}
