@@ -8,7 +8,7 @@
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/GnomeAccessibilitySettingsPane.h"
 #include "platform/linux/KeychainSessionStore.h"
-#include "platform/linux/QtAudioInputCatalog.h"
+#include "platform/linux/PulseAudioInputCatalog.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtProcessRunner.h"
 #include "platform/linux/QtWebSocket.h"
@@ -32,7 +32,7 @@ PlatformServices systemPlatform()
     // No per-application Dock policy on this desktop: the choice is kept, nothing else.
     platform.activation = std::make_unique<RecordedApplicationActivation>();
     platform.microphonePermission = std::make_unique<SystemMicrophonePermission>();
-    platform.audioInputs = std::make_shared<QtAudioInputCatalog>();
+    platform.audioInputs = std::make_shared<PulseAudioInputCatalog>();
     platform.permissions = std::make_unique<DesktopPermissionChecks>(platform.audioInputs);
     platform.audio = systemAudioDependencies();
     platform.webSockets = std::make_shared<QtWebSocketFactory>();

@@ -14,6 +14,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/SystemInstallFacts.h"
 #include "shell/TerminationSignals.h"
+#include "ui/SceneGraphBackend.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,6 +77,7 @@ bool installsItself()
 
 int main(int argc, char *argv[])
 {
+    chooseSceneGraphBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));

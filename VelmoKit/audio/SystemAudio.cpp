@@ -1,6 +1,6 @@
 #include "audio/SystemAudio.h"
 
-#include "platform/linux/QtMicrophoneBackend.h"
+#include "platform/linux/PulseMicrophoneBackend.h"
 #include "platform/linux/SystemAudioDeviceProvider.h"
 #include "platform/linux/SystemSilentOutputStream.h"
 
@@ -8,7 +8,7 @@ namespace Velmo {
 
 AudioService::Dependencies systemAudioDependencies()
 {
-    return {std::make_shared<QtMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
+    return {std::make_shared<PulseMicrophoneBackend>(), SystemAudioDeviceProvider::create(),
             std::make_shared<SystemSilentOutputStreamFactory>(), &BluetoothHeadsetRouteCoordinator::sleepForReal,
             &Clock::system()};
 }

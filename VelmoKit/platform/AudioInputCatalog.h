@@ -1,6 +1,6 @@
 // The platform's capture devices as the microphone list needs them: identifiers, names,
 // what kind of device each is, the default input, and a notice when any of it changes.
-// Real implementation: QtAudioInputCatalog; tests use InMemoryAudioInputCatalog.
+// Real implementation: PulseAudioInputCatalog; tests use InMemoryAudioInputCatalog.
 #pragma once
 
 #include <QList>

@@ -1,6 +1,6 @@
 // The platform's capture stack as the capture service needs it: find an input device by
 // identifier or the default one, and open it as a stream of raw PCM in whatever format the
-// device gives. Real: QtMicrophoneBackend (QAudioSource); tests: InMemoryMicrophoneBackend.
+// device gives. Real: PulseMicrophoneBackend (a record stream on the audio server); tests: InMemoryMicrophoneBackend.
 #pragma once
 
 #include <QByteArray>

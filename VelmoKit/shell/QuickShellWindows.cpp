@@ -106,9 +106,26 @@ void QuickShellWindows::create(ShellWindow window)
                 saveGeometry(*shown, key);
         });
     }
+    if (window == ShellWindow::main) {
+        // Closed, the main window lets go of its view, its engine and its scene graph: the
+        // tray app's memory returns to what it was before. The next show makes it anew.
+        connect(view.get(), &QWindow::visibleChanged, this, [this, window, shown = view.get()](bool visible) {
+            if (!visible)
+                QMetaObject::invokeMethod(this, [this, window, shown] { releaseIfHidden(window, shown); }, Qt::QueuedConnection);
+        });
+    }
     if (QObject *root = view->rootObject())
         forwardViewSignals(window, *root);
     m_views[window] = std::move(view);
+}
+
+void QuickShellWindows::releaseIfHidden(ShellWindow window, const QQuickView *view)
+{
+    const auto found = m_views.find(window);
+    if (found == m_views.end() || found->second.get() != view || view->isVisible())
+        return; // released already, made anew, or shown again meanwhile
+    found->second.release()->deleteLater();
+    m_views.erase(found);
 }
 
 void QuickShellWindows::forwardViewSignals(ShellWindow window, QObject &root)

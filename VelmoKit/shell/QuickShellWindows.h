@@ -1,6 +1,6 @@
 // The shell's windows as Qt Quick windows, each around a view of the Velmo.Shell module.
 // The main window's geometry is saved in the preferences whenever it is hidden and
-// restored the next time it is made. Owned by the composition root; main thread.
+// restored the next time it is made; hidden, it is released. Owned by the composition root; main thread.
 #pragma once
 
 #include "shell/ShellWindows.h"
@@ -59,6 +59,7 @@ public:
 
 private:
     void forwardViewSignals(ShellWindow window, QObject &root);
+    void releaseIfHidden(ShellWindow window, const QQuickView *view);
     void restoreGeometry(QQuickView &view, const QString &key) const;
     void saveGeometry(const QQuickView &view, const QString &key);
 

@@ -1,23 +1,12 @@
 // The composition root over in-process models and local fakes of the backend and the
 // sign-in service: what the running app does at start and when the user signs out.
-#include "AppComposition.h"
+#include "AppModels.h"
 
-#include "core/AuthSession.h"
-#include "fakes/FakeAuthService.h"
-#include "fakes/FakeHttpServer.h"
 #include "main/MainWindowModel.h"
 #include "core/HotkeyBinding.h"
 #include "onboarding/OnboardingController.h"
 #include "onboarding/SignInViewModel.h"
-#include "platform/InMemoryAccessibilityTree.h"
-#include "platform/InMemoryAudioRoute.h"
-#include "platform/InMemoryClipboard.h"
 #include "platform/InMemoryKeyboard.h"
-#include "platform/InMemoryLoginItem.h"
-#include "platform/InMemoryMicrophoneBackend.h"
-#include "platform/InMemoryWebSocket.h"
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
 #include "support/QmlWarnings.h"
 
 #include <QJsonDocument>
@@ -32,98 +21,11 @@ using namespace Velmo::Testing;
 
 namespace {
 
-const QString aliceId = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
-const QString languagesPath = QStringLiteral("/api/output-languages");
-
-class AppCompositionTest : public ::testing::Test {
+class AppCompositionTest : public ::testing::Test, protected AppModels {
 protected:
     // A window the shell released goes with the event loop's deferred deletes, which no
     // loop here runs at the right level: they are sent by hand, so nothing outlives the test.
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    AppCompositionTest()
-    {
-        auth.addUser({aliceId, "alice@example.com", {}});
-        auth.setProfile({{"id", aliceId}, {"display_name", "Alice"}});
-        backend.route("GET", languagesPath, [](const HttpRequest &) {
-            const OutputLanguageConfiguration alices{"2026-06-01-a", OutputLanguageConfiguration::builtInLanguages(),
-                                                     {{"auto", "de", "fr"}, QString("de")}};
-            return HttpResponse::json(200, alices.toJsonData());
-        });
-    }
-
-    PlatformServices models()
-    {
-        PlatformServices platform;
-        auto preferenceStore = std::make_unique<InMemoryPreferenceStore>();
-        preferences = preferenceStore.get();
-        // A returning user: onboarding was finished in an earlier run.
-        preferences->set("onboardingCompleted", true);
-        platform.preferences = std::move(preferenceStore);
-        auto sessionStore = std::make_unique<InMemorySessionStore>();
-        sessions = sessionStore.get();
-        platform.sessionStore = std::move(sessionStore);
-        auto browser = std::make_unique<RecordingUrlOpener>();
-        opener = browser.get();
-        platform.urlOpener = std::move(browser);
-        auto item = std::make_unique<InMemoryLoginItem>();
-        loginItem = item.get();
-        platform.loginItem = std::move(item);
-        platform.activation = std::make_unique<RecordedApplicationActivation>();
-        auto checks = std::make_unique<InMemoryPermissionChecks>();
-        checks->microphone = true;
-        permissions = checks.get();
-        platform.permissions = std::move(checks);
-        platform.audioInputs = std::make_shared<InMemoryAudioInputCatalog>();
-        platform.audio = {std::make_shared<InMemoryMicrophoneBackend>(), std::make_shared<InMemoryAudioRouteProvider>(),
-                          std::make_shared<InMemorySilentOutputStreamFactory>(), [](double) {}, &clock};
-        platform.webSockets = std::make_shared<InMemoryWebSocketFactory>();
-        platform.clock = &clock;
-        platform.hotkeys = keyboard->platform();
-        platform.accessibilityTree = std::make_unique<InMemoryAccessibilityTree>();
-        platform.clipboard = std::make_unique<InMemoryClipboard>();
-        platform.keySynthesizer = std::make_unique<ScriptedKeySynthesizer>();
-        platform.accessibilitySettingsPane = std::make_unique<RecordingAccessibilitySettingsPane>();
-        return platform;
-    }
-
-    AppConfig config() const
-    {
-        const QString api = backend.baseUrl();
-        return AppConfig({{"VelmoAPIScheme", "http"},
-                          {"VelmoAPIBaseURL", api.mid(api.indexOf("://") + 3)},
-                          {"SupabaseScheme", "http"},
-                          {"SupabaseURL", auth.hostAndPort()},
-                          {"SupabaseAnonKey", auth.anonKey()},
-                          {"VelmoURLScheme", "velmo"}});
-    }
-
-    // Alice signed in during an earlier run.
-    void storeAlicesSession()
-    {
-        const AuthSession session = AuthSession::fromTokenResponse(auth.issueSession(aliceId), clock.now());
-        sessions->setValue("session", session.toStorage());
-    }
-
-    void startUp(AppComposition &app)
-    {
-        finish(start([&app](CancellationToken token) { return app.start(token); })).take();
-    }
-
-    static QStringList cycleOf(AppComposition &app)
-    {
-        return app.languages().configuration().userPreferences.preferredOutputLanguages;
-    }
-
-    FakeAuthService auth;
-    FakeHttpServer backend;
-    ManualClock clock;
-    InMemoryPreferenceStore *preferences = nullptr;
-    InMemorySessionStore *sessions = nullptr;
-    RecordingUrlOpener *opener = nullptr;
-    InMemoryLoginItem *loginItem = nullptr;
-    InMemoryPermissionChecks *permissions = nullptr;
-    std::shared_ptr<InMemoryKeyboard> keyboard = InMemoryKeyboard::create();
 };
 
 } // namespace
@@ -144,6 +46,26 @@ TEST_F(AppCompositionTest, StartRestoresTheSessionAndFetchesTheUsersLanguages)
     EXPECT_EQ(loginItem->status(), LoginItem::Status::enabled);
     EXPECT_TRUE(app.appState().hasMicPermission());
     EXPECT_FALSE(app.appState().hasAccessibilityPermission());
+}
+
+// Waiting in the tray, the app has nothing to do and sets no timer: what polls (the
+// permissions on the main window's pages) runs only while its view is open. With no tray
+// on this test platform the start shows the main window; the user closes it.
+TEST_F(AppCompositionTest, ClosedToTheTrayTheAppSetsNoTimer)
+{
+    AppComposition app(models(), config());
+    storeAlicesSession();
+    startUp(app);
+    ASSERT_TRUE(app.auth().isAuthenticated());
+    QQuickView *main = app.windows().view(ShellWindow::main);
+    ASSERT_TRUE(main && main->isVisible());
+
+    main->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(app.windows().anyVisible());
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)

@@ -2,16 +2,18 @@
 // against the private PulseAudio of scripts/test-services.sh: a null sink as default
 // output, a pipe source as default microphone, and null sinks the tests add at run time.
 #include "foundation/VelmoError.h"
-#include "platform/linux/QtAudioDeviceWatcher.h"
-#include "platform/linux/QtAudioInputCatalog.h"
-#include "platform/linux/QtMicrophoneBackend.h"
+#include "platform/linux/PulseAudioDeviceWatcher.h"
+#include "platform/linux/PulseAudioInputCatalog.h"
+#include "platform/linux/PulseMicrophoneBackend.h"
 #include "platform/linux/SystemAudioDeviceProvider.h"
 #include "platform/linux/SystemSilentOutputStream.h"
 #include "support/EventLoop.h"
+#include "support/PipeFeeder.h"
 #include "support/RequiredService.h"
 #include "support/TestAudioServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ using namespace Velmo::Testing;
 
 namespace {
 
-// The device watcher compares the device set once a second; three periods are plenty.
+// The server's change events arrive within milliseconds; this is a loaded machine's limit.
 constexpr int noticeLimitMs = 3000;
 
 #define REQUIRE_TEST_AUDIO_SERVER()                                                                                    \
@@ -69,12 +71,25 @@ int serverIndexOf(const QString &what, const QString &name)
     return -1;
 }
 
+// Counts the timer events that reach the main thread's objects.
+class TimerEventCounter final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST(AudioPlatform, TheCatalogueListsThePipeMicrophoneAsTheDefault)
 {
     REQUIRE_TEST_AUDIO_SERVER();
-    QtAudioInputCatalog catalogue;
+    PulseAudioInputCatalog catalogue;
     const auto devices = catalogue.captureDevices();
     const auto pipe = std::find_if(devices.begin(), devices.end(), [](const auto &d) { return d.uid == TestAudioServer::pipeMicrophone; });
     ASSERT_NE(pipe, devices.end());
@@ -116,10 +131,10 @@ TEST(AudioPlatform, SnapshotsReportTheNullSinkAsDefaultOutputAndThePipeAsDefault
 TEST(AudioPlatform, ASinkAddedAtRunTimeIsNoticedAndListed)
 {
     REQUIRE_TEST_AUDIO_SERVER();
-    QtAudioDeviceWatcher watcher;
+    PulseAudioDeviceWatcher watcher;
     int notices = 0;
-    QObject::connect(&watcher, &QtAudioDeviceWatcher::changed, [&] { ++notices; });
-    QtAudioInputCatalog catalogue;
+    QObject::connect(&watcher, &PulseAudioDeviceWatcher::changed, [&] { ++notices; });
+    PulseAudioInputCatalog catalogue;
     int catalogueNotices = 0;
     QObject::connect(&catalogue, &AudioInputCatalog::devicesChanged, [&] { ++catalogueNotices; });
     const auto provider = SystemAudioDeviceProvider::create();
@@ -145,6 +160,20 @@ TEST(AudioPlatform, ASinkAddedAtRunTimeIsNoticedAndListed)
     // And its removal too.
     ASSERT_TRUE(waitUntil([&] { return notices > 0; }, noticeLimitMs));
     EXPECT_FALSE(findDevice(provider->snapshot(), name));
+}
+
+// Device changes come from the server as events: while the devices stay as they are, the
+// device list wakes nobody.
+TEST(AudioPlatform, TheDeviceListSleepsWhileTheDevicesStayAsTheyAre)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    PulseAudioInputCatalog catalogue;
+    ASSERT_FALSE(catalogue.captureDevices().isEmpty());
+    TimerEventCounter timers;
+    QCoreApplication::instance()->installEventFilter(&timers);
+    waitUntil([] { return false; }, 1500); // longer than a once-a-second poll's period
+    QCoreApplication::instance()->removeEventFilter(&timers);
+    EXPECT_EQ(timers.count, 0);
 }
 
 TEST(AudioPlatform, ASilentOutputStreamPlaysOnASinkUntilStopped)
@@ -201,7 +230,7 @@ TEST(AudioPlatform, ASilentOutputStreamOnAnUnknownDeviceFailsToStart)
 TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
 {
     REQUIRE_TEST_AUDIO_SERVER();
-    QtMicrophoneBackend backend;
+    PulseMicrophoneBackend backend;
     const auto microphone = backend.defaultDevice();
     ASSERT_TRUE(microphone);
     EXPECT_EQ(microphone->uid, TestAudioServer::pipeMicrophone);
@@ -228,4 +257,51 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
     } catch (const MicrophoneOpenError &error) {
         EXPECT_EQ(error.reason(), MicrophoneOpenError::Reason::cannotAccessDevice);
     }
+}
+
+// The stream asks for 10 ms fragments with the server's latency fitted to them, so each
+// buffer is handed on as soon as the source delivers it, with no read period of the
+// capture's own. The test source is a pipe fed 20 ms at a time (it cannot go below that)
+// from the moment the stream runs: the first buffer holds the first delivery (two at most
+// on a loaded machine), where a capture that reads every 50 ms would hand over 50 ms or
+// more at once; and buffers stay one delivery long.
+TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    const MicrophoneLock microphone;
+    PulseMicrophoneBackend backend;
+    const auto pipe = backend.defaultDevice();
+    ASSERT_TRUE(pipe);
+
+    constexpr qsizetype deliveryBytes = 640; // 20 ms of 16 kHz mono 16-bit: what the feeder writes at a time
+    QList<qsizetype> sizes;
+    QElapsedTimer sinceStart;
+    qint64 firstBufferAfterMs = -1;
+    sinceStart.start();
+    auto stream = backend.open(*pipe, [&](QByteArray buffer) {
+        if (sizes.isEmpty())
+            firstBufferAfterMs = sinceStart.elapsed();
+        sizes << buffer.size();
+    });
+    // Fed once the stream runs: the server keeps no backlog for it from before.
+    auto feeder = std::make_unique<PipeFeeder>(micFifoPath());
+    const bool heard = waitUntil([&] { return sizes.size() >= 21; }, noticeLimitMs);
+    // The feeder stops first and the stream takes in what it wrote last, so the next test
+    // that holds the microphone hears none of it.
+    feeder.reset();
+    qsizetype lastCount = -1;
+    waitUntil([&] {
+        const bool quiet = sizes.size() == lastCount;
+        lastCount = sizes.size();
+        if (!quiet)
+            waitUntil([] { return false; }, 100);
+        return quiet;
+    }, noticeLimitMs);
+    stream.reset();
+    ASSERT_TRUE(heard) << sizes.size() << " buffers";
+
+    EXPECT_GT(sizes.front(), 0);
+    EXPECT_LE(sizes.front(), 2 * deliveryBytes) << "first buffer after " << firstBufferAfterMs << " ms";
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_LE(sizes[sizes.size() / 2], deliveryBytes);
 }

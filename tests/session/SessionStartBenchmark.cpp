@@ -8,6 +8,7 @@
 #include "audio/SystemAudio.h"
 #include "support/BenchmarkPercentiles.h"
 #include "support/PipeFeeder.h"
+#include "support/ProcessFigures.h"
 #include "support/SpeechFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -44,8 +45,8 @@ void KeyDownToFirstChunkInThePump(benchmark::State &state)
         waitUntil([] { return false; }, 100); // let the capture's tear-down run
     }
     if (const auto figures = reportPercentiles(state, latencies, "ms"))
-        std::printf("key-down to first chunk in the pump: median %.1f ms, p99 %.1f ms over %zu presses\n",
-                    figures->median, figures->p99, latencies.size());
+        std::printf("key-down to first chunk in the pump: median %.1f ms, p99 %.1f ms over %zu presses; load average %.1f\n",
+                    figures->median, figures->p99, latencies.size(), loadAverage());
 }
 
 void ChunkHandlerOverheadPerChunk(benchmark::State &state)
@@ -83,7 +84,7 @@ BENCHMARK(ChunkHandlerOverheadPerChunk)->Iterations(50)->Unit(benchmark::kMicros
         return false;
     }
     benchmark::RegisterBenchmark("KeyDownToFirstChunkInThePump", KeyDownToFirstChunkInThePump)
-        ->Iterations(7)
+        ->Iterations(15)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     return true;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QQuickItem>
 #include <QQuickView>
@@ -127,6 +128,33 @@ TEST(ShellWindowsPictures, MainWindowGeometryIsSavedAndRestored)
     QuickShellWindows small(preferences, activation);
     small.create(ShellWindow::main);
     EXPECT_EQ(small.view(ShellWindow::main)->size(), QSize(860, 600));
+}
+
+// Closed, the main window gives its view back; the next show makes it anew where it was.
+TEST(ShellWindowsPictures, AClosedMainWindowIsReleasedAndMadeAnewWhereItWas)
+{
+    InMemoryPreferenceStore preferences;
+    RecordedApplicationActivation activation;
+    QuickShellWindows windows(preferences, activation);
+    windows.create(ShellWindow::main);
+    windows.bringForward(ShellWindow::main, false);
+    QPointer<QQuickView> view = windows.view(ShellWindow::main);
+    ASSERT_TRUE(view && view->rootObject());
+    view->setGeometry(40, 50, 1000, 700);
+
+    view->close(); // as its close button does
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_FALSE(windows.exists(ShellWindow::main));
+
+    EXPECT_EQ(preferences.string("VelmoMainWindow"), "40,50,1000,700");
+
+    // Made anew, from the saved place (restoring it is the test above's).
+    windows.create(ShellWindow::main);
+    windows.bringForward(ShellWindow::main, false);
+    ASSERT_TRUE(windows.view(ShellWindow::main)->rootObject());
+    EXPECT_TRUE(windows.view(ShellWindow::main)->isVisible());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Benchmark entry: an application object (a headless GUI one when the benchmark links Qt
 // GUI), so that Qt objects, timers and posted jobs work, then every registered benchmark.
 // A benchmark that reports an error fails the run (exit status 1), so CI sees it.
+#include "foundation/Localization.h"
 #include "support/TestApplication.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,9 @@ private:
 int main(int argc, char **argv)
 {
     useOffscreenPlatformUnlessSet();
+    useTheApplicationsRenderer();
     TestApplication app(argc, argv);
+    Velmo::installLocalization(); // texts read as users see them, as in the tests
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -22,3 +22,16 @@ inline void useOffscreenPlatformUnlessSet()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+#if defined(QT_QUICK_LIB)
+#include "ui/SceneGraphBackend.h"
+#endif
+
+// Views render with the application's own renderer, so their pictures and costs are the
+// application's.
+inline void useTheApplicationsRenderer()
+{
+#if defined(QT_QUICK_LIB)
+    Velmo::chooseSceneGraphBackend();
+#endif
+}

@@ -61,6 +61,7 @@ class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     useOffscreenPlatformUnlessSet();
+    useTheApplicationsRenderer();
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(VELMO_X11_TESTS)
     // Without its X server Qt's xcb platform aborts in the application's constructor. Listing

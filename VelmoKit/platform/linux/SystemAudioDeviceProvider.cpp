@@ -1,30 +1,24 @@
 #include "platform/linux/SystemAudioDeviceProvider.h"
 
 #include "foundation/RunBlocking.h"
-#include "platform/linux/QtAudioDeviceRegistry.h"
-#include "platform/linux/QtAudioDeviceWatcher.h"
-
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "platform/linux/AudioDeviceRegistry.h"
+#include "platform/linux/PulseAudioDeviceWatcher.h"
 
 namespace Velmo {
 
 namespace {
 
-CoreAudioDeviceSnapshot describeDevice(const QAudioDevice &device, bool isInput)
+CoreAudioDeviceSnapshot describeDevice(const PulseDevice &device, bool isInput)
 {
-    auto &registry = QtAudioDeviceRegistry::instance();
+    auto &registry = AudioDeviceRegistry::instance();
     CoreAudioDeviceSnapshot snapshot;
-    snapshot.id = registry.idFor(device.id());
-    snapshot.uid = QString::fromUtf8(device.id());
-    snapshot.name = device.description();
-    snapshot.transportType = device.id().startsWith("bluez_") ? AudioTransportType::bluetooth : 0;
-    // The preferred format carries the device's own channel count; the maximum Qt reports
-    // is what the server can remix to, not what the device has.
-    const int channels = std::max(0, device.preferredFormat().channelCount());
-    (isInput ? snapshot.inputChannels : snapshot.outputChannels) = channels;
-    snapshot.nominalSampleRate = std::max(0, device.preferredFormat().sampleRate());
-    snapshot.isRunningSomewhere = registry.isRunning(device.id());
+    snapshot.id = registry.idFor(device.name);
+    snapshot.uid = QString::fromUtf8(device.name);
+    snapshot.name = device.description;
+    snapshot.transportType = device.name.startsWith("bluez_") ? AudioTransportType::bluetooth : 0;
+    (isInput ? snapshot.inputChannels : snapshot.outputChannels) = std::max(0, device.channels);
+    snapshot.nominalSampleRate = std::max(0, device.sampleRate);
+    snapshot.isRunningSomewhere = registry.isRunning(device.name);
     return snapshot;
 }
 
@@ -40,9 +34,6 @@ std::shared_ptr<SystemAudioDeviceProvider> SystemAudioDeviceProvider::create()
 SystemAudioDeviceProvider::SystemAudioDeviceProvider()
     : m_listenerQueue(Executor::create(QStringLiteral("Velmo.Audio.CoreAudioRouteListener")))
 {
-    // The media backend is made on first use and lives on that thread: make sure it is
-    // the main thread, not a worker that may go away.
-    QMediaDevices::audioInputs();
 }
 
 SystemAudioDeviceProvider::~SystemAudioDeviceProvider()
@@ -56,8 +47,8 @@ void SystemAudioDeviceProvider::installListeners()
 {
     std::weak_ptr<SystemAudioDeviceProvider> weak = weak_from_this();
     m_watcher = runBlocking(*m_listenerQueue, [weak, queue = m_listenerQueue.get()] {
-        auto *watcher = new QtAudioDeviceWatcher();
-        QObject::connect(watcher, &QtAudioDeviceWatcher::changed, watcher, [weak, queue] {
+        auto *watcher = new PulseAudioDeviceWatcher();
+        QObject::connect(watcher, &PulseAudioDeviceWatcher::changed, watcher, [weak, queue] {
             // One hop after the notice, so a handler set meanwhile is the one called.
             queue->post([weak] {
                 if (auto self = weak.lock(); self && self->m_routeChangeHandler)
@@ -71,23 +62,25 @@ void SystemAudioDeviceProvider::installListeners()
 AudioRouteSnapshot SystemAudioDeviceProvider::snapshot()
 {
     AudioRouteSnapshot snapshot;
-    for (const auto &device : QMediaDevices::audioInputs())
-        snapshot.devices << describeDevice(device, true);
-    for (const auto &device : QMediaDevices::audioOutputs())
-        snapshot.devices << describeDevice(device, false);
+    const auto client = PulseAudioClient::shared();
+    const auto devices = client ? client->devices() : std::nullopt;
+    if (!devices)
+        return snapshot;
+    for (const auto &source : devices->sources)
+        snapshot.devices << describeDevice(source, true);
+    for (const auto &sink : devices->sinks)
+        snapshot.devices << describeDevice(sink, false);
 
-    const auto listedUID = [&](const QAudioDevice &device) -> std::optional<QString> {
-        if (device.isNull())
-            return std::nullopt;
-        const QString uid = QString::fromUtf8(device.id());
+    const auto listedUID = [&](const QByteArray &name) -> std::optional<QString> {
+        const QString uid = QString::fromUtf8(name);
         for (const auto &listed : snapshot.devices) {
-            if (listed.uid == uid)
+            if (!uid.isEmpty() && listed.uid == uid)
                 return uid;
         }
         return std::nullopt;
     };
-    snapshot.defaultInputUID = listedUID(QMediaDevices::defaultAudioInput());
-    snapshot.defaultOutputUID = listedUID(QMediaDevices::defaultAudioOutput());
+    snapshot.defaultInputUID = listedUID(devices->defaultSource);
+    snapshot.defaultOutputUID = listedUID(devices->defaultSink);
     return snapshot;
 }
 

@@ -1,7 +1,7 @@
-// The real device snapshots, read from the audio server through QMediaDevices. A device is
-// Bluetooth when the server names it so ("bluez_input.…", "bluez_sink.…"); it counts as
-// running while one of our silent streams plays on it. Made with the capture service (on
-// the main thread) and kept for its life; notices run on its own listener thread.
+// The real device snapshots, read from the audio server through its client library. A
+// device is Bluetooth when the server names it so ("bluez_input.…", "bluez_sink.…"); it
+// counts as running while one of our silent streams plays on it. Made with the capture
+// service and kept for its life; notices run on its own listener thread.
 #pragma once
 
 #include "foundation/Executor.h"
@@ -11,7 +11,7 @@
 
 namespace Velmo {
 
-class QtAudioDeviceWatcher;
+class PulseAudioDeviceWatcher;
 
 class SystemAudioDeviceProvider final : public AudioRouteSnapshotProviding,
                                         public std::enable_shared_from_this<SystemAudioDeviceProvider> {
@@ -29,7 +29,7 @@ private:
     std::shared_ptr<Executor> m_listenerQueue;
     // Touched only on the listener queue.
     std::function<void()> m_routeChangeHandler;
-    QtAudioDeviceWatcher *m_watcher = nullptr;
+    PulseAudioDeviceWatcher *m_watcher = nullptr;
 };
 
 } // namespace Velmo

@@ -1,35 +1,17 @@
 #include "platform/linux/SystemSilentOutputStream.h"
 
-#include "foundation/RunBlocking.h"
 #include "foundation/VelmoError.h"
-#include "platform/linux/QtAudioDeviceRegistry.h"
+#include "platform/linux/AudioDeviceRegistry.h"
+#include "platform/linux/PulseAudioClient.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velmo {
 
 namespace {
-
-// An endless source of silence.
-class ZeroDevice final : public QIODevice {
-public:
-    ZeroDevice() { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 1 << 16; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        std::memset(data, 0, size_t(maxSize));
-        return maxSize;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-};
 
 VelmoError failedAt(const char *step, int status)
 {
@@ -38,11 +20,32 @@ VelmoError failedAt(const char *step, int status)
                                             .arg(status));
 }
 
+// On the client's thread: fill what the server asks for with silence.
+void writeSilence(pa_stream *stream, size_t length, void *)
+{
+    while (length > 0) {
+        void *buffer = nullptr;
+        size_t size = length;
+        if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer || size == 0)
+            return;
+        std::memset(buffer, 0, size);
+        pa_stream_write(stream, buffer, size, nullptr, 0, PA_SEEK_RELATIVE);
+        length -= std::min(length, size);
+    }
+}
+
+void disconnectStream(pa_stream *stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
 } // namespace
 
-SystemSilentOutputStream::SystemSilentOutputStream(std::uint32_t deviceID, std::shared_ptr<Executor> audioThread)
+SystemSilentOutputStream::SystemSilentOutputStream(std::uint32_t deviceID)
     : m_deviceID(deviceID)
-    , m_audioThread(std::move(audioThread))
 {
 }
 
@@ -53,51 +56,61 @@ SystemSilentOutputStream::~SystemSilentOutputStream()
 
 void SystemSilentOutputStream::start()
 {
-    if (m_sink)
+    if (m_stream)
         return;
-    const auto outputs = QMediaDevices::audioOutputs();
-    if (outputs.isEmpty())
+    auto client = PulseAudioClient::shared();
+    if (!client)
         throw VelmoError::audioSetupFailed(QStringLiteral("Cannot create Bluetooth route preconditioner"));
-    const auto deviceId = QtAudioDeviceRegistry::instance().deviceIdFor(m_deviceID);
-    const auto device = std::find_if(outputs.begin(), outputs.end(), [&](const QAudioDevice &d) { return deviceId && d.id() == *deviceId; });
-    if (device == outputs.end())
-        throw failedAt("CurrentDevice", int(QAudio::OpenError));
+    const auto deviceName = AudioDeviceRegistry::instance().deviceIdFor(m_deviceID);
+    if (!deviceName)
+        throw failedAt("CurrentDevice", PA_ERR_NOENTITY);
 
-    runBlocking(*m_audioThread, [&] {
-        auto sink = std::make_unique<QAudioSink>(*device, device->preferredFormat());
-        auto zeros = std::make_unique<ZeroDevice>();
-        sink->start(zeros.get());
-        if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState)
-            throw failedAt("AudioOutputUnitStart", int(sink->error()));
-        m_sink = sink.release();
-        m_zeros = zeros.release();
-    });
-    m_deviceId = device->id();
-    QtAudioDeviceRegistry::instance().setRunning(m_deviceId, true);
+    PulseAudioClient::Lock lock(*client);
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
+    pa_stream *stream = pa_stream_new(client->context(), "Silence", &spec, nullptr);
+    if (!stream)
+        throw failedAt("AudioUnitInitialize", pa_context_errno(client->context()));
+    pa_stream_set_state_callback(stream, [](pa_stream *, void *client) { static_cast<PulseAudioClient *>(client)->signal(); }, client.get());
+    pa_stream_set_write_callback(stream, &writeSilence, nullptr);
+    // Never moved elsewhere: it is this device that has to keep running.
+    if (pa_stream_connect_playback(stream, deviceName->constData(), nullptr, PA_STREAM_DONT_MOVE, nullptr, nullptr) < 0) {
+        const int error = pa_context_errno(client->context());
+        disconnectStream(stream);
+        throw failedAt("AudioOutputUnitStart", error);
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const int error = pa_context_errno(client->context());
+            disconnectStream(stream);
+            throw failedAt(error == PA_ERR_NOENTITY ? "CurrentDevice" : "AudioOutputUnitStart", error);
+        }
+        client->waitForSignal();
+    }
+    m_stream = stream;
+    m_client = std::move(client);
+    m_deviceName = *deviceName;
+    AudioDeviceRegistry::instance().setRunning(m_deviceName, true);
 }
 
 void SystemSilentOutputStream::stop()
 {
-    if (!m_sink)
+    if (!m_stream)
         return;
-    runBlocking(*m_audioThread, [this] {
-        m_sink->stop();
-        delete m_sink;
-        delete m_zeros;
-    });
-    m_sink = nullptr;
-    m_zeros = nullptr;
-    QtAudioDeviceRegistry::instance().setRunning(m_deviceId, false);
-}
-
-SystemSilentOutputStreamFactory::SystemSilentOutputStreamFactory()
-    : m_audioThread(Executor::create(QStringLiteral("Velmo.Audio.SilentOutput")))
-{
+    {
+        PulseAudioClient::Lock lock(*m_client);
+        disconnectStream(m_stream);
+    }
+    m_stream = nullptr;
+    m_client.reset();
+    AudioDeviceRegistry::instance().setRunning(m_deviceName, false);
 }
 
 std::unique_ptr<SilentOutputStream> SystemSilentOutputStreamFactory::makeStream(std::uint32_t deviceID)
 {
-    return std::make_unique<SystemSilentOutputStream>(deviceID, m_audioThread);
+    return std::make_unique<SystemSilentOutputStream>(deviceID);
 }
 
 } // namespace Velmo

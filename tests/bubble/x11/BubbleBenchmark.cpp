@@ -1,11 +1,13 @@
-// The bubble on the run's X server: the CPU it takes while listening with the meters at
-// 30 Hz (target below 3 % of one core), and the time from show to its first frame.
+// The bubble on the run's X server, drawn by the application's own renderer: the CPU it
+// takes while listening with the meters at 30 Hz (target below 3 % of one core, with the
+// resident memory meanwhile), and the time from show to its first frame.
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
 #include "bubble/BubbleInputs.h"
 #include "platform/linux/X11WindowHints.h"
 #include "support/BenchmarkPercentiles.h"
+#include "support/ProcessFigures.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,19 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 struct Bubble : BubbleInputs {
     QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &Clock::system(), showOnAllWorkspaces}};
@@ -73,18 +68,18 @@ void BM_BubbleCpuWhileListening(benchmark::State &state)
     meters.start(33);
 
     std::vector<double> percentOfCore;
-    for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        runFor(500);
-        percentOfCore.push_back(100.0 * (processCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9));
-    }
+    for (auto _ : state)
+        percentOfCore.push_back(percentOfOneCore([] { runFor(500); }));
+    const double resident = residentMegabytes();
     meters.stop();
     bubble.controller.hideImmediately();
-    reportPercentiles(state, percentOfCore, "cpu_percent");
+    state.counters["resident_mb"] = resident;
+    state.counters["load_average"] = loadAverage();
+    if (const auto cpu = reportPercentiles(state, percentOfCore, "cpu_percent"))
+        std::printf("bubble listening at 30 Hz: median %.1f %%, p99 %.1f %% of one core; resident %.0f MB; load average %.1f\n",
+                    cpu->median, cpu->p99, resident, loadAverage());
 }
-BENCHMARK(BM_BubbleCpuWhileListening)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BubbleCpuWhileListening)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_BubbleShowToFirstFrame(benchmark::State &state)
 {
@@ -105,7 +100,8 @@ void BM_BubbleShowToFirstFrame(benchmark::State &state)
         milliseconds.push_back(double(elapsed.nsecsElapsed()) / 1e6);
         bubble.controller.hideImmediately();
     }
-    reportPercentiles(state, milliseconds, "ms");
+    if (const auto figures = reportPercentiles(state, milliseconds, "ms"))
+        std::printf("bubble show to first frame: median %.1f ms, p99 %.1f ms\n", figures->median, figures->p99);
 }
 BENCHMARK(BM_BubbleShowToFirstFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,47 +1,31 @@
 // The writing path on the real desktop with every outside service answering at once:
 //  - from the hotkey's release until the polished text is in the target's field: the time
 //    the client adds (target: median under 20 ms, p99 under 50 ms);
-//  - the process's processor time while the user speaks, as a share of one core (target:
-//    under 2 %); the local fake servers run in this process too, so this is an upper bound;
-//  - resident memory once a session is over and the app waits (target: under 80 MB).
+//  - the process's processor time while the user speaks with the bubble shown, as a share
+//    of one core (target: under 3 %); the local fake servers run in this process too, so
+//    this is an upper bound;
+//  - resident memory before the first session (target: under 80 MB) and once sessions are
+//    over and the app waits (target: under 100 MB).
+// The machine's load average goes with the figures: timing on a busy machine says little.
 #include "WritingDesktop.h"
 
 #include "support/BenchmarkPercentiles.h"
+#include "support/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
-
 #include <chrono>
-#include <sys/resource.h>
+#include <cstdio>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
 
-std::chrono::microseconds processorTime()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto micros = [](const timeval &time) { return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec); };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // A desktop with the target program in front.
 struct Stage {
-    std::unique_ptr<WritingDesktop> desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao);
+    std::unique_ptr<WritingDesktop> desktop =
+        std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::shown);
     TargetProgram target{{}};
     QByteArray speech = synthesizedSpeech(QStringLiteral("one two three"));
     QString expected = QStringLiteral("The quick brown fox");
@@ -69,11 +53,8 @@ struct Stage {
         if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
-        const auto wallStart = std::chrono::steady_clock::now();
-        const auto cpuStart = processorTime();
-        const bool spokeAll = d.speak(spoken);
-        const double cpuMs = std::chrono::duration<double, std::milli>(processorTime() - cpuStart).count();
-        const double processorPercent = 100.0 * cpuMs / millisecondsSince(wallStart);
+        bool spokeAll = false;
+        const double processorPercent = percentOfOneCore([&] { spokeAll = d.speak(spoken); });
         if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
@@ -103,7 +84,9 @@ void ReleaseUntilTheTextIsInTheTarget(benchmark::State &state)
         }
         samples.push_back(dictation->releaseToTextMs);
     }
-    reportPercentiles(state, samples, "ms");
+    if (const auto figures = reportPercentiles(state, samples, "ms"))
+        std::printf("release to text in the target: median %.1f ms, p99 %.1f ms; load average %.1f\n", figures->median,
+                    figures->p99, loadAverage());
 }
 BENCHMARK(ReleaseUntilTheTextIsInTheTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -112,8 +95,12 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     if (missingService(state, missingWritingDesktop()))
         return;
     Stage stage;
+    if (!stage.ready(state))
+        return;
+    settle();
+    const double residentBeforeSession = residentMegabytes();
     // One session first: what a session loads stays loaded while the app waits.
-    if (!stage.ready(state) || !stage.dictate(stage.speech)) {
+    if (!stage.dictate(stage.speech)) {
         state.SkipWithError("the first dictation did not reach the target");
         return;
     }
@@ -127,9 +114,16 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
         }
         shares.push_back(dictation->processorPercent);
     }
-    reportPercentiles(state, shares, "cpu_percent");
-    state.counters["resident_mb"] = residentMegabytes();
+    const auto cpu = reportPercentiles(state, shares, "cpu_percent");
+    const double residentAfterSessions = residentMegabytes();
+    state.counters["resident_mb_before_session"] = residentBeforeSession;
+    state.counters["resident_mb_after_sessions"] = residentAfterSessions;
+    state.counters["load_average"] = loadAverage();
+    if (cpu)
+        std::printf("while recording with the bubble shown: median %.1f %%, p99 %.1f %% of one core; resident %.0f MB "
+                    "before the first session, %.0f MB after; load average %.1f\n",
+                    cpu->median, cpu->p99, residentBeforeSession, residentAfterSessions, loadAverage());
 }
-BENCHMARK(ProcessorWhileRecordingAndMemoryAtRest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ProcessorWhileRecordingAndMemoryAtRest)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "audio/AudioInputManager.h"
 #include "audio/AudioService.h"
 #include "audio/SystemAudio.h"
+#include "bubble/BubbleWindowController.h"
+#include "bubble/QuickBubbleWindow.h"
 #include "core/APIClient.h"
 #include "core/AppState.h"
 #include "core/LanguageConfigurationCache.h"
@@ -20,10 +22,12 @@
 #include "fakes/FakeRecognizerServer.h"
 #include "fakes/RecognizerScripts.h"
 #include "platform/ApplicationActivation.h"
+#include "platform/InMemoryAccessibilityPreferences.h"
 #include "platform/InMemoryLoginItem.h"
-#include "platform/linux/QtAudioInputCatalog.h"
+#include "platform/linux/PulseAudioInputCatalog.h"
 #include "platform/linux/QtWebSocket.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
+#include "platform/linux/X11WindowHints.h"
 #include "providers/ProviderManager.h"
 #include "session/Orchestrator.h"
 #include "session/SessionPipeline.h"
@@ -56,15 +60,30 @@ inline std::optional<QString> missingWritingDesktop()
 class WritingDesktop {
     // First: the scripts below are made from it.
     RecognizerScript::Protocol m_classicProtocol;
+    // The recording bubble as the app makes it: a window of its own on the X server.
+    struct ShownBubble {
+        ShownBubble(AppState &state, const LanguageConfigurationCache &languages)
+            : windows({&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces})
+            , controller(state, windows, Clock::system())
+        {
+        }
+        InMemoryAccessibilityPreferences accessibility;
+        QuickBubbleWindowFactory windows;
+        BubbleWindowController controller;
+    };
     // No other test speaks into the microphone meanwhile.
     MicrophoneLock m_microphone;
 
 public:
     using Protocol = RecognizerScript::Protocol;
 
+    enum class Bubble { hidden, shown };
+
     // `classic` is the recogniser the backend's grants name for dictations and commands.
-    explicit WritingDesktop(Protocol classic)
+    // With the bubble shown, the session shows it as the app does (for the benchmarks).
+    explicit WritingDesktop(Protocol classic, Bubble bubble = Bubble::hidden)
         : m_classicProtocol(classic)
+        , m_bubble(bubble == Bubble::shown ? std::make_unique<ShownBubble>(appState, languages) : nullptr)
     {
         backend.route("POST", "/api/realtime/session", [this](const HttpRequest &request) {
             const bool dira = QJsonDocument::fromJson(request.body).object().value("purpose") == "dira_mode";
@@ -183,9 +202,11 @@ public:
     FakeAccessTokenProvider tokens;
     APIClient api{tokens, APIClientSettings{.baseURL = [this] { return backend.baseUrl(); }}};
     LanguageConfigurationCache languages{store, api};
+    // After the state it shows and before the driver that shows it.
+    std::unique_ptr<ShownBubble> m_bubble;
     PromptTemplateCache templates{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return backend.baseUrl(); }}};
     AudioService audio{systemAudioDependencies()};
-    AudioInputManager audioInputs{std::make_shared<QtAudioInputCatalog>()};
+    AudioInputManager audioInputs{std::make_shared<PulseAudioInputCatalog>()};
     // Both servers present certificates of the same throw-away authority.
     ProviderManager providers{api, std::make_shared<QtWebSocketFactory>(classicServer.clientSslConfiguration()), {}};
     RealDesktop desktop;
@@ -202,7 +223,7 @@ public:
         .audioInputManager = audioInputs,
         .providerManager = providers,
         .focusedApp = focusedApp,
-        .bubble = nullptr,
+        .bubble = m_bubble ? std::shared_ptr<BubblePresenter>(std::shared_ptr<BubblePresenter>(), &m_bubble->controller) : nullptr,
         .pointerLocation = {},
         .runSession = pipeline->runner(),
     });

@@ -1,4 +1,4 @@
-// Process-wide facts about the audio server's devices that QMediaDevices does not give:
+// Process-wide facts about the audio server's devices that the server does not keep for us:
 // a stable numeric id per device identifier, and which output devices our own silent
 // streams are currently playing on. Shared by the device provider and the silent streams;
 // thread-safe.
@@ -14,9 +14,9 @@
 
 namespace Velmo {
 
-class QtAudioDeviceRegistry final {
+class AudioDeviceRegistry final {
 public:
-    static QtAudioDeviceRegistry &instance();
+    static AudioDeviceRegistry &instance();
 
     std::uint32_t idFor(const QByteArray &deviceId);
     std::optional<QByteArray> deviceIdFor(std::uint32_t id) const;

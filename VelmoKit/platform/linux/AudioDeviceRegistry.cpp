@@ -1,14 +1,14 @@
-#include "platform/linux/QtAudioDeviceRegistry.h"
+#include "platform/linux/AudioDeviceRegistry.h"
 
 namespace Velmo {
 
-QtAudioDeviceRegistry &QtAudioDeviceRegistry::instance()
+AudioDeviceRegistry &AudioDeviceRegistry::instance()
 {
-    static auto *registry = new QtAudioDeviceRegistry();
+    static auto *registry = new AudioDeviceRegistry();
     return *registry;
 }
 
-std::uint32_t QtAudioDeviceRegistry::idFor(const QByteArray &deviceId)
+std::uint32_t AudioDeviceRegistry::idFor(const QByteArray &deviceId)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_ids.constFind(deviceId);
@@ -21,7 +21,7 @@ std::uint32_t QtAudioDeviceRegistry::idFor(const QByteArray &deviceId)
     return id;
 }
 
-std::optional<QByteArray> QtAudioDeviceRegistry::deviceIdFor(std::uint32_t id) const
+std::optional<QByteArray> AudioDeviceRegistry::deviceIdFor(std::uint32_t id) const
 {
     std::lock_guard lock(m_mutex);
     auto it = m_deviceIds.constFind(id);
@@ -30,7 +30,7 @@ std::optional<QByteArray> QtAudioDeviceRegistry::deviceIdFor(std::uint32_t id) c
     return *it;
 }
 
-void QtAudioDeviceRegistry::setRunning(const QByteArray &deviceId, bool running)
+void AudioDeviceRegistry::setRunning(const QByteArray &deviceId, bool running)
 {
     std::lock_guard lock(m_mutex);
     int &count = m_running[deviceId];
@@ -39,7 +39,7 @@ void QtAudioDeviceRegistry::setRunning(const QByteArray &deviceId, bool running)
         m_running.remove(deviceId);
 }
 
-bool QtAudioDeviceRegistry::isRunning(const QByteArray &deviceId) const
+bool AudioDeviceRegistry::isRunning(const QByteArray &deviceId) const
 {
     std::lock_guard lock(m_mutex);
     return m_running.contains(deviceId);

@@ -1,0 +1,56 @@
+// What this process costs, as the benchmarks report it: processor time (user and system,
+// every thread) and resident memory from /proc, plus the machine's load so that a figure
+// measured on a busy machine reads as such.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+
+#include <chrono>
+#include <ctime>
+
+namespace Velmo::Testing {
+
+inline double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Processor time over wall time while `work` runs, in percent of one core.
+template<typename Work>
+double percentOfOneCore(Work &&work)
+{
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    work();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    return wall > 0 ? 100.0 * (processCpuSeconds() - cpuBefore) / wall : 0.0;
+}
+
+// VmRSS of /proc/self/status in MB; 0 when it cannot be read.
+inline double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The one-minute load average of /proc/loadavg; -1 when it cannot be read.
+inline double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double value = load.readAll().split(' ').value(0).toDouble(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace Velmo::Testing
