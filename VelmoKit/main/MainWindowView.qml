@@ -42,7 +42,7 @@ Rectangle {
                 KitButton {
                     objectName: "logoButton"
                     focusRadius: 18
-                    Accessible.name: ToolTip.text
+                    Accessible.name: homeToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 16
@@ -50,6 +50,7 @@ Rectangle {
                     implicitHeight: 36
                     hoverEnabled: true
                     SidebarToolTip {
+                        id: homeToolTip
                         objectName: "homeToolTip"
                         shown: parent.hovered
                         //% "Home"
@@ -90,13 +91,14 @@ Rectangle {
                     id: accountButton
                     objectName: "accountButton"
                     focusRadius: 19
-                    Accessible.name: ToolTip.text
+                    Accessible.name: accountToolTip.text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 16
                     implicitWidth: 38
                     implicitHeight: 38
                     hoverEnabled: true
                     SidebarToolTip {
+                        id: accountToolTip
                         shown: parent.hovered && !popover.visible
                         //% "Account"
                         text: qsTrId("Account")
