@@ -272,16 +272,7 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
     pressHotkey();
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
-    save("onboarding-keyboard-focus");
-    {
-        const QPalette light = QGuiApplication::palette();
-        QPalette dark = light;
-        dark.setColor(QPalette::Window, QColor("#232323"));
-        dark.setColor(QPalette::WindowText, QColor("#f2f2f2"));
-        QGuiApplication::setPalette(dark);
-        save("onboarding-keyboard-focus-dark");
-        QGuiApplication::setPalette(light);
-    }
+    save("onboarding-keyboard-focus"); // light and dark
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
 

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Velmo.Ui
 import Velmo.Ui.Kit
 
 // One of a few short options, side by side on a quiet track; the chosen one sits on a
-// raised plate in the accent. A click on a segment reports `selected` with its index; the
-// owner sets `currentIndex`. Segments share the width equally.
+// raised plate in the accent. A click (or Space, Return, a screen reader's Press) on a
+// segment reports `selected` with its index; the owner sets `currentIndex`. Segments share
+// the width equally and read as radio buttons.
 Rectangle {
     id: root
 
@@ -28,7 +28,7 @@ Rectangle {
         y: 2
         Repeater {
             model: root.options
-            delegate: T.AbstractButton {
+            delegate: KitButton {
                 id: segment
                 required property int index
                 required property string modelData
@@ -38,6 +38,10 @@ Rectangle {
                 width: (root.width - 4) / Math.max(1, root.options.length)
                 height: root.height - 4
                 text: modelData
+                focusRadius: 6
+                Accessible.role: Accessible.RadioButton
+                Accessible.checkable: true
+                Accessible.checked: segment.current
                 onClicked: root.selected(index)
 
                 background: Rectangle {

@@ -175,6 +175,13 @@ Item {
             verify(pointer.current)
             mouseClick(findChild(choice, "segment-2"))
             compare(spy.signalArguments[1][0], 2)
+            // By keyboard: Tab reaches a segment and Space chooses it.
+            const top = findChild(choice, "segment-2")
+            top.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(spy.count, 3)
+            compare(spy.signalArguments[2][0], 2)
+            compare(top.Accessible.role, Accessible.RadioButton)
         }
 
         // The image is drawn at twice its size for sharpness; what lays it out sees its size.
