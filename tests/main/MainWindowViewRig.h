@@ -4,6 +4,7 @@
 #pragma once
 
 #include "main/MainWindowModel.h"
+#include "support/RealClick.h"
 #include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
@@ -64,8 +65,7 @@ public:
     {
         ASSERT_TRUE(button);
         ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, middle.toPoint());
+        clickAtCentre(&view, button);
         settle();
         // A replaced page is deleted later; let that happen now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

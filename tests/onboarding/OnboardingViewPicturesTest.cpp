@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
+#include "support/RealClick.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -76,8 +77,7 @@ public:
         EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
         QQuickItem *button = find(name);
         ASSERT_TRUE(button) << name;
-        const QPointF middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, middle.toPoint());
+        clickAtCentre(view.get(), button);
         settle();
     }
 
