@@ -58,6 +58,16 @@ class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+#ifdef VELMO_VIEW_LEAK_SUPPRESSIONS
+// The view tests on the X server get the view tests' leak suppressions here: their ctest
+// properties already carry the X platform's AddressSanitizer suppression, and a second
+// environment entry does not survive the test discovery. Matching needs whole stacks.
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" VELMO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     useOffscreenPlatformUnlessSet();

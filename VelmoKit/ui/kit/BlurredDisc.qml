@@ -2,9 +2,10 @@ import QtQuick
 
 // A disc of `diameter` in `color`, blurred by `blur`: solid in the middle and fading to
 // nothing over `blur` either side of its edge, as a Gaussian blur of the disc looks. Drawn
-// once as a radial gradient, so it looks the same with every scene graph backend. The item
-// is the blurred extent: the disc's centre is the item's centre.
-Canvas {
+// as concentric translucent circles whose strengths add up to a smooth fall-off, so it
+// looks the same with every scene graph backend and holds no painted image. The item is
+// the blurred extent: the disc's centre is the item's centre.
+Item {
     id: root
 
     property real diameter: 100
@@ -12,32 +13,38 @@ Canvas {
     property color color: "black"
 
     readonly property real outerRadius: diameter / 2 + blur
+    // Rings across the blurred edge; more make a smoother fall-off.
+    readonly property int rings: 24
 
     width: 2 * outerRadius
     height: 2 * outerRadius
-    onColorChanged: requestPaint()
-    onDiameterChanged: requestPaint()
-    onBlurChanged: requestPaint()
 
-    onPaint: {
-        const context = getContext("2d")
-        context.reset()
-        const r = outerRadius
-        if (r <= 0)
-            return
-        const inner = Math.max(0, diameter / 2 - blur) / r
-        const gradient = context.createRadialGradient(r, r, 0, r, r, r)
-        const c = root.color
-        const at = alpha => "rgba(" + Math.round(c.r * 255) + "," + Math.round(c.g * 255) + ","
-                            + Math.round(c.b * 255) + "," + c.a * alpha + ")"
-        gradient.addColorStop(0, at(1))
-        gradient.addColorStop(inner, at(1))
-        // Smooth shoulders either side of the edge, half strength on the edge itself.
-        gradient.addColorStop(inner + (1 - inner) * 0.25, at(0.85))
-        gradient.addColorStop(inner + (1 - inner) * 0.5, at(0.5))
-        gradient.addColorStop(inner + (1 - inner) * 0.75, at(0.15))
-        gradient.addColorStop(1, at(0))
-        context.fillStyle = gradient
-        context.fillRect(0, 0, width, height)
+    // Strength a point has once it is inside the outermost `n` rings: a smooth step from
+    // nothing outside to full inside, half on the disc's own edge.
+    function strengthInside(n) {
+        const t = Math.min(1, Math.max(0, n / rings))
+        return t * t * (3 - 2 * t)
+    }
+
+    Repeater {
+        model: root.rings
+        delegate: Rectangle {
+            required property int index
+            // Ring `index + 1` from the outside, its radius in the middle of its step.
+            readonly property real radiusHere: Math.max(0, root.outerRadius - (index + 0.5) * 2 * root.blur / root.rings)
+            // Its own opacity brings the strength from what the rings outside it give to
+            // what it should be inside it.
+            readonly property real before: root.strengthInside(index)
+            readonly property real after: root.strengthInside(index + 1)
+            readonly property real own: before >= 1 ? 0 : 1 - (1 - after) / (1 - before)
+
+            x: root.outerRadius - radiusHere
+            y: root.outerRadius - radiusHere
+            width: 2 * radiusHere
+            height: 2 * radiusHere
+            radius: radiusHere
+            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * own)
+            antialiasing: true
+        }
     }
 }

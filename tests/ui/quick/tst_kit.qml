@@ -135,7 +135,6 @@ Item {
         function test_aBlurredDiscIsSolidInsideAndFadesAcrossItsEdge() {
             const d = createTemporaryObject(disc, root)
             compare(d.width, 140)
-            tryVerify(() => d.available)
             wait(50)
             // Grabbed over the window's white: the disc's strength is how dark it made it.
             const image = grabImage(d)
