@@ -10,6 +10,11 @@
 #include "platform/MicrophonePermission.h"
 #include "platform/PermissionChecks.h"
 
+#include <QQmlEngine>
+#include <QQuickView>
+
+#include <memory>
+
 namespace Velmo::Testing {
 
 // The system's microphone prompt: answers as told and, when it allows, the permission
@@ -42,6 +47,23 @@ private:
 
 class OnboardingFixture : public OnboardingStepsFixture {
 public:
+    // The onboarding view over a new flow, shown at the window's size; null when the view
+    // did not load.
+    std::unique_ptr<QQuickView> showOnboardingView(QQmlEngine &engine)
+    {
+        makeFlow();
+        auto view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{"controller", QVariant::fromValue<QObject *>(flow.get())}});
+        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/OnboardingView.qml"));
+        if (!view->rootObject())
+            return nullptr;
+        view->resize(740, 700);
+        view->show();
+        settle();
+        return view;
+    }
+
     // A flow over the fixture's services, with a new language step and lessons of its own.
     OnboardingController &makeFlow()
     {

@@ -48,15 +48,8 @@ public:
     // The onboarding view over a new flow, shown at the window's size.
     void show()
     {
-        makeFlow();
-        view = std::make_unique<QQuickView>(&engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{"controller", QVariant::fromValue<QObject *>(flow.get())}});
-        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/OnboardingView.qml"));
-        ASSERT_TRUE(view->rootObject());
-        view->resize(740, 700);
-        view->show();
-        settle();
+        view = showOnboardingView(engine);
+        ASSERT_TRUE(view);
     }
 
     static QQuickItem *findIn(QQuickItem *item, const QString &name)

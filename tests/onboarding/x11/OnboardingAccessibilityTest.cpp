@@ -35,15 +35,8 @@ public:
 
     void showOnboarding()
     {
-        makeFlow();
-        view = std::make_unique<QQuickView>(&engine, nullptr);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{"controller", QVariant::fromValue<QObject *>(flow.get())}});
-        view->setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/OnboardingView.qml"));
-        ASSERT_TRUE(view->rootObject());
-        view->resize(740, 700);
-        view->show();
-        settle();
+        view = showOnboardingView(engine);
+        ASSERT_TRUE(view);
     }
 
     // Once the step shown has settled: its bar offers its buttons, the change has played.
