@@ -12,6 +12,7 @@
 #include "foundation/Task.h"
 #include "support/BenchmarkPercentiles.h"
 #include "support/EventLoop.h"
+#include "support/OpenStreamCounter.h"
 #include "support/PipeFeeder.h"
 #include "support/SpeechFixture.h"
 
@@ -99,7 +100,10 @@ void CaptureStartToFirstChunk(benchmark::State &state)
 {
     const QString fifo = Testing::micFifoPath();
     Testing::PipeFeeder feeder(fifo);
-    AudioService service(systemAudioDependencies());
+    auto dependencies = systemAudioDependencies();
+    const auto microphones = std::make_shared<Testing::OpenStreamCounter>(dependencies.microphones);
+    dependencies.microphones = microphones;
+    AudioService service(dependencies);
     std::vector<double> latencies;
     for (auto _ : state) {
         std::atomic<std::int64_t> firstChunkAt{0};
@@ -119,7 +123,8 @@ void CaptureStartToFirstChunk(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(latency).count());
         Testing::finish(task);
         service.stopCapture();
-        Testing::waitUntil([] { return false; }, 100); // let the tear-down run
+        Testing::waitUntil([&] { return microphones->openStreams() == 0; }); // the next start opens it anew
+        Testing::pauseToARandomPointOfTheMicrophonePeriod();
     }
     if (const auto figures = Testing::reportPercentiles(state, latencies, "ms")) {
         const auto [fastest, slowest] = std::minmax_element(latencies.begin(), latencies.end());

@@ -7,6 +7,7 @@
 
 #include "audio/SystemAudio.h"
 #include "support/BenchmarkPercentiles.h"
+#include "support/OpenStreamCounter.h"
 #include "support/PipeFeeder.h"
 #include "support/ProcessFigures.h"
 #include "support/SpeechFixture.h"
@@ -24,7 +25,10 @@ namespace {
 void KeyDownToFirstChunkInThePump(benchmark::State &state)
 {
     PipeFeeder feeder(micFifoPath());
-    SessionDriverRig rig(systemAudioDependencies());
+    auto dependencies = systemAudioDependencies();
+    const auto microphones = std::make_shared<OpenStreamCounter>(dependencies.microphones);
+    dependencies.microphones = microphones;
+    SessionDriverRig rig(dependencies);
     rig.driver->start();
     std::vector<double> latencies;
     for (auto _ : state) {
@@ -42,7 +46,8 @@ void KeyDownToFirstChunkInThePump(benchmark::State &state)
         }
         latencies.push_back(std::chrono::duration<double, std::milli>(latency).count());
         state.SetIterationTime(std::chrono::duration<double>(latency).count());
-        waitUntil([] { return false; }, 100); // let the capture's tear-down run
+        waitUntil([&] { return microphones->openStreams() == 0; }); // the next start opens it anew
+        pauseToARandomPointOfTheMicrophonePeriod();
     }
     if (const auto figures = reportPercentiles(state, latencies, "ms"))
         std::printf("key-down to first chunk in the pump: median %.1f ms, p99 %.1f ms over %zu presses; load average %.1f\n",
