@@ -87,6 +87,14 @@ void TrayMenu::build()
     for (QAction *action : m_menu->actions())
         action->setShortcutVisibleInContextMenu(true);
 
+    // A screen reader's Press triggers an item without the click that would close the menu:
+    // an item that has done its work closes the menu all the same.
+    for (QMenu *menu : {m_menu.get(), m_inputMenu.get()})
+        connect(menu, &QMenu::triggered, this, [this] {
+            m_inputMenu->hide();
+            m_menu->hide();
+        });
+
     m_tray->setIcon(trayIconImage());
     m_tray->setToolTip(QStringLiteral("Velmo Rire"));
     m_tray->setContextMenu(m_menu.get());

@@ -1,13 +1,9 @@
 // The install from start to quit: closing a running installed copy, the steps' texts, the
 // window's failure texts and Try Again, what is started, and pictures of the window.
-#include "shell/InstallerCoordinator.h"
+#include "shell/InstallerFixture.h"
 #include "shell/InstallerWindow.h"
-#include "shell/RunningCopies.h"
 
-#include "platform/ApplicationActivation.h"
-#include "platform/ProcessRunner.h"
 #include "support/EventLoop.h"
-#include "support/ManualClock.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
 
@@ -23,56 +19,7 @@
 using namespace Velmo;
 using namespace Velmo::Testing;
 
-namespace {
-
-struct ModelRunningCopies final : RunningCopies {
-    std::optional<qint64> running;
-    int quitAfterPolls = -1; // -1: never quits
-    int polls = 0;
-    QList<qint64> asked;
-    std::optional<qint64> find(const QString &) override { return running; }
-    void requestQuit(qint64 pid) override { asked << pid; }
-    bool isRunning(qint64) override { return quitAfterPolls < 0 || polls++ < quitAfterPolls; }
-};
-
-struct InstallerTest : ::testing::Test {
-    QTemporaryDir root;
-    ManualClock clock;
-    ModelRunningCopies running;
-    RecordingProcessRunner processes;
-    RecordedApplicationActivation activation;
-    int quits = 0;
-    InstallerCoordinator coordinator{{
-        .runningCopies = running,
-        .processes = processes,
-        .activation = activation,
-        .clock = clock,
-        .applicationIdentifier = "app.velmo.Velmo",
-        .version = "1.2.0",
-        .showWindow = {},
-        .quit = [this] { ++quits; },
-        .listVolume = [](const QString &) { return QStringList{"Velmo Rire"}; },
-        .ownProcessId = 777,
-    }};
-
-    QString destination() const { return root.path() + "/apps/Velmo Rire"; }
-    InstallContext context() const
-    {
-        return {root.path() + "/media/Velmo Rire", destination(), root.path() + "/media", QString("/dev/loop3"),
-                std::nullopt, "app.velmo.Velmo"};
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        QDir().mkpath(root.path() + "/media/Velmo Rire");
-        QFile meta(root.path() + "/media/Velmo Rire/bundle.json");
-        meta.open(QIODevice::WriteOnly);
-        meta.write(QJsonDocument(QJsonObject{{"identifier", "app.velmo.Velmo"}, {"version", "1.2.0"}}).toJson());
-    }
-    QString status() { return coordinator.state().status(); }
-};
-
-} // namespace
+using InstallerTest = InstallerFixture;
 
 TEST_F(InstallerTest, InstallsOpensTheCopyLeavesTheCleanupAndQuits)
 {

@@ -7,12 +7,23 @@
 
 namespace Velmo::Testing {
 
-AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments)
+AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments, const std::function<void()> &meanwhile)
 {
     QProcess probe;
     probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
                 QStringList{QString::number(QCoreApplication::applicationPid())} + arguments);
     Result result;
+    QByteArray output;
+    const QByteArray listening("listening\n");
+    if (meanwhile && probe.waitForStarted(5000)
+        && waitUntil([&] {
+               output += probe.readAllStandardOutput();
+               return output.startsWith(listening) || probe.state() == QProcess::NotRunning;
+           }, 20000)
+        && output.startsWith(listening)) {
+        output.remove(0, listening.size());
+        meanwhile();
+    }
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!probe.waitForStarted(5000)
         || !waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 20000)) {
@@ -22,7 +33,7 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments)
         return result;
     }
     result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
-    result.output = QString::fromUtf8(probe.readAllStandardOutput());
+    result.output = QString::fromUtf8(output + probe.readAllStandardOutput());
     result.errors = QString::fromUtf8(probe.readAllStandardError());
     return result;
 }
@@ -53,6 +64,20 @@ AccessibilityProbe::Result AccessibilityProbe::setText(const QString &name, cons
 AccessibilityProbe::Result AccessibilityProbe::states(const QString &name)
 {
     return run({QStringLiteral("states"), name});
+}
+
+QStringList AccessibilityProbe::unnamedInMenu(const std::function<void()> &openAndFocus)
+{
+    const Result result = run({QStringLiteral("menu"), QStringLiteral("unnamed")}, openAndFocus);
+    if (!result.ok())
+        return {QStringLiteral("(probe failed: %1)").arg(result.errors.trimmed())};
+    return result.output.split('\n', Qt::SkipEmptyParts);
+}
+
+AccessibilityProbe::Result AccessibilityProbe::actInMenu(const QString &name, const QString &action,
+                                                         const std::function<void()> &focusAnItem)
+{
+    return run({QStringLiteral("menu"), QStringLiteral("do"), name, action}, focusAnItem);
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Velmo::Testing {
 
 class AccessibilityProbe {
@@ -28,10 +30,17 @@ public:
     // The role and states ("checked,focused,…") of the object named `name`.
     Result states(const QString &name);
 
+    // The same within the popup menu whose item takes the focus during `openAndFocus` (a
+    // popup menu is no child of the application on the bus: a screen reader meets it through
+    // its items' focus events).
+    QStringList unnamedInMenu(const std::function<void()> &openAndFocus);
+    Result actInMenu(const QString &name, const QString &action, const std::function<void()> &focusAnItem);
+
     // True once the application shows up on the bus.
     bool waitUntilOnBus();
 
-    Result run(const QStringList &arguments);
+    // Runs the probe; `meanwhile` runs once the probe says it is listening.
+    Result run(const QStringList &arguments, const std::function<void()> &meanwhile = {});
 };
 
 } // namespace Velmo::Testing

@@ -9,7 +9,13 @@
 //                                           first visible object named NAME
 //   velmo_atspi_probe PID settext NAME TEXT sets the text of the editable object named NAME
 //   velmo_atspi_probe PID states NAME      the states of the first visible object named NAME
+//   velmo_atspi_probe PID menu unnamed|do NAME ACTION
+//                                           the same, in the next popup menu whose item takes
+//                                           the focus: prints "listening" once it waits
 //
+// A popup menu is no child of its application on the bus (Qt's bridge leaves popup windows
+// out of the application's children): a screen reader meets it through the focus event of
+// its first item, as the menu mode does.
 // Exit status 2 when the object or action is not found, 3 when the application is not on
 // the bus, 1 for any other failure; messages go to standard error.
 #include <atspi/atspi.h>
@@ -189,12 +195,69 @@ int setText(AtspiAccessible *object, const std::string &text)
     return done ? 0 : 1;
 }
 
+
+struct MenuWait {
+    int pid = 0;
+    AtspiAccessible *menu = nullptr;
+};
+MenuWait menuWait;
+
+bool isMenu(AtspiAccessible *object)
+{
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU;
+}
+
+void onFocus(AtspiEvent *event, void *)
+{
+    if (!menuWait.menu && event->detail1 == 1 && event->source
+        && int(atspi_accessible_get_process_id(event->source, nullptr)) == menuWait.pid) {
+        AtspiAccessible *parent = atspi_accessible_get_parent(event->source, nullptr);
+        if (parent && isMenu(parent)) {
+            menuWait.menu = parent;
+            atspi_event_quit();
+        } else if (parent) {
+            g_object_unref(parent);
+        }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+gboolean stopWaiting(gpointer)
+{
+    atspi_event_quit();
+    return G_SOURCE_REMOVE;
+}
+
+// The popup menu of `pid` whose item takes the focus next, within five seconds.
+AtspiAccessible *nextFocusedMenu(int pid)
+{
+    menuWait.pid = pid;
+    AtspiEventListener *listener = atspi_event_listener_new(onFocus, nullptr, nullptr);
+    GError *error = nullptr;
+    if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error)) {
+        std::fprintf(stderr, "cannot listen for focus: %s\n", error ? error->message : "");
+        g_clear_error(&error);
+        g_object_unref(listener);
+        return nullptr;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const guint timeout = g_timeout_add(5000, stopWaiting, nullptr);
+    atspi_event_main();
+    if (menuWait.menu)
+        g_source_remove(timeout);
+    atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
+    g_object_unref(listener);
+    return menuWait.menu;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -203,14 +266,26 @@ int main(int argc, char **argv)
     }
     atspi_set_timeout(5000, 5000);
     AtspiAccessible *application = applicationOf(std::atoi(argv[1]));
+    const std::string command = argv[2];
+    if (application && command == "menu") {
+        g_object_unref(application);
+        // The menu stands in for the application: the commands act within it.
+        application = nextFocusedMenu(std::atoi(argv[1]));
+        if (!application) {
+            std::fprintf(stderr, "no popup menu item took the focus\n");
+            return 2;
+        }
+        argv += 1;
+        argc -= 1;
+    }
     if (!application) {
         std::fprintf(stderr, "process %s is not on the accessibility bus\n", argv[1]);
         return 3;
     }
-    const std::string command = argv[2];
+    const std::string action = argv[2];
     int status = 0;
-    if (command == "unnamed" || command == "tree") {
-        const bool all = command == "tree";
+    if (action == "unnamed" || action == "tree") {
+        const bool all = action == "tree";
         walk(application, 0, "", [&](AtspiAccessible *object, int depth, const std::string &path) {
             const AtspiRole role = atspi_accessible_get_role(object, nullptr);
             const std::string name = nameOf(object);
@@ -220,22 +295,22 @@ int main(int argc, char **argv)
                 std::printf("%s\t%s\n", roleOf(object).c_str(), path.c_str());
             return true;
         });
-    } else if ((command == "do" && argc == 5) || (command == "settext" && argc == 5) || (command == "states" && argc == 4)) {
+    } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5) || (action == "states" && argc == 4)) {
         AtspiAccessible *object = findNamed(application, argv[3]);
         if (!object) {
             std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
             status = 2;
         } else {
-            if (command == "do")
+            if (action == "do")
                 status = doAction(object, argv[4]);
-            else if (command == "settext")
+            else if (action == "settext")
                 status = setText(object, argv[4]);
             else
                 std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
             g_object_unref(object);
         }
     } else {
-        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        std::fprintf(stderr, "unknown command %s\n", action.c_str());
         status = 1;
     }
     g_object_unref(application);

@@ -1,0 +1,112 @@
+// The app's own sign-in window and its tray menu as a screen reader meets them, over the
+// real accessibility bus: every control has a name, a signed-out user asks for a sign-in
+// link by e-mail through the accessible actions alone, and the tray menu's items open the
+// main window.
+#include "../AppModels.h"
+
+#include "support/AccessibilityProbe.h"
+#include "support/QmlWarnings.h"
+#include "support/RequiredService.h"
+
+#include <QMenu>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+class AppAccessibilityTest : public ::testing::Test, protected AppModels {
+protected:
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void expectAllNamed(const QString &where)
+    {
+        settle();
+        const QStringList unnamed = probe.unnamedObjects();
+        EXPECT_TRUE(unnamed.isEmpty()) << where.toStdString() << ":\n" << unnamed.join('\n').toStdString();
+    }
+
+    void act(const QString &name, const QString &action = QStringLiteral("Press"))
+    {
+        const AccessibilityProbe::Result result = probe.act(name, action);
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
+                                 << probe.tree().toStdString();
+        settle();
+    }
+
+    AccessibilityProbe probe;
+};
+
+TEST_F(AppAccessibilityTest, TheSignInWindowSendsAnEmailLinkByAccessibleActionsAlone)
+{
+    QmlWarnings warnings;
+    AppComposition app(models(), config());
+    startUp(app);
+    QQuickView *window = app.windows().view(ShellWindow::signIn);
+    ASSERT_TRUE(window && window->isVisible());
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+
+    expectAllNamed("sign-in methods");
+    act("Continue with E-mail");
+    expectAllNamed("e-mail form");
+    // Qt's bridge offers no editable-text interface for a Qt Quick field: a screen reader's
+    // user moves the focus to the field by its name and types.
+    act("E-mail address", "SetFocus");
+    for (const char key : QByteArray("alice@example.com"))
+        QTest::keyClick(window, key);
+    act("Send Sign-In Link");
+    ASSERT_TRUE(waitUntil([&] { return !auth.http().requestsTo("/auth/v1/otp").empty(); }));
+    const QByteArray body = auth.http().requestsTo("/auth/v1/otp").front().body;
+    EXPECT_TRUE(body.contains("alice@example.com")) << body.toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto *send = window->rootObject()->findChild<QQuickItem *>("sendButton");
+        return send && send->property("text") == "Resend Sign-In Link";
+    })) << "the view shows the link as sent";
+    expectAllNamed("link sent");
+
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+TEST_F(AppAccessibilityTest, TheTrayMenuNamesItsItemsAndItsShowItemOpensTheMainWindow)
+{
+    AppComposition app(models(), config());
+    storeAlicesSession();
+    startUp(app);
+    ASSERT_TRUE(app.tray());
+    // Without a tray on the test display the start shows the main window: the user closes it.
+    if (QQuickView *main = app.windows().view(ShellWindow::main))
+        main->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(app.windows().anyVisible());
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+
+    // A keyboard user opens the menu and moves onto its first item, which a screen reader
+    // announces: from there it reads the menu.
+    QMenu &menu = app.tray()->menu();
+    const auto openAndMoveDown = [&] {
+        if (!menu.isVisible())
+            menu.popup(QPoint(40, 40));
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+        QTest::keyClick(&menu, Qt::Key_Down);
+    };
+    const QStringList unnamed = probe.unnamedInMenu(openAndMoveDown);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+
+    const AccessibilityProbe::Result shown = probe.actInMenu("Show Velmo Rire", "Press", openAndMoveDown);
+    EXPECT_TRUE(shown.ok()) << shown.errors.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const QQuickView *main = app.windows().view(ShellWindow::main);
+        return main && main->isVisible();
+    })) << "the item opens the main window";
+    EXPECT_TRUE(waitUntil([&] { return !menu.isVisible(); })) << "and the menu closes behind it";
+}
+
+} // namespace
