@@ -17,6 +17,21 @@ Rectangle {
     implicitWidth: 960
     implicitHeight: 680
 
+    // The keyboard starts on the shown page's tile, with the focus ring: Tab goes on from the
+    // page the user is on, and a keyboard user sees where.
+    readonly property bool shown: Window.window !== null && Window.window.visible
+    onShownChanged: if (shown) Qt.callLater(focusShownPageTile)
+    Component.onCompleted: if (shown) Qt.callLater(focusShownPageTile)
+    function focusShownPageTile() {
+        for (let i = 0; i < tiles.count; ++i) {
+            const tile = tiles.itemAt(i)
+            if (tile && tile.selected) {
+                tile.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     AccountPopoverModel {
         id: account
         authManager: root.mainWindow.authManager
@@ -71,6 +86,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 2
                     Repeater {
+                        id: tiles
                         model: root.mainWindow.pages
                         delegate: PageTile {
                             required property var modelData

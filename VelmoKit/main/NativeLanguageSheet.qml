@@ -14,6 +14,7 @@ WritingSheet {
     objectName: "nativeLanguageSheet"
     shown: page.showingProfileLanguagePicker
     onDismissed: page.closeNativeLanguagePicker()
+    onOpened: Kit.focusFirstControl(contentItem)
 
     SheetChrome {
         id: chrome

@@ -312,6 +312,7 @@ ScrollView {
         padding: 0
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape
+        onOpened: Kit.focusFirstControl(contentItem)
         background: Rectangle { radius: 12; color: palette.window }
         contentItem: SheetChrome {
             //% "Change hotkey"

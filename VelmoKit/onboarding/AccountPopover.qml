@@ -18,6 +18,9 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Each panel and sheet opens with the keyboard on its first control (the confirmation's
+    // is Cancel).
+    onOpened: Kit.focusFirstControl(contentItem)
 
     background: Rectangle {
         radius: 12
@@ -155,6 +158,7 @@ Popup {
         focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        onOpened: Kit.focusFirstControl(contentItem)
         background: Rectangle {
             radius: 12
             color: palette.window

@@ -30,6 +30,7 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    onOpened: Kit.focusFirstControl(contentItem)
 
     background: Rectangle {
         radius: 12

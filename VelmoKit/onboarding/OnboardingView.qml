@@ -49,20 +49,21 @@ Rectangle {
     }
 
     // The keyboard starts on the step's first control (the forward button when the step has
-    // none), unless something on the new step took focus already. The focus is given without
-    // the ring: the ring shows once the user moves it.
+    // none), unless something on the new step took focus already. The ring shows it, so a
+    // keyboard user sees what Space would press.
     function focusStep() {
         const step = steps.currentItem
         if (!step || !Window.window)
             return
+        // The step itself holds the focus the stack view gave it: that is no control's.
         const focused = Window.activeFocusItem
-        for (let item = focused; item; item = item.parent) {
+        for (let item = focused ? focused.parent : null; item; item = item.parent) {
             if (item === step)
                 return
         }
         const first = step.nextItemInFocusChain(true)
         if (first && first !== step)
-            first.forceActiveFocus(Qt.OtherFocusReason)
+            first.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // The flow starts when the window is first shown: the start position is applied then,

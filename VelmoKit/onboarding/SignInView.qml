@@ -29,8 +29,25 @@ Rectangle {
         onSignedIn: root.signedIn()
     }
 
-    onShownChanged: if (shown) model.viewShown()
-    Component.onCompleted: if (shown) model.viewShown()
+    onShownChanged: if (shown) appear()
+    Component.onCompleted: if (shown) appear()
+    function appear() {
+        model.viewShown()
+        Qt.callLater(focusArea)
+    }
+
+    // The keyboard starts on the first control of the area that shows (a method, the waiting
+    // card's close button); the e-mail form gives it to its field itself.
+    readonly property int area: model.area
+    property int focusedArea: -1
+    onAreaChanged: if (shown) Qt.callLater(focusArea)
+    function focusArea() {
+        if (model.area === focusedArea)
+            return
+        focusedArea = model.area
+        if (model.area !== SignInViewModel.EmailForm)
+            Kit.focusFirstControl(content)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -56,6 +73,7 @@ Rectangle {
         Item { Layout.preferredHeight: 42 }
 
         ColumnLayout {
+            id: content
             objectName: "content"
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true

@@ -77,6 +77,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 10
             visible: !root.state.isWorking
+            // A failure hands the keyboard to Try Again, ringed.
+            onVisibleChanged: if (visible) tryAgain.forceActiveFocus(Qt.TabFocusReason)
             VelmoSecondaryButton {
                 objectName: "quit"
                 //% "Quit"
@@ -84,6 +86,7 @@ Rectangle {
                 onClicked: root.installer.quit()
             }
             VelmoPrimaryButton {
+                id: tryAgain
                 objectName: "tryAgain"
                 //% "Try Again"
                 text: qsTrId("installer.tryAgain")

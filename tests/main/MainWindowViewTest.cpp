@@ -160,6 +160,11 @@ TEST_F(MainWindowViewTest, EscapeClosesThePopoverAndTheHotkeyEditor)
 
 TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopover)
 {
+    // The window opens with the keyboard on the shown page's tile, ringed.
+    ASSERT_TRUE(view.activeFocusItem());
+    EXPECT_EQ(view.activeFocusItem()->objectName(), "tile-Home");
+    EXPECT_TRUE(findIn(view.activeFocusItem(), "focusRing")->isVisible());
+
     // Tab walks the sidebar in reading order; Space and Return act on the control it is on.
     QStringList reached;
     auto tabTo = [&](const QString &name) {
@@ -174,7 +179,7 @@ TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopove
         return false;
     };
     ASSERT_TRUE(tabTo("tile-Writing")) << reached.join(", ").toStdString();
-    EXPECT_EQ(reached.mid(0, 3), (QStringList{"logoButton", "tile-Home", "tile-Writing"}));
+    EXPECT_EQ(reached, QStringList{"tile-Writing"}) << "Tab goes on from the page's tile";
     EXPECT_TRUE(findIn(view.activeFocusItem(), "focusRing")->isVisible());
     QTest::keyClick(&view, Qt::Key_Space);
     settle();
@@ -185,6 +190,9 @@ TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopove
     QTest::keyClick(&view, Qt::Key_Return);
     settle();
     EXPECT_EQ(appState.selectedSidebarTab(), SidebarTab::dashboard) << "Shift+Tab went back to Home";
+    QTest::keyClick(&view, Qt::Key_Backtab);
+    ASSERT_TRUE(view.activeFocusItem());
+    EXPECT_EQ(view.activeFocusItem()->objectName(), "logoButton") << "the logo comes before the tiles";
 
     reached.clear();
     ASSERT_TRUE(tabTo("accountButton")) << reached.join(", ").toStdString();

@@ -48,6 +48,47 @@ TEST_F(WritingViewTest, TheButtonsOpenTheSheetsAndCancelOrAPickClosesThem)
     EXPECT_TRUE(waitUntil([&] { return authService.profile(aliceId)->value("native_language") == "en"; }));
 }
 
+// A sheet or panel opens with the keyboard on its first control, ringed: Space, Return and
+// Tab act from where a keyboard user sees.
+TEST_F(WritingViewTest, EachSheetAndPanelOpensWithTheKeyboardOnItsFirstControl)
+{
+    signInAlice();
+    const struct {
+        const char *opens;
+        std::function<void(WritingViewTest &)> open;
+        const char *firstControl;
+    } cases[] = {
+        {"account popover", [](WritingViewTest &t) { t.click("accountButton"); }, "signOutButton"},
+        {"sign-out confirmation", [](WritingViewTest &t) { t.click("signOutButton"); }, "cancelSignOut"},
+        {"native-language sheet",
+         [](WritingViewTest &t) {
+             QTest::keyClick(&t.view, Qt::Key_Escape);
+             QTest::keyClick(&t.view, Qt::Key_Escape);
+             t.showWriting();
+             t.click("changeNativeLanguage");
+         },
+         "notSetChip"},
+        {"hotkey editor",
+         [](WritingViewTest &t) {
+             t.writing()->closeNativeLanguagePicker();
+             t.mainWindow.select(int(SidebarTab::settings));
+             settle();
+             t.click("changeShortcut");
+         },
+         "preset-0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opens);
+        c.open(*this);
+        EXPECT_TRUE(waitUntil([&] { return view.activeFocusItem() && view.activeFocusItem()->objectName() == c.firstControl; }, 5000))
+            << (view.activeFocusItem() ? view.activeFocusItem()->objectName().toStdString() : "nothing") << " has the keyboard";
+        if (QQuickItem *focused = view.activeFocusItem(); focused && focused->objectName() == c.firstControl) {
+            const QQuickItem *ring = findIn(focused, "focusRing");
+            EXPECT_TRUE(ring && ring->isVisible());
+        }
+    }
+}
+
 TEST_F(WritingViewTest, PicturesOfThePageAndItsSheets)
 {
     signInAlice("zh-Hans");

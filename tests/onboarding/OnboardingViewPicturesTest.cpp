@@ -243,11 +243,21 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
         }
         return false;
     };
+    // A step opens with the keyboard on its first control, ringed.
+    auto expectRingedFocus = [&](const char *step) {
+        EXPECT_TRUE(waitUntil([&] {
+            const QQuickItem *focused = view->activeFocusItem();
+            const auto *ring = focused ? focused->findChild<QQuickItem *>("focusRing", Qt::FindDirectChildrenOnly) : nullptr;
+            return ring && ring->isVisible();
+        }, 5000)) << step << ": " << (view->activeFocusItem() ? view->activeFocusItem()->metaObject()->className() : "nothing");
+    };
 
+    expectRingedFocus("welcome");
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::signIn; }));
 
+    expectRingedFocus("sign-in");
     ASSERT_TRUE(tabTo("emailButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "emailField"; }))
@@ -263,12 +273,14 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     grant(true, true);
     clock.advanceSeconds(1);
     ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
+    expectRingedFocus("hotkey");
     pressHotkey();
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
     save("onboarding-keyboard-focus"); // light and dark
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
 
+    expectRingedFocus("languages");
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::tutorial; }));
@@ -282,6 +294,7 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     }
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::closing; }));
 
+    expectRingedFocus("closing");
     QSignalSpy finished(view->rootObject(), SIGNAL(finished()));
     ASSERT_TRUE(tabTo("openVelmoButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Space);

@@ -12,6 +12,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include <algorithm>
 
@@ -123,6 +124,18 @@ QString Kit::noticeBannerIcon(DesignTokens::Tone tone) const
 bool Kit::showsActionButton(const QString &actionTitle, bool hasAction) const
 {
     return StatusRules::showsActionButton(actionTitle, hasAction);
+}
+
+bool Kit::focusFirstControl(QQuickItem *scope) const
+{
+    if (!scope)
+        return false;
+    // Tab order runs through an item's children right after the item itself.
+    QQuickItem *first = scope->nextItemInFocusChain(true);
+    if (!first || first == scope || !scope->isAncestorOf(first))
+        return false;
+    first->forceActiveFocus(Qt::TabFocusReason);
+    return true;
 }
 
 bool Kit::answersReturn(ButtonKind kind, bool isDefaultAction) const

@@ -13,6 +13,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class QQuickItem;
+
 class QQmlEngine;
 
 namespace Velmo {
@@ -78,6 +80,10 @@ public:
     Q_INVOKABLE QVariantMap controlMetrics(Velmo::Kit::ControlSize size) const;
     Q_INVOKABLE double subtleButtonOpacity(bool pressed) const;
     Q_INVOKABLE double sheetContentWidth(double sheetWidth) const;
+    // Gives the keyboard to the first control inside `scope` in Tab order, with the focus
+    // ring, so a keyboard user sees where Space and Tab act from when a window, sheet or step
+    // opens. False when the scope holds no control.
+    Q_INVOKABLE bool focusFirstControl(QQuickItem *scope) const;
     Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;
 
     Q_INVOKABLE QVariantMap keycapMetrics(Velmo::Kit::KeySize size) const;

@@ -53,8 +53,11 @@ TEST_F(AppAccessibilityTest, TheSignInWindowSendsAnEmailLinkByAccessibleActionsA
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
 
     expectAllNamed("sign-in methods");
+    EXPECT_TRUE(waitUntil([&] { return probe.states("Continue with Google").output.contains("focused"); }, 5000))
+        << "the window opens with the keyboard on the first method";
     act("Continue with E-mail");
     expectAllNamed("e-mail form");
+    EXPECT_TRUE(probe.states("E-mail address").output.contains("focused")) << "the form opens on its field";
     // Qt's bridge offers no editable-text interface for a Qt Quick field: a screen reader's
     // user moves the focus to the field by its name and types.
     act("E-mail address", "SetFocus");

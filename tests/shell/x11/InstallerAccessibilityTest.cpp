@@ -1,6 +1,6 @@
 // The installer window as a screen reader meets it, over the real accessibility bus: once
-// an install fails every control has a name, and the accessible actions alone try again
-// and quit.
+// an install fails every control has a name, the keyboard is on Try Again, and the
+// accessible actions alone try again and quit.
 #include "shell/InstallerFixture.h"
 #include "shell/InstallerWindow.h"
 
@@ -53,6 +53,11 @@ TEST_F(InstallerAccessibilityTest, AFailedInstallIsNamedTriedAgainAndQuitByAcces
 
     const QStringList unnamed = probe.unnamedObjects();
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+    // The failure hands the keyboard to Try Again, where Return would go anyway.
+    const AccessibilityProbe::Result tryAgain = probe.states("Try Again");
+    EXPECT_TRUE(tryAgain.output.contains("focused")) << tryAgain.output.toStdString() << tryAgain.errors.toStdString();
+    const auto *ring = window->rootObject()->findChild<QQuickItem *>("tryAgain")->findChild<QQuickItem *>("focusRing");
+    EXPECT_TRUE(ring && ring->isVisible());
 
     press("Try Again");
     EXPECT_TRUE(waitUntil([&] { return coordinator.state().isWorking(); })) << "the install runs again";
