@@ -14,7 +14,6 @@ WritingSheet {
     objectName: "nativeLanguageSheet"
     shown: page.showingProfileLanguagePicker
     onDismissed: page.closeNativeLanguagePicker()
-    onOpened: Kit.focusFirstControl(contentItem)
 
     SheetChrome {
         id: chrome

@@ -186,6 +186,7 @@ ScrollView {
         }
     }
 
-    LanguageManagerSheet { page: writing }
-    NativeLanguageSheet { page: writing }
+    // Each sheet opens with the keyboard on its first control, ringed.
+    LanguageManagerSheet { page: writing; onOpened: Kit.focusFirstControl(contentItem) }
+    NativeLanguageSheet { page: writing; onOpened: Kit.focusFirstControl(contentItem) }
 }

@@ -60,11 +60,17 @@ TEST_F(WritingViewTest, EachSheetAndPanelOpensWithTheKeyboardOnItsFirstControl)
     } cases[] = {
         {"account popover", [](WritingViewTest &t) { t.click("accountButton"); }, "signOutButton"},
         {"sign-out confirmation", [](WritingViewTest &t) { t.click("signOutButton"); }, "cancelSignOut"},
-        {"native-language sheet",
+        {"language manager",
          [](WritingViewTest &t) {
              QTest::keyClick(&t.view, Qt::Key_Escape);
              QTest::keyClick(&t.view, Qt::Key_Escape);
              t.showWriting();
+             t.click("manageLanguages");
+         },
+         "cycle-zh-Hans"},
+        {"native-language sheet",
+         [](WritingViewTest &t) {
+             t.click("cancelLanguages");
              t.click("changeNativeLanguage");
          },
          "notSetChip"},

@@ -104,6 +104,8 @@ TEST_F(OnboardingStepsPicturesTest, TheLanguageStepWithItsPickersAndAFailedSave)
 
     setup.openSpokenPicker();
     EXPECT_TRUE(find(*view, "spokenPicker")->property("visible").toBool());
+    EXPECT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "pickerSearch"; }, 5000))
+        << "the picker opens ready to type a search";
     save(*view, "onboarding-language-spoken-picker");
     setup.setSpokenSearchText("ko");
     save(*view, "onboarding-language-spoken-picker-search");
