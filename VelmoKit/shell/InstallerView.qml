@@ -31,7 +31,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
-            readonly property color ink: "#2b2b2b"
+            readonly property color ink: Tokens.primaryInk
             Rectangle { x: 22; y: 5; width: 20; height: 34; radius: 10; color: parent.ink }
             Item {
                 x: 12; y: 26; width: 40; height: 22

@@ -3,6 +3,7 @@
 #include "shell/InstallerFixture.h"
 #include "shell/InstallerWindow.h"
 
+#include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
@@ -122,6 +123,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
         return failed.height() >= window->height() * failed.devicePixelRatio();
     }));
     EXPECT_TRUE(failed.save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
+    EXPECT_TRUE(grabDark(*window).save(VELMO_PICTURES_DIR "/shell-installer-failed-dark.png"));
 
     // Return runs Try Again: the failure goes, the progress comes back.
     processes.startSucceeds = true;

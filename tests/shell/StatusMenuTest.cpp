@@ -8,10 +8,12 @@
 #include "core/PreferenceStore.h"
 #include "platform/ApplicationActivation.h"
 #include "platform/InMemoryLoginItem.h"
+#include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -162,10 +164,19 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(quits, 1);
 
-    // A picture of the menu, for review.
+    // Pictures of the menu as the keyboard leaves it on Show, light and dark, for review.
     QDir().mkpath(VELMO_PICTURES_DIR);
-    tray.menu().adjustSize();
+    tray.menu().popup(QPoint(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
+    tray.menu().setActiveAction(tray.menu().actions()[5]);
+    settle();
     EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(VELMO_PICTURES_DIR "/shell-tray-menu.png")));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette(light));
+    settle();
+    EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(VELMO_PICTURES_DIR "/shell-tray-menu-dark.png")));
+    QApplication::setPalette(light);
+    tray.menu().hide();
 }
 
 // The tray itself must not write the choice back when its device goes for a moment.

@@ -21,6 +21,10 @@ inline QPalette darkDesktopPalette(QPalette palette)
     palette.setColor(QPalette::Text, QColor("#f2f2f2"));
     palette.setColor(QPalette::Button, QColor("#2f2f2f"));
     palette.setColor(QPalette::ButtonText, QColor("#f2f2f2"));
+    // Greyed text stays greyed, as a dark desktop theme draws it (widgets read these).
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor("#808080"));
+    palette.setColor(QPalette::Disabled, QPalette::Light, QColor("#232323"));
     return palette;
 }
 
