@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -98,6 +99,40 @@ TEST_F(SignInPicturesTest, EveryStateOfTheSignInViewRendersWithoutWarnings)
     save(*unconfigured, "signin-not-configured");
     unconfigured.reset();
 
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// Each area of the view opens with the keyboard on its first control, so a keyboard user
+// goes on from where the last key left them: a method, the waiting card's close button, the
+// e-mail field.
+TEST_F(SignInPicturesTest, EachAreaOpensWithTheKeyboardOnItsFirstControl)
+{
+    makeAuth();
+    auto view = showSignIn();
+    auto focused = [&] { return view->activeFocusItem() ? view->activeFocusItem()->objectName() : QString(); };
+    auto expectFocusOn = [&](const QString &name, const char *when) {
+        EXPECT_TRUE(waitUntil([&] { return focused() == name; }, 5000)) << when << ": " << focused().toStdString();
+    };
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(view.get(), key);
+        settle();
+    };
+
+    expectFocusOn("googleButton", "shown");
+    press(Qt::Key_Return);
+    waitForBrowser(0);
+    expectFocusOn("chooseAnotherMethod", "waiting for the browser");
+    press(Qt::Key_Space);
+    expectFocusOn("googleButton", "back at the methods");
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "emailButton");
+    press(Qt::Key_Return);
+    expectFocusOn("emailField", "the e-mail form");
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), "backButton");
+    press(Qt::Key_Space);
+    expectFocusOn("googleButton", "back from the form");
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
