@@ -1,7 +1,7 @@
 // The app's own sign-in window and its tray menu as a screen reader meets them, over the
-// real accessibility bus: every control has a name, a signed-out user asks for a sign-in
-// link by e-mail through the accessible actions alone, and the tray menu's items open the
-// main window.
+// real accessibility bus: every control has a name, a signed-out user leaves a browser
+// sign-in and asks for a link by e-mail through the accessible actions alone, and the tray
+// menu's Show item opens the main window.
 #include "../AppModels.h"
 
 #include "support/AccessibilityProbe.h"
@@ -55,6 +55,10 @@ TEST_F(AppAccessibilityTest, TheSignInWindowSendsAnEmailLinkByAccessibleActionsA
     expectAllNamed("sign-in methods");
     EXPECT_TRUE(waitUntil([&] { return probe.states("Continue with Google").output.contains("focused"); }, 5000))
         << "the window opens with the keyboard on the first method";
+    act("Continue with Google");
+    ASSERT_TRUE(waitUntil([&] { return !opener->opened().isEmpty(); }));
+    expectAllNamed("waiting for the browser");
+    act("Choose another method");
     act("Continue with E-mail");
     expectAllNamed("e-mail form");
     EXPECT_TRUE(probe.states("E-mail address").output.contains("focused")) << "the form opens on its field";
