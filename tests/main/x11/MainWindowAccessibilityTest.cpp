@@ -90,6 +90,21 @@ TEST_F(MainWindowAccessibilityTest, EveryControlOfEveryPagePopoverAndSheetHasANa
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
 }
 
+// Signed out, the account popover offers the sign-in view in a sheet: both are named, and
+// the sheet opens with the keyboard on the first sign-in method.
+TEST_F(MainWindowAccessibilityTest, TheSignedOutPopoverAndItsSignInSheetByAccessibleActions)
+{
+    auto *sheet = view.rootObject()->findChild<QObject *>("signInSheet");
+    ASSERT_TRUE(sheet);
+    press("Account");
+    QStringList unnamed = unnamedIn("signed-out popover");
+    press("Sign In");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    unnamed += unnamedIn("sign-in sheet");
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return probe.states("Continue with Google").output.contains("focused"); }, 5000));
+}
+
 TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)
 {
     signInAlice("zh-Hans");
