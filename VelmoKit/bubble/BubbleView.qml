@@ -29,6 +29,9 @@ Item {
     Binding on rightHintTitle { when: root.vm.rightHintKey.length > 0; value: root.vm.rightHintTitle; restoreMode: Binding.RestoreNone }
     // Set once the bubble is on screen: the capsule row grows and fades in.
     property bool hasAppeared: false
+    // Everything the bubble draws lies on these, each a rounded rectangle while visible:
+    // where no compositing manager runs, the window is cut to them.
+    readonly property list<Item> drawnParts: [card, capsule, leftHint, rightHint]
 
     function tinted(color, opacity) { return Qt.rgba(color.r, color.g, color.b, opacity) }
     function white(opacity) { return Qt.rgba(1, 1, 1, opacity) }
@@ -160,6 +163,7 @@ Item {
             width: 140
             height: 40
             BubbleSideHintCluster {
+                id: leftHint
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "leftHint"
@@ -331,6 +335,7 @@ Item {
             width: 140
             height: 40
             BubbleSideHintCluster {
+                id: rightHint
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "rightHint"
