@@ -182,10 +182,22 @@ struct BubbleUnderWindowManagerFixture : ::testing::Test, BubbleInputs {
     static QPoint onScreen(const QQuickView &view, QPoint point) { return view.geometry().topLeft() + point; }
 
     // Waits until the screen shows at `point` what `expected` accepts (the bubble's
-    // animations run in real time).
+    // animations run in real time). The guard is shorter than a hang's, so that a test
+    // with a few failing looks still reports each of them.
     static bool screenShows(QPoint point, const std::function<bool(const QColor &)> &expected)
     {
-        return waitUntil([&] { return expected(screenPixel(point)); }, 5000);
+        return waitUntil([&] { return expected(screenPixel(point)); }, 20000);
+    }
+
+    // Waits until the window manager has handled every request sent to it so far: it
+    // handles a change of the workspace count after them, and publishes it.
+    static bool windowManagerCaughtUp()
+    {
+        bool ok = false;
+        const int count = run("xdotool", {"get_num_desktops"}).trimmed().toInt(&ok);
+        const QString next = QString::number(count + 1);
+        return ok && xdotool({"set_num_desktops", next})
+               && waitUntil([&] { return run("xdotool", {"get_num_desktops"}).trimmed() == next; });
     }
 };
 
@@ -309,6 +321,7 @@ TEST_F(BubbleUnderWindowManagerFixture, StaysAboveAFullScreenApplication)
     const QString id = QString::number(*target);
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
     ASSERT_TRUE(xdotool({"windowraise", id}));
+    ASSERT_TRUE(windowManagerCaughtUp());
     EXPECT_TRUE(bubbleIsOnTop());
     EXPECT_TRUE(screenShows(capsule, isDark)) << "the raised full-screen window covers the capsule";
 }

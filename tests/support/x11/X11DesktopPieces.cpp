@@ -23,8 +23,8 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // A connection of the helper's own for one question.
 struct Connection {
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     ~Connection() { xcb_disconnect(connection); }
 
     xcb_screen_t *screen() const
