@@ -63,7 +63,7 @@ class WritingDesktop {
     // The recording bubble as the app makes it: a window of its own on the X server.
     struct ShownBubble {
         ShownBubble(AppState &state, const LanguageConfigurationCache &languages)
-            : windows({&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces})
+            : windows({&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces, compositingManagerRunning})
             , controller(state, windows, Clock::system())
         {
         }
