@@ -29,10 +29,11 @@ WritingSheet {
         subtitle: root.page.managerSubtitle
 
         ColumnLayout {
-            id: content
-            // The height the window leaves the content, from the window alone: the list
-            // below fills it, never more than its own height.
+            // The list below fills what the window leaves the content, between its least
+            // height and its own. That room comes from the window and the sheet's frame,
+            // never from the content, so sizing the list from it cannot loop.
             readonly property real roomLeft: root.heightLimit - chrome.frameHeight
+            // The content with the list at its least height.
             readonly property real leastHeight: implicitHeight - (root.page.showingAllOutputLanguages
                                                                   ? allLanguages.implicitHeight - allLanguages.minimumHeight : 0)
             width: chrome.contentWidth
