@@ -3,7 +3,8 @@ import Velmo.Ui
 import Velmo.Ui.Kit
 
 // The ring that shows which control the keyboard is on: a line in the accent just outside
-// the control's edge, following its corners. Under increased contrast it is wider and drawn
+// the control's edge, following its corners, in the accent's readable ink so it stands out
+// on dark surfaces too. Under increased contrast it is wider and drawn
 // in the primary ink, so it stands out on any fill. Keyboard focus only: a click does not
 // show it.
 Rectangle {
@@ -29,5 +30,5 @@ Rectangle {
     radius: controlRadius > 0 ? controlRadius + gap + lineWidth : 0
     color: "transparent"
     border.width: lineWidth
-    border.color: Kit.increasedContrast ? Tokens.primaryInk : Tokens.accent
+    border.color: Kit.increasedContrast ? Tokens.primaryInk : Tokens.accentText
 }

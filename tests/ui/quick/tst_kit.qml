@@ -252,9 +252,9 @@ Item {
             keyClick(Qt.Key_Tab)
             verify(!cancelRing.visible)
             verify(doneRing.visible)
-            // It lies just outside the button, in the accent.
+            // It lies just outside the button, in the accent's readable ink.
             verify(doneRing.width > row.done.width && doneRing.height > row.done.height)
-            verify(Qt.colorEqual(doneRing.border.color, Tokens.accent))
+            verify(Qt.colorEqual(doneRing.border.color, Tokens.accentText))
             mouseClick(row.cancel)
             verify(!cancelRing.visible, "a click gives focus without the ring")
             verify(!doneRing.visible)
