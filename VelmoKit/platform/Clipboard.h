@@ -1,11 +1,14 @@
 // The desktop's clipboard: what it holds in every format, a change counter, notices when
 // another program changes it or takes data we put there (the paste has reached its target),
 // and an offer of text to the focused program alone.
+// Reading another program's data waits for that program, so reads are awaited: the X11
+// clipboard reads on a worker within a bound, and the main thread runs on meanwhile.
 // QtClipboard (platform/linux) is the X11 clipboard through QClipboard; InMemoryClipboard is
 // the model tests drive. Main thread only.
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -37,8 +40,9 @@ public:
     // Changes whenever anyone writes the clipboard, this program included.
     virtual std::uint64_t changeCount() const = 0;
     // The plain text it holds, if any.
-    virtual std::optional<QString> text() const = 0;
-    virtual ClipboardContents contents() const = 0;
+    virtual QCoro::Task<std::optional<QString>> readText() = 0;
+    // Everything it holds; empty when it holds nothing, or its owner did not answer in time.
+    virtual QCoro::Task<ClipboardContents> readContents() = 0;
     // Replaces what it holds; empty contents leave it empty.
     virtual void setContents(const ClipboardContents &contents) = 0;
     void setText(const QString &text) { setContents(ClipboardContents::plainText(text)); }

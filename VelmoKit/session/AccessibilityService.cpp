@@ -164,7 +164,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     stopWatchingForALateCopy();
 
     Clipboard &clipboard = m_deps.clipboard;
-    ClipboardContents saved = clipboard.contents();
+    ClipboardContents saved = co_await readUsersClipboard();
+    throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
     m_deps.keys.send(EditShortcut::copy);
 
@@ -187,9 +188,22 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
         co_return std::nullopt;
     }
 
-    const std::optional<QString> copied = clipboard.text();
+    const std::optional<QString> copied = co_await clipboard.readText();
     clipboard.setContents(saved);
     co_return copied;
+}
+
+QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
+{
+    Clipboard &clipboard = m_deps.clipboard;
+    for (int attempt = 1;; ++attempt) {
+        const std::uint64_t countBefore = clipboard.changeCount();
+        ClipboardContents contents = co_await clipboard.readContents();
+        // A copy that came meanwhile (the user's, or our own putting a late copy back) is
+        // newer than what was read.
+        if (clipboard.changeCount() == countBefore || attempt == clipboardReadAttempts)
+            co_return contents;
+    }
 }
 
 FocusedContext AccessibilityService::captureContext()
@@ -201,23 +215,25 @@ FocusedContext AccessibilityService::captureContext()
     return captureFocusedContext(m_deps.tree);
 }
 
-bool AccessibilityService::insertText(const QString &text)
+QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationToken token)
 {
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
+    ClipboardContents saved = co_await readUsersClipboard();
+    throwIfCancelled(token);
 
     PendingRestore restore;
-    restore.saved = m_deps.clipboard.contents();
+    restore.saved = std::move(saved);
     restore.text = text;
     m_pendingRestore = std::move(restore);
     offerPendingPaste();
     if (m_deps.keys.send(EditShortcut::paste))
-        return true;
+        co_return true;
     dropPendingRestore();
     // Left for the user to paste by hand, wherever.
     m_deps.clipboard.setText(text);
-    return false;
+    co_return false;
 }
 
 void AccessibilityService::offerPendingPaste()

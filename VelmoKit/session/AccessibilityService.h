@@ -9,7 +9,9 @@
 // answered after the probe gave up is put back too. A paste is offered to the focused
 // program alone where the clipboard can do that: it gets our text whenever it asks, and
 // everyone else the user's clipboard; elsewhere the clipboard comes back once the target
-// has taken our text, or after a bound when it never asks.
+// has taken our text, or after a bound when it never asks. Reading the clipboard waits for
+// the program that holds it: the reads are awaited, and one that a copy overtakes is read
+// again.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -57,6 +59,9 @@ public:
     // How long a paste waits for its target to ask before the clipboard is put back anyway,
     // where the clipboard cannot offer our text to the target alone.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
+    // How often the user's clipboard is read when copies overtake the read: once more, so
+    // that an owner which keeps changing costs a paste two reads' bounds at most.
+    static constexpr int clipboardReadAttempts = 2;
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -71,10 +76,10 @@ public:
     // The context read with the last selection, once. Without one: read now, unless the
     // tree is read on a worker (then empty: this thread never waits for the tree).
     FocusedContext captureContext() override;
-    // Puts `text` on the clipboard, pastes it into the focused window, and puts the
-    // clipboard back later. When the paste keys cannot be sent, the text stays on the
+    // Reads the clipboard, puts `text` on it, pastes it into the focused window, and puts
+    // the clipboard back later. When the paste keys cannot be sent, the text stays on the
     // clipboard: the user's dictation is not lost.
-    bool insertText(const QString &text) override;
+    QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
@@ -110,6 +115,8 @@ private:
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
+    // What the clipboard holds, read again when it changed while it was read.
+    QCoro::Task<ClipboardContents> readUsersClipboard();
 
     void watchForALateCopy(ClipboardContents saved);
     void stopWatchingForALateCopy();

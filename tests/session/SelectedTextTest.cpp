@@ -200,6 +200,23 @@ TEST(SelectedText, CancelledWhileWaitingForTheCopy)
     EXPECT_TRUE(isCancellation(task.outcome().error()));
 }
 
+TEST(SelectedText, CancelledWhileTheClipboardIsReadSendsNoCopy)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.clipboard.answersLater = true;
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    settle();
+    ASSERT_EQ(d.clipboard.waitingReads(), 1);
+    task.cancel();
+    d.clipboard.answerReads();
+    EXPECT_TRUE(isCancellation(finish(task).error()));
+    EXPECT_TRUE(d.keys.sent.empty());
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_FALSE(d.service.isWatchingForALateCopy());
+}
+
 TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
 {
     struct Case {
@@ -253,7 +270,7 @@ TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
     EXPECT_EQ(d.selectedText(), std::nullopt);
     ASSERT_TRUE(d.service.isWatchingForALateCopy());
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     // The busy application takes the copy shortcut first, then the paste.
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));

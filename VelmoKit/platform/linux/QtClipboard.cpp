@@ -1,7 +1,9 @@
 #include "platform/linux/QtClipboard.h"
 
 #include "foundation/AppLog.h"
-#include "platform/linux/X11ClipboardOwnerCheck.h"
+#include "foundation/Executor.h"
+#include "foundation/Waiter.h"
+#include "platform/linux/X11SelectionReader.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -155,7 +157,8 @@ QtClipboard::QtClipboard()
 {
     if (xcb_connection_t *connection = x11Connection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
-        m_ownerCheck = std::make_unique<X11ClipboardOwnerCheck>();
+        m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
+        m_reader = std::make_shared<X11SelectionReader>();
     }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
@@ -179,43 +182,75 @@ bool QtClipboard::ownsOurData() const
     return m_ours && clipboard->ownsClipboard() && clipboard->mimeData() == m_ours;
 }
 
-bool QtClipboard::isReadable() const
+bool QtClipboard::readsOnWorker() const
 {
-    if (!m_ownerCheck || QGuiApplication::clipboard()->ownsClipboard()
-        || m_ownerCheck->ownerAnswers(ownerAnswerBound))
-        return true;
-    AppLog::error(LogCategory::Accessibility,
-                  QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
-    return false;
+    return m_reader && !QGuiApplication::clipboard()->ownsClipboard();
 }
 
-std::optional<QString> QtClipboard::text() const
+ClipboardContents QtClipboard::readThroughQt(bool textOnly) const
 {
-    if (!isReadable())
-        return std::nullopt;
-    m_readingOurOwn = true;
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    std::optional<QString> text;
-    if (data && data->hasText())
-        text = data->text();
-    m_readingOurOwn = false;
-    return text;
-}
-
-ClipboardContents QtClipboard::contents() const
-{
-    if (!isReadable())
-        return {};
     m_readingOurOwn = true;
     ClipboardContents contents;
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
-        for (const QString &format : data->formats()) {
-            if (!isNotData(format))
-                contents.formats.append({format, data->data(format)});
+        if (textOnly) {
+            if (data->hasText())
+                contents = ClipboardContents::plainText(data->text());
+        } else {
+            for (const QString &format : data->formats()) {
+                if (!isNotData(format))
+                    contents.formats.append({format, data->data(format)});
+            }
         }
     }
     m_readingOurOwn = false;
     return contents;
+}
+
+// Static, and holding what it uses: the clipboard may be gone by the time the read ends.
+QCoro::Task<ClipboardContents> QtClipboard::readOnWorker(std::shared_ptr<Executor> worker,
+                                                        std::shared_ptr<X11SelectionReader> reader, bool textOnly)
+{
+    Waiter<std::optional<ClipboardContents>> done;
+    worker->post(
+        [done, reader, textOnly] {
+            const auto formats = textOnly ? X11SelectionReader::Formats::text : X11SelectionReader::Formats::all;
+            done.resume(reader->read(formats, ownerAnswerBound, std::chrono::steady_clock::now() + readBound));
+        },
+        [done] { done.resume(std::nullopt); });
+    const std::optional<ClipboardContents> read = co_await done;
+    if (!read) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
+        co_return {};
+    }
+    co_return *read;
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::readText()
+{
+    ClipboardContents contents;
+    if (readsOnWorker()) {
+        const std::shared_ptr<Executor> worker = m_readThread;
+        const std::shared_ptr<X11SelectionReader> reader = m_reader;
+        contents = co_await readOnWorker(worker, reader, true);
+    } else {
+        contents = readThroughQt(true);
+    }
+    for (const auto &[format, bytes] : contents.formats) {
+        if (format == QLatin1String("text/plain"))
+            co_return QString::fromUtf8(bytes);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ClipboardContents> QtClipboard::readContents()
+{
+    if (!readsOnWorker())
+        co_return readThroughQt(false);
+    // Named first: GCC 12 destroys temporaries in an awaited call's arguments twice.
+    const std::shared_ptr<Executor> worker = m_readThread;
+    const std::shared_ptr<X11SelectionReader> reader = m_reader;
+    co_return co_await readOnWorker(worker, reader, false);
 }
 
 void QtClipboard::put(QMimeData *data)
