@@ -59,6 +59,15 @@ public:
     // Called on the main thread each time another program changes the clipboard. Only one
     // handler; an empty function removes it.
     virtual void setChangedHandler(std::function<void()> handler) = 0;
+
+    // Tells programs apart; 0 is nobody (the clipboard was emptied).
+    using ProgramId = std::uint32_t;
+    // The program that has the keyboard focus now; none when it cannot tell, no window has
+    // the focus, or one of ours has.
+    virtual std::optional<ProgramId> focusedProgram() const = 0;
+    // Whether the change the changed handler is being told of was made by `program`: false
+    // when another program made it (or emptied the clipboard); none when it cannot tell.
+    virtual std::optional<bool> changedBy(ProgramId program) const = 0;
 };
 
 } // namespace Velmo

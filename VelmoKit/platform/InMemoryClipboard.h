@@ -1,7 +1,8 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
 // writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
 // would, `readFromAnotherProgram` as any other program would. `tellsReadersApart` models a
-// clipboard that can offer text to the focused program alone. With `answersLater` the
+// clipboard that can offer text to the focused program alone, `focused` and the programs
+// that copy one that tells programs apart. With `answersLater` the
 // reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
 // `contents()` look at it without waiting.
 #pragma once
@@ -54,8 +55,18 @@ public:
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
 
-    void copyFromOtherApp(const ClipboardContents &contents)
+    std::optional<ProgramId> focusedProgram() const override { return focused; }
+    std::optional<bool> changedBy(ProgramId program) const override
     {
+        if (!m_lastWriter)
+            return std::nullopt;
+        return *m_lastWriter == program;
+    }
+
+    // `by`: the program that copies, when the clipboard can tell.
+    void copyFromOtherApp(const ClipboardContents &contents, std::optional<ProgramId> by = std::nullopt)
+    {
+        m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
         m_ownedByUs = false;
@@ -89,6 +100,8 @@ public:
     }
     int waitingReads() const { return int(m_waitingReads.size()); }
 
+    // The program with the keyboard focus, when the clipboard can tell.
+    std::optional<ProgramId> focused;
     bool tellsReadersApart = false;
     bool answersLater = false;
     int writesByUs = 0;
@@ -115,6 +128,7 @@ private:
     ClipboardContents m_contents;
     std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
+    std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
     bool m_ownedByUs = false;
     std::function<void()> m_dataTaken;

@@ -167,6 +167,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     ClipboardContents saved = co_await readUsersClipboard();
     throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
+    const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
     m_deps.keys.send(EditShortcut::copy);
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
@@ -177,14 +178,14 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
             co_await sleepFor(m_deps.clock, copyPollInterval, token);
     } catch (const CancelledError &) {
         if (clipboard.changeCount() == countBefore)
-            watchForALateCopy(std::move(saved));
+            watchForALateCopy(std::move(saved), asked);
         else
             clipboard.setContents(saved);
         throw;
     }
     if (clipboard.changeCount() == countBefore) {
         // The application may still be busy and copy later, over the user's clipboard.
-        watchForALateCopy(std::move(saved));
+        watchForALateCopy(std::move(saved), asked);
         co_return std::nullopt;
     }
 
@@ -250,10 +251,10 @@ void AccessibilityService::offerPendingPaste()
     }
 }
 
-void AccessibilityService::watchForALateCopy(ClipboardContents saved)
+void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked)
 {
     stopWatchingForALateCopy();
-    m_lateCopy = LateCopyWatch{std::move(saved), 0};
+    m_lateCopy = LateCopyWatch{std::move(saved), asked, 0};
     m_lateCopy->timer = m_deps.clock.startTimer(lateCopyWatch, Executor::main(), [this] {
         if (m_lateCopy)
             m_lateCopy->timer = 0;
@@ -270,6 +271,13 @@ void AccessibilityService::stopWatchingForALateCopy()
 
 void AccessibilityService::onClipboardChanged()
 {
+    if (m_lateCopy && m_lateCopy->asked && m_deps.clipboard.changedBy(*m_lateCopy->asked) == false) {
+        // Another program copied, or emptied the clipboard: the user's doing, which stays.
+        // The probed application's copy is not awaited any longer.
+        stopWatchingForALateCopy();
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
+    }
     if (m_lateCopy) {
         // The probed application answered our copy after all: what it copied goes, what was
         // there comes back (our paste's text, while a paste waits for its target).

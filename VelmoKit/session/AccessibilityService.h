@@ -51,7 +51,9 @@ public:
     static constexpr Clock::Duration copyWait = std::chrono::milliseconds(250);
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
     // After the probe gave up, how long a copy that still comes counts as its late answer
-    // (and is put back) rather than as the user's own.
+    // (and is put back) rather than as the user's own. Where the clipboard tells programs
+    // apart, only a copy by the program that was asked counts; another program's ends the
+    // watch.
     static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
@@ -99,9 +101,11 @@ private:
         std::uint64_t timer = 0;
         bool taken = false;
     };
-    // A copy probe that gave up: what the clipboard held before it.
+    // A copy probe that gave up: what the clipboard held before it, and the program that was
+    // asked to copy, where the clipboard can tell.
     struct LateCopyWatch {
         ClipboardContents saved;
+        std::optional<Clipboard::ProgramId> asked;
         std::uint64_t timer = 0;
     };
 
@@ -118,7 +122,7 @@ private:
     // What the clipboard holds, read again when it changed while it was read.
     QCoro::Task<ClipboardContents> readUsersClipboard();
 
-    void watchForALateCopy(ClipboardContents saved);
+    void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
     void onClipboardChanged();
     // Puts our text on the clipboard for the paste target (again).

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class QMimeData;
 
@@ -44,6 +45,10 @@ public:
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+    // On X11: programs are X clients (connections), and a change's are those that the server
+    // announced as the clipboard's new owner since the change before (none: emptied).
+    std::optional<ProgramId> focusedProgram() const override;
+    std::optional<bool> changedBy(ProgramId program) const override;
 
     // Called by our data when another program reads it.
     void noticeDataTaken();
@@ -68,6 +73,7 @@ private:
     // The worker and its reader (used only there) outlive us while a read is running.
     std::shared_ptr<Executor> m_readThread;
     std::shared_ptr<X11SelectionReader> m_reader;
+    std::vector<ProgramId> m_changeOwners;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;
 };

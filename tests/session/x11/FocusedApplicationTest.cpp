@@ -150,6 +150,26 @@ TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)
     EXPECT_FALSE(desktop.service.isWatchingForALateCopy());
 }
 
+TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsKept)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    // A caret without a selection: the copy probe gives up, and a late copy is awaited.
+    TargetProgram target({"--focus", "subject", "--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(desktop.service.isWatchingForALateCopy());
+
+    // The user copies in another program meanwhile: theirs, not the target's late answer.
+    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(other.ownsTheClipboard());
+    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }));
+    const QMap<QString, QByteArray> expected{{"text/plain", "copied elsewhere"}};
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == expected; }, 5000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
 {
     REQUIRE_DESKTOP();
