@@ -26,8 +26,8 @@ FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-40}
 # Qt, QCoro and GoogleTest headers once per batch instead of once per file, which halves it.
 UNITY_FLAGS=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 # The sanitizer builds run at -O1 with line tables for their reports. (AddressSanitizer at
-# -O0 compiles a third faster, but there Qt Multimedia's PulseAudio client twice aborted in
-# its teardown as a test process exited.)
+# -O0 compiles a third faster, but there the audio client library of the time twice aborted
+# in its teardown as a test process exited.)
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug -DVELMO_BUILD_BENCHMARKS=OFF "${UNITY_FLAGS[@]}")
 
 ./scripts/setup.sh || { echo "test: package setup failed" >&2; exit 1; }
