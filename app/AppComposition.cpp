@@ -62,7 +62,7 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_audio(m_platform.audio)
     , m_providers(m_api, m_platform.webSockets, ProviderParts{}, *m_platform.clock)
     , m_bubbleWindows({&m_appState, &m_languages, &accessibilityOf(m_platform), m_platform.clock,
-                       m_platform.prepareBubbleWindow})
+                       m_platform.prepareBubbleWindow, m_platform.compositingManagerRunning})
     , m_bubble(m_appState, m_bubbleWindows, *m_platform.clock)
     , m_accessibility(std::make_shared<AccessibilityService>(AccessibilityService::Dependencies{
           *m_platform.accessibilityTree, *m_platform.clipboard, *m_platform.keySynthesizer,

@@ -73,7 +73,7 @@ public:
     QCoro::Task<void> start(CancellationToken token);
 
 private:
-    // The windows' views of the upper layers, in place of the shell's placeholders.
+    // The shell windows' views, from the upper layers.
     void useRealViews();
     void makeOnboarding();
     void wireReactions();

@@ -51,6 +51,8 @@ struct PlatformServices {
     std::unique_ptr<AccessibilityPreferences> accessibility;
     // The window manager's hints for the bubble window that Qt's flags do not set.
     std::function<void(QWindow &)> prepareBubbleWindow;
+    // Whether a compositing manager blends translucent windows; none means it does.
+    std::function<bool()> compositingManagerRunning;
 
     // The session driver's keyboard: the hotkey, the session keys and the modifiers.
     HotkeyPlatform hotkeys;

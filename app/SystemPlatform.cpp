@@ -39,6 +39,7 @@ PlatformServices systemPlatform()
     platform.clock = &Clock::system();
     platform.accessibility = std::make_unique<DesktopAccessibilityPreferences>();
     platform.prepareBubbleWindow = showOnAllWorkspaces;
+    platform.compositingManagerRunning = compositingManagerRunning;
     platform.hotkeys = systemHotkeyPlatform();
     platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>();
     platform.accessibilityTreeReads = Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"));

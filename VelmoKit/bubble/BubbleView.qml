@@ -29,6 +29,9 @@ Item {
     Binding on rightHintTitle { when: root.vm.rightHintKey.length > 0; value: root.vm.rightHintTitle; restoreMode: Binding.RestoreNone }
     // Set once the bubble is on screen: the capsule row grows and fades in.
     property bool hasAppeared: false
+    // Everything the bubble draws lies on these, each a rounded rectangle while visible:
+    // where no compositing manager runs, the window is cut to them.
+    readonly property list<Item> drawnParts: [card, capsule, leftHint, rightHint]
 
     function tinted(color, opacity) { return Qt.rgba(color.r, color.g, color.b, opacity) }
     function white(opacity) { return Qt.rgba(1, 1, 1, opacity) }
@@ -53,7 +56,10 @@ Item {
         color: root.tinted(Tokens.bubbleCardSurface, root.vm.surfaceOpacity)
         border.width: root.strong ? 0.9 : 0.6
         border.color: root.white(root.strong ? 0.22 : 0.12)
+        // From the top-left corner to the bottom-right one: on a card this much wider than
+        // high, close to left to right.
         gradient: Gradient {
+            orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: root.tinted(root.vm.messageTint, root.strong ? 0.1 : 0.065) }
             GradientStop { position: 0.5; color: root.white(root.strong ? 0.055 : 0.035) }
             GradientStop { position: 1.0; color: "transparent" }
@@ -160,6 +166,7 @@ Item {
             width: 140
             height: 40
             BubbleSideHintCluster {
+                id: leftHint
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "leftHint"
@@ -182,14 +189,15 @@ Item {
             radius: 20
             clip: true
             color: root.tinted(Tokens.bubbleSurface, root.vm.surfaceOpacity)
-            border.width: root.strong ? 0.9 : 0.6
-            border.color: root.tinted(root.accent, root.strong ? 0.3 : 0.18)
 
-            // The sheen over the surface, stronger in the accent while processing.
+            // The sheen over the surface, stronger in the accent while processing. It runs
+            // from the top-left corner to the bottom-right one; across a pill five times as
+            // wide as it is high that is nearly left to right, which a Rectangle draws.
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
                 gradient: Gradient {
+                    orientation: Gradient.Horizontal
                     GradientStop { position: 0.0; color: root.white(root.strong ? 0.075 : 0.045) }
                     GradientStop { position: 0.5; color: root.tinted(root.accent, root.vm.isProcessing ? 0.07 : 0.045) }
                     GradientStop { position: 1.0; color: "transparent" }
@@ -325,12 +333,36 @@ Item {
                     dotOpacity: root.vm.dotOpacity
                 }
             }
+
+            // The edge, over everything inside: white at the top-left turning to the accent
+            // at the bottom-right, and a faint light along the top that fades out by the
+            // middle.
+            GradientOutline {
+                objectName: "capsuleBorder"
+                anchors.fill: parent
+                radius: parent.radius
+                strokeWidth: root.strong ? 0.9 : 0.6
+                from: root.white(root.strong ? 0.22 : 0.12)
+                to: root.tinted(root.accent, root.strong ? 0.3 : 0.18)
+            }
+            GradientOutline {
+                objectName: "capsuleHighlight"
+                anchors.fill: parent
+                radius: parent.radius
+                strokeWidth: 0.5
+                from: root.white(root.strong ? 0.1 : 0.07)
+                to: "transparent"
+                start: Qt.point(0.5, 0)
+                end: Qt.point(0.5, 0.5)
+                sliceLength: 4
+            }
         }
 
         Item {
             width: 140
             height: 40
             BubbleSideHintCluster {
+                id: rightHint
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: "rightHint"

@@ -1,5 +1,6 @@
 #include "bubble/QuickBubbleWindow.h"
 
+#include "bubble/BubbleDrawnShape.h"
 #include "bubble/BubbleViewModel.h"
 
 #include <QGuiApplication>
@@ -21,11 +22,11 @@ const QUrl bubbleViewUrl(QStringLiteral("qrc:/qt/qml/Velmo/Bubble/BubbleView.qml
 Qt::WindowFlags QuickBubbleWindow::flags()
 {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-           Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint;
+           Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint;
 }
 
 QuickBubbleWindow::QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
-                                     const std::function<void(QWindow &)> &prepareWindow)
+                                     const std::function<void(QWindow &)> &prepareWindow, bool cutToDrawing)
     : m_viewModel(std::move(viewModel))
     , m_view(std::make_unique<QQuickView>())
 {
@@ -43,6 +44,8 @@ QuickBubbleWindow::QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
     m_view->resize(BubblePlacement::panelSize);
     if (prepareWindow)
         prepareWindow(*m_view);
+    if (cutToDrawing)
+        m_shapeMask = std::make_unique<DrawnShapeMask>(*m_view);
 
     QObject::connect(&m_fade, &QVariantAnimation::valueChanged, m_view.get(),
                      [this](const QVariant &value) { applyOpacity(value.toDouble()); });
@@ -101,6 +104,7 @@ void QuickBubbleWindow::close()
     if (!m_view)
         return;
     m_view->hide();
+    m_shapeMask.reset();
     // The view goes before the model it binds to.
     m_view.reset();
 }
@@ -114,7 +118,9 @@ std::unique_ptr<BubbleWindow> QuickBubbleWindowFactory::makeWindow()
 {
     auto model = std::make_unique<BubbleViewModel>(*m_dependencies.appState, *m_dependencies.languages,
                                                    *m_dependencies.accessibility, *m_dependencies.clock);
-    auto window = std::make_unique<QuickBubbleWindow>(std::move(model), m_dependencies.prepareWindow);
+    const bool composited =
+        !m_dependencies.compositingManagerRunning || m_dependencies.compositingManagerRunning();
+    auto window = std::make_unique<QuickBubbleWindow>(std::move(model), m_dependencies.prepareWindow, !composited);
     m_lastView = window->view();
     return window;
 }

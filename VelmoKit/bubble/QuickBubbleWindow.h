@@ -1,7 +1,9 @@
 // The real bubble window: a frameless Qt Quick window with a transparent background that
 // stays on top, never takes the focus and lets every click through to the window below.
-// Each one holds its own view model and BubbleView; fades animate the view's opacity, so
-// they show without a compositing manager too.
+// The window manager leaves it alone (override-redirect), as it does tooltips: a managed
+// window, even one kept above, goes below a focused full-screen window. Each one holds its
+// own view model and BubbleView; fades animate the view's opacity, so they show without a
+// compositing manager too, and there the window is cut to what the bubble draws.
 #pragma once
 
 #include "bubble/BubbleWindow.h"
@@ -22,12 +24,15 @@ class AccessibilityPreferences;
 class AppState;
 class BubbleViewModel;
 class Clock;
+class DrawnShapeMask;
 class LanguageConfigurationCache;
 
 class QuickBubbleWindow final : public BubbleWindow {
 public:
+    // `cutToDrawing`: the window shows only what the bubble draws (for a desktop that shows
+    // clear pixels black).
     explicit QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
-                               const std::function<void(QWindow &)> &prepareWindow = {});
+                               const std::function<void(QWindow &)> &prepareWindow = {}, bool cutToDrawing = false);
     ~QuickBubbleWindow() override;
 
     void setGeometry(const QRect &geometry) override;
@@ -47,6 +52,7 @@ private:
 
     std::unique_ptr<BubbleViewModel> m_viewModel;
     std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<DrawnShapeMask> m_shapeMask;
     QVariantAnimation m_fade;
     std::function<void()> m_fadeFinished;
 };
@@ -61,6 +67,10 @@ public:
         // Runs on every new window before it is shown: the desktop's own hints (e.g. all
         // workspaces) that Qt's window flags do not cover.
         std::function<void(QWindow &)> prepareWindow;
+        // Whether the desktop blends a translucent window with what lies below it (a
+        // compositing manager runs). Where it does not, clear pixels show black, so each
+        // window is cut to what the bubble draws. Empty: it does.
+        std::function<bool()> compositingManagerRunning;
     };
     explicit QuickBubbleWindowFactory(Dependencies dependencies);
 

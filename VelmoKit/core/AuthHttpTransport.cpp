@@ -11,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace Velmo {
 
 namespace {
@@ -26,10 +28,14 @@ struct Exchange {
     }
     ~Exchange()
     {
-        if (deadlineTimer)
-            clock.cancelTimer(*deadlineTimer);
+        stopDeadline();
         if (reply)
             reply->deleteLater();
+    }
+    void stopDeadline()
+    {
+        if (deadlineTimer)
+            clock.cancelTimer(*std::exchange(deadlineTimer, std::nullopt));
     }
 
     Clock &clock;
@@ -61,18 +67,31 @@ QString encodedQuery(const QueryItems &items)
     return parts.join(QLatin1Char('&'));
 }
 
+std::unique_ptr<QNetworkAccessManager> makeAuthNetwork()
+{
+    auto network = std::make_unique<QNetworkAccessManager>();
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return network;
+}
+
 } // namespace
 
 AuthHttpTransport::AuthHttpTransport(QUrl serviceUrl, QString anonKey, Clock &clock)
     : m_serviceUrl(std::move(serviceUrl))
     , m_anonKey(std::move(anonKey))
     , m_clock(clock)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_network(makeAuthNetwork())
 {
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 AuthHttpTransport::~AuthHttpTransport() = default;
+
+void AuthHttpTransport::cancelRequests()
+{
+    // The replies go with the network access manager that made them, each ending its
+    // request as cancelled.
+    m_network = makeAuthNetwork();
+}
 
 QUrl AuthHttpTransport::url(const QString &path, const QueryItems &query) const
 {
@@ -117,8 +136,13 @@ QCoro::Task<QByteArray> AuthHttpTransport::send(AuthHttpRequest request, Cancell
     Waiter<void> finished;
     QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
     // The network access manager deletes its replies, without finishing them, when the
-    // transport goes away mid-request.
-    QObject::connect(reply, &QObject::destroyed, [finished] { finished.fail(CancelledError()); });
+    // transport goes away or cancels its requests. The clock may go right after: the
+    // deadline stops now, not when this coroutine next runs.
+    QObject::connect(reply, &QObject::destroyed, [finished, weak] {
+        if (auto e = weak.lock())
+            e->stopDeadline();
+        finished.fail(CancelledError());
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak](qint64 received, qint64 total) {
         auto e = weak.lock();
         if (e && e->reply && (received > maxReplySize || total > maxReplySize)) {

@@ -55,6 +55,10 @@ public:
     // transport is destroyed meanwhile.
     QCoro::Task<QByteArray> send(AuthHttpRequest request, CancellationToken token);
 
+    // Ends every request on its way at once: each ends with CancelledError and none of
+    // them touches the clock again. Later requests are sent as usual.
+    void cancelRequests();
+
 private:
     QUrl m_serviceUrl;
     QString m_anonKey;

@@ -88,6 +88,10 @@ AuthManager::~AuthManager()
     m_oauthTimeoutTask.cancel();
     if (m_oauthContinuation)
         std::exchange(m_oauthContinuation, std::nullopt)->fail(CancelledError());
+    // Operations still awaiting the client keep it alive, but the clock and store it was
+    // given may go right after this manager: its requests end now, not when they answer.
+    if (m_client)
+        m_client->cancelRequests();
 }
 
 AuthServiceClient *AuthManager::client()

@@ -67,6 +67,10 @@ public:
     // no answer in time): it is used until the app quits, the next start signs in anew.
     void setSessionNotSavedHandler(std::function<void()> handler) { m_sessionNotSaved = std::move(handler); }
 
+    // Ends every request on its way to the service at once, as cancelled: for an owner
+    // that goes while operations still hold this client, before its clock goes too.
+    void cancelRequests() { m_http.cancelRequests(); }
+
     static constexpr std::chrono::seconds refreshMargin{30};
     // The Secret Service answers within milliseconds once unlocked; a call still open after
     // this long waits for a prompt nobody is answering. The call itself goes on.

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Velmo.Ui
 import Velmo.Ui.Kit
 import Velmo.Main
 
 // The output-language manager: the draft cycle (Auto locked first), suggestions with the
-// full searchable list behind More, the preview or limit line, and Cancel / Save.
+// full searchable list behind More, the preview or limit line, and Cancel / Save. The full
+// list gets the height the window leaves, so Cancel and Save stay in view and only the
+// list scrolls.
 WritingSheet {
     id: root
 
@@ -25,12 +28,20 @@ WritingSheet {
         eyebrow: qsTrId("settings.language.eyebrow")
         subtitle: root.page.managerSubtitle
 
-        Column {
+        ColumnLayout {
+            // The list below fills what the window leaves the content, between its least
+            // height and its own. That room comes from the window and the sheet's frame,
+            // never from the content, so sizing the list from it cannot loop.
+            readonly property real roomLeft: root.heightLimit - chrome.frameHeight
+            // The content with the list at its least height.
+            readonly property real leastHeight: implicitHeight - (root.page.showingAllOutputLanguages
+                                                                  ? allLanguages.implicitHeight - allLanguages.minimumHeight : 0)
             width: chrome.contentWidth
+            height: Math.max(leastHeight, Math.min(implicitHeight, roomLeft))
             spacing: 20
 
             Column {
-                width: parent.width
+                Layout.fillWidth: true
                 spacing: 10
                 Item {
                     width: parent.width
@@ -82,7 +93,7 @@ WritingSheet {
             }
 
             Column {
-                width: parent.width
+                Layout.fillWidth: true
                 spacing: 10
                 KitText {
                     //% "Suggested for you"
@@ -115,9 +126,13 @@ WritingSheet {
             }
 
             LanguageSearchList {
+                id: allLanguages
                 objectName: "allLanguages"
                 visible: root.page.showingAllOutputLanguages
-                width: parent.width
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: allLanguages.minimumHeight
+                Layout.maximumHeight: allLanguages.implicitHeight
                 listHeight: 320
                 searchText: root.page.languageSearchText
                 rows: root.page.languageRows
@@ -127,7 +142,7 @@ WritingSheet {
 
             KitText {
                 objectName: "statusLine"
-                width: parent.width
+                Layout.fillWidth: true
                 text: root.page.statusLine
                 color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                 maximumLineCount: 1
@@ -137,7 +152,7 @@ WritingSheet {
             NoticeBanner {
                 objectName: "languageSaveFailure"
                 visible: root.page.languageSaveFailure !== ""
-                width: parent.width
+                Layout.fillWidth: true
                 message: root.page.languageSaveFailure
                 tone: Tokens.Error
             }

@@ -4,20 +4,26 @@ import Velmo.Ui
 import Velmo.Ui.Kit
 
 // A search field over a scrolling list of languages, each row followed by an indented rule
-// except the last. `rows`: the matching languages as the model gives them.
-Column {
+// except the last. `rows`: the matching languages as the model gives them. The list's
+// height is `listHeight` unless the item is given a height: then the list takes whatever
+// the field leaves.
+Item {
     id: root
 
     property string searchText
     property var rows: []
     property real listHeight: 260
+    readonly property real spacing: 8
+    // The least height that still shows a whole row.
+    readonly property real minimumHeight: search.height + spacing + 48
 
     signal searchEdited(string text)
     signal picked(string id)
 
-    spacing: 8
+    implicitHeight: search.height + spacing + listHeight
 
     Rectangle {
+        id: search
         width: root.width
         height: searchRow.height + 12
         radius: 8
@@ -62,8 +68,9 @@ Column {
     ScrollView {
         id: scroller
         objectName: "languageList"
+        y: search.height + root.spacing
         width: root.width
-        height: root.listHeight
+        height: root.height - y
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         background: Rectangle { radius: 8; color: Tokens.withOpacity(Tokens.hairline, 0.4) }

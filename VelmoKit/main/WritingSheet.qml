@@ -13,6 +13,9 @@ Popup {
 
     // The sheet's frame (its SheetChrome) decides the size.
     readonly property Item sheetItem: flickable.contentItem.children.length > 0 ? flickable.contentItem.children[0] : null
+    // The tallest the sheet gets: the window's height less a margin. It depends on the
+    // window alone, never on the content, so content may size itself from it.
+    readonly property real heightLimit: parent ? parent.height - 40 : 0
 
     signal dismissed()
 
@@ -20,7 +23,7 @@ Popup {
     x: Math.round((parent.width - width) / 2)
     y: Math.round((parent.height - height) / 2)
     width: sheetItem ? sheetItem.width : 0
-    height: Math.min(flickable.contentHeight, parent.height - 40)
+    height: Math.min(flickable.contentHeight, heightLimit)
     modal: true
     // Keyboard focus moves into the sheet when it opens, so Escape reaches it and Tab walks
     // its controls.

@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
     // so the clipboard's change notices (and everything else) arrive as usual.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + copyWait;
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + m_deps.copyProbeWait;
     try {
         while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
             co_await sleepFor(m_deps.clock, copyPollInterval, token);

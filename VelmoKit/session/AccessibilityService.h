@@ -42,12 +42,16 @@ public:
         Clock &clock;
         // Where the tree is read; none: at once, on the calling thread.
         std::shared_ptr<Executor> treeReads = {};
+        // How long the copy probe waits for the application to copy. Tests on a real desktop
+        // that check what a copy brings give a busy machine's target longer.
+        Clock::Duration copyProbeWait = copyWait;
     };
 
     // How long a session start waits for the tree (the selection and the context together).
     static constexpr Clock::Duration treeReadBound = std::chrono::milliseconds(1500);
 
-    // How long the copy probe waits for the clipboard to change, and how often it looks.
+    // How long the copy probe waits for the clipboard to change (unless told otherwise), and
+    // how often it looks.
     static constexpr Clock::Duration copyWait = std::chrono::milliseconds(250);
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
     // After the probe gave up, how long a copy that still comes counts as its late answer

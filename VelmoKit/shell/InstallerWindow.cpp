@@ -5,10 +5,14 @@
 #include "ui/kit/Kit.h"
 
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 
 #include <cmath>
+
+// The installer's view lives in the Velmo.Shell module.
+Q_IMPORT_QML_PLUGIN(Velmo_ShellPlugin)
 
 namespace Velmo {
 

@@ -1,18 +1,16 @@
 #include "shell/QuickShellWindows.h"
 
 #include "core/PreferenceStore.h"
+#include "foundation/AppLog.h"
 #include "platform/ApplicationActivation.h"
 #include "shell/SavedWindowFrame.h"
 #include "shell/ShellWindowSpecs.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
-
-Q_IMPORT_QML_PLUGIN(Velmo_ShellPlugin)
 
 namespace Velmo {
 
@@ -20,9 +18,17 @@ namespace {
 
 constexpr int fadeMilliseconds = 250;
 
-QUrl viewUrl(const QString &name)
+QString windowName(ShellWindow window)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/%1.qml").arg(name));
+    switch (window) {
+    case ShellWindow::onboarding:
+        return QStringLiteral("onboarding");
+    case ShellWindow::signIn:
+        return QStringLiteral("sign-in");
+    case ShellWindow::main:
+        return QStringLiteral("main");
+    }
+    return {};
 }
 
 } // namespace
@@ -54,7 +60,7 @@ QuickShellWindows::~QuickShellWindows()
 
 void QuickShellWindows::useView(ShellWindow window, View view)
 {
-    m_realViews[window] = std::move(view);
+    m_givenViews[window] = std::move(view);
 }
 
 bool QuickShellWindows::exists(ShellWindow window) const
@@ -81,18 +87,18 @@ void QuickShellWindows::create(ShellWindow window)
     view->setFlags(flags);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    QVariantMap properties;
-    if (window == ShellWindow::signIn)
-        properties.insert(QStringLiteral("signInService"), QVariant::fromValue(m_signIn));
-    QUrl source = viewUrl(spec.viewName);
-    if (const auto real = m_realViews.find(window); real != m_realViews.end()) {
-        properties.insert(real->second.initialProperties);
-        source = real->second.source;
-        if (real->second.prepareEngine)
-            real->second.prepareEngine(*view->engine());
+    if (const auto given = m_givenViews.find(window); given != m_givenViews.end()) {
+        QVariantMap properties;
+        if (window == ShellWindow::signIn)
+            properties.insert(QStringLiteral("signInService"), QVariant::fromValue(m_signIn));
+        properties.insert(given->second.initialProperties);
+        if (given->second.prepareEngine)
+            given->second.prepareEngine(*view->engine());
+        view->setInitialProperties(properties);
+        view->setSource(given->second.source);
+    } else {
+        AppLog::error(LogCategory::App, QStringLiteral("The %1 window was made without a view").arg(windowName(window)));
     }
-    view->setInitialProperties(properties);
-    view->setSource(source);
     view->resize(spec.size);
     if (spec.minimumSize.isValid())
         view->setMinimumSize(spec.minimumSize);

@@ -1,6 +1,7 @@
-// The shell's windows as Qt Quick windows, each around a view of the Velmo.Shell module.
-// The main window's geometry is saved in the preferences whenever it is hidden and
-// restored the next time it is made; hidden, it is released. Owned by the composition root; main thread.
+// The shell's windows as Qt Quick windows, each around the view a higher layer gives it
+// (useView). The main window's geometry is saved in the preferences whenever it is hidden
+// and restored the next time it is made; hidden, it is released. Owned by the composition
+// root; main thread.
 #pragma once
 
 #include "shell/ShellWindows.h"
@@ -34,9 +35,13 @@ public:
                       QObject *parent = nullptr);
     ~QuickShellWindows() override;
 
-    // A window's real view, built by a higher layer, in place of the shell's placeholder:
-    // its root has the placeholder's signals; `prepareEngine` readies the window's engine
-    // (image providers, settings) before the view loads. Call before the window is made.
+    // A window's view, built by a higher layer. Its root has the signals the shell passes
+    // on: the onboarding view's `tutorialActivated()` (the practice lessons need a working
+    // hotkey) and `finished()` (once, when the user is done), the sign-in view's
+    // `signedIn()`; the sign-in view also takes the `signInService` property.
+    // `prepareEngine` readies the window's engine (image providers, settings) before the
+    // view loads. Give each window its view before it is made: one made without a view is
+    // empty, and says so in the log.
     struct View {
         QUrl source;
         QVariantMap initialProperties;
@@ -67,7 +72,7 @@ private:
     ApplicationActivation &m_activation;
     QObject *const m_signIn;
     std::map<ShellWindow, std::unique_ptr<QQuickView>> m_views;
-    std::map<ShellWindow, View> m_realViews;
+    std::map<ShellWindow, View> m_givenViews;
 };
 
 } // namespace Velmo

@@ -6,12 +6,11 @@ ShellWindowSpec shellWindowSpec(ShellWindow window)
 {
     switch (window) {
     case ShellWindow::onboarding:
-        return {QSize(740, 700), QSize(), true, false, QString(), QStringLiteral("OnboardingPlaceholder")};
+        return {QSize(740, 700), QSize(), true, false, QString()};
     case ShellWindow::signIn:
-        return {QSize(580, 640), QSize(), false, false, QString(), QStringLiteral("SignInPlaceholder")};
+        return {QSize(580, 640), QSize(), false, false, QString()};
     case ShellWindow::main:
-        return {QSize(960, 680), QSize(860, 600), false, true, QStringLiteral("VelmoMainWindow"),
-                QStringLiteral("MainWindowPlaceholder")};
+        return {QSize(960, 680), QSize(860, 600), false, true, QStringLiteral("VelmoMainWindow")};
     }
     return {};
 }

@@ -1,5 +1,5 @@
-// What each shell window looks like before its view loads: size, minimum size, title,
-// whether it floats, and where its geometry is saved.
+// What each shell window looks like around its view: size, minimum size, title, whether
+// it floats, and where its geometry is saved.
 #pragma once
 
 #include "shell/ShellRouting.h"
@@ -16,7 +16,6 @@ struct ShellWindowSpec {
     bool resizable = false;
     // The preference key the window's geometry is saved under; empty: not saved.
     QString geometryKey;
-    QString viewName; // the QML component of the Velmo.Shell module
 };
 
 ShellWindowSpec shellWindowSpec(ShellWindow window);

@@ -571,30 +571,6 @@
         <source>Quit Velmo Rire</source>
         <translation>Quit Velmo Rire</translation>
     </message>
-    <message id="shell.onboarding.title">
-        <source>Welcome to Velmo Rire</source>
-        <translation>Welcome to Velmo Rire</translation>
-    </message>
-    <message id="shell.onboarding.body">
-        <source>Hold your hotkey in any application, speak, and release: the text is written where the cursor is.</source>
-        <translation>Hold your hotkey in any application, speak, and release: the text is written where the cursor is.</translation>
-    </message>
-    <message id="shell.onboarding.continue">
-        <source>Continue</source>
-        <translation>Continue</translation>
-    </message>
-    <message id="shell.signIn.title">
-        <source>Sign in to Velmo Rire</source>
-        <translation>Sign in to Velmo Rire</translation>
-    </message>
-    <message id="shell.signIn.body">
-        <source>Finish signing in in your browser or with the link in your e-mail; Velmo Rire continues here.</source>
-        <translation>Finish signing in in your browser or with the link in your e-mail; Velmo Rire continues here.</translation>
-    </message>
-    <message id="shell.main.body">
-        <source>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</source>
-        <translation>Velmo Rire is running in the tray. Hold your hotkey in any application and speak.</translation>
-    </message>
     <message id="installer.heading">
         <source>Installing Velmo Rire</source>
         <translation>Installing Velmo Rire</translation>

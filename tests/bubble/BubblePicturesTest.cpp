@@ -192,3 +192,45 @@ TEST_F(BubblePicturesFixture, HidingFadesTheWindowOutAndItsEndClosesIt)
     EXPECT_FALSE(controller.hasWindow());
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
+
+// The capsule's edge turns from white at its left end to the accent at its right end, and
+// a card's tint lies along its left side, fading towards the right: the gradients run from
+// the top-left corner to the bottom-right one (nearly left to right on shapes this wide).
+TEST_F(BubblePicturesFixture, EdgesAndTintsRunFromTheLeftToTheRight)
+{
+    const auto saturation = [](QRgb pixel) { return QColor(pixel).hsvSaturationF(); };
+    const auto lightness = [](QRgb pixel) { return QColor(pixel).lightnessF(); };
+    const struct {
+        const char *name;
+        InteractionType type;
+        VoiceMode mode;
+        bool card;
+        // Window coordinates of the two ends compared: on the capsule's edge, its left and
+        // right end at mid-height; inside the card, its left and right padding.
+        QPoint left;
+        QPoint right;
+    } cases[] = {
+        {"dictation capsule", InteractionType::dictation, VoiceMode::listening, false, {162, 200}, {377, 200}},
+        {"command capsule", InteractionType::command, VoiceMode::listening, false, {162, 200}, {377, 200}},
+        {"error card", InteractionType::dictation, VoiceMode::error, true, {135, 160}, {405, 160}},
+    };
+    for (const auto &c : cases) {
+        state.setInteractionType(c.type);
+        state.setErrorMessage(QStringLiteral("Voice service is unavailable."));
+        state.setCurrentMode(c.mode);
+        controller.show({960, 500});
+        const QImage picture = settledPicture(c.card);
+        ASSERT_FALSE(picture.isNull()) << c.name;
+        const qreal ratio = picture.devicePixelRatio();
+        const QRgb left = picture.pixel((QPointF(c.left) * ratio).toPoint());
+        const QRgb right = picture.pixel((QPointF(c.right) * ratio).toPoint());
+        if (c.card) {
+            EXPECT_GT(saturation(left), saturation(right) + 0.1) << c.name;
+        } else {
+            // White at the left: paler and lighter than the accent at the right.
+            EXPECT_LT(saturation(left) + 0.1, saturation(right)) << c.name;
+            EXPECT_GT(lightness(left), lightness(right)) << c.name;
+        }
+        controller.hideImmediately();
+    }
+}

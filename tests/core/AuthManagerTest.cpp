@@ -537,6 +537,28 @@ TEST_F(AuthManagerTest, ACancelledCallerDoesNotLoseTheRotatedToken)
     EXPECT_EQ(refreshRequests(), 1u);
 }
 
+// An operation still awaiting the service when its manager goes keeps the service client
+// alive, but the clock the manager was given may go right after the manager: the request
+// ends at once and leaves nothing in that clock, whenever its answer comes.
+TEST_F(AuthManagerTest, AManagerThatGoesMidRequestLeavesNothingInItsClock)
+{
+    seedSession(5);
+    service.setHoldTokenAnswers(true);
+    ManualClock managersClock;
+    auto manager = std::make_unique<AuthManager>(AuthManager::Services{store, opener, managersClock},
+                                                 configuration(service));
+    auto renewal = start([&](CancellationToken t) { return manager->accessToken(t); });
+    ASSERT_TRUE(waitUntil([&] { return refreshRequests() == 1; }));
+    ASSERT_EQ(managersClock.pendingTimers(), 1) << "the request's deadline";
+
+    manager.reset();
+    EXPECT_EQ(managersClock.pendingTimers(), 0);
+    const int timersStarted = managersClock.timersStarted();
+    service.http().releaseHeld();
+    EXPECT_TRUE(endedCancelled(finish(renewal)));
+    EXPECT_EQ(managersClock.timersStarted(), timersStarted);
+}
+
 // --- the secret store ----------------------------------------------------------------
 
 // The store may never answer (an unlock prompt nobody sees) or fail. The renewed session

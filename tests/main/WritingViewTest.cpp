@@ -1,8 +1,12 @@
 // The Writing page in the main window: its buttons open and close the two sheets through
-// the model, and pictures of the page, the manager at 3/5 and at 5/5 and the native-language
-// sheet with a search into build/pictures/writing-*.png. Fails on any QML warning.
+// the model, the manager's footer stays in the window with the full list open, and
+// pictures of the page, the manager at 3/5 and at 5/5 and the native-language sheet with a
+// search into build/pictures/writing-*.png. Fails on any QML warning.
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
+
+#include <QQuickItem>
+#include <QWheelEvent>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -28,6 +32,20 @@ public:
         settle();
         ASSERT_TRUE(writing());
     }
+    // Where `item` lies in the window.
+    static QRectF sceneRect(const QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    // The mouse wheel turned one notch towards the user over the middle of `item`.
+    void wheelDownOver(const QQuickItem *item)
+    {
+        const QPointF centre = sceneRect(item).center();
+        QWheelEvent wheel(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        settle();
+    }
 };
 
 TEST_F(WritingViewTest, TheButtonsOpenTheSheetsAndCancelOrAPickClosesThem)
@@ -46,6 +64,63 @@ TEST_F(WritingViewTest, TheButtonsOpenTheSheetsAndCancelOrAPickClosesThem)
     EXPECT_FALSE(writing()->showingProfileLanguagePicker());
     EXPECT_TRUE(waitUntil([&] { return !sheetOpen("nativeLanguageSheet"); }));
     EXPECT_TRUE(waitUntil([&] { return authService.profile(aliceId)->value("native_language") == "en"; }));
+}
+
+// Five languages and the full list open make more than the window holds: the list gives
+// way, Cancel and Save stay inside the window and the sheet, and the wheel scrolls the
+// list alone.
+TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScrolls)
+{
+    const QStringList five{"auto", "en", "ja", "ko", "fr"};
+    signInAlice();
+    storeCycle(five);
+    showWriting();
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    click("moreLess");
+    ASSERT_TRUE(writing()->showingAllOutputLanguages());
+    settle();
+
+    auto *sheet = view.rootObject()->findChild<QObject *>("languageManagerSheet");
+    auto *sheetArea = qvariant_cast<QQuickItem *>(sheet->property("contentItem"));
+    QQuickItem *list = find("languageList");
+    ASSERT_TRUE(sheetArea && list && list->isVisible());
+    auto *listArea = qvariant_cast<QQuickItem *>(list->property("contentItem"));
+    ASSERT_TRUE(listArea);
+    const QRectF window(0, 0, view.width(), view.height());
+    for (const char *name : {"cancelLanguages", "saveLanguages"}) {
+        SCOPED_TRACE(name);
+        const QRectF button = sceneRect(find(name));
+        EXPECT_TRUE(window.contains(button)) << button.y() << " of " << window.height();
+        EXPECT_TRUE(sceneRect(sheetArea).contains(button)) << "within the sheet's visible area";
+    }
+    EXPECT_LE(sheetArea->property("contentHeight").toReal(), sheetArea->height()) << "the sheet has nothing to scroll";
+    ASSERT_GT(listArea->property("contentHeight").toReal(), listArea->height()) << "the list has more than it shows";
+
+    const QRectF saveBefore = sceneRect(find("saveLanguages"));
+    wheelDownOver(list);
+    EXPECT_TRUE(waitUntil([&] { return listArea->property("contentY").toReal() > 0; })) << "the list scrolls";
+    EXPECT_EQ(sheetArea->property("contentY").toReal(), 0.0) << "the sheet does not";
+    EXPECT_EQ(sceneRect(find("saveLanguages")), saveBefore);
+    save("writing-manager-5of5-list-scrolled");
+
+    // The smallest window still holds the footer: the list gives way again.
+    const qreal listHeightBefore = listArea->height();
+    view.resize(860, 600);
+    settle();
+    for (const char *name : {"cancelLanguages", "saveLanguages"})
+        EXPECT_TRUE(sceneRect(sheetArea).contains(sceneRect(find(name)))) << name;
+    EXPECT_LT(listArea->height(), listHeightBefore);
+    EXPECT_GE(listArea->height(), 48) << "a whole row still shows";
+    save("writing-manager-5of5-smallest-window");
+
+    backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer(five))});
+    click("saveLanguages");
+    ASSERT_TRUE(waitUntil([&] { return !writing()->showingLanguageManager(); }));
+    const auto posts = backend.requestsTo(languagesPath);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body, R"({"preferredOutputLanguages":["auto","en","ja","ko","fr"]})");
+    EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
 }
 
 TEST_F(WritingViewTest, PicturesOfThePageAndItsSheets)

@@ -238,7 +238,9 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
     const QString exec = "\"" + installed() + "\"";
     ASSERT_TRUE(waitUntil([&] { return execOf(urlEntry()) == exec + " %u"; }, programLimitMs)) << execOf(urlEntry()).toStdString();
     EXPECT_TRUE(readAllOf(urlEntry()).contains("\nIcon=" + place().toUtf8() + "/icons/app.velmo.Velmo.svg\n"));
-    EXPECT_EQ(execOf(autostartEntry()), exec);
+    // The autostart entry is rewritten after the URL handler's.
+    EXPECT_TRUE(waitUntil([&] { return execOf(autostartEntry()) == exec; }, programLimitMs))
+        << execOf(autostartEntry()).toStdString();
     EXPECT_EQ(runTool("desktop-file-validate", {urlEntry()}), 0) << readAllOf(urlEntry()).toStdString();
     EXPECT_EQ(runTool("desktop-file-validate", {autostartEntry()}), 0) << readAllOf(autostartEntry()).toStdString();
 

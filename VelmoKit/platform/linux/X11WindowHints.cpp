@@ -41,4 +41,25 @@ void showOnAllWorkspaces(QWindow &window)
     xcb_flush(connection);
 }
 
+bool compositingManagerRunning()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return true;
+    xcb_connection_t *connection = x11->connection();
+    // Qt's connection was opened on the display's default screen, the one DISPLAY names.
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        screen = 0;
+    free(host);
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const auto cookie = xcb_get_selection_owner(connection, atom(connection, selection.constData()));
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(connection, cookie, nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    free(reply);
+    return owned;
+}
+
 } // namespace Velmo

@@ -17,7 +17,10 @@ Item {
     property alias footer: footerRow.data
 
     readonly property real contentWidth: Kit.sheetContentWidth(width)
-    readonly property real naturalHeight: 2 * 24 + header.height + 20 + contentColumn.height + 20 + footerRow.height
+    // Everything but the content: padding, header and footer. A sheet that must fit a
+    // height gives its content what is left of it.
+    readonly property real frameHeight: 2 * 24 + header.height + 20 + 20 + footerRow.height
+    readonly property real naturalHeight: frameHeight + contentColumn.height
 
     implicitWidth: 480
     implicitHeight: Math.max(minHeight, naturalHeight)

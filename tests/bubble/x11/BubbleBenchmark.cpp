@@ -25,7 +25,8 @@ using namespace Velmo::Testing;
 namespace {
 
 struct Bubble : BubbleInputs {
-    QuickBubbleWindowFactory windows{{&state, languages.get(), &accessibility, &Clock::system(), showOnAllWorkspaces}};
+    QuickBubbleWindowFactory windows{
+        {&state, languages.get(), &accessibility, &Clock::system(), showOnAllWorkspaces, compositingManagerRunning}};
     BubbleWindowController controller{state, windows, Clock::system()};
 };
 

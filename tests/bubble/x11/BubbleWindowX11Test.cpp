@@ -1,5 +1,7 @@
 // The bubble on the run's X server: what the X server and a window manager see of its
-// window, and that it neither takes the focus nor catches clicks.
+// window, that it neither takes the focus nor catches clicks, and, under a window manager
+// without a compositing manager, that only what it draws covers the windows below and that
+// it stays above a full-screen application.
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
@@ -8,15 +10,20 @@
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/RequiredService.h"
+#include "support/x11/X11DesktopPieces.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QQuickItem>
 #include <QRasterWindow>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -48,6 +55,12 @@ QString run(const QString &program, const QStringList &arguments)
 QString windowId(const QWindow &window)
 {
     return QStringLiteral("0x%1").arg(window.winId(), 0, 16);
+}
+
+// The bubble's surfaces are near black; what lies below them in these tests is light.
+bool isDark(const QColor &color)
+{
+    return color.lightness() < 80;
 }
 
 struct BubbleWindowX11Fixture : ::testing::Test, BubbleInputs {
@@ -125,4 +138,204 @@ TEST_F(BubbleWindowX11Fixture, AClickOnTheBubbleReachesTheWindowBelow)
     run("xdotool", {"mousemove", QString::number(capsule.x()), QString::number(capsule.y()), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return !target.clicks.isEmpty(); }));
     EXPECT_EQ(target.clicks.first(), capsule);
+}
+
+namespace {
+
+// The bubble on a desktop that openbox manages, and where no compositing manager runs
+// unless a test starts holding its selection: there a translucent window's clear pixels
+// show black.
+struct BubbleUnderWindowManagerFixture : ::testing::Test, BubbleInputs {
+    ManualClock clock;
+    QuickBubbleWindowFactory windows{
+        {&state, languages.get(), &accessibility, &clock, showOnAllWorkspaces, compositingManagerRunning}};
+    BubbleWindowController controller{state, windows, clock};
+    std::optional<TestWindowManager> windowManager;
+
+    void SetUp() override
+    {
+        if (auto missing = missingX11Desktop())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        if (QGuiApplication::platformName() != "xcb")
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the xcb platform");
+        windowManager.emplace();
+        if (auto failure = windowManager->failure())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(failure->toStdString());
+    }
+
+    // The bubble while listening, with the Esc hint, once it has faded and grown in.
+    QQuickView *showBubble()
+    {
+        state.setCurrentMode(VoiceMode::listening);
+        state.setBubbleLeftHint(BubbleSideHint::escStop);
+        controller.show({400, 300});
+        QQuickView *view = windows.lastView();
+        if (!view || !waitUntil([&] { return view->isExposed(); }))
+            return nullptr;
+        auto *row = view->rootObject() ? view->rootObject()->findChild<QQuickItem *>("capsuleRow") : nullptr;
+        if (!row || !waitUntil([&] { return view->rootObject()->opacity() == 1 && row->opacity() == 1; }))
+            return nullptr;
+        return view;
+    }
+
+    // A point of the bubble window, in its own coordinates, on the screen.
+    static QPoint onScreen(const QQuickView &view, QPoint point) { return view.geometry().topLeft() + point; }
+
+    // Waits until the screen shows at `point` what `expected` accepts (the bubble's
+    // animations run in real time). The guard is shorter than a hang's, so that a test
+    // with a few failing looks still reports each of them.
+    static bool screenShows(QPoint point, const std::function<bool(const QColor &)> &expected)
+    {
+        return waitUntil([&] { return expected(screenPixel(point)); }, 20000);
+    }
+
+    // Waits until the window manager has handled every request sent to it so far: it
+    // handles a change of the workspace count after them, and publishes it.
+    static bool windowManagerCaughtUp()
+    {
+        bool ok = false;
+        const int count = run("xdotool", {"get_num_desktops"}).trimmed().toInt(&ok);
+        const QString next = QString::number(count + 1);
+        return ok && xdotool({"set_num_desktops", next})
+               && waitUntil([&] { return run("xdotool", {"get_num_desktops"}).trimmed() == next; });
+    }
+};
+
+// The window the user works in, full screen and white.
+struct WhiteWindowBelow {
+    TargetWindow window;
+    bool show()
+    {
+        window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        window.show();
+        return waitUntil([&] { return window.isExposed(); });
+    }
+};
+
+bool isLight(const QColor &color)
+{
+    return color.lightness() > 200;
+}
+
+// The test program, another application, shown full screen by the window manager.
+class FullScreenApplication {
+public:
+    FullScreenApplication()
+    {
+        m_process.setProgram(QStringLiteral(VELMO_TEST_TARGET_APP));
+        m_process.setArguments({QStringLiteral("--full-screen")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~FullScreenApplication()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kHangGuardMs);
+    }
+
+    // Its window once it is active and full screen; nothing when it never gets there.
+    std::optional<xcb_window_t> waitUntilFullScreen()
+    {
+        QByteArray said;
+        if (!waitUntil([&] {
+                said += m_process.readAllStandardOutput();
+                return said.contains("ready\n");
+            }))
+            return std::nullopt;
+        bool ok = false;
+        const xcb_window_t window = run("xdotool", {"getactivewindow"}).trimmed().toUInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        const QString id = QString::number(window);
+        if (!waitUntil([&] { return run("xprop", {"-id", id, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN"); }))
+            return std::nullopt;
+        return window;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST_F(BubbleUnderWindowManagerFixture, WithoutACompositorOnlyWhatTheBubbleDrawsCoversTheWindowBelow)
+{
+    WhiteWindowBelow below;
+    ASSERT_TRUE(below.show());
+    QQuickView *view = showBubble();
+    ASSERT_TRUE(view);
+
+    // Window coordinates: the capsule spans 162-378 and the left hint ends at 148, both in
+    // the bottom 40; the card, when there is one, lies 127-413 across, its lower edge at 170.
+    // The capsule's point is clear of the waveform and the badge.
+    const QPoint capsule = onScreen(*view, {298, 185});
+    const QPoint leftHint = onScreen(*view, {142, 200});
+    const QPoint betweenHintAndCapsule = onScreen(*view, {155, 200});
+    const QPoint whereACardGoes = onScreen(*view, {270, 160});
+    const QPoint topCorner = onScreen(*view, {6, 6});
+    EXPECT_TRUE(screenShows(capsule, isDark)) << "the capsule does not show";
+    EXPECT_TRUE(screenShows(leftHint, isDark)) << "the Esc hint does not show";
+    EXPECT_TRUE(isLight(screenPixel(betweenHintAndCapsule)));
+    EXPECT_TRUE(isLight(screenPixel(whereACardGoes)));
+    EXPECT_TRUE(isLight(screenPixel(topCorner)));
+
+    // A card comes and goes; so does the part of the window it covers.
+    state.setErrorMessage(QStringLiteral("No microphone"));
+    state.setCurrentMode(VoiceMode::error);
+    EXPECT_TRUE(screenShows(whereACardGoes, isDark)) << "the card does not show";
+    EXPECT_TRUE(screenShows(leftHint, isLight)) << "the hint's place stays covered after it went";
+    state.setCurrentMode(VoiceMode::listening);
+    EXPECT_TRUE(screenShows(whereACardGoes, isLight)) << "the card's place stays covered after it went";
+    EXPECT_TRUE(isDark(screenPixel(capsule)));
+}
+
+TEST_F(BubbleUnderWindowManagerFixture, UnderACompositorTheWindowStaysWholeAndTranslucent)
+{
+    CompositingManagerSelection compositor;
+    ASSERT_TRUE(compositor.isHeld());
+    QQuickView *view = showBubble();
+    ASSERT_TRUE(view);
+    // The compositor blends the clear pixels with what is below; no shape cuts them away.
+    EXPECT_TRUE(view->mask().isEmpty());
+    const QString shape = run("xwininfo", {"-shape", "-id", windowId(*view)});
+    EXPECT_TRUE(shape.contains("No window shape defined")) << shape.toStdString();
+}
+
+TEST_F(BubbleUnderWindowManagerFixture, StaysAboveAFullScreenApplication)
+{
+    FullScreenApplication application;
+    const std::optional<xcb_window_t> target = application.waitUntilFullScreen();
+    ASSERT_TRUE(target) << "the test program did not go full screen";
+    QQuickView *view = showBubble();
+    ASSERT_TRUE(view);
+
+    const auto bubbleIsOnTop = [&] {
+        const QList<xcb_window_t> stack = stackingOrder();
+        return stack.indexOf(topLevelOf(xcb_window_t(view->winId()))) > stack.indexOf(topLevelOf(*target));
+    };
+    const QPoint capsule = onScreen(*view, {298, 185});
+    EXPECT_TRUE(bubbleIsOnTop());
+    EXPECT_TRUE(screenShows(capsule, isDark)) << "the full-screen window covers the capsule";
+
+    // The user clicks into the full-screen application: the window manager raises it.
+    const QString id = QString::number(*target);
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", id}));
+    ASSERT_TRUE(xdotool({"windowraise", id}));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    EXPECT_TRUE(bubbleIsOnTop());
+    EXPECT_TRUE(screenShows(capsule, isDark)) << "the raised full-screen window covers the capsule";
+}
+
+TEST_F(BubbleUnderWindowManagerFixture, StaysOnScreenWhenTheUserSwitchesWorkspaces)
+{
+    QQuickView *view = showBubble();
+    ASSERT_TRUE(view);
+    const QPoint capsule = onScreen(*view, {298, 185});
+    ASSERT_TRUE(screenShows(capsule, isDark));
+    for (const QString desktop : {"1", "0"}) {
+        ASSERT_TRUE(xdotool({"set_desktop", desktop}));
+        ASSERT_TRUE(waitUntil([&] { return run("xdotool", {"get_desktop"}).trimmed() == desktop; }));
+        EXPECT_TRUE(run("xwininfo", {"-id", windowId(*view)}).contains("Map State: IsViewable")) << "on workspace " << desktop.toStdString();
+        EXPECT_TRUE(screenShows(capsule, isDark)) << "on workspace " << desktop.toStdString();
+    }
 }

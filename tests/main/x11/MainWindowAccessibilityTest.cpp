@@ -1,7 +1,7 @@
 // The main window as a screen reader meets it, over the real accessibility bus: every
 // control of every page, of the account popover and of the language manager has a name,
 // and a user who only has the accessible actions switches pages, opens and closes the
-// account popover and saves the output languages.
+// account popover and saves five output languages with the full list open.
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
 #include "support/AccessibilityProbe.h"
@@ -113,13 +113,16 @@ TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleAc
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
     press("More languages");
     press("Korean");
-    press("Less");
-    backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja", "ko"}))});
+    press("French");
+    // Five languages with the full list open: Save is still there to press.
+    backend.script("POST", languagesPath,
+                   {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja", "ko", "fr"}))});
     press("Save");
     ASSERT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
     ASSERT_EQ(backend.requests().size(), 1u);
     const QByteArray body = backend.requests().front().body;
-    EXPECT_TRUE(QJsonDocument::fromJson(body)["preferredOutputLanguages"].toArray().contains("ko")) << body.toStdString();
+    const QJsonArray saved = QJsonDocument::fromJson(body)["preferredOutputLanguages"].toArray();
+    EXPECT_TRUE(saved.contains("ko") && saved.contains("fr")) << body.toStdString();
 }
 
 } // namespace

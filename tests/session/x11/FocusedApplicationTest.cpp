@@ -78,7 +78,7 @@ TEST(FocusedApplication, EmptySelectionFallsToACopyThatLeavesTheClipboardAlone)
 TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
 {
     REQUIRE_DESKTOP();
-    RealDesktop desktop;
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
     TargetProgram target({"--focus", "canvas", "--own-clipboard"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
     const auto before = target.clipboard();

@@ -36,7 +36,8 @@ protected:
     {
         if (auto missing = missingWritingDesktop())
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
-        desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao);
+        desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
+                                                   RealDesktop::patientCopyProbe);
         desktop->appState.setHotkeyMode(GetParam().mode);
         ASSERT_TRUE(waitUntil([&] {
             return desktop->appState.registeredHotkeyMode() == GetParam().mode

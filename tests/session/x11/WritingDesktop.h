@@ -65,7 +65,7 @@ class WritingDesktop {
     // The recording bubble as the app makes it: a window of its own on the X server.
     struct ShownBubble {
         ShownBubble(AppState &state, const LanguageConfigurationCache &languages)
-            : windows({&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces})
+            : windows({&state, &languages, &accessibility, &Clock::system(), showOnAllWorkspaces, compositingManagerRunning})
             , controller(state, windows, Clock::system())
         {
         }
@@ -83,9 +83,12 @@ public:
 
     // `classic` is the recogniser the backend's grants name for dictations and commands.
     // With the bubble shown, the session shows it as the app does (for the benchmarks).
-    explicit WritingDesktop(Protocol classic, Bubble bubble = Bubble::hidden)
+    // `copyProbeWait`: see RealDesktop.
+    explicit WritingDesktop(Protocol classic, Bubble bubble = Bubble::hidden,
+                            Clock::Duration copyProbeWait = AccessibilityService::copyWait)
         : m_classicProtocol(classic)
         , m_bubble(bubble == Bubble::shown ? std::make_unique<ShownBubble>(appState, languages) : nullptr)
+        , desktop(copyProbeWait)
     {
         backend.route("POST", "/api/realtime/session", [this](const HttpRequest &request) {
             const bool dira = QJsonDocument::fromJson(request.body).object().value("purpose") == "dira_mode";

@@ -10,7 +10,8 @@
 // brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
 // start), --copy-delay <ms> and --paste-delay <ms> (the canvas copies, the body pastes, that
 // long after the shortcut, as a busy application would), --huge-body <MB> (a body of that
-// many megabytes of text, all of it selected). The canvas is a drawing area whose
+// many megabytes of text, all of it selected), --full-screen (asks the window manager to show
+// the window full screen). The canvas is a drawing area whose
 // text is not in the accessibility tree: its selection can only be copied.
 #include <QApplication>
 #include <QBuffer>
@@ -124,7 +125,9 @@ int main(int argc, char **argv)
                                               QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption hugeBodyOption(QStringLiteral("huge-body"), QStringLiteral("A huge body, selected"),
                                             QStringLiteral("MB"), QStringLiteral("0"));
-    parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption});
+    const QCommandLineOption fullScreenOption(QStringLiteral("full-screen"), QStringLiteral("Show full screen"));
+    parser.addOptions(
+        {focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption, fullScreenOption});
     parser.process(app);
 
     QWidget window;
@@ -214,7 +217,10 @@ int main(int argc, char **argv)
         say(answer);
     });
 
-    window.show();
+    if (parser.isSet(fullScreenOption))
+        window.showFullScreen();
+    else
+        window.show();
     window.activateWindow();
     focused->setFocus();
     QTimer ready;

@@ -1,0 +1,51 @@
+// The part of the bubble's window that the bubble draws on: the capsule, the side hints and
+// the message card that are on screen, each with its rounded outline, where their
+// animations have them at the moment. A desktop without a compositing manager shows the
+// clear pixels of a translucent window as black, so there the window is cut to this shape.
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QRectF>
+#include <QRegion>
+
+class QQuickItem;
+class QQuickView;
+
+namespace Velmo {
+
+// One drawn part: a rectangle of the root's coordinates with rounded corners.
+struct DrawnOutline {
+    QRectF rect;
+    qreal xRadius = 0;
+    qreal yRadius = 0;
+    bool operator==(const DrawnOutline &) const = default;
+};
+
+// The outlines of the items `root`'s `drawnParts` list names that are visible: each item's
+// rectangle rounded by its own `radius`, through every scale or transform between it and
+// `root`.
+QList<DrawnOutline> drawnOutlines(const QQuickItem &root);
+
+// The pixels the outlines cover.
+QRegion regionOf(const QList<DrawnOutline> &outlines);
+
+// Keeps `view`'s mask on the drawn shape of its root item, from before the window shows and
+// then after every frame's animations; the mask changes only when the shape does. Stops
+// when destroyed.
+class DrawnShapeMask {
+public:
+    explicit DrawnShapeMask(QQuickView &view);
+    ~DrawnShapeMask();
+    DrawnShapeMask(const DrawnShapeMask &) = delete;
+    DrawnShapeMask &operator=(const DrawnShapeMask &) = delete;
+
+private:
+    void update();
+
+    QQuickView &m_view;
+    QList<DrawnOutline> m_outlines;
+    QMetaObject::Connection m_afterAnimating;
+};
+
+} // namespace Velmo
