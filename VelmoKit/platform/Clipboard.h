@@ -1,11 +1,14 @@
 // The desktop's clipboard: what it holds in every format, a change counter, notices when
 // another program changes it or takes data we put there (the paste has reached its target),
 // and an offer of text to the focused program alone.
+// Reading another program's data waits for that program, so reads are awaited: the X11
+// clipboard reads on a worker within a bound, and the main thread runs on meanwhile.
 // QtClipboard (platform/linux) is the X11 clipboard through QClipboard; InMemoryClipboard is
 // the model tests drive. Main thread only.
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -37,8 +40,9 @@ public:
     // Changes whenever anyone writes the clipboard, this program included.
     virtual std::uint64_t changeCount() const = 0;
     // The plain text it holds, if any.
-    virtual std::optional<QString> text() const = 0;
-    virtual ClipboardContents contents() const = 0;
+    virtual QCoro::Task<std::optional<QString>> readText() = 0;
+    // Everything it holds; empty when it holds nothing, or its owner did not answer in time.
+    virtual QCoro::Task<ClipboardContents> readContents() = 0;
     // Replaces what it holds; empty contents leave it empty.
     virtual void setContents(const ClipboardContents &contents) = 0;
     void setText(const QString &text) { setContents(ClipboardContents::plainText(text)); }
@@ -55,6 +59,15 @@ public:
     // Called on the main thread each time another program changes the clipboard. Only one
     // handler; an empty function removes it.
     virtual void setChangedHandler(std::function<void()> handler) = 0;
+
+    // Tells programs apart; 0 is nobody (the clipboard was emptied).
+    using ProgramId = std::uint32_t;
+    // The program that has the keyboard focus now; none when it cannot tell, no window has
+    // the focus, or one of ours has.
+    virtual std::optional<ProgramId> focusedProgram() const = 0;
+    // Whether the change the changed handler is being told of was made by `program`: false
+    // when another program made it (or emptied the clipboard); none when it cannot tell.
+    virtual std::optional<bool> changedBy(ProgramId program) const = 0;
 };
 
 } // namespace Velmo

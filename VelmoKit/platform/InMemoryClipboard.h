@@ -1,18 +1,38 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
 // writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
 // would, `readFromAnotherProgram` as any other program would. `tellsReadersApart` models a
-// clipboard that can offer text to the focused program alone.
+// clipboard that can offer text to the focused program alone, `focused` and the programs
+// that copy one that tells programs apart. With `answersLater` the
+// reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
+// `contents()` look at it without waiting.
 #pragma once
 
+#include "foundation/Waiter.h"
 #include "platform/Clipboard.h"
+
+#include <utility>
+#include <vector>
 
 namespace Velmo {
 
 class InMemoryClipboard final : public Clipboard {
 public:
     std::uint64_t changeCount() const override { return m_changeCount; }
-    std::optional<QString> text() const override { return plainTextOf(m_contents); }
-    ClipboardContents contents() const override { return m_contents; }
+    std::optional<QString> text() const { return plainTextOf(m_contents); }
+    const ClipboardContents &contents() const { return m_contents; }
+    // A read gets what the clipboard held when it began, however late it answers.
+    QCoro::Task<std::optional<QString>> readText() override
+    {
+        std::optional<QString> read = text();
+        co_await answer();
+        co_return read;
+    }
+    QCoro::Task<ClipboardContents> readContents() override
+    {
+        ClipboardContents read = m_contents;
+        co_await answer();
+        co_return read;
+    }
     void setContents(const ClipboardContents &contents) override
     {
         m_contents = contents;
@@ -35,8 +55,18 @@ public:
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
 
-    void copyFromOtherApp(const ClipboardContents &contents)
+    std::optional<ProgramId> focusedProgram() const override { return focused; }
+    std::optional<bool> changedBy(ProgramId program) const override
     {
+        if (!m_lastWriter)
+            return std::nullopt;
+        return *m_lastWriter == program;
+    }
+
+    // `by`: the program that copies, when the clipboard can tell.
+    void copyFromOtherApp(const ClipboardContents &contents, std::optional<ProgramId> by = std::nullopt)
+    {
+        m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
         m_ownedByUs = false;
@@ -61,10 +91,31 @@ public:
         return pasteIntoOtherApp();
     }
 
+    // Lets the reads waiting since `answersLater` was set take what it holds now.
+    void answerReads()
+    {
+        answersLater = false;
+        for (const Waiter<void> &read : std::exchange(m_waitingReads, {}))
+            read.resume();
+    }
+    int waitingReads() const { return int(m_waitingReads.size()); }
+
+    // The program with the keyboard focus, when the clipboard can tell.
+    std::optional<ProgramId> focused;
     bool tellsReadersApart = false;
+    bool answersLater = false;
     int writesByUs = 0;
 
 private:
+    QCoro::Task<void> answer()
+    {
+        if (!answersLater)
+            co_return;
+        Waiter<void> answered;
+        m_waitingReads.push_back(answered);
+        co_await answered;
+    }
+
     static std::optional<QString> plainTextOf(const ClipboardContents &contents)
     {
         for (const auto &[type, bytes] : contents.formats) {
@@ -75,7 +126,9 @@ private:
     }
 
     ClipboardContents m_contents;
+    std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
+    std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
     bool m_ownedByUs = false;
     std::function<void()> m_dataTaken;

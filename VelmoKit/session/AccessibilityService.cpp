@@ -164,8 +164,10 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     stopWatchingForALateCopy();
 
     Clipboard &clipboard = m_deps.clipboard;
-    ClipboardContents saved = clipboard.contents();
+    ClipboardContents saved = co_await readUsersClipboard();
+    throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
+    const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
     m_deps.keys.send(EditShortcut::copy);
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
@@ -176,20 +178,33 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
             co_await sleepFor(m_deps.clock, copyPollInterval, token);
     } catch (const CancelledError &) {
         if (clipboard.changeCount() == countBefore)
-            watchForALateCopy(std::move(saved));
+            watchForALateCopy(std::move(saved), asked);
         else
             clipboard.setContents(saved);
         throw;
     }
     if (clipboard.changeCount() == countBefore) {
         // The application may still be busy and copy later, over the user's clipboard.
-        watchForALateCopy(std::move(saved));
+        watchForALateCopy(std::move(saved), asked);
         co_return std::nullopt;
     }
 
-    const std::optional<QString> copied = clipboard.text();
+    const std::optional<QString> copied = co_await clipboard.readText();
     clipboard.setContents(saved);
     co_return copied;
+}
+
+QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
+{
+    Clipboard &clipboard = m_deps.clipboard;
+    for (int attempt = 1;; ++attempt) {
+        const std::uint64_t countBefore = clipboard.changeCount();
+        ClipboardContents contents = co_await clipboard.readContents();
+        // A copy that came meanwhile (the user's, or our own putting a late copy back) is
+        // newer than what was read.
+        if (clipboard.changeCount() == countBefore || attempt == clipboardReadAttempts)
+            co_return contents;
+    }
 }
 
 FocusedContext AccessibilityService::captureContext()
@@ -201,23 +216,25 @@ FocusedContext AccessibilityService::captureContext()
     return captureFocusedContext(m_deps.tree);
 }
 
-bool AccessibilityService::insertText(const QString &text)
+QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationToken token)
 {
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
+    ClipboardContents saved = co_await readUsersClipboard();
+    throwIfCancelled(token);
 
     PendingRestore restore;
-    restore.saved = m_deps.clipboard.contents();
+    restore.saved = std::move(saved);
     restore.text = text;
     m_pendingRestore = std::move(restore);
     offerPendingPaste();
     if (m_deps.keys.send(EditShortcut::paste))
-        return true;
+        co_return true;
     dropPendingRestore();
     // Left for the user to paste by hand, wherever.
     m_deps.clipboard.setText(text);
-    return false;
+    co_return false;
 }
 
 void AccessibilityService::offerPendingPaste()
@@ -234,10 +251,10 @@ void AccessibilityService::offerPendingPaste()
     }
 }
 
-void AccessibilityService::watchForALateCopy(ClipboardContents saved)
+void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked)
 {
     stopWatchingForALateCopy();
-    m_lateCopy = LateCopyWatch{std::move(saved), 0};
+    m_lateCopy = LateCopyWatch{std::move(saved), asked, 0};
     m_lateCopy->timer = m_deps.clock.startTimer(lateCopyWatch, Executor::main(), [this] {
         if (m_lateCopy)
             m_lateCopy->timer = 0;
@@ -254,6 +271,13 @@ void AccessibilityService::stopWatchingForALateCopy()
 
 void AccessibilityService::onClipboardChanged()
 {
+    if (m_lateCopy && m_lateCopy->asked && m_deps.clipboard.changedBy(*m_lateCopy->asked) == false) {
+        // Another program copied, or emptied the clipboard: the user's doing, which stays.
+        // The probed application's copy is not awaited any longer.
+        stopWatchingForALateCopy();
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
+    }
     if (m_lateCopy) {
         // The probed application answered our copy after all: what it copied goes, what was
         // there comes back (our paste's text, while a paste waits for its target).

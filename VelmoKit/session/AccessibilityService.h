@@ -9,7 +9,9 @@
 // answered after the probe gave up is put back too. A paste is offered to the focused
 // program alone where the clipboard can do that: it gets our text whenever it asks, and
 // everyone else the user's clipboard; elsewhere the clipboard comes back once the target
-// has taken our text, or after a bound when it never asks.
+// has taken our text, or after a bound when it never asks. Reading the clipboard waits for
+// the program that holds it: the reads are awaited, and one that a copy overtakes is read
+// again.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -53,7 +55,9 @@ public:
     static constexpr Clock::Duration copyWait = std::chrono::milliseconds(250);
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
     // After the probe gave up, how long a copy that still comes counts as its late answer
-    // (and is put back) rather than as the user's own.
+    // (and is put back) rather than as the user's own. Where the clipboard tells programs
+    // apart, only a copy by the program that was asked counts; another program's ends the
+    // watch.
     static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
@@ -61,6 +65,9 @@ public:
     // How long a paste waits for its target to ask before the clipboard is put back anyway,
     // where the clipboard cannot offer our text to the target alone.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
+    // How often the user's clipboard is read when copies overtake the read: once more, so
+    // that an owner which keeps changing costs a paste two reads' bounds at most.
+    static constexpr int clipboardReadAttempts = 2;
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -75,10 +82,10 @@ public:
     // The context read with the last selection, once. Without one: read now, unless the
     // tree is read on a worker (then empty: this thread never waits for the tree).
     FocusedContext captureContext() override;
-    // Puts `text` on the clipboard, pastes it into the focused window, and puts the
-    // clipboard back later. When the paste keys cannot be sent, the text stays on the
+    // Reads the clipboard, puts `text` on it, pastes it into the focused window, and puts
+    // the clipboard back later. When the paste keys cannot be sent, the text stays on the
     // clipboard: the user's dictation is not lost.
-    bool insertText(const QString &text) override;
+    QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
@@ -98,9 +105,11 @@ private:
         std::uint64_t timer = 0;
         bool taken = false;
     };
-    // A copy probe that gave up: what the clipboard held before it.
+    // A copy probe that gave up: what the clipboard held before it, and the program that was
+    // asked to copy, where the clipboard can tell.
     struct LateCopyWatch {
         ClipboardContents saved;
+        std::optional<Clipboard::ProgramId> asked;
         std::uint64_t timer = 0;
     };
 
@@ -114,8 +123,10 @@ private:
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
+    // What the clipboard holds, read again when it changed while it was read.
+    QCoro::Task<ClipboardContents> readUsersClipboard();
 
-    void watchForALateCopy(ClipboardContents saved);
+    void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
     void onClipboardChanged();
     // Puts our text on the clipboard for the paste target (again).

@@ -137,7 +137,9 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
         liveDriver->endSession(id);
         co_return;
     }
-    deliver(session, text, QStringLiteral("dira"), QStringLiteral("dictation"));
+    const QString mode = QStringLiteral("dira");
+    const QString task = QStringLiteral("dictation");
+    co_await deliver(session, text, mode, task);
 }
 
 } // namespace Velmo

@@ -152,20 +152,25 @@ void SessionPipeline::beginListening(Session &session)
         driver->appState().setCurrentMode(VoiceMode::listening);
 }
 
-void SessionPipeline::deliver(Session &session, const QString &text, const QString &mode, const QString &task)
+QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QString mode, QString task)
 {
+    if (!session.live())
+        co_return;
+    bool pasted = false;
+    if (m_services.inserter)
+        pasted = co_await m_services.inserter->insertText(text, session.token);
     Orchestrator *driver = session.live();
     if (!driver)
-        return;
-    if (!m_services.inserter || !m_services.inserter->insertText(text)) {
+        co_return;
+    if (!pasted) {
         driver->failSession(pasteFailedMessage(), session.id());
-        return;
+        co_return;
     }
     driver->endSession(session.id());
     // A text without words counts for nothing and is not reported.
     const int words = UsageReporter::countWords(text);
     if (words < 1)
-        return;
+        co_return;
     if (m_services.wordsInserted)
         m_services.wordsInserted(words);
     postUsageReport(text, mode, task);
@@ -351,15 +356,21 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
             failure = std::current_exception();
         }
         if (!failure) {
-            deliver(session, polished, QStringLiteral("classic"), QStringLiteral("dictation"));
+            const QString mode = QStringLiteral("classic");
+            const QString task = QStringLiteral("dictation");
+            co_await deliver(session, polished, mode, task);
         } else if (Orchestrator *liveDriver = session.live()) {
             if (const auto message = inputTooLongMessage(failure)) {
                 liveDriver->showInfo(*message, {});
             } else {
                 // Unpolished is better than nothing: the recogniser's own text is pasted.
-                const bool pasted = m_services.inserter && m_services.inserter->insertText(transcript);
-                //% "Couldn't polish the text, so it was pasted as you said it."
-                liveDriver->failSession(pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(), id);
+                bool pasted = false;
+                if (m_services.inserter)
+                    pasted = co_await m_services.inserter->insertText(transcript, session.token);
+                if (Orchestrator *stillLive = session.live()) {
+                    //% "Couldn't polish the text, so it was pasted as you said it."
+                    stillLive->failSession(pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(), id);
+                }
             }
         }
         co_return;
@@ -388,7 +399,9 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
         liveDriver->showInfo(reply.message.value_or(qtTrId("command.noAction")), reply.suggestions);
     } else {
         // The selection is still selected in the focused application: the paste replaces it.
-        deliver(session, reply.text, QStringLiteral("classic"), QStringLiteral("command"));
+        const QString mode = QStringLiteral("classic");
+        const QString task = QStringLiteral("command");
+        co_await deliver(session, reply.text, mode, task);
     }
 }
 

@@ -83,7 +83,7 @@ private:
     // Recording starts once the recogniser takes audio; a key already up keeps "processing".
     void beginListening(Session &session);
     // Pastes the result, ends the session and reports the words.
-    void deliver(Session &session, const QString &text, const QString &mode, const QString &task);
+    QCoro::Task<void> deliver(Session &session, QString text, QString mode, QString task);
     void postUsageReport(const QString &text, const QString &mode, const QString &task);
 
     const SessionPipelineServices m_services;

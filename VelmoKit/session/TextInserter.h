@@ -2,6 +2,9 @@
 // pipelines paste through this; AccessibilityService is the real one. Main thread only.
 #pragma once
 
+#include "foundation/Cancellation.h"
+
+#include <QCoroTask>
 #include <QString>
 
 namespace Velmo {
@@ -10,8 +13,9 @@ class TextInserter {
 public:
     virtual ~TextInserter() = default;
     // Pastes `text` into the focused window. False when the paste could not be sent; the
-    // text is then left on the clipboard for the user to paste by hand.
-    virtual bool insertText(const QString &text) = 0;
+    // text is then left on the clipboard for the user to paste by hand. Cancelled before
+    // the paste is sent: CancelledError, and nothing is pasted.
+    virtual QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) = 0;
 };
 
 } // namespace Velmo

@@ -29,7 +29,7 @@ TEST(InsertText, ClipboardComesBackWithEveryFormatOnceTheTargetHasPasted)
     d.clipboard.copyFromOtherApp(imageAndText);
     target.pasteOnShortcut();
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
     EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
     EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob")) << "kept while the target may still ask for formats";
@@ -45,7 +45,7 @@ TEST(InsertText, RestoreWaitsForATargetThatPastesLate)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     // A busy target asks after 0.2 s: it must still get our text.
     d.clock.advance(std::chrono::milliseconds(600));
     target.paste();
@@ -60,7 +60,7 @@ TEST(InsertText, TargetThatNeverAsksGetsTheClipboardBackAfterTheBound)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     d.clock.advance(AccessibilityService::pasteBound - std::chrono::milliseconds(1));
     EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob"));
     d.clock.advance(std::chrono::milliseconds(1));
@@ -72,7 +72,7 @@ TEST(InsertText, EmptyClipboardEndsEmpty)
     PasteTarget target;
     auto &d = target.desktop;
     target.pasteOnShortcut();
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_TRUE(d.clipboard.contents().isEmpty());
 }
@@ -84,7 +84,7 @@ TEST(InsertText, NeverOverwritesWhatTheUserCopiedMeanwhile)
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
     target.pasteOnShortcut();
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied just now"));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_EQ(d.clipboard.text(), QStringLiteral("copied just now"));
@@ -96,8 +96,8 @@ TEST(InsertText, SecondPasteBeforeTheRestoreStillEndsWithTheUsersClipboard)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(imageAndText);
 
-    d.service.insertText(QStringLiteral("first"));
-    d.service.insertText(QStringLiteral("second"));
+    d.paste(QStringLiteral("first"));
+    d.paste(QStringLiteral("second"));
     target.paste();
     EXPECT_EQ(target.pasted, QStringList{"second"});
     d.clock.advance(AccessibilityService::pasteBound);
@@ -111,7 +111,7 @@ TEST(InsertText, CopyProbeRightAfterAPasteProbesTheUsersClipboardNotOurText)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
 
     d.copyGives(QStringLiteral("selected"));
     EXPECT_EQ(d.selectedText(), QStringLiteral("selected"));
@@ -129,7 +129,8 @@ TEST(InsertText, ServiceGoingAwayPutsThePendingClipboardBack)
     clipboard.copyFromOtherApp(imageAndText);
     {
         AccessibilityService service({tree, clipboard, keys, pane, clock});
-        service.insertText(QStringLiteral("Dear Bob"));
+        auto paste = start([&service](CancellationToken token) { return service.insertText("Dear Bob", token); });
+        ASSERT_TRUE(finish(paste).get());
     }
     EXPECT_EQ(clipboard.contents(), imageAndText);
     EXPECT_EQ(clock.pendingTimers(), 0);
@@ -151,7 +152,7 @@ TEST(InsertText, APasteThatCannotBeSentLeavesTheTextOnTheClipboard)
     d.clipboard.copyFromOtherApp(imageAndText);
     d.keys.refuses = true;
 
-    EXPECT_FALSE(d.service.insertText(QStringLiteral("Dear Bob")));
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob")) << "the dictation is not lost";
     EXPECT_FALSE(d.service.isRestorePending());
@@ -165,7 +166,7 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
     d.clipboard.tellsReadersApart = true;
     d.clipboard.copyFromOtherApp(imageAndText);
 
-    ASSERT_TRUE(d.service.insertText(QStringLiteral("Dear Bob")));
+    ASSERT_TRUE(d.paste(QStringLiteral("Dear Bob")));
     d.clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "a clipboard manager, say";
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
@@ -190,7 +191,7 @@ TEST(InsertText, OfferToTheTargetEndsWhenTheUserCopiesOrPastesAgain)
     const Case cases[] = {
         {"user copies", [](ModelledDesktop &d) { d.clipboard.copyFromOtherApp(ClipboardContents::plainText("new")); },
          "new"},
-        {"next paste", [](ModelledDesktop &d) { d.service.insertText(QStringLiteral("second")); }, "second"},
+        {"next paste", [](ModelledDesktop &d) { d.paste(QStringLiteral("second")); }, "second"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,11 +199,57 @@ TEST(InsertText, OfferToTheTargetEndsWhenTheUserCopiesOrPastesAgain)
         auto &d = target.desktop;
         d.clipboard.tellsReadersApart = true;
         d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
-        d.service.insertText(QStringLiteral("first"));
+        d.paste(QStringLiteral("first"));
         c.meanwhile(d);
         target.paste();
         EXPECT_EQ(target.pasted, QStringList{c.expected});
         d.clock.advance(AccessibilityService::pasteSettle);
         EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QString::fromLatin1(c.expected == "new" ? "new" : "earlier"));
+    }
+}
+
+TEST(InsertText, WhileTheClipboardIsReadTheUserMayCopyOrTheSessionEnd)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &, TaskHandle<bool> &)> meanwhile;
+        bool pasted;
+        ClipboardContents finally;
+    };
+    const Case cases[] = {
+        // The copy is newer than what was read: it is what comes back.
+        {"the user copies",
+         [](ModelledDesktop &d, TaskHandle<bool> &) { d.clipboard.copyFromOtherApp(ClipboardContents::plainText("newer")); },
+         true, ClipboardContents::plainText("newer")},
+        {"the session is cancelled", [](ModelledDesktop &, TaskHandle<bool> &paste) { paste.cancel(); }, false,
+         imageAndText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        target.pasteOnShortcut();
+        d.clipboard.answersLater = true;
+
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Dear Bob", token); });
+        settle();
+        ASSERT_EQ(d.clipboard.waitingReads(), 1);
+        EXPECT_TRUE(d.keys.sent.empty()) << "the user's clipboard is read before it is taken";
+        c.meanwhile(d, paste);
+        d.clipboard.answerReads();
+        const Outcome<bool> outcome = finish(paste);
+
+        if (c.pasted) {
+            EXPECT_TRUE(outcome.get());
+            EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        } else {
+            EXPECT_TRUE(isCancellation(outcome.error()));
+            EXPECT_TRUE(d.keys.sent.empty());
+            EXPECT_EQ(d.clipboard.writesByUs, 0);
+        }
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_EQ(d.clipboard.contents(), c.finally);
+        EXPECT_FALSE(d.service.isRestorePending());
     }
 }

@@ -37,6 +37,14 @@ public:
         return finish(task).take();
     }
 
+    // Runs insertText to its end: the model's clipboard answers its reads at once, unless
+    // the test holds them.
+    bool paste(const QString &text)
+    {
+        auto task = start([this, text](CancellationToken token) { return service.insertText(text, token); });
+        return finish(task).get();
+    }
+
     // The frontmost application "Mail" with a window and a focused element in it.
     InMemoryAccessibilityElement::Ptr focusOn(const InMemoryAccessibilityElement::Ptr &element)
     {

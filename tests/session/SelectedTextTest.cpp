@@ -200,27 +200,53 @@ TEST(SelectedText, CancelledWhileWaitingForTheCopy)
     EXPECT_TRUE(isCancellation(task.outcome().error()));
 }
 
+TEST(SelectedText, CancelledWhileTheClipboardIsReadSendsNoCopy)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.clipboard.answersLater = true;
+    auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
+    settle();
+    ASSERT_EQ(d.clipboard.waitingReads(), 1);
+    task.cancel();
+    d.clipboard.answerReads();
+    EXPECT_TRUE(isCancellation(finish(task).error()));
+    EXPECT_TRUE(d.keys.sent.empty());
+    EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    EXPECT_FALSE(d.service.isWatchingForALateCopy());
+}
+
 TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
 {
+    // Where the clipboard tells programs apart: the one asked to copy, and another.
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
     struct Case {
         const char *name;
         Clock::Duration copyAfter; // from the copy shortcut
         bool cancelled;            // the session ended while the probe waited
+        std::optional<Clipboard::ProgramId> copiedBy;
         bool putBack;
     };
     const Case cases[] = {
-        {"busy application, 400 ms", std::chrono::milliseconds(400), false, true},
+        {"busy application, 400 ms", std::chrono::milliseconds(400), false, std::nullopt, true},
         {"near the end of the watch", AccessibilityService::copyWait + AccessibilityService::lateCopyWatch
-                                          - std::chrono::milliseconds(10), false, true},
-        {"session cancelled while waiting", std::chrono::milliseconds(400), true, true},
+                                          - std::chrono::milliseconds(10), false, std::nullopt, true},
+        {"session cancelled while waiting", std::chrono::milliseconds(400), true, std::nullopt, true},
         {"a copy after the watch is the user's", AccessibilityService::copyWait + AccessibilityService::lateCopyWatch
-                                                     + std::chrono::milliseconds(10), false, false},
+                                                     + std::chrono::milliseconds(10), false, std::nullopt, false},
+        {"the program asked, told apart", std::chrono::milliseconds(400), false, asked, true},
+        {"another program's copy during the watch is the user's", std::chrono::milliseconds(400), false, another,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelledDesktop d;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(Element::create(AccessibilityRole::textField));
+        if (c.copiedBy)
+            d.clipboard.focused = asked;
         const auto sent = d.clock.monotonicNow();
         auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
         if (c.cancelled) {
@@ -233,11 +259,11 @@ TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
             EXPECT_EQ(task.outcome().get(), std::nullopt);
 
         d.clock.advance(c.copyAfter - (d.clock.monotonicNow() - sent));
-        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"), c.copiedBy);
         settle();
         EXPECT_EQ(d.clipboard.contents(), c.putBack ? imageAndText : ClipboardContents::plainText("late selection"));
         // Only the first copy was the probe's: the next one is the user's.
-        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's own"));
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's own"), c.copiedBy);
         settle();
         EXPECT_EQ(d.clipboard.text(), QStringLiteral("user's own"));
         EXPECT_FALSE(d.service.isWatchingForALateCopy());
@@ -253,7 +279,7 @@ TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
     EXPECT_EQ(d.selectedText(), std::nullopt);
     ASSERT_TRUE(d.service.isWatchingForALateCopy());
 
-    d.service.insertText(QStringLiteral("Dear Bob"));
+    d.paste(QStringLiteral("Dear Bob"));
     // The busy application takes the copy shortcut first, then the paste.
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));

@@ -18,12 +18,12 @@ namespace {
 struct RecordingInserter final : TextInserter {
     QStringList pasted;
     bool works = true;
-    bool insertText(const QString &text) override
+    QCoro::Task<bool> insertText(QString text, CancellationToken) override
     {
         if (!works)
-            return false;
+            co_return false;
         pasted << text;
-        return true;
+        co_return true;
     }
 };
 

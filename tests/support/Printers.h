@@ -1,8 +1,10 @@
-// Readable GoogleTest failure output for Qt strings and VelmoError (instead of raw bytes).
+// Readable GoogleTest failure output for Qt strings, VelmoError and clipboard contents
+// (instead of raw bytes).
 // Include in a test file before its assertions.
 #pragma once
 
 #include "foundation/VelmoError.h"
+#include "platform/Clipboard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +25,18 @@ namespace Velmo {
 inline void PrintTo(const VelmoError &error, std::ostream *out)
 {
     *out << error.what();
+}
+
+// Each format with its size, and text formats' first bytes.
+inline void PrintTo(const ClipboardContents &contents, std::ostream *out)
+{
+    *out << '{';
+    for (const auto &[format, bytes] : contents.formats) {
+        *out << ' ' << format.toStdString() << ": " << bytes.size() << " bytes";
+        if (format.startsWith(QLatin1String("text/")))
+            *out << " \"" << bytes.left(40).toStdString() << '"';
+    }
+    *out << " }";
 }
 } // namespace Velmo
 

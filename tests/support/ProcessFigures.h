@@ -1,6 +1,6 @@
 // What this process costs, as the benchmarks report it: processor time (user and system,
-// every thread) and resident memory from /proc, plus the machine's load so that a figure
-// measured on a busy machine reads as such.
+// every thread, or one thread) and resident memory from /proc, plus the machine's load so
+// that a figure measured on a busy machine reads as such.
 #pragma once
 
 #include <QByteArray>
@@ -9,13 +9,33 @@
 #include <chrono>
 #include <ctime>
 
+#include <pthread.h>
+
 namespace Velmo::Testing {
+
+inline double cpuSecondsOf(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 inline double processCpuSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return cpuSecondsOf(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The calling thread's processor time.
+inline double threadCpuSeconds()
+{
+    return cpuSecondsOf(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Another running thread's processor time; 0 when it cannot be read.
+inline double threadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock{};
+    return pthread_getcpuclockid(thread, &clock) == 0 ? cpuSecondsOf(clock) : 0.0;
 }
 
 // Processor time over wall time while `work` runs, in percent of one core.

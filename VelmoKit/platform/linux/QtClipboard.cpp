@@ -1,7 +1,9 @@
 #include "platform/linux/QtClipboard.h"
 
 #include "foundation/AppLog.h"
-#include "platform/linux/X11ClipboardOwnerCheck.h"
+#include "foundation/Executor.h"
+#include "foundation/Waiter.h"
+#include "platform/linux/X11SelectionReader.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -9,19 +11,37 @@
 #include <QMimeData>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Velmo {
 
 // Sees, before Qt answers it, each request of another program for our clipboard data, and
-// keeps the X client that asks: the client part of the requesting window's id.
+// keeps the X client that asks: the client part of the requesting window's id. Sees too
+// each new owner of the clipboard that the server announces to Qt (XFixes), and keeps
+// the X clients that took it, other than us.
 class ClipboardReaderFilter final : public QAbstractNativeEventFilter {
 public:
     explicit ClipboardReaderFilter(xcb_connection_t *connection)
         : m_connection(connection)
         , m_clientMask(~xcb_get_setup(connection)->resource_id_mask)
+        , m_ourClient(xcb_get_setup(connection)->resource_id_base & m_clientMask)
     {
+        const char xfixes[] = "XFIXES";
+        std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xfixes - 1, xfixes), nullptr),
+            &free);
+        if (extension && extension->present)
+            m_ownerChangeEvent = std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        const char clipboard[] = "CLIPBOARD";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof clipboard - 1, clipboard), nullptr),
+            &free);
+        m_clipboard = atom ? atom->atom : xcb_atom_t(XCB_NONE);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ClipboardReaderFilter() override
@@ -35,10 +55,21 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_REQUEST) {
             m_reader = reinterpret_cast<const xcb_selection_request_event_t *>(event)->requestor & m_clientMask;
+        } else if (m_ownerChangeEvent && type == m_ownerChangeEvent) {
+            const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+            // No owner (0): emptied, or its owner went away.
+            const std::uint32_t owner = change->owner & m_clientMask;
+            if (change->selection == m_clipboard && owner != m_ourClient)
+                m_owners.push_back(owner);
+        }
         return false;
     }
+
+    // The clients that took the clipboard since the last call.
+    std::vector<std::uint32_t> takeOwners() { return std::exchange(m_owners, {}); }
 
     // The client of the request Qt is answering now.
     std::uint32_t reader() const { return m_reader; }
@@ -54,7 +85,7 @@ public:
             return std::nullopt;
         // Our own windows read our data without asking the server.
         const std::uint32_t client = focus->focus & m_clientMask;
-        if (client == (xcb_get_setup(m_connection)->resource_id_base & m_clientMask))
+        if (client == m_ourClient)
             return std::nullopt;
         return client;
     }
@@ -62,7 +93,11 @@ public:
 private:
     xcb_connection_t *m_connection;
     std::uint32_t m_clientMask;
+    std::uint32_t m_ourClient;
     std::uint32_t m_reader = 0;
+    std::uint8_t m_ownerChangeEvent = 0;
+    xcb_atom_t m_clipboard = XCB_NONE;
+    std::vector<std::uint32_t> m_owners;
 };
 
 namespace {
@@ -155,7 +190,8 @@ QtClipboard::QtClipboard()
 {
     if (xcb_connection_t *connection = x11Connection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
-        m_ownerCheck = std::make_unique<X11ClipboardOwnerCheck>();
+        m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
+        m_reader = std::make_shared<X11SelectionReader>();
     }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
@@ -179,43 +215,75 @@ bool QtClipboard::ownsOurData() const
     return m_ours && clipboard->ownsClipboard() && clipboard->mimeData() == m_ours;
 }
 
-bool QtClipboard::isReadable() const
+bool QtClipboard::readsOnWorker() const
 {
-    if (!m_ownerCheck || QGuiApplication::clipboard()->ownsClipboard()
-        || m_ownerCheck->ownerAnswers(ownerAnswerBound))
-        return true;
-    AppLog::error(LogCategory::Accessibility,
-                  QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
-    return false;
+    return m_reader && !QGuiApplication::clipboard()->ownsClipboard();
 }
 
-std::optional<QString> QtClipboard::text() const
+ClipboardContents QtClipboard::readThroughQt(bool textOnly) const
 {
-    if (!isReadable())
-        return std::nullopt;
-    m_readingOurOwn = true;
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    std::optional<QString> text;
-    if (data && data->hasText())
-        text = data->text();
-    m_readingOurOwn = false;
-    return text;
-}
-
-ClipboardContents QtClipboard::contents() const
-{
-    if (!isReadable())
-        return {};
     m_readingOurOwn = true;
     ClipboardContents contents;
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
-        for (const QString &format : data->formats()) {
-            if (!isNotData(format))
-                contents.formats.append({format, data->data(format)});
+        if (textOnly) {
+            if (data->hasText())
+                contents = ClipboardContents::plainText(data->text());
+        } else {
+            for (const QString &format : data->formats()) {
+                if (!isNotData(format))
+                    contents.formats.append({format, data->data(format)});
+            }
         }
     }
     m_readingOurOwn = false;
     return contents;
+}
+
+// Static, and holding what it uses: the clipboard may be gone by the time the read ends.
+QCoro::Task<ClipboardContents> QtClipboard::readOnWorker(std::shared_ptr<Executor> worker,
+                                                        std::shared_ptr<X11SelectionReader> reader, bool textOnly)
+{
+    Waiter<std::optional<ClipboardContents>> done;
+    worker->post(
+        [done, reader, textOnly] {
+            const auto formats = textOnly ? X11SelectionReader::Formats::text : X11SelectionReader::Formats::all;
+            done.resume(reader->read(formats, ownerAnswerBound, std::chrono::steady_clock::now() + readBound));
+        },
+        [done] { done.resume(std::nullopt); });
+    const std::optional<ClipboardContents> read = co_await done;
+    if (!read) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The program that holds the clipboard does not answer; its data is not read"));
+        co_return {};
+    }
+    co_return *read;
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::readText()
+{
+    ClipboardContents contents;
+    if (readsOnWorker()) {
+        const std::shared_ptr<Executor> worker = m_readThread;
+        const std::shared_ptr<X11SelectionReader> reader = m_reader;
+        contents = co_await readOnWorker(worker, reader, true);
+    } else {
+        contents = readThroughQt(true);
+    }
+    for (const auto &[format, bytes] : contents.formats) {
+        if (format == QLatin1String("text/plain"))
+            co_return QString::fromUtf8(bytes);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ClipboardContents> QtClipboard::readContents()
+{
+    if (!readsOnWorker())
+        co_return readThroughQt(false);
+    // Named first: GCC 12 destroys temporaries in an awaited call's arguments twice.
+    const std::shared_ptr<Executor> worker = m_readThread;
+    const std::shared_ptr<X11SelectionReader> reader = m_reader;
+    co_return co_await readOnWorker(worker, reader, false);
 }
 
 void QtClipboard::put(QMimeData *data)
@@ -266,8 +334,23 @@ void QtClipboard::noticeDataTaken()
         m_dataTaken();
 }
 
+std::optional<Clipboard::ProgramId> QtClipboard::focusedProgram() const
+{
+    return m_readers ? m_readers->focusedClient() : std::nullopt;
+}
+
+std::optional<bool> QtClipboard::changedBy(ProgramId program) const
+{
+    if (m_changeOwners.empty())
+        return std::nullopt;
+    return std::find(m_changeOwners.begin(), m_changeOwners.end(), program) != m_changeOwners.end();
+}
+
 void QtClipboard::noticeChanged()
 {
+    // Posted after Qt's notice: the server's announcements of the change have come by now,
+    // a clipboard manager's taking it over right after maybe too.
+    m_changeOwners = m_readers ? m_readers->takeOwners() : std::vector<ProgramId>();
     if (m_changed)
         m_changed();
 }

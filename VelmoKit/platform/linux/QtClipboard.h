@@ -1,10 +1,11 @@
 // The desktop clipboard through QClipboard (on X11: the CLIPBOARD selection). The change
 // counter moves on each of our writes and on each change by another program; Qt's own
 // notice of our writes is not counted twice. Data we put on the clipboard tells us when
-// another program reads it. Reading another program's data waits for it, at most Qt's
-// clipboard timeout (5 s per format); on X11 an owner that does not answer within
-// `ownerAnswerBound` is not read at all (its data reads as none). Main thread; needs a
-// QGuiApplication.
+// another program reads it. On X11 another program's data is read on a worker thread with
+// a connection of its own (X11SelectionReader): an owner that does not list its formats
+// within `ownerAnswerBound` is not read at all (its data reads as none), and data that has
+// not come within `readBound` of the read's start is left out. Elsewhere Qt reads it, and
+// waits for it. Main thread; needs a QGuiApplication.
 //
 // On X11 every request for our data names the window asking for it, and so the X client
 // (program) behind it: an offer to the focused program answers that program with our
@@ -18,37 +19,49 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class QMimeData;
 
 namespace Velmo {
 
 class ClipboardReaderFilter;
-class X11ClipboardOwnerCheck;
+class Executor;
+class X11SelectionReader;
 
 class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds ownerAnswerBound{200};
+    static constexpr std::chrono::milliseconds readBound{1000};
 
     QtClipboard();
     ~QtClipboard() override;
 
     std::uint64_t changeCount() const override { return m_changeCount; }
-    std::optional<QString> text() const override;
-    ClipboardContents contents() const override;
+    QCoro::Task<std::optional<QString>> readText() override;
+    QCoro::Task<ClipboardContents> readContents() override;
     void setContents(const ClipboardContents &contents) override;
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+    // On X11: programs are X clients (connections), and a change's are those that the server
+    // announced as the clipboard's new owner since the change before (none: emptied).
+    std::optional<ProgramId> focusedProgram() const override;
+    std::optional<bool> changedBy(ProgramId program) const override;
 
     // Called by our data when another program reads it.
     void noticeDataTaken();
 
 private:
     bool ownsOurData() const;
-    // False when another program holds the clipboard and does not answer.
-    bool isReadable() const;
+    // Whether another program's data is read on the worker (on X11, while another program
+    // holds the clipboard); else Qt reads it here.
+    bool readsOnWorker() const;
+    // What the clipboard holds, through Qt: our own data, or what Qt reads elsewhere.
+    ClipboardContents readThroughQt(bool textOnly) const;
+    static QCoro::Task<ClipboardContents> readOnWorker(std::shared_ptr<Executor> worker,
+                                                      std::shared_ptr<X11SelectionReader> reader, bool textOnly);
     void noticeChanged();
     void put(QMimeData *data);
 
@@ -57,7 +70,10 @@ private:
     mutable bool m_readingOurOwn = false;
     QPointer<QMimeData> m_ours;
     std::unique_ptr<ClipboardReaderFilter> m_readers;
-    std::unique_ptr<X11ClipboardOwnerCheck> m_ownerCheck;
+    // The worker and its reader (used only there) outlive us while a read is running.
+    std::shared_ptr<Executor> m_readThread;
+    std::shared_ptr<X11SelectionReader> m_reader;
+    std::vector<ProgramId> m_changeOwners;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;
 };

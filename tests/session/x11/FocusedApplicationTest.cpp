@@ -3,6 +3,7 @@
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
+#include "support/x11/ScriptedClipboardOwner.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
     const auto before = target.clipboard();
     ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
 
-    desktop.service.insertText(QStringLiteral(" jumps \u00FCber"));
+    ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps \u00FCber")));
     EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps \u00FCber"); }))
         << target.lines().join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
@@ -149,6 +150,26 @@ TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)
     EXPECT_FALSE(desktop.service.isWatchingForALateCopy());
 }
 
+TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsKept)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    // A caret without a selection: the copy probe gives up, and a late copy is awaited.
+    TargetProgram target({"--focus", "subject", "--own-clipboard"});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(desktop.service.isWatchingForALateCopy());
+
+    // The user copies in another program meanwhile: theirs, not the target's late answer.
+    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(other.ownsTheClipboard());
+    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }));
+    const QMap<QString, QByteArray> expected{{"text/plain", "copied elsewhere"}};
+    std::optional<QMap<QString, QByteArray>> after;
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == expected; }, 5000))
+        << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
 {
     REQUIRE_DESKTOP();
@@ -163,7 +184,7 @@ TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersCl
     const auto before = target.clipboard();
     ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
 
-    ASSERT_TRUE(desktop.service.insertText(QStringLiteral(" jumps")));
+    ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
     const auto seenMeanwhile = reader.clipboard();
     EXPECT_EQ(target.text("body"), std::nullopt) << "the target had not pasted yet";
     EXPECT_TRUE(desktop.service.isRestorePending());
@@ -222,20 +243,53 @@ TEST(FocusedApplication, AHostileApplicationNeverStallsTheMainThread)
     }
 }
 
-TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundOnly)
+TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundAndNeverTheMainThread)
 {
     REQUIRE_DESKTOP();
-    RealDesktop desktop;
-    TargetProgram target({"--own-clipboard"});
-    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
-    ASSERT_TRUE(target.hang(20));
+    struct Case {
+        const char *name;
+        // The target holds the clipboard and hangs; or another program holds it, lists its
+        // formats and never sends them.
+        bool targetHangs;
+    };
+    const Case cases[] = {
+        {"an owner that stopped answering", true},
+        {"an owner that lists its formats, then never sends them", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop;
+        TargetProgram target(c.targetHangs ? QStringList{"--own-clipboard"} : QStringList{});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        std::optional<ScriptedClipboardOwner> owner;
+        if (c.targetHangs) {
+            ASSERT_TRUE(target.hang(20));
+        } else {
+            const std::uint64_t changesBefore = desktop.clipboard.changeCount();
+            owner.emplace(QList<std::pair<QByteArray, QByteArray>>{{"UTF8_STRING", "caption"}, {"image/png", "png"}},
+                          ScriptedClipboardOwner::Answers::formatsOnly);
+            ASSERT_TRUE(owner->ownsTheClipboard());
+            // Took the clipboard before the paste, not during its read (that is read again).
+            ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
+        }
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_TRUE(desktop.service.insertText(QStringLiteral(" jumps")));
-    const qint64 took = elapsed.elapsed();
-    std::cout << "paste with a hung clipboard owner: " << took << " ms on the main thread\n";
-    // Qt alone waits 5 s for each format of such an owner; the check waits 0.2 s. The rest
-    // is slack for a loaded machine.
-    EXPECT_LT(took, 1500);
+        MainThreadStalls stalls;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        const qint64 took = elapsed.elapsed();
+        const qint64 longestStall = stalls.longestMilliseconds();
+        std::cout << c.name << ": paste sent after " << took << " ms, main thread's longest stall " << longestStall
+                  << " ms\n";
+        // Qt alone waits 5 s for each format of such an owner, on the main thread. The read
+        // waits 0.2 s for the list of formats and 1 s for all of it, on a worker; the rest
+        // is slack for a loaded machine.
+        EXPECT_LT(took, 3000);
+        EXPECT_LT(longestStall, 400);
+        if (!c.targetHangs) {
+            EXPECT_GE(owner->dataRequests(), 1) << "the formats were listed, then asked for";
+            EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps"); }))
+                << target.lines().join('\n').toStdString();
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "session/AccessibilityService.h"
 #include "support/EventLoop.h"
+#include "support/MainThreadStalls.h"
 #include "support/RequiredService.h"
 
 #include <QDBusConnection>
@@ -141,27 +142,13 @@ struct RealDesktop {
         auto task = start([this](CancellationToken token) { return service.getSelectedText(token); });
         return finish(task).take();
     }
-};
 
-// The longest time the main thread's event loop went without running, from construction
-// on: a timer that should tick every few milliseconds notes its longest gap.
-class MainThreadStalls {
-public:
-    MainThreadStalls()
+    // Runs a paste until the keys are sent (or it failed); the main loop runs meanwhile.
+    bool paste(const QString &text)
     {
-        m_sinceTick.start();
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.restart());
-        });
-        m_timer.start();
+        auto task = start([this, text](CancellationToken token) { return service.insertText(text, token); });
+        return finish(task).get();
     }
-    qint64 longestMilliseconds() const { return std::max(m_longest, m_sinceTick.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
 };
 
 } // namespace Velmo::Testing

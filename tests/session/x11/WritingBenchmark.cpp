@@ -1,9 +1,10 @@
 // The writing path on the real desktop with every outside service answering at once:
 //  - from the hotkey's release until the polished text is in the target's field: the time
 //    the client adds (target: median under 20 ms, p99 under 50 ms);
-//  - the process's processor time while the user speaks with the bubble shown, as a share
-//    of one core (target: under 3 %); the local fake servers run in this process too, so
-//    this is an upper bound;
+//  - the app's processor time while the user speaks with the bubble shown, as a share of
+//    one core (target: under 3 %): the process's, less the thread the local fake servers
+//    run on there and the thread that feeds the pipe microphone (the whole process's share
+//    is reported too);
 //  - resident memory before the first session (target: under 80 MB) and once sessions are
 //    over and the app waits (target: under 100 MB).
 // The machine's load average goes with the figures: timing on a busy machine says little.
@@ -30,7 +31,8 @@ struct Stage {
     QByteArray speech = synthesizedSpeech(QStringLiteral("one two three"));
     QString expected = QStringLiteral("The quick brown fox");
 
-    bool ready(benchmark::State &state)
+    enum class Fakes { onTheMainThread, apart };
+    bool ready(benchmark::State &state, Fakes fakes = Fakes::onTheMainThread)
     {
         if (!target.waitUntilFrontmost(desktop->desktop.tree) || speech.size() < 16000) {
             state.SkipWithError("the target program or the speech is missing");
@@ -38,12 +40,15 @@ struct Stage {
         }
         desktop->classic.transcript = QStringLiteral("one two three");
         desktop->answerPolish(QStringLiteral(" One, two, three."));
+        if (fakes == Fakes::apart)
+            desktop->runFakesOnTheirOwnThread();
         return true;
     }
 
     struct Dictation {
-        double releaseToTextMs;    // from the release to the text in the target
-        double processorPercent;   // of one core, while the user speaks
+        double releaseToTextMs;       // from the release to the text in the target
+        double processPercent;        // of one core, while the user speaks: the whole process
+        double appPercent;            // the same less the fakes' thread and the speaker
     };
     // One whole dictation of `spoken`; none when it did not reach the target.
     std::optional<Dictation> dictate(const QByteArray &spoken)
@@ -53,8 +58,13 @@ struct Stage {
         if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
-        bool spokeAll = false;
-        const double processorPercent = percentOfOneCore([&] { spokeAll = d.speak(spoken); });
+        const double fakesBefore = d.fakesCpuSeconds();
+        const double processBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        const bool spokeAll = d.speak(spoken);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double process = processCpuSeconds() - processBefore;
+        const double app = process - (d.fakesCpuSeconds() - fakesBefore) - d.speakerCpuSeconds();
         if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
@@ -64,7 +74,7 @@ struct Stage {
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
         waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); });
-        return Dictation{releaseToTextMs, processorPercent};
+        return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall};
     }
 };
 
@@ -95,7 +105,7 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     if (missingService(state, missingWritingDesktop()))
         return;
     Stage stage;
-    if (!stage.ready(state))
+    if (!stage.ready(state, Stage::Fakes::apart))
         return;
     settle();
     const double residentBeforeSession = residentMegabytes();
@@ -105,24 +115,29 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
         return;
     }
     const QByteArray longSpeech = stage.speech.repeated(3);
-    std::vector<double> shares;
+    std::vector<double> appShares;
+    std::vector<double> processShares;
     for (auto _ : state) {
         const auto dictation = stage.dictate(longSpeech);
         if (!dictation) {
             state.SkipWithError("a dictation did not reach the target");
             return;
         }
-        shares.push_back(dictation->processorPercent);
+        appShares.push_back(dictation->appPercent);
+        processShares.push_back(dictation->processPercent);
     }
-    const auto cpu = reportPercentiles(state, shares, "cpu_percent");
+    const auto process = reportPercentiles(state, processShares, "process_cpu_percent");
+    const auto cpu = reportPercentiles(state, appShares, "cpu_percent");
     const double residentAfterSessions = residentMegabytes();
     state.counters["resident_mb_before_session"] = residentBeforeSession;
     state.counters["resident_mb_after_sessions"] = residentAfterSessions;
     state.counters["load_average"] = loadAverage();
-    if (cpu)
-        std::printf("while recording with the bubble shown: median %.1f %%, p99 %.1f %% of one core; resident %.0f MB "
-                    "before the first session, %.0f MB after; load average %.1f\n",
-                    cpu->median, cpu->p99, residentBeforeSession, residentAfterSessions, loadAverage());
+    if (cpu && process)
+        std::printf("while recording with the bubble shown: the app median %.1f %%, p99 %.1f %% of one core (the whole "
+                    "process with the fakes and the speaker: median %.1f %%, p99 %.1f %%); resident %.0f MB before the "
+                    "first session, %.0f MB after; load average %.1f\n",
+                    cpu->median, cpu->p99, process->median, process->p99, residentBeforeSession, residentAfterSessions,
+                    loadAverage());
 }
 BENCHMARK(ProcessorWhileRecordingAndMemoryAtRest)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -31,6 +31,7 @@
 #include "providers/ProviderManager.h"
 #include "session/Orchestrator.h"
 #include "session/SessionPipeline.h"
+#include "support/ProcessFigures.h"
 #include "support/SpeechFixture.h"
 #include "support/x11/X11TestClient.h"
 
@@ -38,6 +39,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <X11/keysym.h>
 
@@ -105,7 +107,24 @@ public:
         audio.stopCapture();
         waitUntil([&] { return !pipeline->isReporting(); });
         settle();
+        bringFakesBack();
     }
+
+    // From now on the outside services' fakes run on a thread of their own, so that their
+    // processor time can be told apart from the app's (fakesCpuSeconds()). For the
+    // benchmark: script them before; the app reaches them over sockets as before.
+    void runFakesOnTheirOwnThread()
+    {
+        m_fakesThread = std::make_unique<QThread>();
+        m_fakesThread->setObjectName(QStringLiteral("fake services"));
+        m_fakesThread->start();
+        for (QObject *fake : fakes())
+            fake->moveToThread(m_fakesThread.get());
+        QMetaObject::invokeMethod(&backend, [this] { m_fakesPthread = pthread_self(); }, Qt::BlockingQueuedConnection);
+    }
+    double fakesCpuSeconds() const { return m_fakesThread ? threadCpuSeconds(m_fakesPthread) : 0.0; }
+    // The processor time of the thread that wrote the last speech into the microphone.
+    double speakerCpuSeconds() const { return m_speakerCpuSeconds; }
 
     QJsonObject grant(bool dira) const
     {
@@ -163,6 +182,7 @@ public:
         std::atomic_bool written{false};
         std::thread speaker([&] {
             written = writeToFifo(micFifoPath(), speech, true);
+            m_speakerCpuSeconds = threadCpuSeconds();
             QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         loop.exec();
@@ -231,6 +251,24 @@ public:
         .runSession = pipeline->runner(),
     });
     X11TestClient keys;
+
+private:
+    std::vector<QObject *> fakes() { return {&backend, &classicServer, &omniServer}; }
+    // A QObject goes back from its own thread, and must be destroyed on the main one.
+    void bringFakesBack()
+    {
+        if (!m_fakesThread)
+            return;
+        QThread *main = QThread::currentThread();
+        for (QObject *fake : fakes())
+            QMetaObject::invokeMethod(fake, [fake, main] { fake->moveToThread(main); }, Qt::BlockingQueuedConnection);
+        m_fakesThread->quit();
+        m_fakesThread->wait();
+    }
+
+    std::unique_ptr<QThread> m_fakesThread;
+    pthread_t m_fakesPthread{};
+    std::atomic<double> m_speakerCpuSeconds{0};
 };
 
 } // namespace Velmo::Testing

@@ -1,0 +1,288 @@
+#include "platform/linux/X11SelectionReader.h"
+
+#include "foundation/AppLog.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace Velmo {
+
+namespace {
+
+struct FreeSelectionReply {
+    void operator()(void *pointer) const { free(pointer); }
+};
+template<class T>
+using SelectionReply = std::unique_ptr<T, FreeSelectionReply>;
+using SelectionEvent = SelectionReply<xcb_generic_event_t>;
+
+// A property is read this much at a time (in 32-bit units: 1 MiB).
+constexpr std::uint32_t selectionPropertyChunk = 256 * 1024;
+
+// What an owner lists besides its data: the selection protocol's own targets, and server
+// resources (a pixmap's id) that mean nothing once the owner lets the clipboard go.
+bool isNotSelectionData(const QByteArray &target)
+{
+    static const QSet<QByteArray> notData = {"TARGETS",       "MULTIPLE",         "TIMESTAMP", "SAVE_TARGETS",
+                                             "DELETE",        "INCR",             "PIXMAP",    "BITMAP",
+                                             "DRAWABLE",      "COLORMAP",         "INSERT_SELECTION",
+                                             "INSERT_PROPERTY"};
+    return notData.contains(target);
+}
+
+// The targets that hold the plain text, best first: all of them read as "text/plain".
+const QList<QByteArray> &selectionTextTargets()
+{
+    static const QList<QByteArray> targets = {"UTF8_STRING", "STRING", "TEXT", "text/plain"};
+    return targets;
+}
+
+} // namespace
+
+struct X11SelectionReader::Connection {
+    ~Connection() { xcb_disconnect(xcb); }
+
+    xcb_connection_t *xcb = nullptr;
+    xcb_window_t window = 0;
+    xcb_atom_t clipboard = XCB_NONE;
+    xcb_atom_t targets = XCB_NONE;
+    xcb_atom_t incr = XCB_NONE;
+    xcb_atom_t property = XCB_NONE;
+
+    // The next event that `wanted` accepts (others are dropped); null once `deadline` has
+    // passed or the connection broke.
+    SelectionEvent waitFor(const std::function<bool(const xcb_generic_event_t *)> &wanted, Deadline deadline) const
+    {
+        for (;;) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(xcb)) {
+                if (wanted(event))
+                    return SelectionEvent(event);
+                free(event);
+            }
+            if (xcb_connection_has_error(xcb))
+                return nullptr;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return nullptr;
+            pollfd socket{xcb_get_file_descriptor(xcb), POLLIN, 0};
+            poll(&socket, 1, int(std::min<long long>(left, INT_MAX)));
+        }
+    }
+};
+
+X11SelectionReader::X11SelectionReader() = default;
+X11SelectionReader::~X11SelectionReader() = default;
+
+bool X11SelectionReader::connect()
+{
+    if (m_connection && !xcb_connection_has_error(m_connection->xcb))
+        return true;
+    m_connection.reset();
+    auto connection = std::make_unique<Connection>();
+    connection->xcb = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection->xcb))
+        return false;
+    xcb_connection_t *xcb = connection->xcb;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
+    connection->window = xcb_generate_id(xcb);
+    // Increments of large data are announced as changes of the window's property.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(xcb, XCB_COPY_FROM_PARENT, connection->window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const char *names[] = {"CLIPBOARD", "TARGETS", "INCR", "VELMO_CLIPBOARD_READ"};
+    xcb_intern_atom_cookie_t cookies[4];
+    for (int i = 0; i < 4; ++i)
+        cookies[i] = xcb_intern_atom(xcb, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t *atoms[] = {&connection->clipboard, &connection->targets, &connection->incr, &connection->property};
+    for (int i = 0; i < 4; ++i) {
+        SelectionReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(xcb, cookies[i], nullptr));
+        if (!reply)
+            return false;
+        *atoms[i] = reply->atom;
+    }
+    m_connection = std::move(connection);
+    return true;
+}
+
+void X11SelectionReader::disconnect()
+{
+    m_connection.reset();
+}
+
+std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, std::chrono::milliseconds answerBound,
+                                                         Deadline deadline)
+{
+    if (!connect())
+        return std::nullopt;
+    xcb_connection_t *xcb = m_connection->xcb;
+    SelectionReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(xcb, xcb_get_selection_owner(xcb, m_connection->clipboard), nullptr));
+    if (!owner) {
+        disconnect();
+        return std::nullopt;
+    }
+    if (owner->owner == XCB_NONE)
+        return ClipboardContents();
+
+    const Transfer list = convert(m_connection->targets, std::min(deadline, std::chrono::steady_clock::now() + answerBound));
+    if (list.outcome == Outcome::late) {
+        disconnect();
+        return std::nullopt;
+    }
+    if (list.outcome == Outcome::refused)
+        return ClipboardContents();
+
+    std::vector<xcb_atom_t> targets(size_t(list.data.size()) / sizeof(xcb_atom_t));
+    std::memcpy(targets.data(), list.data.constData(), targets.size() * sizeof(xcb_atom_t));
+    std::vector<xcb_get_atom_name_cookie_t> nameCookies;
+    for (xcb_atom_t target : targets)
+        nameCookies.push_back(xcb_get_atom_name(xcb, target));
+    QList<QByteArray> names;
+    for (xcb_get_atom_name_cookie_t cookie : nameCookies) {
+        SelectionReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(xcb, cookie, nullptr));
+        names.append(name ? QByteArray(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()))
+                          : QByteArray());
+    }
+
+    // The best of the text targets the owner lists.
+    std::optional<size_t> text;
+    for (const QByteArray &candidate : selectionTextTargets()) {
+        if (const qsizetype at = names.indexOf(candidate); at >= 0) {
+            text = size_t(at);
+            break;
+        }
+    }
+
+    ClipboardContents contents;
+    // False once the deadline has passed.
+    const auto fetch = [&](size_t index, const QString &format) {
+        Transfer transfer = convert(targets[index], deadline);
+        if (transfer.outcome == Outcome::late)
+            return false;
+        if (transfer.outcome == Outcome::received) {
+            if (format == QLatin1String("text/plain") && transfer.type == XCB_ATOM_STRING)
+                transfer.data = QString::fromLatin1(transfer.data).toUtf8();
+            contents.formats.append({format, transfer.data});
+        }
+        return true;
+    };
+    bool onTime = true;
+    if (formats == Formats::text) {
+        if (text)
+            onTime = fetch(*text, QStringLiteral("text/plain"));
+    } else {
+        bool textRead = false;
+        QSet<QByteArray> seen;
+        for (size_t i = 0; i < targets.size() && onTime; ++i) {
+            const QByteArray &name = names[qsizetype(i)];
+            if (name.isEmpty() || isNotSelectionData(name) || seen.contains(name))
+                continue;
+            seen.insert(name);
+            if (selectionTextTargets().contains(name)) {
+                if (!textRead)
+                    onTime = fetch(*text, QStringLiteral("text/plain"));
+                textRead = true;
+                continue;
+            }
+            onTime = fetch(i, QString::fromLatin1(name));
+        }
+    }
+    if (!onTime) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The program that holds the clipboard stopped answering; only part of its data "
+                                     "is read"));
+        disconnect();
+    }
+    return contents;
+}
+
+X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, Deadline deadline)
+{
+    const Connection &connection = *m_connection;
+    xcb_convert_selection(connection.xcb, connection.window, connection.clipboard, target, connection.property,
+                          XCB_CURRENT_TIME);
+    xcb_flush(connection.xcb);
+    const SelectionEvent answer = connection.waitFor(
+        [&connection, target](const xcb_generic_event_t *event) {
+            if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
+            return notify->requestor == connection.window && notify->target == target;
+        },
+        deadline);
+    if (!answer)
+        return {Outcome::late};
+    if (reinterpret_cast<const xcb_selection_notify_event_t *>(answer.get())->property == XCB_NONE)
+        return {Outcome::refused};
+    std::optional<Transfer> value = takeProperty();
+    if (!value)
+        return {Outcome::refused};
+    if (value->type == connection.incr)
+        return receiveIncrements(deadline);
+    return *value;
+}
+
+X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(Deadline deadline)
+{
+    // Taking the announcement deleted it, which asks the owner for the first increment;
+    // each one taken asks for the next, until an empty one ends the data.
+    const Connection &connection = *m_connection;
+    Transfer whole{Outcome::received};
+    for (;;) {
+        const SelectionEvent written = connection.waitFor(
+            [&connection](const xcb_generic_event_t *event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                return change->window == connection.window && change->atom == connection.property
+                       && change->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline);
+        if (!written)
+            return {Outcome::late};
+        std::optional<Transfer> increment = takeProperty();
+        if (!increment)
+            continue;
+        whole.type = increment->type;
+        if (increment->data.isEmpty())
+            return whole;
+        whole.data += increment->data;
+    }
+}
+
+std::optional<X11SelectionReader::Transfer> X11SelectionReader::takeProperty()
+{
+    const Connection &connection = *m_connection;
+    Transfer transfer{Outcome::received};
+    std::uint32_t offset = 0;
+    for (;;) {
+        // Deleted by the server once its last part is read.
+        SelectionReply<xcb_get_property_reply_t> part(xcb_get_property_reply(
+            connection.xcb,
+            xcb_get_property(connection.xcb, 1, connection.window, connection.property, XCB_GET_PROPERTY_TYPE_ANY,
+                             offset, selectionPropertyChunk),
+            nullptr));
+        if (!part || part->type == XCB_NONE)
+            return std::nullopt;
+        const int length = xcb_get_property_value_length(part.get());
+        transfer.type = part->type;
+        transfer.data.append(static_cast<const char *>(xcb_get_property_value(part.get())), length);
+        if (part->bytes_after == 0 || length == 0)
+            return transfer;
+        offset += std::uint32_t(length) / 4;
+    }
+}
+
+} // namespace Velmo
