@@ -27,6 +27,14 @@
 #include <string>
 #include <vector>
 
+// Under AddressSanitizer the probe checks no leaks: libatspi keeps some of what an event
+// listener registered until the process ends, and the probe is a short-lived tool whose
+// exit status says what it found.
+extern "C" int __lsan_is_turned_off()
+{
+    return 1;
+}
+
 namespace {
 
 struct Found {
