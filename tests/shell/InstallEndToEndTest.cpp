@@ -30,7 +30,10 @@ using namespace Velmo::Testing;
 
 namespace {
 
-constexpr int programLimitMs = 60000;
+// A guard against a hang only. The program copies itself (over 100 MB in a sanitizer build)
+// and starts a second Qt process: on a busy two-core machine with a shared disk, one
+// install under AddressSanitizer took longer than a minute.
+constexpr int programLimitMs = 180000;
 
 QByteArray readAllOf(const QString &path)
 {
