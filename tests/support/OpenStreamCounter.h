@@ -5,9 +5,6 @@
 
 #include "platform/MicrophoneBackend.h"
 
-#include <QRandomGenerator>
-#include <QTest>
-
 #include <atomic>
 #include <memory>
 
@@ -54,13 +51,5 @@ private:
     std::shared_ptr<MicrophoneBackend> m_inner;
     std::shared_ptr<std::atomic<int>> m_open = std::make_shared<std::atomic<int>>(0);
 };
-
-// The pipe microphone delivers a block every 20 ms. A user's press lands anywhere in that
-// period; presses made right after the previous stream closed would all land at the same
-// point of it and measure one phase only.
-inline void pauseToARandomPointOfTheMicrophonePeriod()
-{
-    QTest::qWait(int(QRandomGenerator::global()->bounded(40)));
-}
 
 } // namespace Velmo::Testing

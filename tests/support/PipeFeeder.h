@@ -5,6 +5,9 @@
 #include "audio/Pcm16.h"
 #include "support/SpeechFixture.h"
 
+#include <QRandomGenerator>
+#include <QTest>
+
 #include <atomic>
 #include <thread>
 
@@ -34,5 +37,13 @@ private:
     std::atomic_bool m_stop{false};
     std::thread m_thread;
 };
+
+// The feeder writes a block every 20 ms. A user's press lands anywhere in that
+// period; presses made right after the previous stream closed would all land at the same
+// point of it and measure one phase only.
+inline void pauseToARandomPointOfTheMicrophonePeriod()
+{
+    QTest::qWait(int(QRandomGenerator::global()->bounded(40)));
+}
 
 } // namespace Velmo::Testing
