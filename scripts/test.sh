@@ -38,6 +38,7 @@ TOTAL_PASSED=0
 TOTAL_FAILED=0
 TOTAL_SKIPPED=0
 SKIPPED_TESTS=()
+FAILED_TESTS=()
 SUMMARY=()
 FAILED_STAGES=0
 CTEST_WRAPPER=()
@@ -75,6 +76,12 @@ run_ctest() { # build-dir, ctest options...
     while IFS= read -r name; do
         skipped+=("$dir: $name")
     done < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \((Skipped|Disabled)\)$/\1/p' "$output")
+    # "The following tests FAILED:" then one "<tab><n> - <name> (Failed|Timeout|...)" line
+    # each; the summary repeats them, since a CI log may only keep its tail.
+    while IFS= read -r name; do
+        FAILED_TESTS+=("$dir: $name")
+    done < <(sed -n '/^The following tests FAILED:/,$p' "$output" \
+        | sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([A-Za-z ]+)\)$/\1 (\2)/p')
     rm -f "$output"
     if [ -z "$counts" ]; then
         [ "$status" -eq 0 ] && echo "test: ctest ran no test in $dir" >&2
@@ -153,7 +160,7 @@ stage_normal() {
     configure build-ci -DCMAKE_BUILD_TYPE=Release "${UNITY_FLAGS[@]}" || return 1
     build build-ci || return 1
     run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
-    check_packages || return 1
+    check_packages || { FAILED_TESTS+=("build-ci: the package check"); return 1; }
     # A benchmark that reports an error exits non-zero (tests/support/BenchmarkMain.cpp).
     if has_tests build-ci -L benchmark; then
         log "benchmarks (smoke run)"
@@ -221,6 +228,7 @@ stage_fuzz() {
             TOTAL_PASSED=$((TOTAL_PASSED + 1))
         else
             TOTAL_FAILED=$((TOTAL_FAILED + 1))
+            FAILED_TESTS+=("fuzz: $name")
             failed=1
         fi
     done
@@ -248,6 +256,10 @@ done
 log "summary"
 printf '%s\n' "${SUMMARY[@]}"
 echo "total: $TOTAL_PASSED passed, $TOTAL_FAILED failed, $TOTAL_SKIPPED skipped"
+if [ ${#FAILED_TESTS[@]} -gt 0 ]; then
+    echo "failed:"
+    printf '  %s\n' "${FAILED_TESTS[@]}"
+fi
 if [ "$TOTAL_SKIPPED" -gt 0 ]; then
     echo "skipped:"
     printf '  %s\n' "${SKIPPED_TESTS[@]}"
