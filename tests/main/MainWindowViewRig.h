@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 namespace Velmo::Testing {
@@ -69,6 +70,15 @@ public:
         settle();
         // A replaced page is deleted later; let that happen now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Layouts and positioners place their items when the window next polishes, which comes
+    // on an update timer a moment after the change, not with the events settle() handles:
+    // geometry read before it is the old one.
+    void settleLayout()
+    {
+        settle();
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(&view));
     }
 
     void save(const QString &name)

@@ -126,7 +126,7 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
     click("moreLess");
     ASSERT_TRUE(writing()->showingAllOutputLanguages());
-    settle();
+    settleLayout();
 
     auto *sheet = view.rootObject()->findChild<QObject *>("languageManagerSheet");
     auto *sheetArea = qvariant_cast<QQuickItem *>(sheet->property("contentItem"));
@@ -154,7 +154,7 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     // The smallest window still holds the footer: the list gives way again.
     const qreal listHeightBefore = listArea->height();
     view.resize(860, 600);
-    settle();
+    settleLayout();
     for (const char *name : {"cancelLanguages", "saveLanguages"})
         EXPECT_TRUE(sceneRect(sheetArea).contains(sceneRect(find(name)))) << name;
     EXPECT_LT(listArea->height(), listHeightBefore);
