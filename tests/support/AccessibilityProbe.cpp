@@ -9,20 +9,38 @@ namespace Velmo::Testing {
 
 AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments, const std::function<void()> &meanwhile)
 {
+    return run(arguments, meanwhile, Repeat::once);
+}
+
+AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments, const std::function<void()> &meanwhile,
+                                                   Repeat repeat)
+{
     QProcess probe;
     probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
                 QStringList{QString::number(QCoreApplication::applicationPid())} + arguments);
     Result result;
     QByteArray output;
     const QByteArray listening("listening\n");
+    const QByteArray heard("heard\n");
+    const auto ended = [&probe] { return probe.state() == QProcess::NotRunning; };
     if (meanwhile && probe.waitForStarted(5000)
         && waitUntil([&] {
                output += probe.readAllStandardOutput();
-               return output.startsWith(listening) || probe.state() == QProcess::NotRunning;
+               return output.startsWith(listening) || ended();
            }, 20000)
         && output.startsWith(listening)) {
         output.remove(0, listening.size());
         meanwhile();
+        // Each pass reads what the probe said before it moves the focus again.
+        while (repeat == Repeat::untilHeard && !ended() && !output.startsWith(heard)
+               && !waitUntil([&] {
+                      output += probe.readAllStandardOutput();
+                      return output.startsWith(heard) || ended();
+                  }, 250)) {
+            meanwhile();
+        }
+        if (output.startsWith(heard))
+            output.remove(0, heard.size());
     }
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!probe.waitForStarted(5000)
@@ -66,18 +84,18 @@ AccessibilityProbe::Result AccessibilityProbe::states(const QString &name)
     return run({QStringLiteral("states"), name});
 }
 
-QStringList AccessibilityProbe::unnamedInMenu(const std::function<void()> &openAndFocus)
+QStringList AccessibilityProbe::unnamedInMenu(const std::function<void()> &moveFocus)
 {
-    const Result result = run({QStringLiteral("menu"), QStringLiteral("unnamed")}, openAndFocus);
+    const Result result = run({QStringLiteral("menu"), QStringLiteral("unnamed")}, moveFocus, Repeat::untilHeard);
     if (!result.ok())
         return {QStringLiteral("(probe failed: %1)").arg(result.errors.trimmed())};
     return result.output.split('\n', Qt::SkipEmptyParts);
 }
 
 AccessibilityProbe::Result AccessibilityProbe::actInMenu(const QString &name, const QString &action,
-                                                         const std::function<void()> &focusAnItem)
+                                                         const std::function<void()> &moveFocus)
 {
-    return run({QStringLiteral("menu"), QStringLiteral("do"), name, action}, focusAnItem);
+    return run({QStringLiteral("menu"), QStringLiteral("do"), name, action}, moveFocus, Repeat::untilHeard);
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

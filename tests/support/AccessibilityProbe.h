@@ -30,17 +30,23 @@ public:
     // The role and states ("checked,focused,…") of the object named `name`.
     Result states(const QString &name);
 
-    // The same within the popup menu whose item takes the focus during `openAndFocus` (a
+    // The same within the popup menu whose item takes the focus through `moveFocus` (a
     // popup menu is no child of the application on the bus: a screen reader meets it through
-    // its items' focus events).
-    QStringList unnamedInMenu(const std::function<void()> &openAndFocus);
-    Result actInMenu(const QString &name, const QString &action, const std::function<void()> &focusAnItem);
+    // its items' focus events). `moveFocus` runs again every quarter of a second until the
+    // probe has heard a focus event: Qt's bridge sends them only once it has taken in the
+    // probe's listener, which it does a moment after the probe registers it.
+    QStringList unnamedInMenu(const std::function<void()> &moveFocus);
+    Result actInMenu(const QString &name, const QString &action, const std::function<void()> &moveFocus);
 
     // True once the application shows up on the bus.
     bool waitUntilOnBus();
 
     // Runs the probe; `meanwhile` runs once the probe says it is listening.
     Result run(const QStringList &arguments, const std::function<void()> &meanwhile = {});
+
+private:
+    enum class Repeat { once, untilHeard };
+    Result run(const QStringList &arguments, const std::function<void()> &meanwhile, Repeat repeat);
 };
 
 } // namespace Velmo::Testing

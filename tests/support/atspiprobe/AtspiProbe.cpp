@@ -11,7 +11,8 @@
 //   velmo_atspi_probe PID states NAME      the states of the first visible object named NAME
 //   velmo_atspi_probe PID menu unnamed|do NAME ACTION
 //                                           the same, in the next popup menu whose item takes
-//                                           the focus: prints "listening" once it waits
+//                                           the focus: prints "listening" once it waits and
+//                                           "heard" once an item of the menu took the focus
 //
 // A popup menu is no child of its application on the bus (Qt's bridge leaves popup windows
 // out of the application's children): a screen reader meets it through the focus event of
@@ -237,7 +238,7 @@ gboolean stopWaiting(gpointer)
     return G_SOURCE_REMOVE;
 }
 
-// The popup menu of `pid` whose item takes the focus next, within five seconds.
+// The popup menu of `pid` whose item takes the focus next, within ten seconds.
 AtspiAccessible *nextFocusedMenu(int pid)
 {
     menuWait.pid = pid;
@@ -251,10 +252,13 @@ AtspiAccessible *nextFocusedMenu(int pid)
     }
     std::printf("listening\n");
     std::fflush(stdout);
-    const guint timeout = g_timeout_add(5000, stopWaiting, nullptr);
+    const guint timeout = g_timeout_add(10000, stopWaiting, nullptr);
     atspi_event_main();
-    if (menuWait.menu)
+    if (menuWait.menu) {
         g_source_remove(timeout);
+        std::printf("heard\n");
+        std::fflush(stdout);
+    }
     atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
     g_object_unref(listener);
     return menuWait.menu;
