@@ -27,7 +27,7 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
         && waitUntil([&] {
                output += probe.readAllStandardOutput();
                return output.startsWith(listening) || ended();
-           }, 20000)
+           }, kHangGuardMs)
         && output.startsWith(listening)) {
         output.remove(0, listening.size());
         meanwhile();
@@ -44,7 +44,7 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
     }
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!probe.waitForStarted(5000)
-        || !waitUntil([&] { return probe.state() == QProcess::NotRunning; }, 20000)) {
+        || !waitUntil([&] { return probe.state() == QProcess::NotRunning; }, kHangGuardMs)) {
         probe.kill();
         probe.waitForFinished(1000);
         result.errors = QStringLiteral("the probe did not finish");

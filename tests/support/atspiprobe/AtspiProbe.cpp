@@ -276,7 +276,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the accessibility bus cannot be reached\n");
         return 1;
     }
-    atspi_set_timeout(5000, 5000);
+    // Each call is answered on the application's main thread, after whatever the call set
+    // off there: a Press that opens a window under a sanitizer on a busy machine takes
+    // seconds. The wait only guards against a hung application.
+    atspi_set_timeout(30000, 30000);
     AtspiAccessible *application = applicationOf(std::atoi(argv[1]));
     const std::string command = argv[2];
     if (application && command == "menu") {
