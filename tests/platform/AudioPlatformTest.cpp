@@ -246,7 +246,11 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
     QList<QJsonObject> streams;
     ASSERT_TRUE(waitUntil([&] { return (streams = ownStreams("source-outputs")).size() == 1; }, noticeLimitMs));
     EXPECT_EQ(streams[0].value("source").toInt(-1), pipeIndex);
-    EXPECT_EQ(streams[0].value("sample_specification").toString(), "s16le 1ch 16000Hz");
+    // pactl describes the stream's format as "pcm" with its sample format, rate, channels
+    // and channel map.
+    EXPECT_EQ(streams[0].value("format").toString(),
+              R"(pcm, format.sample_format = "\"s16le\""  format.rate = "16000"  format.channels = "1"  )"
+              R"(format.channel_map = "\"mono\"")");
 
     stream.reset();
     EXPECT_TRUE(waitUntil([&] { return ownStreams("source-outputs").isEmpty(); }, noticeLimitMs));
