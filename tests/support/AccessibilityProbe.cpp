@@ -44,7 +44,7 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
     }
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!probe.waitForStarted(5000)
-        || !waitUntil([&] { return probe.state() == QProcess::NotRunning; }, kHangGuardMs)) {
+        || !waitUntil(ended, kHangGuardMs)) {
         probe.kill();
         probe.waitForFinished(1000);
         result.errors = QStringLiteral("the probe did not finish");

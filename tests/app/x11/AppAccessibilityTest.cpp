@@ -96,25 +96,24 @@ TEST_F(AppAccessibilityTest, TheTrayMenuNamesItsItemsAndItsShowItemOpensTheMainW
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
 
     // A keyboard user opens the menu and moves onto its first item, which a screen reader
-    // announces: from there it reads the menu. The probe may ask for another move; by then
-    // its press may have closed the menu, which stays closed.
+    // announces: from there it reads the menu. The probe may ask for another move, by which
+    // time its press may have closed the menu.
     QMenu &menu = app.tray()->menu();
-    const auto openAndMoveDown = [&menu] {
-        return [&menu, opened = false]() mutable {
-            if (!opened) {
-                if (!menu.isVisible())
-                    menu.popup(QPoint(40, 40));
-                ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
-                opened = true;
-            }
-            if (menu.isVisible())
-                QTest::keyClick(&menu, Qt::Key_Down);
-        };
+    const auto open = [&menu] {
+        if (!menu.isVisible())
+            menu.popup(QPoint(40, 40));
+        return waitUntil([&] { return menu.isVisible(); });
     };
-    const QStringList unnamed = probe.unnamedInMenu(openAndMoveDown());
+    const auto moveDown = [&menu] {
+        if (menu.isVisible())
+            QTest::keyClick(&menu, Qt::Key_Down);
+    };
+    ASSERT_TRUE(open());
+    const QStringList unnamed = probe.unnamedInMenu(moveDown);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
 
-    const AccessibilityProbe::Result shown = probe.actInMenu("Show Velmo Rire", "Press", openAndMoveDown());
+    ASSERT_TRUE(open());
+    const AccessibilityProbe::Result shown = probe.actInMenu("Show Velmo Rire", "Press", moveDown);
     EXPECT_TRUE(shown.ok()) << shown.errors.toStdString();
     EXPECT_TRUE(waitUntil([&] {
         const QQuickView *main = app.windows().view(ShellWindow::main);
