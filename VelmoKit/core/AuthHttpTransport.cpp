@@ -1,6 +1,7 @@
 #include "core/AuthHttpTransport.h"
 
 #include "core/AuthServiceError.h"
+#include "core/ReplySignals.h"
 #include "foundation/VelmoError.h"
 #include "foundation/Executor.h"
 #include "foundation/Waiter.h"
@@ -134,22 +135,22 @@ QCoro::Task<QByteArray> AuthHttpTransport::send(AuthHttpRequest request, Cancell
     QNetworkReply *reply = exchange->reply;
     const std::weak_ptr<Exchange> weak = exchange;
     Waiter<void> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
-    // The network access manager deletes its replies, without finishing them, when the
-    // transport goes away or cancels its requests. The clock may go right after: the
-    // deadline stops now, not when this coroutine next runs.
-    QObject::connect(reply, &QObject::destroyed, [finished, weak] {
+    auto *replySignals = ReplySignals::watch(reply);
+    replySignals->onFinished = [finished] { finished.resume(); };
+    // The network access manager also deletes its replies when it cancels its requests.
+    // The clock may go right after: the deadline stops now, not when this coroutine next runs.
+    replySignals->onDestroyed = [finished, weak] {
         if (auto e = weak.lock())
             e->stopDeadline();
         finished.fail(CancelledError());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak](qint64 received, qint64 total) {
+    };
+    replySignals->onDownloadProgress = [weak](qint64 received, qint64 total) {
         auto e = weak.lock();
         if (e && e->reply && (received > maxReplySize || total > maxReplySize)) {
             e->tooLarge = true;
             e->reply->abort();
         }
-    });
+    };
     exchange->deadlineTimer = m_clock.startTimer(deadline, Executor::main(), [weak] {
         auto e = weak.lock();
         if (e && e->reply && !e->reply->isFinished()) {

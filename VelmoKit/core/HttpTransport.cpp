@@ -1,5 +1,7 @@
 #include "core/HttpTransport.h"
 
+#include "core/ReplySignals.h"
+
 #include "foundation/Executor.h"
 #include "foundation/Task.h"
 #include "foundation/VelmoError.h"
@@ -162,25 +164,24 @@ QCoro::Task<BackendReply> performOnMain(std::weak_ptr<QNetworkAccessManager> net
         if (t->body.size() > HttpTransport::maxBodyBytes)
             t->abort(AbortReason::tooLarge);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+    auto *replySignals = ReplySignals::watch(reply);
+    replySignals->onMetaDataChanged = [weak] {
         auto t = weak.lock();
         if (!t || !t->reply)
             return;
         const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > HttpTransport::maxBodyBytes)
             t->abort(AbortReason::tooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [readAvailable, restartTimer] {
+    };
+    replySignals->onReadyRead = [readAvailable, restartTimer] {
         restartTimer();
         readAvailable();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [restartTimer] { restartTimer(); });
+    };
+    replySignals->onUploadProgress = restartTimer;
 
     Waiter<void> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resume(); });
-    // The network access manager deletes its replies, without finishing them, when the
-    // transport goes away mid-transfer.
-    QObject::connect(reply, &QObject::destroyed, [finished] { finished.resume(); });
+    replySignals->onFinished = [finished] { finished.resume(); };
+    replySignals->onDestroyed = [finished] { finished.resume(); };
     {
         // Cancellation may come from any thread; the reply is only touched on the main one.
         OnCancel onCancel(token, [weak] {
