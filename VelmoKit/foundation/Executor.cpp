@@ -273,26 +273,25 @@ void Executor::afterQueuedWork(std::function<void()> done)
 
 void Executor::post(std::function<void()> job, std::function<void()> ifDropped)
 {
-    bool stopped = false;
     {
         std::lock_guard lock(m_mutex);
-        stopped = m_stopped;
-        if (!stopped) {
+        if (!m_stopped) {
             m_jobs.push_back({std::move(job), std::move(ifDropped)});
-            if (m_scheduled)
-                return;
-            m_scheduled = true;
+            // The wake goes out under the lock, so a job that finds one pending never waits
+            // on another thread to send it: once queued, it runs when this executor's thread
+            // next handles its posted events (tests rely on that to drain the main thread).
+            if (!m_scheduled) {
+                m_scheduled = true;
+                auto *wake = new QEvent(kRunJobs);
+                handOver(m_context);
+                QCoreApplication::postEvent(m_context, wake);
+            }
+            return;
         }
     }
-    if (stopped) {
-        job = nullptr;
-        if (ifDropped)
-            ifDropped();
-        return;
-    }
-    auto *wake = new QEvent(kRunJobs);
-    handOver(m_context);
-    QCoreApplication::postEvent(m_context, wake);
+    job = nullptr;
+    if (ifDropped)
+        ifDropped();
 }
 
 bool Executor::isCurrent() const
