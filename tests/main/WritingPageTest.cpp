@@ -319,9 +319,10 @@ TEST_F(WritingPageTest, OfflineThePageShowsTheBuiltInCatalogueAtOnce)
     signInAlice();
     backend.script("GET", languagesPath, {HttpResponse{.dropConnection = true}});
     auto page = showPage();
-    // A real request to the local fake: on a loaded two-core sanitizer run the first one of
-    // a process has been seen to take over five seconds.
-    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo(languagesPath).size() == 1; }));
+    // Qt sends the request once more on a new connection when the first is dropped before
+    // any answer, and on a loaded machine both can arrive between two looks: wait for the
+    // first, not for a count.
+    ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo(languagesPath).empty(); }));
     settle();
     EXPECT_EQ(writingChoiceIds(page->cycleLanguages()), QStringList({"auto", "zh-Hans", "en", "yue-Hant"}));
     page->openLanguageManager();
