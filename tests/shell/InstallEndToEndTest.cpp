@@ -259,6 +259,10 @@ TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked
     installAs("1.0.0");
     QProcess &older = startInstalled();
     const qint64 olderPid = older.processId();
+    // Running, as a copy is when a newer one arrives: a copy still building its first
+    // window (seconds under AddressSanitizer on a busy machine) cannot answer within the
+    // five seconds an installer gives it, and is rightly stopped by signal instead.
+    ASSERT_TRUE(waitForOutput(older, "Session restored")) << outputOf(older).toStdString();
 
     const QString bundle = download("1.2.0");
     QProcess &installer = start(bundle + "/velmo");
