@@ -7,12 +7,19 @@
 
 namespace Velmo {
 
-QList<DrawnOutline> drawnOutlines(const QQuickItem &root)
+QList<QPointer<QQuickItem>> drawnParts(const QQuickItem &root)
+{
+    QList<QPointer<QQuickItem>> items;
+    QQmlListReference parts(const_cast<QQuickItem *>(&root), "drawnParts");
+    for (qsizetype i = 0; i < parts.count(); ++i)
+        items.append(qobject_cast<QQuickItem *>(parts.at(i)));
+    return items;
+}
+
+QList<DrawnOutline> drawnOutlines(const QList<QPointer<QQuickItem>> &parts, const QQuickItem &root)
 {
     QList<DrawnOutline> outlines;
-    QQmlListReference parts(const_cast<QQuickItem *>(&root), "drawnParts");
-    for (qsizetype i = 0; i < parts.count(); ++i) {
-        const auto *part = qobject_cast<const QQuickItem *>(parts.at(i));
+    for (const QQuickItem *part : parts) {
         if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0)
             continue;
         const QRectF mapped = part->mapRectToItem(&root, QRectF(0, 0, part->width(), part->height()));
@@ -37,6 +44,8 @@ QRegion regionOf(const QList<DrawnOutline> &outlines)
 DrawnShapeMask::DrawnShapeMask(QQuickView &view)
     : m_view(view)
 {
+    if (const QQuickItem *root = m_view.rootObject())
+        m_parts = drawnParts(*root);
     update();
     m_afterAnimating = QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [this] { update(); });
 }
@@ -52,7 +61,7 @@ void DrawnShapeMask::update()
     if (!root)
         return;
     // Most frames only move the waveform: the outlines stay, and so does the mask.
-    QList<DrawnOutline> outlines = drawnOutlines(*root);
+    QList<DrawnOutline> outlines = drawnOutlines(m_parts, *root);
     if (outlines == m_outlines)
         return;
     const QRegion shape = regionOf(outlines);

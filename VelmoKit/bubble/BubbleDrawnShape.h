@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRectF>
 #include <QRegion>
 
@@ -22,10 +23,16 @@ struct DrawnOutline {
     bool operator==(const DrawnOutline &) const = default;
 };
 
-// The outlines of the items `root`'s `drawnParts` list names that are visible: each item's
-// rectangle rounded by its own `radius`, through every scale or transform between it and
-// `root`.
-QList<DrawnOutline> drawnOutlines(const QQuickItem &root);
+// The items `root`'s `drawnParts` list names.
+QList<QPointer<QQuickItem>> drawnParts(const QQuickItem &root);
+
+// The outlines of those of `parts` that are visible: each item's rectangle rounded by its
+// own `radius`, through every scale or transform between it and `root`.
+QList<DrawnOutline> drawnOutlines(const QList<QPointer<QQuickItem>> &parts, const QQuickItem &root);
+inline QList<DrawnOutline> drawnOutlines(const QQuickItem &root)
+{
+    return drawnOutlines(drawnParts(root), root);
+}
 
 // The pixels the outlines cover.
 QRegion regionOf(const QList<DrawnOutline> &outlines);
@@ -44,6 +51,8 @@ private:
     void update();
 
     QQuickView &m_view;
+    // Looked up once: the list is fixed, and the look costs more than the check per frame.
+    QList<QPointer<QQuickItem>> m_parts;
     QList<DrawnOutline> m_outlines;
     QMetaObject::Connection m_afterAnimating;
 };

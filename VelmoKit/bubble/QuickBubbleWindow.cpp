@@ -25,10 +25,11 @@ Qt::WindowFlags QuickBubbleWindow::flags()
            Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint;
 }
 
-QuickBubbleWindow::QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
+QuickBubbleWindow::QuickBubbleWindow(std::shared_ptr<QQmlEngine> engine, std::unique_ptr<BubbleViewModel> viewModel,
                                      const std::function<void(QWindow &)> &prepareWindow, bool cutToDrawing)
-    : m_viewModel(std::move(viewModel))
-    , m_view(std::make_unique<QQuickView>())
+    : m_engine(std::move(engine))
+    , m_viewModel(std::move(viewModel))
+    , m_view(std::make_unique<QQuickView>(m_engine.get(), nullptr))
 {
     m_view->setFlags(flags());
     m_view->setColor(Qt::transparent);
@@ -37,7 +38,6 @@ QuickBubbleWindow::QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
     m_view->setFormat(format);
     // Shown without taking the activation from the application the user types into.
     m_view->setProperty("_q_showWithoutActivating", true);
-    m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(m_viewModel.get())}});
     m_view->setSource(bubbleViewUrl);
@@ -120,7 +120,12 @@ std::unique_ptr<BubbleWindow> QuickBubbleWindowFactory::makeWindow()
                                                    *m_dependencies.accessibility, *m_dependencies.clock);
     const bool composited =
         !m_dependencies.compositingManagerRunning || m_dependencies.compositingManagerRunning();
-    auto window = std::make_unique<QuickBubbleWindow>(std::move(model), m_dependencies.prepareWindow, !composited);
+    if (!m_engine) {
+        m_engine = std::make_shared<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    auto window =
+        std::make_unique<QuickBubbleWindow>(m_engine, std::move(model), m_dependencies.prepareWindow, !composited);
     m_lastView = window->view();
     return window;
 }

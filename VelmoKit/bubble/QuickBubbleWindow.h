@@ -3,7 +3,9 @@
 // The window manager leaves it alone (override-redirect), as it does tooltips: a managed
 // window, even one kept above, goes below a focused full-screen window. Each one holds its
 // own view model and BubbleView; fades animate the view's opacity, so they show without a
-// compositing manager too, and there the window is cut to what the bubble draws.
+// compositing manager too, and there the window is cut to what the bubble draws. The
+// windows share one QML engine, made with the first: a session's bubble then neither
+// starts an engine nor tears one down.
 #pragma once
 
 #include "bubble/BubbleWindow.h"
@@ -16,6 +18,7 @@
 #include <memory>
 
 
+class QQmlEngine;
 class QWindow;
 
 namespace Velmo {
@@ -31,7 +34,7 @@ class QuickBubbleWindow final : public BubbleWindow {
 public:
     // `cutToDrawing`: the window shows only what the bubble draws (for a desktop that shows
     // clear pixels black).
-    explicit QuickBubbleWindow(std::unique_ptr<BubbleViewModel> viewModel,
+    explicit QuickBubbleWindow(std::shared_ptr<QQmlEngine> engine, std::unique_ptr<BubbleViewModel> viewModel,
                                const std::function<void(QWindow &)> &prepareWindow = {}, bool cutToDrawing = false);
     ~QuickBubbleWindow() override;
 
@@ -50,6 +53,8 @@ public:
 private:
     void applyOpacity(double opacity);
 
+    // The engine outlives the view made with it, and the view the model it binds to.
+    std::shared_ptr<QQmlEngine> m_engine;
     std::unique_ptr<BubbleViewModel> m_viewModel;
     std::unique_ptr<QQuickView> m_view;
     std::unique_ptr<DrawnShapeMask> m_shapeMask;
@@ -81,6 +86,7 @@ public:
 
 private:
     Dependencies m_dependencies;
+    std::shared_ptr<QQmlEngine> m_engine;
     QPointer<QQuickView> m_lastView;
 };
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmo.Bubble
 
 // Ten bars, 4 wide and 6 apart, centred vertically so they grow up and down alike. The
 // heights and colour come from the view model.
@@ -10,19 +11,9 @@ Item {
     implicitWidth: 94
     implicitHeight: 22
 
-    Row {
-        anchors.centerIn: parent
-        spacing: 6
-        Repeater {
-            model: 10
-            Rectangle {
-                required property int index
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                width: 4
-                height: waveform.barHeights.length > index ? waveform.barHeights[index] : 4
-                radius: 2
-                color: waveform.barColor
-            }
-        }
+    WaveformBars {
+        anchors.fill: parent
+        heights: waveform.barHeights
+        color: waveform.barColor
     }
 }

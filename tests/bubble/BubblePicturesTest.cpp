@@ -3,6 +3,7 @@
 #include "bubble/BubbleViewModel.h"
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
+#include "bubble/WaveformBars.h"
 
 #include "bubble/BubbleInputs.h"
 #include "support/EventLoop.h"
@@ -12,10 +13,12 @@
 #include <QDir>
 #include <QImage>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace Velmo;
@@ -45,6 +48,24 @@ struct BubblePicturesFixture : ::testing::Test, BubbleInputs {
         return view->grabWindow();
     }
 };
+
+// How many pixels tall the bar drawn around `centre` (window coordinates) is: the run of
+// pixels in its column where `picture` differs from `withoutBars`.
+int drawnBarHeight(const QImage &picture, const QImage &withoutBars, QPointF centre)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const int x = qRound(centre.x() * ratio);
+    const auto differs = [&](int y) {
+        return y >= 0 && y < picture.height() && picture.pixel(x, y) != withoutBars.pixel(x, y);
+    };
+    const int middle = int(centre.y() * ratio);
+    int height = 0;
+    for (int y = middle; differs(y); --y)
+        ++height;
+    for (int y = middle + 1; differs(y); ++y)
+        ++height;
+    return qRound(height / ratio);
+}
 
 } // namespace
 
@@ -178,6 +199,61 @@ TEST_F(BubblePicturesFixture, ACardOrHintThatGoesAwayKeepsItsTextWhileItFades)
     settle();
     EXPECT_GT(card->opacity(), 0);
     EXPECT_EQ(text->property("text").toString(), message);
+}
+
+// Each new set of bands redraws the bars at the heights the model gives, centred on the
+// waveform's middle line, on the next frame.
+TEST_F(BubblePicturesFixture, TheWaveformDrawsEachBarAtTheHeightTheModelGives)
+{
+    state.setCurrentMode(VoiceMode::listening);
+    state.setFrequencyBands({0.15f, 0.4f, 0.75f, 1.0f, 0.6f, 0.3f, 0.85f, 0.5f, 0.2f, 0.05f});
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QQuickView *view = windows.lastView();
+    auto *bars = view->rootObject()->findChild<WaveformBars *>();
+    auto *model = view->rootObject()->property("viewModel").value<BubbleViewModel *>();
+    ASSERT_TRUE(bars && model);
+
+    const auto expectDrawnAsTheModelSays = [&](const char *when) {
+        ASSERT_TRUE(waitUntil([&] { return bars->heights() == model->barHeights(); })) << when;
+        const QImage picture = view->grabWindow();
+        bars->setVisible(false);
+        const QImage withoutBars = view->grabWindow();
+        bars->setVisible(true);
+        const QList<qreal> heights = model->barHeights();
+        ASSERT_EQ(heights.size(), WaveformBars::barCount) << when;
+        for (int i = 0; i < WaveformBars::barCount; ++i) {
+            const QRectF bar = bars->mapRectToScene(WaveformBars::barRect(i, heights[i], bars->size()));
+            // Rows the bar's smoothed ends only partly cover count too.
+            const int drawn = drawnBarHeight(picture, withoutBars, bar.center());
+            EXPECT_GE(drawn, std::floor(heights[i])) << when << ": bar " << i;
+            EXPECT_LE(drawn, std::ceil(heights[i]) + 1) << when << ": bar " << i;
+        }
+    };
+    expectDrawnAsTheModelSays("first bands");
+    const QList<qreal> first = model->barHeights();
+
+    state.setFrequencyBands({1.0f, 0.05f, 0.9f, 0.1f, 0.8f, 0.2f, 0.7f, 0.3f, 0.6f, 0.4f});
+    ASSERT_NE(model->barHeights(), first);
+    expectDrawnAsTheModelSays("new bands");
+}
+
+// A session's bubble is made with the engine the first one started, so no session waits
+// for an engine to start or to be torn down.
+TEST_F(BubblePicturesFixture, EveryBubbleWindowIsMadeWithTheSameEngine)
+{
+    QmlWarnings warnings;
+    state.setCurrentMode(VoiceMode::listening);
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QPointer<QQmlEngine> engine = windows.lastView()->engine();
+    controller.hideImmediately();
+    ASSERT_FALSE(controller.hasWindow());
+
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    EXPECT_EQ(windows.lastView()->engine(), engine.data());
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
 TEST_F(BubblePicturesFixture, HidingFadesTheWindowOutAndItsEndClosesIt)

@@ -1,0 +1,53 @@
+#include "bubble/WaveformBars.h"
+
+#include <QPainter>
+
+namespace Velmo {
+
+WaveformBars::WaveformBars(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+void WaveformBars::setHeights(const QList<qreal> &heights)
+{
+    if (heights == m_heights)
+        return;
+    m_heights = heights;
+    emit heightsChanged();
+    update();
+}
+
+void WaveformBars::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    emit colorChanged();
+    update();
+}
+
+QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
+{
+    const qreal rowWidth = barCount * barWidth + (barCount - 1) * barSpacing;
+    // Whole pixels, as a row of items would place them.
+    const qreal left = std::round((size.width() - rowWidth) / 2) + index * (barWidth + barSpacing);
+    return {left, (size.height() - height) / 2, barWidth, height};
+}
+
+void WaveformBars::paint(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_color);
+    const QSizeF size(width(), height());
+    for (int i = 0; i < barCount; ++i) {
+        const QRectF bar = barRect(i, i < m_heights.size() ? m_heights[i] : restingHeight, size);
+        // Ends as round as the bar is wide, or as it is tall when shorter.
+        const qreal radius = std::min(bar.width(), bar.height()) / 2;
+        painter->drawRoundedRect(bar, radius, radius);
+    }
+}
+
+} // namespace Velmo

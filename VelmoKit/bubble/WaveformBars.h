@@ -1,0 +1,49 @@
+// The waveform's ten bars, drawn by one item: 4 wide and 6 apart, centred in the item, each
+// centred vertically so it grows up and down alike, with fully rounded ends. One item
+// instead of ten rectangles: every new set of heights then repaints one plain rectangle of
+// the window, not the outline of each bar's old and new height, which Qt's software
+// renderer would clip every layer below to, thirty times a second.
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace Velmo {
+
+class WaveformBars : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QList<qreal> heights READ heights WRITE setHeights NOTIFY heightsChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    static constexpr int barCount = 10;
+    static constexpr qreal barWidth = 4;
+    static constexpr qreal barSpacing = 6;
+    // A bar with no height given.
+    static constexpr qreal restingHeight = 4;
+
+    explicit WaveformBars(QQuickItem *parent = nullptr);
+
+    QList<qreal> heights() const { return m_heights; }
+    void setHeights(const QList<qreal> &heights);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+    // Where bar `index` lies in an item of `size` when `height` tall.
+    static QRectF barRect(int index, qreal height, const QSizeF &size);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void heightsChanged();
+    void colorChanged();
+
+private:
+    QList<qreal> m_heights;
+    QColor m_color;
+};
+
+} // namespace Velmo
