@@ -29,10 +29,6 @@ QList<QPointer<QQuickItem>> drawnParts(const QQuickItem &root);
 // The outlines of those of `parts` that are visible: each item's rectangle rounded by its
 // own `radius`, through every scale or transform between it and `root`.
 QList<DrawnOutline> drawnOutlines(const QList<QPointer<QQuickItem>> &parts, const QQuickItem &root);
-inline QList<DrawnOutline> drawnOutlines(const QQuickItem &root)
-{
-    return drawnOutlines(drawnParts(root), root);
-}
 
 // The pixels the outlines cover.
 QRegion regionOf(const QList<DrawnOutline> &outlines);

@@ -2,11 +2,15 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Velmo {
 
 WaveformBars::WaveformBars(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
+    // The painter comes with smoothing on.
     setAntialiasing(true);
 }
 
@@ -38,7 +42,6 @@ QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
 
 void WaveformBars::paint(QPainter *painter)
 {
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(m_color);
     const QSizeF size(width(), height());

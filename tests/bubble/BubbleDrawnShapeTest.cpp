@@ -28,7 +28,11 @@ struct BubbleDrawnShapeFixture : ::testing::Test, BubbleInputs {
         QQuickView *view = windows.lastView();
         return view && view->rootObject() ? view->rootObject()->findChild<QQuickItem *>(name) : nullptr;
     }
-    QRegion drawn() const { return regionOf(drawnOutlines(*windows.lastView()->rootObject())); }
+    QRegion drawn() const
+    {
+        const QQuickItem &root = *windows.lastView()->rootObject();
+        return regionOf(drawnOutlines(drawnParts(root), root));
+    }
 };
 
 } // namespace
