@@ -141,7 +141,8 @@ TEST_P(HotkeyModesEndToEnd, EscShiftAndBothSelectionReadsWorkAndNoRepeatTypes)
     openTarget({"--focus", "canvas"});
     press();
     ASSERT_TRUE(listening());
-    EXPECT_EQ(desktop->appState.interactionType(), InteractionType::command);
+    // The program's lines say whether it saw the copy and put its selection on the clipboard.
+    EXPECT_EQ(desktop->appState.interactionType(), InteractionType::command) << lines();
     EXPECT_EQ(desktop->appState.selectedText(), "canvas selection");
     tap("Escape");
     letGo();

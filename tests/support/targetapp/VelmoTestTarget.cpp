@@ -5,6 +5,7 @@
 //   text <field> <base64>       a field's text changed (UTF-8)
 //   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
 //   hanging                     the answer to "hang <seconds>", before it stops answering
+//   canvas key <sequence>       a key press reached the canvas
 //   copied                      the canvas put its selection on the clipboard
 // Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
 // brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
@@ -71,6 +72,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        say("canvas key " + QKeySequence(event->keyCombination()).toString().toUtf8());
         if (!event->matches(QKeySequence::Copy)) {
             QWidget::keyPressEvent(event);
             return;
