@@ -15,7 +15,6 @@
 #include "platform/linux/SystemMicrophonePermission.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
 #include "platform/linux/X11WindowHints.h"
-#include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "shell/SingleInstance.h"
 #include "shell/SystemInstallFacts.h"
@@ -40,11 +39,12 @@ PlatformServices systemPlatform()
     platform.accessibility = std::make_unique<DesktopAccessibilityPreferences>();
     platform.prepareBubbleWindow = showOnAllWorkspaces;
     platform.compositingManagerRunning = compositingManagerRunning;
-    platform.hotkeys = systemHotkeyPlatform();
+    SystemKeyboard keyboard = systemKeyboard();
+    platform.hotkeys = std::move(keyboard.hotkeys);
     platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>();
     platform.accessibilityTreeReads = Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"));
     platform.clipboard = std::make_unique<QtClipboard>();
-    platform.keySynthesizer = std::make_unique<XTestKeySynthesizer>();
+    platform.keySynthesizer = std::move(keyboard.keySynthesizer);
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();
     // No update feed on this platform: updates come with the packages.
     platform.updater = std::make_unique<UnavailableUpdater>();

@@ -4,9 +4,21 @@
 #pragma once
 
 #include "platform/HotkeyPlatform.h"
+#include "platform/KeySynthesizer.h"
+
+#include <memory>
 
 namespace Velmo {
 
 HotkeyPlatform systemHotkeyPlatform();
+
+// The same seams and the key synthesiser on one connection: a shortcut we send while the
+// user holds the hotkey must hand back, in the same batch, a keyboard that the hotkey's
+// grab holds (see XTestKeySynthesizer).
+struct SystemKeyboard {
+    HotkeyPlatform hotkeys;
+    std::unique_ptr<KeySynthesizer> keySynthesizer;
+};
+SystemKeyboard systemKeyboard();
 
 } // namespace Velmo

@@ -280,6 +280,12 @@ void X11Connection::removeListener(int id)
     m_listeners.removeIf([id](const auto &entry) { return entry.first == id; });
 }
 
+void X11Connection::handBackKeyboard()
+{
+    if (m_xinputOpcode)
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+}
+
 void X11Connection::dispatchSoon()
 {
     QMetaObject::invokeMethod(m_notifier, [weak = weak_from_this()] {

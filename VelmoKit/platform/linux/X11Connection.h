@@ -55,6 +55,12 @@ public:
     std::optional<xcb_void_cookie_t> retainGrab(xcb_keycode_t keycode, uint16_t modifiers);
     void releaseGrab(xcb_keycode_t keycode, uint16_t modifiers);
 
+    // Asks, without flushing, that a keyboard one of our passive grabs holds be given back:
+    // one that the held key's auto-repeat took again, not yet read. Only with XInput, where
+    // our grabs hand the keyboard back at each press anyway (raw events tell us of the
+    // release); without it a grab keeps the keyboard to see the release.
+    void handBackKeyboard();
+
     // Raw key events (XInput 2.2) of every keyboard, whatever has the focus or a grab;
     // counted, so that each user asks for them and gives them back. No-ops without XInput.
     void retainRawKeyEvents();

@@ -1,5 +1,6 @@
 #include "platform/linux/XTestKeySynthesizer.h"
 
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/X11SyntheticKeyEcho.h"
 
 #include "foundation/AppLog.h"
@@ -10,6 +11,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -54,12 +56,32 @@ void fake(xcb_connection_t *connection, uint8_t type, xcb_keycode_t code)
     xcb_test_fake_input(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
+xcb_connection_t *qtConnection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The server handles two connections' requests in no set order: what Qt's asked for first
+// (the clipboard's new owner, before a paste) is done once a round trip on it returns.
+void waitForQtRequests()
+{
+    if (xcb_connection_t *qt = qtConnection())
+        std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+}
+
 } // namespace
+
+XTestKeySynthesizer::XTestKeySynthesizer(std::shared_ptr<X11Connection> hotkeyConnection)
+    : m_hotkeyConnection(std::move(hotkeyConnection))
+{
+}
 
 bool XTestKeySynthesizer::send(EditShortcut shortcut)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = m_hotkeyConnection ? m_hotkeyConnection->xcb() : qtConnection();
+    if (m_hotkeyConnection)
+        waitForQtRequests();
     if (!connection) {
         AppLog::error(LogCategory::Accessibility, QStringLiteral("Keys cannot be sent: no X11 connection"));
         return false;
@@ -77,6 +99,9 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
     X11SyntheticKeyEcho::expectLiftAndPress(held);
     for (xcb_keycode_t code : held)
         fake(connection, XCB_KEY_RELEASE, code);
+    // With the modifiers up, no repeat of the held key matches the hotkey's grab any more.
+    if (m_hotkeyConnection)
+        m_hotkeyConnection->handBackKeyboard();
     fake(connection, XCB_KEY_PRESS, control);
     fake(connection, XCB_KEY_PRESS, letter);
     fake(connection, XCB_KEY_RELEASE, letter);
@@ -84,6 +109,8 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
     for (xcb_keycode_t code : held)
         fake(connection, XCB_KEY_PRESS, code);
     xcb_flush(connection);
+    if (m_hotkeyConnection)
+        m_hotkeyConnection->dispatchSoon(); // what came while we waited for the key map
     return true;
 }
 

@@ -45,7 +45,9 @@ protected:
         if (const auto missing = Testing::missingX11Desktop())
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
         other = std::make_unique<X11TestClient>();
-        service = std::make_unique<HotkeyService>(systemHotkeyPlatform());
+        SystemKeyboard keyboard = systemKeyboard();
+        service = std::make_unique<HotkeyService>(keyboard.hotkeys);
+        keys = std::move(keyboard.keySynthesizer);
         service->onActivate = [this] { ++activations; };
         service->onDeactivate = [this] { ++deactivations; };
     }
@@ -72,6 +74,7 @@ protected:
 
     std::unique_ptr<X11TestClient> other;
     std::unique_ptr<HotkeyService> service;
+    std::unique_ptr<KeySynthesizer> keys; // on the service's connection, as in the application
     int activations = 0;
     int deactivations = 0;
 };
@@ -173,6 +176,27 @@ TEST_F(HotkeyServiceX11Test, OurOwnLiftOfTheHeldKeyIsNoRelease)
     other->fakeKey(rightControl, false);
     ASSERT_TRUE(Testing::waitUntil([this] { return deactivations == 1; }));
     EXPECT_EQ(activations, 1);
+}
+
+// Our copy shortcut while the user holds Ctrl+Space past the server's auto-repeat delay:
+// the first repeat took the hotkey's grab again, and the main thread, busy meanwhile, has
+// not given the keyboard back. The shortcut must still reach the focused application (or a
+// selection would go unread), and no space may.
+TEST_F(HotkeyServiceX11Test, OurShortcutReachesTheFocusedApplicationWhileARepeatHoldsTheKeyboard)
+{
+    ASSERT_TRUE(service->registerMode(HotkeyMode::controlSpace));
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+space"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return activations == 1; }));
+    keepMainThreadBusy(900);
+    ASSERT_TRUE(keys->send(EditShortcut::copy));
+    EXPECT_TRUE(Testing::waitUntil([this] { return other->received().contains("+c -c"); }))
+        << other->received().toStdString();
+
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+space"}));
+    ASSERT_TRUE(Testing::waitUntil([this] { return deactivations == 1; }));
+    runFor(100);
+    EXPECT_EQ(activations, 1);
+    EXPECT_FALSE(other->received().contains("+space")) << other->received().toStdString();
 }
 
 TEST_F(HotkeyServiceX11Test, OtherKeysStillReachTheFocusedApplication)

@@ -124,8 +124,11 @@ struct RealDesktop {
         : treeReads(std::move(reads))
     {
     }
-    explicit RealDesktop(Clock::Duration copyProbeWait)
+    // `keys`: the synthesiser on the hotkey's connection, where a test holds the hotkey.
+    explicit RealDesktop(Clock::Duration copyProbeWait,
+                         std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>())
         : copyProbeWait(copyProbeWait)
+        , keys(std::move(keys))
     {
     }
 
@@ -133,9 +136,9 @@ struct RealDesktop {
     Clock::Duration copyProbeWait = AccessibilityService::copyWait;
     AtspiAccessibilityTree tree;
     QtClipboard clipboard;
-    XTestKeySynthesizer keys;
+    std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>();
     GnomeAccessibilitySettingsPane settingsPane;
-    AccessibilityService service{{tree, clipboard, keys, settingsPane, Clock::system(), treeReads, copyProbeWait}};
+    AccessibilityService service{{tree, clipboard, *keys, settingsPane, Clock::system(), treeReads, copyProbeWait}};
 
     std::optional<QString> selectedText()
     {

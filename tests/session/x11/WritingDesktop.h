@@ -88,7 +88,7 @@ public:
                             Clock::Duration copyProbeWait = AccessibilityService::copyWait)
         : m_classicProtocol(classic)
         , m_bubble(bubble == Bubble::shown ? std::make_unique<ShownBubble>(appState, languages) : nullptr)
-        , desktop(copyProbeWait)
+        , desktop(copyProbeWait, std::move(keyboard.keySynthesizer))
     {
         backend.route("POST", "/api/realtime/session", [this](const HttpRequest &request) {
             const bool dira = QJsonDocument::fromJson(request.body).object().value("purpose") == "dira_mode";
@@ -232,6 +232,8 @@ public:
     AudioInputManager audioInputs{std::make_shared<PulseAudioInputCatalog>()};
     // Both servers present certificates of the same throw-away authority.
     ProviderManager providers{api, std::make_shared<QtWebSocketFactory>(classicServer.clientSslConfiguration()), {}};
+    // The hotkey's seams and the synthesiser on one connection, as the application has them.
+    SystemKeyboard keyboard = systemKeyboard();
     RealDesktop desktop;
     std::shared_ptr<AccessibilityService> focusedApp{std::shared_ptr<AccessibilityService>(), &desktop.service};
     std::optional<UserProfile> profile;
@@ -241,7 +243,7 @@ public:
         .appState = appState,
         .preferences = store,
         .languages = languages,
-        .keyboard = systemHotkeyPlatform(),
+        .keyboard = keyboard.hotkeys,
         .audioService = audio,
         .audioInputManager = audioInputs,
         .providerManager = providers,
