@@ -3,6 +3,7 @@
 #include "foundation/AppLog.h"
 #include "foundation/Executor.h"
 #include "foundation/Waiter.h"
+#include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 
 #include <QAbstractNativeEventFilter>
@@ -178,17 +179,11 @@ private:
     QString m_text;
 };
 
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 QtClipboard::QtClipboard()
 {
-    if (xcb_connection_t *connection = x11Connection()) {
+    if (xcb_connection_t *connection = qtXcbConnection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();

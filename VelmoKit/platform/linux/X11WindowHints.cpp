@@ -1,6 +1,7 @@
 #include "platform/linux/X11WindowHints.h"
 
-#include <QGuiApplication>
+#include "platform/linux/QtXcbConnection.h"
+
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -25,10 +26,9 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 void showOnAllWorkspaces(QWindow &window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
 
     const std::uint32_t allDesktops = 0xFFFFFFFF;
@@ -43,10 +43,9 @@ void showOnAllWorkspaces(QWindow &window)
 
 bool compositingManagerRunning()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
         return true;
-    xcb_connection_t *connection = x11->connection();
     // Qt's connection was opened on the display's default screen, the one DISPLAY names.
     char *host = nullptr;
     int display = 0;

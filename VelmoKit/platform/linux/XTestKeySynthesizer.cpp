@@ -1,11 +1,11 @@
 #include "platform/linux/XTestKeySynthesizer.h"
 
+#include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11SyntheticKeyEcho.h"
 
 #include "foundation/AppLog.h"
 
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -56,17 +56,11 @@ void fake(xcb_connection_t *connection, uint8_t type, xcb_keycode_t code)
     xcb_test_fake_input(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-xcb_connection_t *qtConnection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The server handles two connections' requests in no set order: what Qt's asked for first
 // (the clipboard's new owner, before a paste) is done once a round trip on it returns.
 void waitForQtRequests()
 {
-    if (xcb_connection_t *qt = qtConnection())
+    if (xcb_connection_t *qt = qtXcbConnection())
         std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
 }
 
@@ -79,7 +73,7 @@ XTestKeySynthesizer::XTestKeySynthesizer(std::shared_ptr<X11Connection> hotkeyCo
 
 bool XTestKeySynthesizer::send(EditShortcut shortcut)
 {
-    xcb_connection_t *connection = m_hotkeyConnection ? m_hotkeyConnection->xcb() : qtConnection();
+    xcb_connection_t *connection = m_hotkeyConnection ? m_hotkeyConnection->xcb() : qtXcbConnection();
     if (m_hotkeyConnection)
         waitForQtRequests();
     if (!connection) {
