@@ -93,9 +93,13 @@ public:
         if (!pending)
             return;
         pending->done.store(true);
-        // A boot-time timer holds a descriptor: give it back now rather than at expiry.
-        if (pending->suspended == SuspendedTime::counted)
-            postTo(pending->executor, [pending] { delete pending->bootTimer.data(); });
+        // Stopped now, not left to wake its thread at expiry for nothing (a recogniser
+        // cancels a timeout per packet), and a boot-time timer's descriptor goes back.
+        const auto executor = pending->executor.lock();
+        if (executor && executor->isCurrent())
+            delete pending->timer.data();
+        else
+            postTo(pending->executor, [pending] { delete pending->timer.data(); });
     }
 
 private:
@@ -103,7 +107,7 @@ private:
         SuspendedTime suspended = SuspendedTime::paused;
         std::weak_ptr<Executor> executor;
         std::atomic_bool done{false}; // fired or cancelled
-        QPointer<BootTimeTimer> bootTimer; // touched on the executor's thread only
+        QPointer<QObject> timer; // touched on the executor's thread only
     };
 
     std::uint64_t start(Duration delay, std::shared_ptr<Executor> executor, std::function<void()> fire,
@@ -123,15 +127,21 @@ private:
                 return;
             auto expired = [this, id, pending, fire = std::move(fire)] {
                 forget(id);
-                if (pending->bootTimer)
-                    pending->bootTimer->deleteLater();
+                if (pending->timer)
+                    pending->timer->deleteLater();
                 if (!pending->done.exchange(true))
                     fire();
             };
-            if (pending->suspended == SuspendedTime::counted)
-                pending->bootTimer = new BootTimeTimer(delay, executor->context(), std::move(expired));
-            else
-                QTimer::singleShot(qtInterval(delay), Qt::PreciseTimer, executor->context(), std::move(expired));
+            if (pending->suspended == SuspendedTime::counted) {
+                pending->timer = new BootTimeTimer(delay, executor->context(), std::move(expired));
+            } else {
+                auto *timer = new QTimer(executor->context());
+                timer->setSingleShot(true);
+                timer->setTimerType(Qt::PreciseTimer);
+                QObject::connect(timer, &QTimer::timeout, timer, std::move(expired));
+                timer->start(qtInterval(delay));
+                pending->timer = timer;
+            }
         });
         return id;
     }

@@ -3,11 +3,13 @@
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
 #include "support/EventLoop.h"
+#include "support/TimerEventCounter.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -66,4 +68,29 @@ TEST(SystemClock, SleepCountingSuspendEndsAfterItsDelayAndCancellationEndsItAtOn
     settle();
     cancelled.cancel();
     EXPECT_TRUE(isCancellation(finish(cancelled).error()));
+}
+
+// A recogniser starts a timeout for every packet and cancels it once the packet is sent:
+// a cancelled timer must stop, not wake its thread for nothing when its time comes.
+TEST(SystemClock, ACancelledTimerNoLongerWakesItsThread)
+{
+    Clock &clock = Clock::system();
+    for (const bool fromAnotherThread : {false, true}) {
+        SCOPED_TRACE(fromAnotherThread ? "cancelled from another thread" : "cancelled on its own thread");
+        TimerEventCounter timers;
+        bool cancelledFired = false;
+        const auto cancelled = clock.startTimer(20ms, Executor::main(), [&] { cancelledFired = true; });
+        QCoreApplication::sendPostedEvents(); // armed on its executor
+        if (fromAnotherThread)
+            std::thread([&] { clock.cancelTimer(cancelled); }).join();
+        else
+            clock.cancelTimer(cancelled);
+        // Once a later timer has fired, the cancelled one's time has long passed: the later
+        // one's expiry is the only timer event the main thread may have seen.
+        bool laterFired = false;
+        clock.startTimer(80ms, Executor::main(), [&] { laterFired = true; });
+        ASSERT_TRUE(waitUntil([&] { return laterFired; }));
+        EXPECT_FALSE(cancelledFired);
+        EXPECT_EQ(timers.count, 1);
+    }
 }

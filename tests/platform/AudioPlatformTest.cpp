@@ -11,6 +11,7 @@
 #include "support/PipeFeeder.h"
 #include "support/RequiredService.h"
 #include "support/TestAudioServer.h"
+#include "support/TimerEventCounter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,19 +71,6 @@ int serverIndexOf(const QString &what, const QString &name)
     }
     return -1;
 }
-
-// Counts the timer events that reach the main thread's objects.
-class TimerEventCounter final : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Timer ? 1 : 0;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -170,9 +158,7 @@ TEST(AudioPlatform, TheDeviceListSleepsWhileTheDevicesStayAsTheyAre)
     PulseAudioInputCatalog catalogue;
     ASSERT_FALSE(catalogue.captureDevices().isEmpty());
     TimerEventCounter timers;
-    QCoreApplication::instance()->installEventFilter(&timers);
     waitUntil([] { return false; }, 1500); // longer than a once-a-second poll's period
-    QCoreApplication::instance()->removeEventFilter(&timers);
     EXPECT_EQ(timers.count, 0);
 }
 
