@@ -4,10 +4,12 @@
 #include "foundation/RunBlocking.h"
 #include "foundation/VelmoError.h"
 
+#include <atomic>
+
 namespace Velmo {
 
-// One open microphone with its conversion and per-buffer work. Made, fed and destroyed on
-// the sample thread.
+// One open microphone with its conversion and per-buffer work. Made and destroyed on the
+// sample thread; fed on the buffer thread until the stream is gone.
 class AudioCaptureEngine::CaptureSession final {
 public:
     CaptureSession(const AudioCaptureEngine::StartRequest &request, double preRollDuration, const Clock &clock)
@@ -19,18 +21,21 @@ public:
     {
         m_stream = microphones.open(device, [this](QByteArray bytes) { handleData(bytes); });
         m_converter.emplace(m_stream->format());
+        m_hasFormat.store(true, std::memory_order_release);
     }
 
 private:
     void handleData(const QByteArray &bytes)
     {
-        if (!m_converter)
-            return; // buffers that arrive while open() has not returned yet carry no format
+        // Buffers that arrive while open() has not returned yet carry no format.
+        if (!m_hasFormat.load(std::memory_order_acquire))
+            return;
         m_delegate.handleBuffer(m_converter->convert(bytes));
     }
 
     CaptureSessionDelegate m_delegate;
     std::optional<PcmConverter> m_converter;
+    std::atomic_bool m_hasFormat{false}; // m_converter is set
     // Last, so the stream stops before the parts it feeds go.
     std::unique_ptr<MicrophoneStream> m_stream;
 };

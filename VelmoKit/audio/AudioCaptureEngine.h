@@ -1,8 +1,10 @@
 // The worker-thread half of the capture service. It owns the capture thread
 // ("Velmo.AudioService.Capture": set-up and tear-down of the session, the only place the
-// session is touched) and the sample thread ("Velmo.AudioService.Samples": the device's
-// buffers, conversion, the chunk handler and the meters). Owned by AudioService; work
-// posted to it holds it weakly.
+// session is touched) and the sample thread ("Velmo.AudioService.Samples": where the
+// microphone is opened and closed). The device's buffers, their conversion, the chunk
+// handler and the meters run on the buffer thread: the one the microphone hands buffers on
+// (the audio client's own; the in-process model's, the sample thread). Owned by
+// AudioService; work posted to it holds it weakly.
 #pragma once
 
 #include "audio/AudioCaptureSource.h"

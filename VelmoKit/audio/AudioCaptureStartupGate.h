@@ -1,6 +1,6 @@
 // Drops the first captured bytes of a Bluetooth headset capture (its pre-roll), which
 // still carry the noise of the route switching over. One gate per capture, used on the
-// capture's sample thread only.
+// capture's buffer thread only.
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 // The smoothed loudness meter of the recording overlay. Capture makes one per session and
-// feeds it every chunk on its sample thread; its output (0...0.26) is published as the
+// feeds it every chunk on its buffer thread; its output (0...0.26) is published as the
 // service's audio level.
 #pragma once
 

@@ -34,7 +34,7 @@ public:
     QList<float> frequencyBands() const { return m_frequencyBands; }
     bool isCapturing() const { return m_isCapturing; }
 
-    // Opens the source and calls `onChunk` on the sample thread for every chunk, from the
+    // Opens the source and calls `onChunk` on the capture's buffer thread for every chunk, from the
     // moment the capture runs until it is torn down (possibly a little after stopCapture).
     // Ends with success, a VelmoError, or CancelledError when a stop or a newer start
     // overtook it (cancelling `token` stops it the same way). While a capture already

@@ -1,7 +1,7 @@
 // Turns a device's PCM (any rate, any channel count, 8/16/32-bit integer or float
 // samples) into the capture format: 16 kHz mono signed 16-bit little-endian. Buffers may
 // end mid-frame; the rest is kept for the next one. One per capture session, used on its
-// sample thread.
+// buffer thread.
 #pragma once
 
 #include "platform/MicrophoneBackend.h"

@@ -1,6 +1,6 @@
 // The ten-band spectrum meter of the recording overlay, shaped to look lively for speech.
 // Capture makes one per session (1,024-point FFT, 10 bands, 16 kHz) and feeds it every
-// chunk on its sample thread.
+// chunk on its buffer thread.
 #pragma once
 
 #include "audio/RealFft.h"

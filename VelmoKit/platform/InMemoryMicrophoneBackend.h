@@ -1,6 +1,6 @@
 // A capture stack the tests drive: they list devices, choose their formats and failures,
 // hold an open in progress, feed buffers to the open stream and make devices vanish.
-// Buffers reach the stream on the thread that opened it, as real capture does.
+// Buffers reach the stream on the thread that opened it, one at a time, as the seam allows.
 #pragma once
 
 #include "foundation/Executor.h"

@@ -72,10 +72,11 @@ public:
     virtual ~MicrophoneBackend() = default;
     virtual std::optional<MicrophoneDevice> device(const QString &uid) = 0;
     virtual std::optional<MicrophoneDevice> defaultDevice() = 0;
-    // Opens and starts the device on the calling thread, which must run an event loop;
-    // `onData` is called there with buffers in the stream's format (buffers need not hold
-    // whole frames). Throws MicrophoneOpenError. Prefers 16 kHz mono 16-bit when the
-    // device can give it.
+    // Opens and starts the device; the calling thread must run an event loop. `onData` is
+    // called with buffers in the stream's format (buffers need not hold whole frames), one
+    // at a time, on a thread of the backend's (the real one: the audio client's own), never
+    // once the stream is destroyed; buffers may come before open() returns. Throws
+    // MicrophoneOpenError. Prefers 16 kHz mono 16-bit when the device can give it.
     virtual std::unique_ptr<MicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) = 0;
 };
 

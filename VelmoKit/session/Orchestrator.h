@@ -6,7 +6,7 @@
 // the bubble's hints and messages, cancellation and the return to idle.
 //
 // One instance lives for the whole process, made by the composition root. Everything runs
-// on the main thread except the chunk handler, which runs on the audio sample thread and
+// on the main thread except the chunk handler, which runs on the capture's buffer thread and
 // touches only the session's pump. Every callback, observation and task holds the driver
 // weakly and does nothing once it is gone. A session is identified by its lifecycle's id;
 // every deferred action carries the id and acts only while that session is the current one.
@@ -122,7 +122,7 @@ public:
     // is still suspended somewhere.
     void resetToIdle();
     void handleSessionTimeout(const QUuid &sessionID);
-    // For the audio sample thread: appends each chunk to `pump`; a refusal fails the
+    // For the capture's buffer thread: appends each chunk to `pump`; a refusal fails the
     // session (on the main thread) while its key is held.
     ChunkHandler chunkHandler(std::shared_ptr<AudioUploadPump> pump, const QUuid &sessionID) const;
     void handleAudioPumpFailure(const QUuid &sessionID);

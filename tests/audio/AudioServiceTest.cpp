@@ -25,7 +25,7 @@ QByteArray loudChunk(int samples, std::int16_t value = 20000)
     return bytes;
 }
 
-// Collects what a chunk handler receives, from the sample thread. The handler shares the
+// Collects what a chunk handler receives, from the buffer thread. The handler shares the
 // collected data: a capture may still deliver a buffer after the test's locals are gone.
 struct Received {
     struct Data {

@@ -2,8 +2,6 @@
 
 #include "platform/linux/PulseAudioClient.h"
 
-#include <QObject>
-
 #include <pulse/pulseaudio.h>
 
 namespace Velmo {
@@ -17,8 +15,9 @@ MicrophoneDevice describeMicrophone(const PulseDevice &device)
     return {QString::fromUtf8(device.name), device.description};
 }
 
-// A record stream on the client's connection. Its buffers are read on the client's thread
-// and handed to the thread that opened it, through `m_receiver`, which lives there.
+// A record stream on the client's connection. Its buffers are read and handed on on the
+// client's thread, with the client's lock held: a hop to another thread would wake one more
+// thread a hundred times a second while the user speaks.
 class PulseMicrophoneStream final : public MicrophoneStream {
 public:
     PulseMicrophoneStream(std::shared_ptr<PulseAudioClient> client, MicrophoneBackend::DataHandler onData)
@@ -36,7 +35,7 @@ public:
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
         }
-        // m_receiver goes next, and with it any buffer still on its way here.
+        // The lock was held: no buffer is being handed on now, and none will be.
     }
 
     PcmFormat format() const override { return capturedFormat; }
@@ -82,18 +81,14 @@ private:
         size_t length = 0;
         while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
             // A hole (no bytes) stands for audio the server dropped: nothing to hand on.
-            if (bytes) {
-                QByteArray buffer(static_cast<const char *>(bytes), qsizetype(length));
-                QMetaObject::invokeMethod(&self->m_receiver, [self, buffer = std::move(buffer)]() mutable { self->m_onData(std::move(buffer)); },
-                                          Qt::QueuedConnection);
-            }
+            if (bytes)
+                self->m_onData(QByteArray(static_cast<const char *>(bytes), qsizetype(length)));
             pa_stream_drop(stream);
         }
     }
 
     std::shared_ptr<PulseAudioClient> m_client;
     MicrophoneBackend::DataHandler m_onData;
-    QObject m_receiver; // on the opening thread
     pa_stream *m_stream = nullptr;
 };
 
