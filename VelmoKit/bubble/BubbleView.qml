@@ -231,7 +231,7 @@ Item {
                 VoiceWaveform {
                     width: 114
                     height: 22
-                    barHeights: root.vm.barHeights
+                    viewModel: root.vm
                     barColor: root.vm.barColor
                 }
 

@@ -5,7 +5,7 @@ import Velmo.Bubble
 // heights and colour come from the view model.
 Item {
     id: waveform
-    required property var barHeights
+    required property BubbleViewModel viewModel
     required property color barColor
 
     implicitWidth: 94
@@ -13,7 +13,7 @@ Item {
 
     WaveformBars {
         anchors.fill: parent
-        heights: waveform.barHeights
+        viewModel: waveform.viewModel
         color: waveform.barColor
     }
 }

@@ -1,5 +1,7 @@
 #include "bubble/WaveformBars.h"
 
+#include "bubble/BubbleViewModel.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -14,12 +16,25 @@ WaveformBars::WaveformBars(QQuickItem *parent)
     setAntialiasing(true);
 }
 
-void WaveformBars::setHeights(const QList<qreal> &heights)
+void WaveformBars::setViewModel(BubbleViewModel *viewModel)
 {
+    if (viewModel == m_viewModel)
+        return;
+    if (m_viewModel)
+        disconnect(m_viewModel, nullptr, this, nullptr);
+    m_viewModel = viewModel;
+    if (m_viewModel)
+        connect(m_viewModel, &BubbleViewModel::barsChanged, this, &WaveformBars::takeHeights);
+    takeHeights();
+    emit viewModelChanged();
+}
+
+void WaveformBars::takeHeights()
+{
+    QList<qreal> heights = m_viewModel ? m_viewModel->barHeights() : QList<qreal>();
     if (heights == m_heights)
         return;
-    m_heights = heights;
-    emit heightsChanged();
+    m_heights = std::move(heights);
     update();
 }
 

@@ -2,20 +2,25 @@
 // centred vertically so it grows up and down alike, with fully rounded ends. One item
 // instead of ten rectangles: every new set of heights then repaints one plain rectangle of
 // the window, not the outline of each bar's old and new height, which Qt's software
-// renderer would clip every layer below to, thirty times a second.
+// renderer would clip every layer below to, thirty times a second. The heights come
+// straight from the view model, not through a binding, which would turn the list into a
+// script value and back for every set.
 #pragma once
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
+class BubbleViewModel;
+
 class WaveformBars : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<qreal> heights READ heights WRITE setHeights NOTIFY heightsChanged)
+    Q_PROPERTY(Velmo::BubbleViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 
 public:
@@ -27,8 +32,10 @@ public:
 
     explicit WaveformBars(QQuickItem *parent = nullptr);
 
+    BubbleViewModel *viewModel() const { return m_viewModel; }
+    void setViewModel(BubbleViewModel *viewModel);
+    // The heights drawn by the next paint.
     QList<qreal> heights() const { return m_heights; }
-    void setHeights(const QList<qreal> &heights);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
@@ -38,10 +45,13 @@ public:
     void paint(QPainter *painter) override;
 
 signals:
-    void heightsChanged();
+    void viewModelChanged();
     void colorChanged();
 
 private:
+    void takeHeights();
+
+    QPointer<BubbleViewModel> m_viewModel;
     QList<qreal> m_heights;
     QColor m_color;
 };

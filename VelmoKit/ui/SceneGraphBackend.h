@@ -8,7 +8,10 @@
 //    memory (QT_XCB_NO_MITSHM). Qt's shared-memory path waits for a round trip to the X
 //    server before it paints over what the previous frame sent, and the bubble repaints
 //    its waveform 30 times a second; what it sends each frame is a few kilobytes.
-// Call before the application object is made.
+//  - A window draws its next frame at the next turn of the event loop after something
+//    changed (QT_QPA_UPDATE_IDLE_TIME=0), not after Qt's default 5 ms wait, which woke the
+//    main thread a second time for every frame of the waveform.
+// A value the user has set is kept. Call before the application object is made.
 #pragma once
 
 #include <QQuickWindow>
@@ -22,6 +25,8 @@ inline void chooseSceneGraphBackend()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
 } // namespace Velmo
