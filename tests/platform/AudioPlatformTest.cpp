@@ -16,10 +16,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -264,25 +266,32 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
     ASSERT_TRUE(pipe);
 
     constexpr qsizetype deliveryBytes = 640; // 20 ms of 16 kHz mono 16-bit: what the feeder writes at a time
+    // Buffers come on the audio client's thread.
+    std::mutex mutex;
     QList<qsizetype> sizes;
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return sizes.size();
+    };
     QElapsedTimer sinceStart;
     qint64 firstBufferAfterMs = -1;
     sinceStart.start();
     auto stream = backend.open(*pipe, [&](QByteArray buffer) {
+        std::lock_guard lock(mutex);
         if (sizes.isEmpty())
             firstBufferAfterMs = sinceStart.elapsed();
         sizes << buffer.size();
     });
     // Fed once the stream runs: the server keeps no backlog for it from before.
     auto feeder = std::make_unique<PipeFeeder>(micFifoPath());
-    const bool heard = waitUntil([&] { return sizes.size() >= 21; }, noticeLimitMs);
+    const bool heard = waitUntil([&] { return count() >= 21; }, noticeLimitMs);
     // The feeder stops first and the stream takes in what it wrote last, so the next test
     // that holds the microphone hears none of it.
     feeder.reset();
     qsizetype lastCount = -1;
     waitUntil([&] {
-        const bool quiet = sizes.size() == lastCount;
-        lastCount = sizes.size();
+        const bool quiet = count() == lastCount;
+        lastCount = count();
         if (!quiet)
             waitUntil([] { return false; }, 100);
         return quiet;
@@ -294,4 +303,37 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
     EXPECT_LE(sizes.front(), 2 * deliveryBytes) << "first buffer after " << firstBufferAfterMs << " ms";
     std::sort(sizes.begin(), sizes.end());
     EXPECT_LE(sizes[sizes.size() / 2], deliveryBytes);
+}
+
+// Buffers are handed on on the audio client's own thread while the microphone is heard, and
+// none once the stream is destroyed: what the handler feeds may go right after.
+TEST(AudioPlatform, NoBufferIsHandedOnOnceTheMicrophoneStreamIsDestroyed)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    const MicrophoneLock microphone;
+    PulseMicrophoneBackend backend;
+    const auto pipe = backend.defaultDevice();
+    ASSERT_TRUE(pipe);
+
+    struct Heard {
+        std::atomic_int buffers{0};
+        std::atomic_bool onTheOpeningThread{false};
+    };
+    const auto heard = std::make_shared<Heard>();
+    const Qt::HANDLE opener = QThread::currentThreadId();
+    auto stream = backend.open(*pipe, [heard, opener](QByteArray) {
+        if (QThread::currentThreadId() == opener)
+            heard->onTheOpeningThread = true;
+        ++heard->buffers;
+    });
+    PipeFeeder feeder(micFifoPath());
+    ASSERT_TRUE(waitUntil([&] { return heard->buffers >= 5; }, noticeLimitMs));
+    // Destroyed while the microphone is still fed: the stream has let go of its handler by
+    // the time it is gone, and the handler is never called again.
+    stream.reset();
+    EXPECT_EQ(heard.use_count(), 1);
+    const int buffers = heard->buffers;
+    waitUntil([] { return false; }, 100); // several of the feeder's deliveries
+    EXPECT_EQ(heard->buffers, buffers);
+    EXPECT_FALSE(heard->onTheOpeningThread);
 }
