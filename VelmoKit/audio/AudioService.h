@@ -34,11 +34,12 @@ public:
     QList<float> frequencyBands() const { return m_frequencyBands; }
     bool isCapturing() const { return m_isCapturing; }
 
-    // Opens the source and calls `onChunk` on the capture's buffer thread for every chunk, from the
-    // moment the capture runs until it is torn down (possibly a little after stopCapture).
-    // Ends with success, a VelmoError, or CancelledError when a stop or a newer start
-    // overtook it (cancelling `token` stops it the same way). While a capture already
-    // runs, it succeeds at once and the running capture delivers to `onChunk` from then on.
+    // Opens the source and calls `onChunk` on the capture's buffer thread for every chunk,
+    // from the moment the capture runs until it is torn down (possibly a little after
+    // stopCapture). Ends with success, a VelmoError, or CancelledError when a stop or a
+    // newer start overtook it (cancelling `token` stops it the same way). While a capture
+    // already runs, it succeeds at once and the running capture delivers to `onChunk` from
+    // then on.
     QCoro::Task<void> startCapture(AudioCaptureSource source, ChunkHandler onChunk, CancellationToken token = {});
     // Returns at once; the meters drop to zero immediately.
     void stopCapture();

@@ -1,5 +1,6 @@
-// The per-buffer work of one capture session, on its buffer thread: the startup gate, the caller's chunk handler, both meters and the throttle
-// that lets at most 30 meter updates a second go to the main thread.
+// The per-buffer work of one capture session, on its buffer thread: the startup gate, the
+// caller's chunk handler, both meters and the throttle that lets at most 30 meter updates
+// a second go to the main thread.
 #pragma once
 
 #include "audio/AudioCaptureStartupGate.h"

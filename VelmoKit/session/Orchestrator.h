@@ -6,8 +6,8 @@
 // the bubble's hints and messages, cancellation and the return to idle.
 //
 // One instance lives for the whole process, made by the composition root. Everything runs
-// on the main thread except the chunk handler, which runs on the capture's buffer thread and
-// touches only the session's pump. Every callback, observation and task holds the driver
+// on the main thread except the chunk handler, which runs on the capture's buffer thread
+// and touches only the session's pump. Every callback, observation and task holds the driver
 // weakly and does nothing once it is gone. A session is identified by its lifecycle's id;
 // every deferred action carries the id and acts only while that session is the current one.
 #pragma once
