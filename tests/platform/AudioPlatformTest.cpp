@@ -290,8 +290,9 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
     feeder.reset();
     qsizetype lastCount = -1;
     waitUntil([&] {
-        const bool quiet = count() == lastCount;
-        lastCount = count();
+        const qsizetype now = count();
+        const bool quiet = now == lastCount;
+        lastCount = now;
         if (!quiet)
             waitUntil([] { return false; }, 100);
         return quiet;

@@ -6,7 +6,6 @@
 
 #include "foundation/AppLog.h"
 
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
