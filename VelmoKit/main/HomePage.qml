@@ -14,6 +14,7 @@ ScrollView {
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+    FocusScroller { flickable: root.contentItem }
 
     HomePageModel { id: home }
 

@@ -73,6 +73,7 @@ Item {
         height: root.height - y
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        FocusScroller { flickable: scroller.contentItem }
         background: Rectangle { radius: 8; color: Tokens.withOpacity(Tokens.hairline, 0.4) }
 
         Column {

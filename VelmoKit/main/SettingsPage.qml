@@ -16,6 +16,7 @@ ScrollView {
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+    FocusScroller { flickable: root.contentItem }
 
     SettingsPageModel {
         id: settings
@@ -113,7 +114,7 @@ ScrollView {
                     //% "Shown in prompts and account surfaces"
                     subtitle: qsTrId("settings.profile.name.subtitle")
                     tone: Tokens.Info
-                    trailing: TextField {
+                    trailing: KitTextField {
                         objectName: "profileName"
                         Accessible.name: qsTrId("settings.profile.name.placeholder")
                         width: 220
@@ -122,6 +123,7 @@ ScrollView {
                         topPadding: 7
                         bottomPadding: 7
                         horizontalAlignment: TextInput.AlignRight
+                        focusRadius: height / 2
                         font.family: Kit.roundedFamily
                         font.pixelSize: 13
                         font.weight: Font.Medium

@@ -15,6 +15,7 @@ ScrollView {
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+    FocusScroller { flickable: root.contentItem }
 
     WritingPageModel { id: writing }
     Component.onCompleted: writing.appear()

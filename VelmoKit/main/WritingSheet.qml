@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmo.Ui
+import Velmo.Ui.Kit
 
 // A modal sheet of the Writing page, centred over the window. It is open while `shown`
 // holds; Escape or a click outside reports `dismissed`, and the model closes it. Content
@@ -43,6 +44,7 @@ Popup {
         contentHeight: root.sheetItem ? root.sheetItem.height : 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { }
+        FocusScroller { flickable: flickable }
     }
 
     onShownChanged: shown ? open() : close()

@@ -96,7 +96,7 @@ Popup {
                 x: 11
                 anchors.verticalCenter: parent.verticalCenter
             }
-            TextField {
+            KitTextField {
                 id: searchField
                 objectName: "pickerSearch"
                 anchors.left: glass.right
@@ -106,6 +106,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 0
                 background: null
+                focusFrame: parent
                 font.family: Kit.roundedFamily
                 font.pixelSize: 14
                 //% "Search languages"
@@ -153,6 +154,7 @@ Popup {
             model: root.rows
             delegate: root.rowDelegate
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            FocusScroller { flickable: list }
             KitText {
                 objectName: "pickerEmpty"
                 visible: list.count === 0

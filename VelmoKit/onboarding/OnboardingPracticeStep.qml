@@ -127,10 +127,12 @@ Item {
                 FontMetrics { id: placeholderMetrics; font.pixelSize: 14; font.family: Kit.roundedFamily }
             }
             PracticeEditor {
+                id: editor
                 anchors.fill: parent
                 anchors.margins: 20
                 practice: root.practice
             }
+            KitFocusRing { objectName: "practiceFocusRing"; shown: editor.editing; controlRadius: 16 }
         }
     }
 

@@ -13,6 +13,8 @@ ScrollView {
 
     required property OnboardingPractice practice
     padding: 0
+    // Whether the editor has the keyboard, for the card around it to show the focus ring.
+    readonly property bool editing: area.activeFocus
     // The last focus request acted on; 0 never focuses.
     property int lastFocusRequest: 0
 

@@ -107,7 +107,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: model.errorMessage
-                color: Tokens.danger
+                color: Tokens.dangerText
             }
 
             Rectangle {
@@ -122,8 +122,8 @@ Rectangle {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 8
-                    SymbolIcon { symbol: "envelope.open.fill"; size: 14; color: Tokens.accent; anchors.verticalCenter: parent.verticalCenter }
-                    KitText { text: model.statusMessage; size: 14; color: Tokens.accent }
+                    SymbolIcon { symbol: "envelope.open.fill"; size: 14; color: Tokens.accentText; anchors.verticalCenter: parent.verticalCenter }
+                    KitText { text: model.statusMessage; size: 14; color: Tokens.accentText }
                 }
             }
         }
@@ -300,13 +300,13 @@ Rectangle {
                     spacing: 4
                     SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "chevron.left"; size: 12; color: Tokens.secondaryInk }
                     //% "Back"
-                    KitText { id: backLabel; text: qsTrId("nav.back"); size: 13; font.weight: Font.Medium; color: Tokens.secondaryInk }
+                    KitText { id: backLabel; text: qsTrId("nav.back"); size: 13; font.weight: Font.Medium; color: Tokens.secondaryText }
                 }
             }
             onClicked: model.closeEmailForm()
         }
 
-        TextField {
+        KitTextField {
             id: field
             objectName: "emailField"
             Layout.fillWidth: true
@@ -321,7 +321,6 @@ Rectangle {
             font.pixelSize: 14
             padding: 14
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-            color: Tokens.primaryInk
             background: Rectangle {
                 radius: 8
                 color: Tokens.withOpacity(Tokens.primaryInk, 0.04)

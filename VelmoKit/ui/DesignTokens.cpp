@@ -44,7 +44,9 @@ QColor DesignTokens::secondaryText() const { return Palette::secondaryText(); }
 QColor DesignTokens::accentText() const { return Palette::textInk(Palette::accent()); }
 QColor DesignTokens::goldText() const { return Palette::textInk(Palette::gold()); }
 QColor DesignTokens::dangerText() const { return Palette::textInk(Palette::danger()); }
+QColor DesignTokens::cardSurface() const { return Palette::cardSurface(); }
 QColor DesignTokens::textInk(const QColor &color) const { return Palette::textInk(color); }
+QColor DesignTokens::iconInk(const QColor &color) const { return Palette::iconInk(color); }
 QColor DesignTokens::inkOn(const QColor &fill) const { return Palette::inkOn(fill); }
 double DesignTokens::readableTextOpacity(double opacity) const { return Palette::readableTextOpacity(opacity); }
 QColor DesignTokens::subtleFill() const { return Palette::subtleFill(); }

@@ -35,6 +35,10 @@ class DesignTokens final : public QObject {
     Q_PROPERTY(QColor accentText READ accentText NOTIFY inkChanged)
     Q_PROPERTY(QColor goldText READ goldText NOTIFY inkChanged)
     Q_PROPERTY(QColor dangerText READ dangerText NOTIFY inkChanged)
+    // A text field's hint while it is empty: as readable as secondary text.
+    Q_PROPERTY(QColor placeholderText READ secondaryText NOTIFY inkChanged)
+    // The plate of a card: the window, a shade lighter in a dark appearance.
+    Q_PROPERTY(QColor cardSurface READ cardSurface NOTIFY inkChanged)
     Q_PROPERTY(QColor bubbleDictationAccent READ bubbleDictationAccent CONSTANT)
     Q_PROPERTY(QColor bubbleCommandAccent READ bubbleCommandAccent CONSTANT)
     Q_PROPERTY(QColor bubbleSurface READ bubbleSurface CONSTANT)
@@ -70,6 +74,7 @@ public:
     QColor accentText() const;
     QColor goldText() const;
     QColor dangerText() const;
+    QColor cardSurface() const;
     QColor bubbleDictationAccent() const;
     QColor bubbleCommandAccent() const;
     QColor bubbleSurface() const;
@@ -89,6 +94,8 @@ public:
     // Text in `color` (a tone's colour), and text on a fill of `fill`: see Palette.
     Q_INVOKABLE QColor textInk(const QColor &color) const;
     Q_INVOKABLE QColor inkOn(const QColor &fill) const;
+    // A meaningful symbol in `color` (a tone's colour): see Palette.
+    Q_INVOKABLE QColor iconInk(const QColor &color) const;
     // The opacity of primary-ink text that reads on the window, at least `opacity`.
     Q_INVOKABLE double readableTextOpacity(double opacity) const;
     // `color` with its opacity multiplied by `factor`.

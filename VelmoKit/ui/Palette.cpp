@@ -35,26 +35,49 @@ QColor windowSurface()
     return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
 }
 
+bool isDark()
+{
+    return primaryInk().lightnessF() > 0.5;
+}
+
+QColor cardSurface()
+{
+    return isDark() ? TextContrast::composite(withOpacity(primaryInk(), cardTintOpacity), windowSurface())
+                    : windowSurface();
+}
+
 namespace {
 
-// Text on a row or tile lies on the window under a faint fill at most; text in a tone lies
-// on that tone's wash at most (chips and badges).
+// Text on a row or tile lies on a card under a faint fill of the ink at most; text in a
+// tone lies on that tone's wash at most (chips, badges, banners), which may itself sit on
+// such a fill (a banner in a section). Cards are a shade lighter than the window in a dark
+// appearance, so the fills are laid over the card.
 constexpr double textFillOpacity = 0.06;
 constexpr double toneWashOpacity = 0.14;
 
 QColor textSurface()
 {
-    return TextContrast::composite(withOpacity(primaryInk(), textFillOpacity), windowSurface());
+    return TextContrast::composite(withOpacity(primaryInk(), textFillOpacity), cardSurface());
+}
+
+// The surface in `hue`'s family a mark in it reads worst on: the window, or its own wash
+// over the ink's fill, whichever is nearer to the hue.
+QColor toneSurface(const QColor &hue)
+{
+    const QColor wash = TextContrast::composite(withOpacity(hue, toneWashOpacity), textSurface());
+    return TextContrast::ratio(hue, textSurface()) < TextContrast::ratio(hue, wash) ? textSurface() : wash;
 }
 
 } // namespace
 
 QColor textInk(const QColor &hue)
 {
-    const QColor wash = TextContrast::composite(withOpacity(hue, toneWashOpacity), windowSurface());
-    return TextContrast::readableInk(hue, TextContrast::ratio(hue, textSurface()) < TextContrast::ratio(hue, wash)
-                                              ? textSurface()
-                                              : wash);
+    return TextContrast::readableInk(hue, toneSurface(hue));
+}
+
+QColor iconInk(const QColor &hue)
+{
+    return TextContrast::readableInk(hue, toneSurface(hue), TextContrast::minimumGraphicRatio);
 }
 
 QColor inkOn(const QColor &fill)

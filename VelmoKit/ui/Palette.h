@@ -12,8 +12,14 @@ QColor withOpacity(const QColor &color, double factor);
 
 // The desktop's primary foreground colour (window text of the application palette).
 QColor primaryInk();
-// The desktop's window colour, what cards and sheets are drawn on.
+// The desktop's window colour, what pages and sheets are drawn on.
 QColor windowSurface();
+// Whether the desktop's appearance is dark (its text is light).
+bool isDark();
+// What a card is drawn on: the window, or in a dark appearance, where a shadow does not
+// show, the window a shade lighter.
+inline constexpr double cardTintOpacity = 0.04;
+QColor cardSurface();
 
 const QColor &accent();
 const QColor &accentWash();
@@ -42,6 +48,9 @@ QColor toneNeutral(); // secondaryInk
 // lighter (dark appearance) where the colour itself would not read on the window or on
 // its own wash. Fills and icons keep the palette colour.
 QColor textInk(const QColor &hue);
+// A symbol that carries meaning (a status, a section's mark) in a colour of the palette:
+// the colour's own hue where it stands out at 3:1, otherwise moved as textInk() does.
+QColor iconInk(const QColor &hue);
 // Text on a filled `fill` (a button, a prominent badge): white where it reads, otherwise a
 // dark ink of the fill's hue.
 QColor inkOn(const QColor &fill);

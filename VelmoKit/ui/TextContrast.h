@@ -9,6 +9,8 @@ namespace Velmo::TextContrast {
 
 // What body text needs.
 inline constexpr double minimumRatio = 4.5;
+// What a symbol that carries meaning needs.
+inline constexpr double minimumGraphicRatio = 3.0;
 
 // `top` (with its opacity) laid over the opaque `bottom`.
 QColor composite(const QColor &top, const QColor &bottom);

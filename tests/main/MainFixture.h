@@ -63,11 +63,12 @@ public:
     SettingsPaneModel accessibilityPane;
     ProfileNameSaver profileSaver{signInService, clock};
     int updateChecks = 0;
+    bool updatesAvailable = false;
     SettingsServices settingsServices{.profileSaver = profileSaver,
                                       .audioInputs = audioInputs,
                                       .permissions = permissions,
                                       .accessibilitySettings = accessibilityPane,
-                                      .canCheckForUpdates = [] { return false; },
+                                      .canCheckForUpdates = [this] { return updatesAvailable; },
                                       .checkForUpdates = [this] { ++updateChecks; },
                                       .version = QStringLiteral("2.4.1")};
 };

@@ -203,6 +203,44 @@ TEST_F(MainWindowViewTest, TheKeyboardAloneSwitchesPagesAndOpensTheAccountPopove
     EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); }));
 }
 
+// At 960 x 680 the Settings page is taller than the window: Tab walks it to its last
+// control, and each control the keyboard reaches is scrolled into view with its ring;
+// Shift+Tab brings the first card back.
+TEST_F(MainWindowViewTest, TabScrollsTheSettingsPageToTheFocusedControl)
+{
+    updatesAvailable = true;
+    permissions.microphone = permissions.accessibility = true;
+    mainWindow.select(int(SidebarTab::settings));
+    settleLayout();
+    auto inView = [&](QQuickItem *item) {
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shown.top() >= 0 && shown.bottom() <= view.height();
+    };
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(&view, key);
+        settleLayout();
+        return view.activeFocusItem();
+    };
+
+    QStringList reached;
+    QQuickItem *focused = nullptr;
+    for (int presses = 0; presses < 40 && !(focused && focused->objectName() == "checkForUpdates"); ++presses) {
+        focused = press(Qt::Key_Tab);
+        ASSERT_TRUE(focused);
+        reached << focused->objectName();
+        if (page()->isAncestorOf(focused))
+            EXPECT_TRUE(inView(focused)) << focused->objectName().toStdString() << " is out of view";
+    }
+    ASSERT_EQ(focused->objectName(), "checkForUpdates") << reached.join(", ").toStdString();
+    EXPECT_TRUE(findIn(focused, "focusRing")->isVisible());
+    save("settings-keyboard-last-control");
+
+    for (int presses = 0; presses < 40 && focused->objectName() != "changeShortcut"; ++presses)
+        focused = press(Qt::Key_Backtab);
+    ASSERT_EQ(focused->objectName(), "changeShortcut");
+    EXPECT_TRUE(inView(focused));
+}
+
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
 {
     setLocalTime(9, 30);

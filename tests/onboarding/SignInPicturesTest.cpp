@@ -2,6 +2,8 @@
 // out into build/pictures/signin-*.png and account-*.png for a person to look at; fails on
 // any QML warning.
 #include "onboarding/SignInViewModel.h"
+#include "ui/Palette.h"
+#include "ui/TextContrast.h"
 #include "ui/kit/Kit.h"
 
 #include "onboarding/SignInFixture.h"
@@ -156,6 +158,59 @@ TEST_F(SignInPicturesTest, TheAccountPopoverSignedOutAndSignedIn)
         settle();
         EXPECT_TRUE(popover->property("visible").toBool());
         save(view, signedIn ? "account-signed-in" : "account-signed-out");
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+
+QQuickItem *ringOf(QQuickItem *control)
+{
+    return control ? control->findChild<QQuickItem *>("focusRing") : nullptr;
+}
+
+// The control with the keyboard shows its ring from the start, also when the desktop
+// activates the window only after the view placed the focus, as an X11 window manager
+// does; the empty e-mail field shows its ring, its caret and a hint that reads.
+TEST_F(SignInPicturesTest, TheControlWithTheKeyboardIsRingedFromTheStart)
+{
+    makeAuth();
+    QQuickWindow elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return elsewhere.isActive(); }));
+
+    auto view = showSignIn();
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "googleButton"; }));
+    view->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return view->isActive(); }));
+    settle();
+    QQuickItem *google = view->activeFocusItem();
+    ASSERT_TRUE(google && ringOf(google));
+    EXPECT_TRUE(ringOf(google)->isVisible()) << "no ring on " << google->objectName().toStdString();
+
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "emailField"; }));
+    QQuickItem *field = view->activeFocusItem();
+    EXPECT_TRUE(ringOf(field) && ringOf(field)->isVisible());
+    EXPECT_TRUE(field->property("cursorVisible").toBool());
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    save(*view, "signin-email-focused");
+
+    // The hint against the field's fill over the window, light and dark.
+    for (const bool dark : {false, true}) {
+        const QPalette light = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette(light));
+        settle();
+        const QColor hint = field->property("placeholderTextColor").value<QColor>();
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        const QColor fill = TextContrast::composite(Palette::withOpacity(Palette::primaryInk(), 0.04), window);
+        EXPECT_GE(TextContrast::ratio(hint, fill), 4.5) << (dark ? "dark" : "light");
+        QGuiApplication::setPalette(light);
+        settle();
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }

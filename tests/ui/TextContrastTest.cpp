@@ -12,6 +12,8 @@
 #include <QPalette>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Velmo;
 
 namespace {
@@ -25,8 +27,10 @@ struct ContrastAppearance {
 
 const ContrastAppearance contrastAppearances[] = {
     {"light", QColor("#f6f6f4"), QColor("#1d1d1f"), false},
+    {"light, Qt's own", QColor("#efefef"), QColor("#000000"), false},
     {"light on white", QColor("#ffffff"), QColor("#1d1d1f"), false},
     {"dark", QColor("#232323"), QColor("#f2f2f2"), false},
+    {"dark, bluish", QColor("#2b2d30"), QColor("#e8e8e8"), false},
     {"black", QColor("#000000"), QColor("#ffffff"), false},
     {"light, increased contrast", QColor("#f6f6f4"), QColor("#1d1d1f"), true},
     {"dark, increased contrast", QColor("#232323"), QColor("#f2f2f2"), true},
@@ -49,12 +53,23 @@ struct ContrastFixture : ::testing::Test {
         preferences.set({.increasedContrast = appearance.increasedContrast});
     }
 
-    // What text in `hue` is drawn on: the window, a faint fill of the ink, the hue's wash.
+    // `opacity` of `color` laid over `surface`.
+    static QColor over(const QColor &surface, const QColor &color, double opacity)
+    {
+        return TextContrast::composite(Palette::withOpacity(color, opacity), surface);
+    }
+
+    // What text in `hue` is drawn on: the window, a card, a faint fill of the ink on it,
+    // the hue's wash on the card and on that fill.
     static std::vector<std::pair<const char *, QColor>> surfacesFor(const QColor &hue, const QColor &window)
     {
+        const QColor card = Palette::cardSurface();
+        const QColor inkFill = over(card, Palette::primaryInk(), 0.06);
         return {{"window", window},
-                {"ink fill", TextContrast::composite(Palette::withOpacity(Palette::primaryInk(), 0.06), window)},
-                {"own wash", TextContrast::composite(Palette::withOpacity(hue, 0.14), window)}};
+                {"card", card},
+                {"ink fill", inkFill},
+                {"own wash", over(card, hue, 0.14)},
+                {"own wash on ink fill", over(inkFill, hue, 0.14)}};
     }
 };
 
@@ -112,7 +127,8 @@ TEST_F(ContrastFixture, EveryTextToneReadsOnEverySurfaceItIsDrawnOn)
         // Ink text lies on the window or on a faint fill of the ink.
         const std::pair<const char *, QColor> inkSurfaces[] = {
             {"window", appearance.window},
-            {"ink fill", TextContrast::composite(Palette::withOpacity(Palette::primaryInk(), 0.06), appearance.window)}};
+            {"card", Palette::cardSurface()},
+            {"ink fill", over(Palette::cardSurface(), Palette::primaryInk(), 0.06)}};
         for (const auto &[surfaceName, surface] : inkSurfaces) {
             EXPECT_GE(TextContrast::ratio(Palette::secondaryText(), surface), 4.5) << "secondary text on " << surfaceName;
             for (const double opacity : textOpacities) {
@@ -121,6 +137,50 @@ TEST_F(ContrastFixture, EveryTextToneReadsOnEverySurfaceItIsDrawnOn)
                     << "ink at " << opacity << " on " << surfaceName;
             }
         }
+    }
+}
+
+// The pairs a reader measured on the screens, each as the views draw it: the text or
+// symbol colour the view takes from the tokens over the layers beneath it.
+TEST_F(ContrastFixture, EveryTextAndSymbolOfTheWindowsReadsOnWhatItIsDrawnOn)
+{
+    struct Pair {
+        const char *what;
+        std::function<QColor()> ink;
+        std::function<QColor()> surface;
+        double minimum;
+    };
+    const auto card = [] { return Palette::cardSurface(); };
+    const auto ink = [] { return Palette::primaryInk(); };
+    const auto accentText = [] { return Palette::textInk(Palette::accent()); };
+    const Pair pairs[] = {
+        {"language chip mark (AUTO, EN) on its wash, on a card", accentText,
+         [&] { return over(over(card(), Palette::accent(), 0.10), Palette::accent(), 0.14); }, 4.5},
+        {"Manage…, Change… on a card", accentText, card, 4.5},
+        {"Manage… on a row's fill", accentText, [&] { return over(card(), ink(), 0.06); }, 4.5},
+        {"Granted badge", accentText,
+         [&] { return over(over(card(), Palette::accent(), 0.045), Palette::accent(), 0.08); }, 4.5},
+        {"Recommended chip on a selected preset", accentText,
+         [&] { return over(over(card(), Palette::accent(), 0.08), Palette::accent(), 0.10); }, 4.5},
+        {"Check your inbox on its pill", accentText, [&] { return over(Palette::windowSurface(), Palette::accent(), 0.08); }, 4.5},
+        {"Retry on an error banner in a section",
+         [] { return Palette::textInk(Palette::textInk(Palette::danger())); },
+         [&] { return over(over(card(), ink(), 0.04), Palette::danger(), 0.08); }, 4.5},
+        {"an error line", [] { return Palette::textInk(Palette::danger()); }, [] { return Palette::windowSurface(); }, 4.5},
+        {"unselected segment (Pointer) on its track",
+         [&] { return Palette::withOpacity(ink(), Palette::readableTextOpacity(0.72)); },
+         [&] { return over(card(), ink(), 0.06); }, 4.5},
+        {"placeholder in a field", [] { return Palette::secondaryText(); }, [&] { return over(card(), ink(), 0.05); }, 4.5},
+        {"accent symbol on a card", [] { return Palette::iconInk(Palette::accent()); }, card, 3.0},
+        {"accent symbol on its bubble", [] { return Palette::iconInk(Palette::accent()); },
+         [&] { return over(card(), Palette::accent(), 0.1); }, 3.0},
+        {"warning symbol on a card", [] { return Palette::iconInk(Palette::toneWarning()); }, card, 3.0},
+    };
+    for (const ContrastAppearance &appearance : contrastAppearances) {
+        SCOPED_TRACE(appearance.name);
+        use(appearance);
+        for (const Pair &pair : pairs)
+            EXPECT_GE(TextContrast::ratio(pair.ink(), pair.surface()), pair.minimum) << pair.what;
     }
 }
 
@@ -133,7 +193,7 @@ TEST_F(ContrastFixture, ReadableColoursChangeOnlyWhereTheyWouldNotRead)
     // Text at full ink is left as it is.
     EXPECT_EQ(Palette::readableTextOpacity(1.0), 1.0);
 
-    use(contrastAppearances[2]);
+    use(contrastAppearances[3]); // dark
     // Gold reads on a dark window as it is.
     EXPECT_EQ(Palette::textInk(Palette::gold()).rgb(), Palette::gold().rgb());
     EXPECT_NE(Palette::inkOn(Palette::gold()), QColor(Qt::white)) << "white on gold never reads";

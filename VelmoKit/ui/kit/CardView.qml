@@ -13,7 +13,6 @@ Item {
     implicitWidth: column.implicitWidth + 2 * padding
     implicitHeight: column.implicitHeight + 2 * padding
 
-    SystemPalette { id: systemPalette }
     readonly property bool dark: Tokens.primaryInk.hslLightness > 0.5
 
     KitShadow { anchors.fill: plate; radius: 18; shadow: Tokens.cardShadow }
@@ -23,7 +22,7 @@ Item {
         objectName: "plate"
         anchors.fill: parent
         radius: 18
-        color: root.dark ? Qt.tint(systemPalette.window, Tokens.withOpacity(Tokens.primaryInk, 0.04)) : systemPalette.window
+        color: Tokens.cardSurface
         border.width: root.dark ? 1 : 0
         border.color: Tokens.withOpacity(Tokens.primaryInk, 0.1)
     }

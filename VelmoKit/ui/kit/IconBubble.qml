@@ -24,6 +24,6 @@ Rectangle {
         anchors.centerIn: parent
         symbol: root.systemName
         size: root.iconSize
-        color: root.toneColor
+        color: root.colors.icon
     }
 }

@@ -6,7 +6,8 @@ import Velmo.Ui.Kit
 // the control's edge, following its corners, in the accent's readable ink so it stands out
 // on dark surfaces too. Under increased contrast it is wider and drawn
 // in the primary ink, so it stands out on any fill. Keyboard focus only: a click does not
-// show it.
+// show it. Focus the window comes back to counts as the keyboard's: the control it lands on,
+// often chosen before the window was shown, is where the next key goes.
 Rectangle {
     id: ring
 
@@ -15,7 +16,9 @@ Rectangle {
     // The control's own corner radius, which the ring follows at its distance.
     property real controlRadius: 8
     // Controls that are not Qt Quick Controls (no visualFocus) follow active focus.
-    property bool shown: control ? (control.visualFocus !== undefined ? control.visualFocus : control.activeFocus) : false
+    property bool shown: control ? (control.visualFocus !== undefined ? control.visualFocus || (control.activeFocus && control.focusReason === Qt.ActiveWindowFocusReason)
+                                                                      : control.activeFocus)
+                                 : false
 
     readonly property real gap: 2
     readonly property real lineWidth: Kit.increasedContrast ? 3 : 2

@@ -86,7 +86,7 @@ KitButton {
                         text: Kit.recommendedText
                         size: 10
                         font.weight: Font.DemiBold
-                        color: Tokens.accent
+                        color: Tokens.accentText
                     }
                 }
             }

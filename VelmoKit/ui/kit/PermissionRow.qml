@@ -43,7 +43,7 @@ Rectangle {
             anchors.centerIn: parent
             symbol: root.granted ? "checkmark.circle.fill" : root.systemImage
             size: 18
-            color: root.granted ? Tokens.success : Tokens.accent
+            color: { Tokens.primaryInk; return Tokens.iconInk(Tokens.accent) }
         }
     }
     Column {
@@ -94,7 +94,7 @@ Rectangle {
                 text: Kit.grantedText
                 size: 13
                 font.weight: Font.Medium
-                color: Tokens.success
+                color: Tokens.accentText
             }
         }
         VelmoPrimaryButton {

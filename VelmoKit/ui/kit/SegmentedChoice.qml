@@ -56,7 +56,10 @@ Rectangle {
                     text: segment.text
                     size: 12
                     font.weight: segment.current ? Font.DemiBold : Font.Medium
-                    color: segment.current ? Tokens.accentText : Tokens.secondaryText
+                    // 12-pixel text on the track: stronger than secondary text, which its thin
+                    // strokes would not reach.
+                    color: segment.current ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
+                    inkOpacity: 0.72
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight

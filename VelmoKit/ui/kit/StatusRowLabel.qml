@@ -30,7 +30,7 @@ Row {
             anchors.centerIn: parent
             symbol: root.icon
             size: root.iconSize
-            color: root.colors.color
+            color: root.colors.icon
         }
     }
     Column {

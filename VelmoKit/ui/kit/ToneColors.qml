@@ -11,4 +11,6 @@ QtObject {
     readonly property color fill: { Tokens.primaryInk; return Tokens.toneFill(tone, customColor) }
     // Text in the tone: its colour made readable on the window and on its fill.
     readonly property color text: { Tokens.primaryInk; return Tokens.textInk(color) }
+    // A symbol in the tone: its colour, made to stand out (3:1) where it would not.
+    readonly property color icon: { Tokens.primaryInk; return Tokens.iconInk(color) }
 }

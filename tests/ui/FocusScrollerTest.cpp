@@ -1,0 +1,39 @@
+// How far a scrolling view moves to show the control the keyboard went to: not at all
+// while it shows, just enough at either edge with room for the ring, never past the
+// content's ends, and to the top of a control taller than the view.
+#include "ui/kit/FocusScroller.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+
+TEST(FocusScroller, ScrollsJustEnoughToShowTheFocusedItemWithinTheContent)
+{
+    // A 400-high view over 1000 of content, scrolled to 100.
+    const FocusScroller::Viewport scrolled{.contentY = 100, .height = 400, .contentHeight = 1000};
+    struct Case {
+        const char *what;
+        double top, bottom; // in the view's coordinates
+        double expected;
+    };
+    const Case cases[] = {
+        {"in view", 50, 80, 100},
+        {"below: its bottom and the margin come to the lower edge", 420, 450, 100 + 450 + 10 - 400},
+        {"above: its top and the margin come to the upper edge", -60, -30, 100 - 60 - 10},
+        {"partly hidden at the lower edge", 380, 420, 100 + 420 + 10 - 400},
+        {"far below the end: no further than the content's end", 1200, 1230, 600},
+        {"above the start: no further than the start", -300, -260, 0},
+        {"taller than the view: its top shows", 50, 600, 100 + 50 - 10},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(scrolled, c.top, c.bottom, 10), c.expected) << c.what;
+
+    // A list's content starts at its origin less its top margin, which is where scrolling stops.
+    const FocusScroller::Viewport list{.contentY = -4, .height = 200, .originY = 0, .contentHeight = 500,
+                                       .topMargin = 4, .bottomMargin = 4};
+    EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(list, 500, 540, 10), 504 - 200);
+    EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(list, 2, 40, 10), -4);
+    // Content shorter than the view never moves.
+    const FocusScroller::Viewport fits{.contentY = 0, .height = 400, .contentHeight = 300};
+    EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(fits, 380, 420, 10), 0);
+}
