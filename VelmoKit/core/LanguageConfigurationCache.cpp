@@ -5,6 +5,8 @@
 #include "core/OutputLanguage.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace Velmo {
 
@@ -113,6 +115,9 @@ QCoro::Task<void> LanguageConfigurationCache::refresh(bool force, CancellationTo
     if (isDiscarded(sequence) || m_lastAppliedSave > sequence)
         co_return;
     apply(*answer);
+    // The backend answers again: the onboarding's choice it missed goes now.
+    if (unsavedOnboardingChoice())
+        co_await sendUnsavedOnboardingChoice(token);
 }
 
 QCoro::Task<void> LanguageConfigurationCache::savePreferences(QStringList preferred,
@@ -131,6 +136,8 @@ QCoro::Task<void> LanguageConfigurationCache::savePreferences(QStringList prefer
     if (isDiscarded(sequence) || m_lastAppliedSave > sequence)
         co_return;
     m_lastAppliedSave = sequence;
+    // The cycle the backend took replaces any the onboarding kept.
+    m_store.remove(unsavedOnboardingChoiceKey);
     apply(answer);
 }
 
@@ -139,6 +146,14 @@ QCoro::Task<void> LanguageConfigurationCache::seedOnboardingDefaultsIfNeeded(Loc
     if (m_store.boolValue(onboardingSeededKey))
         co_return;
     co_await refresh(false, token);
+    if (m_store.boolValue(onboardingSeededKey))
+        co_return; // the refresh sent the kept choice
+    // The user's own choice, never the suggestion over it; while the backend refuses it,
+    // it stays kept and the next call tries again.
+    if (unsavedOnboardingChoice()) {
+        co_await sendUnsavedOnboardingChoice(token);
+        co_return;
+    }
     const QStringList suggested = onboardingDefaultLanguageIDs(locale);
     try {
         co_await savePreferences(suggested, QStringLiteral("auto"), token);
@@ -148,6 +163,57 @@ QCoro::Task<void> LanguageConfigurationCache::seedOnboardingDefaultsIfNeeded(Loc
         co_return; // not marked: the next call tries again
     }
     m_store.set(onboardingSeededKey, true);
+}
+
+void LanguageConfigurationCache::keepUnsavedOnboardingChoice(const QStringList &preferred)
+{
+    m_store.set(unsavedOnboardingChoiceKey, QJsonDocument(QJsonArray::fromStringList(preferred)).toJson(QJsonDocument::Compact));
+    m_configuration = withUnsavedChoice(m_configuration);
+    Q_EMIT configurationChanged();
+    store(m_configuration);
+}
+
+std::optional<QStringList> LanguageConfigurationCache::unsavedOnboardingChoice() const
+{
+    const std::optional<QByteArray> data = m_store.data(unsavedOnboardingChoiceKey);
+    if (!data)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    if (!document.isArray())
+        return std::nullopt;
+    QStringList choice;
+    for (const QJsonValue &id : document.array())
+        if (id.isString())
+            choice.append(id.toString());
+    if (choice.isEmpty())
+        return std::nullopt;
+    return choice;
+}
+
+OutputLanguageConfiguration LanguageConfigurationCache::withUnsavedChoice(OutputLanguageConfiguration configuration) const
+{
+    if (const std::optional<QStringList> choice = unsavedOnboardingChoice()) {
+        configuration.userPreferences.preferredOutputLanguages =
+            OutputLanguageConfiguration::effectivePreferredIDs(*choice, configuration.languages);
+        configuration.userPreferences.configuredDefaultOutputLanguage = OutputLanguage::auto_().rawValue;
+    }
+    return configuration;
+}
+
+QCoro::Task<bool> LanguageConfigurationCache::sendUnsavedOnboardingChoice(CancellationToken token)
+{
+    const std::optional<QStringList> choice = unsavedOnboardingChoice();
+    if (!choice)
+        co_return false;
+    try {
+        co_await savePreferences(*choice, QStringLiteral("auto"), token);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        co_return false; // kept: the next answer from the backend brings the next try
+    }
+    m_store.set(onboardingSeededKey, true);
+    co_return true;
 }
 
 void LanguageConfigurationCache::apply(const OutputLanguageConfiguration &configuration)
@@ -162,9 +228,9 @@ void LanguageConfigurationCache::apply(const OutputLanguageConfiguration &config
         applied.userPreferences.configuredDefaultOutputLanguage =
             OutputLanguage::normalizeID(*configuration.userPreferences.configuredDefaultOutputLanguage);
 
-    m_configuration = applied;
+    m_configuration = withUnsavedChoice(applied);
     Q_EMIT configurationChanged();
-    store(applied);
+    store(m_configuration);
     m_store.set(fetchedAtKey, secondsSince1970(m_clock));
 }
 
@@ -177,6 +243,7 @@ void LanguageConfigurationCache::store(const OutputLanguageConfiguration &config
 void LanguageConfigurationCache::clearUserPreferences()
 {
     m_discardedThrough = m_sequence;
+    m_store.remove(unsavedOnboardingChoiceKey);
     const OutputLanguagePreferences defaults = builtInConfiguration().userPreferences;
     OutputLanguageConfiguration cleared = m_configuration;
     cleared.userPreferences = {

@@ -25,6 +25,8 @@ public:
     static inline const QString versionKey = QStringLiteral("output_language_configuration_version");
     static inline const QString fetchedAtKey = QStringLiteral("output_language_configuration_fetched_at");
     static inline const QString onboardingSeededKey = QStringLiteral("output_language_onboarding_seeded");
+    // The cycle chosen in the onboarding while the backend did not take it.
+    static inline const QString unsavedOnboardingChoiceKey = QStringLiteral("output_language_unsaved_onboarding_choice");
     // Stored copies older than this (compared as text) are not used.
     static inline const QString minimumCompatibleVersion = QStringLiteral("2026-05-14-a");
     static constexpr double maxTTL = 86400; // seconds
@@ -41,9 +43,16 @@ public:
     // client's VelmoError; nothing changes locally on failure.
     QCoro::Task<void> savePreferences(QStringList preferred, std::optional<QString> defaultLanguage,
                                       CancellationToken token);
-    // Once per installation: saves the cycle suggested by `locale`. Never fails; the
-    // seeded flag is only set after a successful save.
+    // Once per installation: saves the cycle chosen in the onboarding when it was kept
+    // unsaved, otherwise the one suggested by `locale`. Never fails; the seeded flag is only
+    // set after a successful save.
     QCoro::Task<void> seedOnboardingDefaultsIfNeeded(LocaleInfo locale, CancellationToken token);
+
+    // The onboarding could not save the user's cycle: it is kept on this computer and used
+    // from now on, sent again whenever the backend next answers a refresh or the seeding,
+    // and never replaced by the suggested cycle. Any successful save ends the keeping.
+    void keepUnsavedOnboardingChoice(const QStringList &preferred);
+    std::optional<QStringList> unsavedOnboardingChoice() const;
 
     // Sign-out: the cycle and default belong to the user who saved them. They go back to
     // the built-in ones, the stored copy is marked stale so the next sign-in fetches the
@@ -71,6 +80,10 @@ Q_SIGNALS:
 private:
     std::optional<OutputLanguageConfiguration> loadCached() const;
     void apply(const OutputLanguageConfiguration &configuration);
+    // The configuration with the kept onboarding choice as the cycle, while there is one.
+    OutputLanguageConfiguration withUnsavedChoice(OutputLanguageConfiguration configuration) const;
+    // Sends the kept onboarding choice; true once the backend has taken it.
+    QCoro::Task<bool> sendUnsavedOnboardingChoice(CancellationToken token);
     void store(const OutputLanguageConfiguration &configuration);
     // Answers to requests started at or before this sequence number are dropped.
     bool isDiscarded(quint64 sequence) const { return sequence <= m_discardedThrough; }

@@ -4,13 +4,16 @@
 #include "core/LanguageConfigurationCache.h"
 #include "core/PreferenceStore.h"
 #include "foundation/AppLog.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Executor.h"
 #include "foundation/Task.h"
+#include "foundation/VelmoError.h"
 #include "onboarding/OutputLanguageSelection.h"
 #include "onboarding/SignInViewModel.h"
 #include "onboarding/SpokenLanguageRules.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace Velmo {
 
@@ -32,12 +35,29 @@ QVariantList spokenChoiceList(const QList<SpokenLanguageChoice> &choices, const 
     return list;
 }
 
+// Whether the backend answered with one of its error codes ("internal_error"), which is
+// for programs, not for people.
+bool isBackendErrorCode(std::exception_ptr failure)
+{
+    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.kind() == VelmoError::Kind::apiError && code.match(error.message()).hasMatch();
+    } catch (...) {
+    }
+    return false;
+}
+
 // The first failure of the two saves, as the user reads it.
 QString languageSaveFailureText(const Outcome<void> &profile, const Outcome<void> &preferences)
 {
     const std::exception_ptr failure = profile.isSuccess() ? preferences.error() : profile.error();
     //% "the service could not be reached"
     QString reason = failureText(failure, qtTrId("onboarding.language.saveFailed.reason"));
+    if (isBackendErrorCode(failure))
+        //% "the service ran into a problem"
+        reason = qtTrId("onboarding.language.saveFailed.serviceReason");
     if (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
     //% "Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page."
@@ -118,6 +138,8 @@ QCoro::Task<bool> OnboardingLanguageSetup::save()
     const Outcome<void> preferences = preferencesSave.outcome();
     if (preferences.isSuccess())
         m_preferences.set(LanguageConfigurationCache::onboardingSeededKey, true);
+    else if (!isCancellation(preferences.error()))
+        m_languages.keepUnsavedOnboardingChoice(m_outputLanguageIDs);
     const bool saved = profile.isSuccess() && preferences.isSuccess();
     if (!saved) {
         AppLog::error(LogCategory::UI, QStringLiteral("Onboarding language save failed (profile %1, output languages %2)")

@@ -147,6 +147,10 @@
         <source>the service could not be reached</source>
         <translation>the service could not be reached</translation>
     </message>
+    <message id="onboarding.language.saveFailed.serviceReason">
+        <source>the service ran into a problem</source>
+        <translation>the service ran into a problem</translation>
+    </message>
     <message id="onboarding.language.saveFailed">
         <source>Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page.</source>
         <translation>Your languages were not saved: %1. Retry, or press Next and change them later on the Writing page.</translation>

@@ -319,3 +319,69 @@ TEST_F(OnboardingLanguageSetupTest, AFailedSaveIsShownAndNextTriesAgain)
         EXPECT_TRUE(seeded());
     }
 }
+
+// The backend fails the cycle with an error code: the banner says so in words, the user's
+// cycle is kept and used, the seeding at the end of the onboarding never sends the
+// suggested cycle over it, and once the backend answers again the user's cycle is saved.
+TEST_F(OnboardingLanguageSetupTest, ACycleTheBackendRefusedIsKeptAndSavedOnceItAnswersAgain)
+{
+    restoreAlicesSession();
+    const auto setup = makeSetup();
+    for (const char *id : {"ja", "ko", "fr"})
+        setup->toggleOutputLanguage(id);
+    const QStringList chosen = setup->selectedOutputLanguageIDs();
+    ASSERT_EQ(chosen.size(), 5);
+    backend.route("POST", outputLanguagesPath,
+                  [](const HttpRequest &) { return HttpResponse::json(500, R"({"error":"internal_error"})"); });
+
+    EXPECT_FALSE(finish(startSave(*setup)).take());
+    EXPECT_FALSE(setup->saveError().contains("internal_error")) << setup->saveError().toStdString();
+    EXPECT_TRUE(setup->saveError().contains("the service ran into a problem")) << setup->saveError().toStdString();
+    EXPECT_FALSE(seeded());
+    EXPECT_EQ(languages.configuration().userPreferences.preferredOutputLanguages, chosen) << "kept on this computer";
+
+    // The onboarding ends while the backend still fails: the suggestion is never sent.
+    const LocaleInfo locale = LocaleInfo::fromIdentifier("en_US");
+    finish(start([&](CancellationToken token) { return languages.seedOnboardingDefaultsIfNeeded(locale, token); }));
+    for (const HttpRequest &save : savesSent())
+        EXPECT_EQ(bodyOf(save).value("preferredOutputLanguages").toArray(), QJsonArray::fromStringList(chosen));
+    EXPECT_FALSE(seeded());
+    EXPECT_EQ(languages.configuration().userPreferences.preferredOutputLanguages, chosen);
+
+    // It answers again: the next seeding (the next launch) saves the user's cycle.
+    answerSaves(SaveAnswer::saved);
+    const size_t sentBefore = savesSent().size();
+    finish(start([&](CancellationToken token) { return languages.seedOnboardingDefaultsIfNeeded(locale, token); }));
+    ASSERT_EQ(savesSent().size(), sentBefore + 1);
+    EXPECT_EQ(bodyOf(savesSent().back()).value("preferredOutputLanguages").toArray(), QJsonArray::fromStringList(chosen));
+    EXPECT_TRUE(seeded());
+    EXPECT_FALSE(languages.unsavedOnboardingChoice());
+    EXPECT_EQ(languages.configuration().userPreferences.preferredOutputLanguages, chosen);
+}
+
+// A refresh the backend answers sends the kept cycle too; a later cycle the user saves on
+// the Writing page ends the keeping, and signing out forgets it.
+TEST_F(OnboardingLanguageSetupTest, AKeptCycleGoesWithTheNextAnsweredRefreshAndEndsWithAnySave)
+{
+    restoreAlicesSession();
+    const QStringList chosen{"auto", "ja", "ko"};
+    languages.keepUnsavedOnboardingChoice(chosen);
+    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+        const OutputLanguageConfiguration stored{"2026-06-01-a", OutputLanguageConfiguration::builtInLanguages(),
+                                                 {{"auto", "en"}, QStringLiteral("auto")}};
+        return HttpResponse::json(200, stored.toJsonData());
+    });
+    finish(start([&](CancellationToken token) { return languages.refresh(true, token); }));
+    ASSERT_EQ(savesSent().size(), 1u);
+    EXPECT_EQ(bodyOf(savesSent().front()).value("preferredOutputLanguages").toArray(), QJsonArray::fromStringList(chosen));
+    EXPECT_TRUE(seeded());
+    EXPECT_FALSE(languages.unsavedOnboardingChoice());
+
+    languages.keepUnsavedOnboardingChoice(chosen);
+    finish(start([&](CancellationToken token) { return languages.savePreferences({"auto", "de"}, "auto", token); })).take();
+    EXPECT_FALSE(languages.unsavedOnboardingChoice()) << "the user's later cycle wins";
+
+    languages.keepUnsavedOnboardingChoice(chosen);
+    languages.clearUserPreferences();
+    EXPECT_FALSE(languages.unsavedOnboardingChoice());
+}
