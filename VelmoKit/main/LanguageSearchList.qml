@@ -14,8 +14,9 @@ Item {
     property var rows: []
     property real listHeight: 260
     readonly property real spacing: 8
-    // The least height that still shows a whole row.
-    readonly property real minimumHeight: search.height + spacing + 48
+    // The least height that still shows three whole rows, enough to see it is a list.
+    readonly property real rowHeight: rowRepeater.count > 0 && rowRepeater.itemAt(0) ? rowRepeater.itemAt(0).height : 41
+    readonly property real minimumHeight: search.height + spacing + 8 + 3 * rowHeight
 
     signal searchEdited(string text)
     signal picked(string id)
@@ -81,6 +82,7 @@ Item {
             topPadding: 4
             bottomPadding: 4
             Repeater {
+                id: rowRepeater
                 model: root.rows
                 delegate: Column {
                     id: entry

@@ -46,6 +46,13 @@ Popup {
         ScrollBar.vertical: ScrollBar { }
         FocusScroller { flickable: flickable }
     }
+    // The footer of a sheet that scrolls stays in view.
+    Binding {
+        target: root.sheetItem
+        property: "visibleBottom"
+        value: flickable.contentY + flickable.height
+        when: root.sheetItem !== null
+    }
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

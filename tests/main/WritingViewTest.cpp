@@ -151,15 +151,24 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     EXPECT_EQ(sceneRect(find("saveLanguages")), saveBefore);
     save("writing-manager-5of5-list-scrolled");
 
-    // The smallest window still holds the footer: the list gives way again.
+    // The smallest window: the list gives way down to three whole rows, the sheet then
+    // scrolls as a whole and its footer stays in view, wherever the sheet is scrolled.
     const qreal listHeightBefore = listArea->height();
     view.resize(860, 600);
     settleLayout();
-    for (const char *name : {"cancelLanguages", "saveLanguages"})
-        EXPECT_TRUE(sceneRect(sheetArea).contains(sceneRect(find(name)))) << name;
+    const qreal rowHeight = find("row-en")->height();
     EXPECT_LT(listArea->height(), listHeightBefore);
-    EXPECT_GE(listArea->height(), 48) << "a whole row still shows";
-    save("writing-manager-5of5-smallest-window");
+    EXPECT_GE(listArea->height(), 3 * rowHeight) << "three whole rows still show";
+    for (const qreal scrolled : {0.0, 1.0}) {
+        sheetArea->setProperty("contentY", scrolled * (sheetArea->property("contentHeight").toReal() - sheetArea->height()));
+        settleLayout();
+        for (const char *name : {"cancelLanguages", "saveLanguages"})
+            EXPECT_TRUE(sceneRect(sheetArea).contains(sceneRect(find(name)))) << name << " scrolled " << scrolled;
+        if (scrolled == 0.0)
+            save("writing-manager-5of5-smallest-window");
+    }
+    sheetArea->setProperty("contentY", 0);
+    settleLayout();
 
     backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer(five))});
     click("saveLanguages");

@@ -4,7 +4,8 @@ import Velmo.Ui.Kit
 
 // The frame of a modal sheet: header, content, and the footer's buttons at the bottom
 // right, inside 24 of padding that lies within the sheet's width. With a minimum height
-// the free space goes above the footer.
+// the free space goes above the footer. A sheet taller than its window scrolls as a whole
+// under the footer, which stays at the bottom of the part in view.
 Item {
     id: root
 
@@ -15,6 +16,9 @@ Item {
     property real minHeight: 0
     default property alias content: contentColumn.data
     property alias footer: footerRow.data
+    // The bottom of the part of the sheet in view, in its own coordinates: its height
+    // unless it scrolls.
+    property real visibleBottom: height
 
     readonly property real contentWidth: Kit.sheetContentWidth(width)
     // Everything but the content: padding, header and footer. A sheet that must fit a
@@ -41,12 +45,26 @@ Item {
         y: header.y + header.height + 20
         width: root.contentWidth
     }
+    // What scrolls under the footer is hidden behind the sheet's own colour, with the
+    // sheet's rounded corners at the bottom.
+    Rectangle {
+        visible: footerRow.y + footerRow.height + 24 < root.height
+        y: footerRow.y - 12
+        width: root.width
+        height: footerRow.height + 12 + 24
+        radius: 12
+        color: systemPalette.window
+        SystemPalette { id: systemPalette }
+        Rectangle { width: parent.width; height: parent.radius; color: parent.color }
+        Rectangle { width: parent.width; height: 1; color: Tokens.hairline }
+    }
     Row {
         id: footerRow
         objectName: "sheetFooter"
         anchors.right: parent.right
         anchors.rightMargin: 24
-        y: Math.max(contentColumn.y + contentColumn.height + 20, root.height - 24 - height)
+        y: Math.min(Math.max(contentColumn.y + contentColumn.height + 20, root.height - 24 - height),
+                    root.visibleBottom - 24 - height)
         spacing: 8
     }
 }
