@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import Velmo.Ui.Kit
 
 // A sidebar tile's tooltip: after the desktop's usual delay, beside the tile (to its right,
 // centred on it), so it never covers the tile below. Shown while `shown` holds.
-ToolTip {
+KitToolTip {
     property bool shown: false
 
     delay: 700

@@ -17,8 +17,10 @@ KitButton {
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     hoverEnabled: true
 
-    ToolTip.visible: root.tooltip !== "" && root.hovered
-    ToolTip.text: root.tooltip
+    KitToolTip {
+        text: root.tooltip
+        visible: root.tooltip !== "" && root.hovered
+    }
 
     contentItem: Row {
         spacing: 5

@@ -266,13 +266,16 @@ Rectangle {
             KitButton {
                 objectName: "chooseAnotherMethod"
                 focusRadius: 12
-                Accessible.name: ToolTip.text
+                Accessible.name: anotherMethodTip.text
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                //% "Choose another method"
-                ToolTip.text: qsTrId("auth.chooseAnotherMethod")
+                KitToolTip {
+                    id: anotherMethodTip
+                    visible: parent.hovered
+                    //% "Choose another method"
+                    text: qsTrId("auth.chooseAnotherMethod")
+                }
                 contentItem: Item {
                     SymbolIcon { anchors.centerIn: parent; symbol: "xmark"; size: 11; color: Tokens.secondaryInk }
                 }

@@ -2,8 +2,11 @@
 
 #include "core/AppState.h"
 #include "shell/UpdaterManager.h"
+#include "ui/kit/KitFonts.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -35,6 +38,8 @@ TrayMenu::TrayMenu(AppState &appState, AudioInputManager &inputs, UpdaterManager
     , m_tray(std::make_unique<QSystemTrayIcon>())
 {
     build();
+    applyLook();
+    qApp->installEventFilter(this);
     rebuildInputMenu();
     refreshStatus();
     refreshInputTitle();
@@ -58,6 +63,33 @@ TrayMenu::TrayMenu(AppState &appState, AudioInputManager &inputs, UpdaterManager
 }
 
 TrayMenu::~TrayMenu() = default;
+
+bool TrayMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        applyLook();
+    return QObject::eventFilter(watched, event);
+}
+
+void TrayMenu::applyLook()
+{
+    QFont font = QApplication::font();
+    font.setFamily(KitFonts::roundedFamily());
+    // Every colour set one by one: a palette taken as it is counts as unset and would give
+    // way to the menu palette again.
+    const QPalette desktop = QGuiApplication::palette();
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colorGroup = QPalette::ColorGroup(group);
+            const auto colorRole = QPalette::ColorRole(role);
+            palette.setBrush(colorGroup, colorRole, desktop.brush(colorGroup, colorRole));
+        }
+    for (QMenu *menu : {m_menu.get(), m_inputMenu.get()}) {
+        menu->setFont(font);
+        menu->setPalette(palette);
+    }
+}
 
 void TrayMenu::build()
 {

@@ -44,8 +44,14 @@ public:
     QAction &updatesAction() { return *m_updates; }
     QSystemTrayIcon &trayIcon() { return *m_tray; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
+    // The menus in the windows' rounded face and the desktop's palette of the moment,
+    // not a menu palette of the widget style's own.
+    void applyLook();
     void refreshStatus();
     void refreshInputTitle();
     void rebuildInputMenu();

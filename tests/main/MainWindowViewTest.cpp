@@ -3,6 +3,7 @@
 // the chosen key; and pictures of every page and of the account popover into
 // build/pictures/main-*.png, of the Settings page and its editor into settings-*.png.
 // Fails on any QML warning.
+#include "ui/TextContrast.h"
 #include "ui/kit/Kit.h"
 
 #include "main/MainFixture.h"
@@ -94,6 +95,23 @@ TEST_F(MainWindowViewTest, ATilesToolTipComesAfterADelayBesideTheTile)
     EXPECT_GE(tipRect.left(), tileRect.right());
     EXPECT_NEAR(tipRect.center().y(), tileRect.center().y(), 1.0);
     EXPECT_FALSE(tipRect.intersects(belowRect));
+
+    // The kit's tooltip, not the toolkit's yellow one: its text reads on its plate in the
+    // light and the dark appearance, and the plate stands apart from the window.
+    const QPalette light = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        QGuiApplication::setPalette(dark ? darkDesktopPalette(light) : light);
+        settle();
+        QQuickItem *text = findIn(tipItem, "toolTipText");
+        QQuickItem *plate = findIn(tipItem, "toolTipPlate");
+        ASSERT_TRUE(text && plate);
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        const QColor plateColor = TextContrast::composite(plate->property("color").value<QColor>(), window);
+        EXPECT_GE(TextContrast::ratio(text->property("color").value<QColor>(), plateColor), 4.5) << (dark ? "dark" : "light");
+        EXPECT_GE(TextContrast::ratio(plateColor, window), 3.0) << (dark ? "dark" : "light");
+    }
+    QGuiApplication::setPalette(light);
+    save("main-sidebar-tooltip");
 
     moveMouseTo(QPointF(400, 300));
     EXPECT_TRUE(waitUntil([&] { return !tip->property("visible").toBool(); }));

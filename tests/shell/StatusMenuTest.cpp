@@ -3,6 +3,7 @@
 #include "shell/StatusMenuModel.h"
 #include "shell/TrayMenu.h"
 #include "shell/UpdaterManager.h"
+#include "ui/kit/KitFonts.h"
 
 #include "core/AppState.h"
 #include "core/PreferenceStore.h"
@@ -177,6 +178,31 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
     EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(VELMO_PICTURES_DIR "/shell-tray-menu-dark.png")));
     QApplication::setPalette(light);
     tray.menu().hide();
+}
+
+// The tray menu is set in the windows' rounded face and follows the desktop's palette,
+// light or dark, even where the widget style keeps a dark palette of its own for menus.
+TEST_F(StatusMenuTest, TheTrayMenuTakesTheAppsFaceAndTheDesktopsPalette)
+{
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkDesktopPalette(light), "QMenu");
+    TrayMenu tray(state, inputs, updater, {[] {}, [] {}, [] {}});
+    settle();
+    QMenu *inputMenu = tray.inputAction().menu();
+    for (QMenu *menu : {&tray.menu(), inputMenu}) {
+        EXPECT_EQ(menu->font().family(), KitFonts::roundedFamily());
+        EXPECT_EQ(menu->palette().color(QPalette::Window), light.color(QPalette::Window));
+        EXPECT_EQ(menu->palette().color(QPalette::WindowText), light.color(QPalette::WindowText));
+    }
+
+    QApplication::setPalette(darkDesktopPalette(light));
+    settle();
+    for (QMenu *menu : {&tray.menu(), inputMenu})
+        EXPECT_EQ(menu->palette().color(QPalette::Window), QColor("#232323")) << "the desktop turned dark";
+    QApplication::setPalette(light);
+    QApplication::setPalette(light, "QMenu");
+    settle();
+    EXPECT_EQ(tray.menu().palette().color(QPalette::Window), light.color(QPalette::Window)) << "and light again";
 }
 
 // The tray itself must not write the choice back when its device goes for a moment.
