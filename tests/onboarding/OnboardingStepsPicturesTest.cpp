@@ -53,7 +53,10 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        // A step has no background of its own: the onboarding window's colour stands behind it.
+        view.setColor(darkDesktopPalette(QGuiApplication::palette()).color(QPalette::Window));
         const QImage dark = grabDark(view);
+        view.setColor(QGuiApplication::palette().color(QPalette::Window));
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }
@@ -186,9 +189,13 @@ TEST_F(OnboardingStepsPicturesTest, ThePracticeEditorFollowsTheLessonAndTakesFoc
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->hasActiveFocus());
 
+    auto *ring = qobject_cast<QQuickItem *>(find(*view, "practiceFocusRing"));
+    EXPECT_FALSE(ring->isVisible());
     clock.advance(OnboardingPractice::stepFocusDelay);
     settle();
     EXPECT_TRUE(editor->hasActiveFocus());
+    EXPECT_TRUE(ring->isVisible()) << "the editor opens focused and shows it";
+    save(*view, "onboarding-practice-focused");
 
     type(*view, "Hi there");
     EXPECT_EQ(practice.text(), "Hi there");
