@@ -139,7 +139,7 @@ ScrollView {
                         //% "Open Settings →"
                         text: qsTrId("home.next.openSettings")
                         font.weight: Font.Medium
-                        color: Tokens.accent
+                        color: Tokens.accentText
                     }
                     onClicked: home.openSettings()
                 }

@@ -45,14 +45,14 @@ KitButton {
             //% "Unavailable"
             text: qsTrId("settings.language.unavailable")
             size: 12
-            color: Tokens.danger
+            color: Tokens.dangerText
         }
         SymbolIcon {
             visible: root.choice.icon !== ""
             anchors.verticalCenter: parent.verticalCenter
             symbol: root.choice.icon
             size: root.iconSize
-            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accent : Tokens.secondaryInk
+            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accentText : Tokens.secondaryInk
         }
     }
     background: Rectangle {

@@ -42,7 +42,7 @@ KitButton {
             anchors.verticalCenter: parent.verticalCenter
             symbol: root.choice.icon
             size: 14
-            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accent : Tokens.secondaryInk
+            color: root.choice.icon === "checkmark.circle.fill" ? Tokens.accentText : Tokens.secondaryInk
         }
     }
     background: Rectangle { color: root.hovered ? Tokens.withOpacity(Tokens.primaryInk, 0.03) : "transparent" }

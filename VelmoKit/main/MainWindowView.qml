@@ -132,7 +132,7 @@ Rectangle {
                             text: root.mainWindow.accountInitial
                             size: 14
                             font.weight: Font.DemiBold
-                            color: Tokens.accent
+                            color: Tokens.accentText
                         }
                         SymbolIcon {
                             visible: !root.mainWindow.isAuthenticated

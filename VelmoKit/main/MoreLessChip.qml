@@ -22,7 +22,7 @@ KitButton {
     contentItem: KitText {
         text: root.text
         font.weight: Font.Medium
-        color: Tokens.accent
+        color: Tokens.accentText
     }
     background: Rectangle { radius: height / 2; color: Tokens.withOpacity(Tokens.accent, 0.08) }
 }

@@ -52,7 +52,7 @@ Popup {
                         text: root.account.initial
                         size: 15
                         font.weight: Font.DemiBold
-                        color: Tokens.accent
+                        color: Tokens.accentText
                     }
                 }
                 ColumnLayout {

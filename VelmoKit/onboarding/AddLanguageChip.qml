@@ -29,14 +29,14 @@ KitButton {
             text: "+"
             size: 14
             font.weight: Font.DemiBold
-            color: Tokens.accent
+            color: Tokens.accentText
         }
         KitText {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             size: 13
             font.weight: Font.Medium
-            color: Tokens.accent
+            color: Tokens.accentText
         }
     }
     // A dashed capsule outline.

@@ -16,8 +16,8 @@ KitButton {
     property string markSymbol
     property bool removable: false
 
-    readonly property color ink: selected ? Tokens.accent : Tokens.withOpacity(Tokens.primaryInk, 0.78)
-    readonly property color markInk: selected ? Tokens.accent : Tokens.secondaryInk
+    readonly property color ink: selected ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, 0.78)
+    readonly property color markInk: selected ? Tokens.accentText : Tokens.secondaryInk
 
     horizontalPadding: mark !== "" || markSymbol !== "" ? 11 : 14
     verticalPadding: mark !== "" || markSymbol !== "" ? 6 : 7

@@ -113,14 +113,14 @@ Item {
             visible: root.check.detected
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 6
-            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.success }
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.accentText }
             KitText {
                 anchors.verticalCenter: parent.verticalCenter
                 //% "Got it. Your hotkey works."
                 text: qsTrId("onboarding.hotkey.detected")
                 size: 13
                 font.weight: Font.Medium
-                color: Tokens.success
+                color: Tokens.accentText
             }
         }
         Column {
@@ -163,7 +163,7 @@ Item {
                 //% "Choose another key, or continue and set one later in Settings."
                 text: root.check.failure + " " + qsTrId("onboarding.hotkey.failureAdvice")
                 size: 13
-                color: Tokens.danger
+                color: Tokens.dangerText
             }
         }
     }

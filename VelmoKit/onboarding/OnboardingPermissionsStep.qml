@@ -96,14 +96,14 @@ Item {
             scale: ready ? 1 : 0.95
             Behavior on opacity { enabled: !Kit.reduceMotion; NumberAnimation { duration: Tokens.bounce.duration } }
             Behavior on scale { enabled: !Kit.reduceMotion; NumberAnimation { duration: Tokens.bounce.duration; easing.type: Tokens.bounce.easing } }
-            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.success }
+            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.accentText }
             KitText {
                 anchors.verticalCenter: parent.verticalCenter
                 //% "All set"
                 text: qsTrId("onboarding.permissions.ready")
                 size: 13
                 font.weight: Font.Medium
-                color: Tokens.success
+                color: Tokens.accentText
             }
         }
 

@@ -172,7 +172,7 @@ Item {
                 font.weight: Font.DemiBold
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 23
-                color: root.practice.lessonTwoShiftSucceeded ? Tokens.success : Tokens.primaryInk
+                color: root.practice.lessonTwoShiftSucceeded ? Tokens.accentText : Tokens.primaryInk
                 Accessible.name: text
             }
             Row {
