@@ -45,6 +45,7 @@ QColor DesignTokens::accentText() const { return Palette::textInk(Palette::accen
 QColor DesignTokens::goldText() const { return Palette::textInk(Palette::gold()); }
 QColor DesignTokens::dangerText() const { return Palette::textInk(Palette::danger()); }
 QColor DesignTokens::cardSurface() const { return Palette::cardSurface(); }
+QColor DesignTokens::placeholderText() const { return Palette::placeholderText(); }
 QColor DesignTokens::textInk(const QColor &color) const { return Palette::textInk(color); }
 QColor DesignTokens::iconInk(const QColor &color) const { return Palette::iconInk(color); }
 QColor DesignTokens::inkOn(const QColor &fill) const { return Palette::inkOn(fill); }

@@ -35,8 +35,8 @@ class DesignTokens final : public QObject {
     Q_PROPERTY(QColor accentText READ accentText NOTIFY inkChanged)
     Q_PROPERTY(QColor goldText READ goldText NOTIFY inkChanged)
     Q_PROPERTY(QColor dangerText READ dangerText NOTIFY inkChanged)
-    // A text field's hint while it is empty: as readable as secondary text.
-    Q_PROPERTY(QColor placeholderText READ secondaryText NOTIFY inkChanged)
+    // A text field's hint while it is empty.
+    Q_PROPERTY(QColor placeholderText READ placeholderText NOTIFY inkChanged)
     // The plate of a card: the window, a shade lighter in a dark appearance.
     Q_PROPERTY(QColor cardSurface READ cardSurface NOTIFY inkChanged)
     Q_PROPERTY(QColor bubbleDictationAccent READ bubbleDictationAccent CONSTANT)
@@ -75,6 +75,7 @@ public:
     QColor goldText() const;
     QColor dangerText() const;
     QColor cardSurface() const;
+    QColor placeholderText() const;
     QColor bubbleDictationAccent() const;
     QColor bubbleCommandAccent() const;
     QColor bubbleSurface() const;

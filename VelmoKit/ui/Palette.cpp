@@ -134,6 +134,7 @@ const QColor &tonePremium() { return gold(); }
 
 QColor secondaryInk() { return withOpacity(primaryInk(), secondaryInkOpacity); }
 QColor secondaryText() { return withOpacity(primaryInk(), readableTextOpacity(secondaryInkOpacity)); }
+QColor placeholderText() { return withOpacity(primaryInk(), readableTextOpacity(placeholderInkOpacity)); }
 QColor subtleFill() { return withOpacity(primaryInk(), subtleFillOpacity); }
 QColor faintFill() { return withOpacity(primaryInk(), faintFillOpacity); }
 QColor hairline() { return withOpacity(primaryInk(), hairlineOpacity); }

@@ -59,6 +59,10 @@ double readableTextOpacity(double opacity);
 // Secondary text: secondaryInk() made as strong as reads on the window (4.5:1), which in a
 // light appearance is a little above its nominal opacity.
 QColor secondaryText();
+// A text field's hint: a notch stronger than secondary text, so that its thin strokes on a
+// field's fill still reach 4.5:1 as drawn, not only as a colour.
+inline constexpr double placeholderInkOpacity = 0.64;
+QColor placeholderText();
 
 // The recording bubble's own colours; the bubble is dark in every appearance.
 const QColor &bubbleDictationAccent();

@@ -170,7 +170,7 @@ TEST_F(ContrastFixture, EveryTextAndSymbolOfTheWindowsReadsOnWhatItIsDrawnOn)
         {"unselected segment (Pointer) on its track",
          [&] { return Palette::withOpacity(ink(), Palette::readableTextOpacity(0.72)); },
          [&] { return over(card(), ink(), 0.06); }, 4.5},
-        {"placeholder in a field", [] { return Palette::secondaryText(); }, [&] { return over(card(), ink(), 0.05); }, 4.5},
+        {"placeholder in a field", [] { return Palette::placeholderText(); }, [&] { return over(card(), ink(), 0.05); }, 4.5},
         {"accent symbol on a card", [] { return Palette::iconInk(Palette::accent()); }, card, 3.0},
         {"accent symbol on its bubble", [] { return Palette::iconInk(Palette::accent()); },
          [&] { return over(card(), Palette::accent(), 0.1); }, 3.0},
