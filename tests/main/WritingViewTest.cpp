@@ -179,6 +179,41 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
 }
 
+// Tab walks the full language list row by row: each row it reaches is scrolled into the
+// list's view, down to the last language and on to the sheet's buttons.
+TEST_F(WritingViewTest, TabScrollsTheLanguageListToTheFocusedRow)
+{
+    signInAlice();
+    storeCycle({"auto", "en"});
+    showWriting();
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    click("moreLess");
+    settleLayout();
+    QQuickItem *list = find("languageList");
+    auto *listArea = qvariant_cast<QQuickItem *>(list->property("contentItem"));
+    ASSERT_TRUE(listArea);
+    ASSERT_GT(listArea->property("contentHeight").toReal(), listArea->height());
+
+    find("searchField")->forceActiveFocus(Qt::TabFocusReason);
+    int rowsReached = 0;
+    QStringList reached;
+    for (int presses = 0; presses < 60; ++presses) {
+        QTest::keyClick(&view, Qt::Key_Tab);
+        settleLayout();
+        QQuickItem *focused = view.activeFocusItem();
+        ASSERT_TRUE(focused);
+        reached << focused->objectName();
+        if (!focused->objectName().startsWith("row-"))
+            break;
+        ++rowsReached;
+        EXPECT_TRUE(sceneRect(listArea).contains(sceneRect(focused))) << focused->objectName().toStdString();
+    }
+    EXPECT_EQ(rowsReached, int(writing()->languageRows().size())) << reached.join(", ").toStdString();
+    EXPECT_GT(listArea->property("contentY").toReal(), 0.0);
+    save("writing-manager-keyboard-last-row");
+}
+
 TEST_F(WritingViewTest, PicturesOfThePageAndItsSheets)
 {
     signInAlice("zh-Hans");
