@@ -96,6 +96,44 @@ public:
 
 } // namespace
 
+// Tab walks the spoken-language picker's rows from the search field: each row it reaches is
+// scrolled into the list's view, down to the last language and on to Done.
+TEST_F(OnboardingStepsPicturesTest, TabScrollsThePickerToTheFocusedRow)
+{
+    restoreAlicesSession();
+    OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
+    setup.stepAppeared();
+    auto view = showStep("OnboardingLanguageStep.qml", "setup", &setup);
+    setup.openSpokenPicker();
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "pickerSearch"; }, 5000));
+
+    QQuickItem *list = nullptr;
+    int rowsReached = 0;
+    QStringList reached;
+    for (int presses = 0; presses < 80; ++presses) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        settle();
+        QQuickItem *focused = view->activeFocusItem();
+        ASSERT_TRUE(focused);
+        reached << focused->objectName();
+        QQuickItem *rows = focused->parentItem();
+        while (rows && rows->objectName() != "pickerRows")
+            rows = rows->parentItem();
+        if (!rows)
+            break;
+        list = rows;
+        ++rowsReached;
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF row = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        EXPECT_TRUE(shown.contains(row)) << focused->objectName().toStdString();
+    }
+    ASSERT_TRUE(list) << reached.join(", ").toStdString();
+    EXPECT_EQ(rowsReached, list->property("count").toInt()) << reached.join(", ").toStdString();
+    EXPECT_GT(list->property("contentY").toReal(), 0.0);
+    save(*view, "onboarding-language-spoken-picker-keyboard-last-row");
+    EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
+}
+
 TEST_F(OnboardingStepsPicturesTest, TheLanguageStepWithItsPickersAndAFailedSave)
 {
     restoreAlicesSession();
