@@ -60,8 +60,8 @@ QColor textSurface()
     return TextContrast::composite(withOpacity(primaryInk(), textFillOpacity), cardSurface());
 }
 
-// The surface in `hue`'s family a mark in it reads worst on: the window, or its own wash
-// over the ink's fill, whichever is nearer to the hue.
+// The surface a mark in `hue` reads worst on: a row's fill on a card, or the hue's own wash
+// over that fill, whichever is nearer to the hue.
 QColor toneSurface(const QColor &hue)
 {
     const QColor wash = TextContrast::composite(withOpacity(hue, toneWashOpacity), textSurface());

@@ -45,8 +45,8 @@ QColor hairline();
 QColor toneNeutral(); // secondaryInk
 
 // Text in a colour of the palette: the colour's own hue, darker (light appearance) or
-// lighter (dark appearance) where the colour itself would not read on the window or on
-// its own wash. Fills and icons keep the palette colour.
+// lighter (dark appearance) where the colour itself would not read on a card's row or on
+// its own wash. Fills keep the palette colour.
 QColor textInk(const QColor &hue);
 // A symbol that carries meaning (a status, a section's mark) in a colour of the palette:
 // the colour's own hue where it stands out at 3:1, otherwise moved as textInk() does.
