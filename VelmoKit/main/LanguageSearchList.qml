@@ -60,7 +60,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     //% "Search"
                     text: qsTrId("search")
-                    inkOpacity: 0.4
+                    color: Tokens.placeholderText
                 }
             }
         }
