@@ -105,6 +105,26 @@ TEST_F(MainWindowAccessibilityTest, TheSignedOutPopoverAndItsSignInSheetByAccess
     EXPECT_TRUE(waitUntil([&] { return probe.states("Continue with Google").output.contains("focused"); }, 5000));
 }
 
+// A screen reader follows the keyboard down the Settings page: the control Tab reaches
+// last is focused and on screen, not left below the window's edge.
+TEST_F(MainWindowAccessibilityTest, TheLastSettingTabReachesIsFocusedAndShowing)
+{
+    updatesAvailable = true;
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    for (int presses = 0; presses < 40; ++presses) {
+        QTest::keyClick(&view, Qt::Key_Tab);
+        settle();
+        if (view.activeFocusItem() && view.activeFocusItem()->objectName() == "checkForUpdates")
+            break;
+    }
+    ASSERT_TRUE(view.activeFocusItem());
+    ASSERT_EQ(view.activeFocusItem()->objectName(), "checkForUpdates");
+    const AccessibilityProbe::Result states = probe.states("Check for Updates");
+    EXPECT_TRUE(states.output.contains("focused")) << states.output.toStdString() << states.errors.toStdString();
+    EXPECT_TRUE(states.output.contains("showing")) << states.output.toStdString() << states.errors.toStdString();
+}
+
 TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)
 {
     signInAlice("zh-Hans");

@@ -75,6 +75,7 @@ std::string statesOf(AtspiAccessible *object)
         {ATSPI_STATE_FOCUSABLE, "focusable"}, {ATSPI_STATE_SELECTED, "selected"},
         {ATSPI_STATE_EDITABLE, "editable"}, {ATSPI_STATE_SENSITIVE, "sensitive"},
         {ATSPI_STATE_CHECKABLE, "checkable"}, {ATSPI_STATE_MULTI_LINE, "multi-line"},
+        {ATSPI_STATE_SHOWING, "showing"},
     };
     std::string result;
     for (const auto &[state, name] : named) {
