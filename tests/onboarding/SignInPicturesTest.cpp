@@ -162,7 +162,6 @@ TEST_F(SignInPicturesTest, TheAccountPopoverSignedOutAndSignedIn)
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
-
 QQuickItem *ringOf(QQuickItem *control)
 {
     return control ? control->findChild<QQuickItem *>("focusRing") : nullptr;

@@ -56,8 +56,8 @@ Rectangle {
                     text: segment.text
                     size: 12
                     font.weight: segment.current ? Font.DemiBold : Font.Medium
-                    // 12-pixel text on the track: stronger than secondary text, which its thin
-                    // strokes would not reach.
+                    // Small text on the track: a notch stronger than secondary text, so that
+                    // its thin strokes, as drawn, still read.
                     color: segment.current ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
                     inkOpacity: 0.72
                     horizontalAlignment: Text.AlignHCenter
