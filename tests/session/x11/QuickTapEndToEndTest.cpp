@@ -2,6 +2,7 @@
 // microphone, while the selection read is slow (the focused program does not answer for a
 // moment): the release comes before the microphone is even asked for, and still no
 // recording stream is left open afterwards.
+#include "HotkeyModeKeys.h"
 #include "WritingDesktop.h"
 
 #include "support/TestAudioServer.h"
@@ -14,12 +15,6 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-struct ModeKeys {
-    const char *name;
-    HotkeyMode mode;
-    QStringList keys; // pressed in this order, let go in the same one
-};
 
 // This process's recording streams on the test PulseAudio.
 int ourRecordingStreams()
@@ -100,11 +95,4 @@ TEST_P(QuickTapEndToEnd, NoRecordingStreamOutlivesATap)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, QuickTapEndToEnd,
-                         ::testing::Values(ModeKeys{"rightCtrl", HotkeyMode::fn, {"Control_R"}},
-                                           ModeKeys{"rightSuper", HotkeyMode::rightCommand, {"Super_R"}},
-                                           ModeKeys{"rightAlt", HotkeyMode::rightOption, {"Alt_R"}},
-                                           ModeKeys{"ctrlSpace", HotkeyMode::controlSpace, {"Control_L", "space"}},
-                                           ModeKeys{"altSpace", HotkeyMode::optionSpace, {"Alt_L", "space"}},
-                                           ModeKeys{"superSpace", HotkeyMode::commandSpace, {"Super_L", "space"}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryMode, QuickTapEndToEnd, everyHotkeyMode(), modeName);
