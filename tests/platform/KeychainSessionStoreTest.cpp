@@ -167,10 +167,12 @@ TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
     settle();
 }
 
-// The keyring daemon stopped at start for longer than the bus waits for it: the bus ends the
-// store's read with its timeout. That is no answer: the start stays loading, asks again,
-// and uses the stored session once the daemon runs again.
-TEST(KeychainSessionStore, AStartOutlastsAKeyringStoppedPastTheBusTimeout)
+// The keyring daemon stopped at start: its calls go unanswered, and once the store's bound
+// (the bus's own timeout, on the clock) has passed, twice over, each read ends as no answer.
+// The start stays loading meanwhile, asks again (waiting for the same call), and uses the
+// stored session once the daemon runs again. The daemon is stopped only for a moment of
+// real time: other tests may be waiting for it.
+TEST(KeychainSessionStore, AStartOutlastsAKeyringThatStoppedAnswering)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set");
@@ -195,14 +197,13 @@ TEST(KeychainSessionStore, AStartOutlastsAKeyringStoppedPastTheBusTimeout)
         StoppedKeyringDaemon stopped(*daemon);
         auto restore = start([&](CancellationToken t) { return auth.restoreSession(t); });
         settle();
-        // Past the store's own bound on the clock: the read is asked again (and waits for the
-        // same call). Then the bus's own timeout ends that call, in real time.
-        clock.advance(KeychainSessionStore::defaultAnswerTimeout);
-        ASSERT_TRUE(waitUntil([] { return readsAskedAgain() >= 1; }));
-        ASSERT_TRUE(waitUntil([] { return readsAskedAgain() >= 2; }, 2 * kHangGuardMs)) << "the bus never gave up";
-        EXPECT_FALSE(restore.isFinished());
-        EXPECT_TRUE(auth.isLoading());
-        EXPECT_FALSE(auth.isAuthenticated());
+        for (int timeouts = 1; timeouts <= 2; ++timeouts) {
+            clock.advance(KeychainSessionStore::defaultAnswerTimeout);
+            ASSERT_TRUE(waitUntil([&] { return readsAskedAgain() >= timeouts; }));
+            EXPECT_FALSE(restore.isFinished());
+            EXPECT_TRUE(auth.isLoading());
+            EXPECT_FALSE(auth.isAuthenticated());
+        }
 
         stopped.goOn();
         finish(restore).take();
