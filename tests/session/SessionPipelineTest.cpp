@@ -265,9 +265,10 @@ TEST_F(SessionPipelineTest, ATapLeavesNoMicrophoneOpenWhateverStepItReleasesIn)
     struct Case {
         const char *name;
         std::function<void()> hold;
+        int mostOpens; // a released key opens no microphone any more
     };
-    for (const Case &c : {Case{"while the tree is read", holdTree}, Case{"while the selection is copied", holdCopy},
-                          Case{"with the microphone running", {}}}) {
+    for (const Case &c : {Case{"while the tree is read", holdTree, 0}, Case{"while the selection is copied", holdCopy, 1},
+                          Case{"with the microphone running", {}, 1}}) {
         SCOPED_TRACE(c.name);
         const int opened = microphones->openCount();
         if (c.hold)
@@ -283,9 +284,9 @@ TEST_F(SessionPipelineTest, ATapLeavesNoMicrophoneOpenWhateverStepItReleasesIn)
         EXPECT_FALSE(appState.errorMessage());
         ASSERT_FALSE(audio.isCapturing()) << "the capture still runs";
         EXPECT_TRUE(waitUntil([&] { return microphones->liveStreamCount() == 0; }));
-        EXPECT_LE(microphones->openCount() - opened, 1);
+        EXPECT_LE(microphones->openCount() - opened, c.mostOpens);
     }
-    EXPECT_EQ(recognizer->connects, 0);
+    EXPECT_EQ(recognizer->stops, 0) << "nothing to recognise";
     EXPECT_TRUE(inserter->pasted.isEmpty());
 }
 

@@ -102,7 +102,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::read(QString key, C
         read = startRead(key);
     Clock &clock = m_clock;
     const Clock::Duration limit = m_answerTimeout;
-    // Read again after every wait: the store may have gone meanwhile.
+    // Looked at after every wait: this store may have been destroyed meanwhile.
     const CancellationToken storeGone = m_lifetime.get_token();
     bool answered = false;
     try {
