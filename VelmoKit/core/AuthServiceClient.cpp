@@ -205,12 +205,21 @@ QCoro::Task<std::optional<AuthSession>> AuthServiceClient::storedSession(Cancell
 
 // One read at a time, shared by every caller. A caller that gives up on it leaves it
 // running, and its answer is kept when it comes: a keyring may answer only once the user
-// unlocked it.
+// unlocked it, or once its stopped daemon runs again. A store that did not answer is
+// asked again: that says nothing about the session.
 TaskHandle<void> AuthServiceClient::readStoredSession()
 {
     auto self = shared_from_this();
     return spawnTask(Executor::main(), [self](CancellationToken) -> QCoro::Task<void> {
-        const auto data = co_await self->m_store.read(sessionKey, {});
+        std::optional<QByteArray> data;
+        for (bool answered = false; !answered;) {
+            try {
+                data = co_await self->m_store.read(sessionKey, {});
+                answered = true;
+            } catch (const SessionStoreNoAnswer &noAnswer) {
+                AppLog::error(LogCategory::Auth, QStringLiteral("The stored session is read again: %1").arg(noAnswer.message()));
+            }
+        }
         // A session saved while the store was being read is newer: keep it.
         if (!self->m_sessionLoaded) {
             self->m_session = data ? AuthSession::fromStorage(*data) : std::nullopt;

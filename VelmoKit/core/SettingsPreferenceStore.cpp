@@ -5,7 +5,10 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <optional>
@@ -75,6 +78,28 @@ std::optional<QSettings::SettingsMap> setAsideIfDamaged(const QString &file)
     return values;
 }
 
+// A save that never finished (the process killed while writing, on a file system without
+// unnamed temporary files) leaves its temporary beside the file: "<file>.XXXXXX", or
+// "<file>.bak.XXXXXX" for the last good copy, six random letters. These are removed, but not
+// one written to within the last minute (another process may be saving right now), nor a
+// name in lower case only, which may be the user's own (".backup").
+void removeStaleTemporaries(const QString &file)
+{
+    const QFileInfo info(file);
+    const QRegularExpression temporary(
+        QStringLiteral("^%1(\\.bak)?\\.(?=[a-z]*[A-Z])[A-Za-z]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".*")},
+                                                                       QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &candidate : candidates) {
+        if (!temporary.match(candidate.fileName()).hasMatch() || candidate.lastModified() >= settled)
+            continue;
+        if (QFile::remove(candidate.filePath()))
+            AppLog::info(LogCategory::App, QStringLiteral("Removed %1, left by a preference save that never finished")
+                                               .arg(candidate.filePath()));
+    }
+}
+
 // "app.velmo.Velmo" -> organisation "app.velmo", application "Velmo".
 std::unique_ptr<QSettings> userSettings()
 {
@@ -106,6 +131,7 @@ SettingsPreferenceStore::SettingsPreferenceStore(std::unique_ptr<QSettings> sett
     // Written through a temporary file renamed over the old one (Qt's default, made sure
     // of here): a write that fails half-way leaves the previous file whole.
     m_settings->setAtomicSyncRequired(true);
+    removeStaleTemporaries(m_settings->fileName());
     if (const auto recovered = setAsideIfDamaged(m_settings->fileName())) {
         for (auto it = recovered->cbegin(); it != recovered->cend(); ++it)
             m_settings->setValue(it.key(), it.value());

@@ -13,6 +13,22 @@ QCoro::Task<std::optional<QByteArray>> InMemorySessionStore::read(QString key, C
         OnCancel onCancel(token, [released] { released.fail(CancelledError()); });
         co_await released;
     }
+    if (m_stoppedClock) {
+        Waiter<void> answered;
+        m_unanswered.push_back(answered);
+        const std::uint64_t timer = m_stoppedClock->startTimer(m_answerTimeout, Executor::here(), [answered] {
+            answered.fail(SessionStoreNoAnswer(QStringLiteral("Secret store: Timeout was reached")));
+        });
+        OnCancel onCancel(token, [answered] { answered.fail(CancelledError()); });
+        Clock *clock = m_stoppedClock;
+        try {
+            co_await answered;
+        } catch (...) {
+            clock->cancelTimer(timer);
+            throw;
+        }
+        clock->cancelTimer(timer);
+    }
     const auto it = m_values.constFind(key);
     co_return it == m_values.cend() ? std::nullopt : std::optional(*it);
 }
@@ -49,6 +65,19 @@ void InMemorySessionStore::releaseHeldReads()
 {
     for (const auto &held : std::exchange(m_heldReads, {}))
         held.resume();
+}
+
+void InMemorySessionStore::stopAnswering(Clock &clock, Clock::Duration answerTimeout)
+{
+    m_stoppedClock = &clock;
+    m_answerTimeout = answerTimeout;
+}
+
+void InMemorySessionStore::answerAgain()
+{
+    m_stoppedClock = nullptr;
+    for (const auto &waiting : std::exchange(m_unanswered, {}))
+        waiting.resume();
 }
 
 void InMemorySessionStore::releaseHeldChanges()

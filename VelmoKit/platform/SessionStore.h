@@ -8,6 +8,7 @@
 #pragma once
 
 #include "foundation/Cancellation.h"
+#include "foundation/Clock.h"
 #include "foundation/VelmoError.h"
 #include "foundation/Waiter.h"
 
@@ -21,11 +22,22 @@
 
 namespace Velmo {
 
+// A store that did not answer in time (its daemon stopped or hung): it says nothing about
+// what the store holds, so the caller asks again.
+class SessionStoreNoAnswer final : public VelmoError {
+public:
+    explicit SessionStoreNoAnswer(const QString &message)
+        : VelmoError(Kind::configMissing, message)
+    {
+    }
+};
+
 class SessionStore {
 public:
     virtual ~SessionStore() = default;
 
-    // The stored secret, or nullopt when there is none. Failures are VelmoError.
+    // The stored secret, or nullopt when there is none. Failures are VelmoError;
+    // SessionStoreNoAnswer when the store left the read unanswered.
     virtual QCoro::Task<std::optional<QByteArray>> read(QString key, CancellationToken token) = 0;
     virtual QCoro::Task<void> write(QString key, QByteArray value) = 0;
     // Removing a secret that is not there succeeds.
@@ -55,6 +67,11 @@ public:
     void setHoldReads(bool hold) { m_holdReads = hold; }
     int heldReads() const;
     void releaseHeldReads();
+    // A stopped keyring daemon: from now on reads wait, and each ends with
+    // SessionStoreNoAnswer once `answerTimeout` has passed on `clock` without an answer.
+    // answerAgain() answers the reads still waiting with what is stored by then.
+    void stopAnswering(Clock &clock, Clock::Duration answerTimeout);
+    void answerAgain();
 
 private:
     QCoro::Task<void> beforeChange();
@@ -65,6 +82,9 @@ private:
     std::optional<VelmoError> m_changeFailure;
     bool m_holdReads = false;
     std::vector<Waiter<void>> m_heldReads;
+    Clock *m_stoppedClock = nullptr;
+    Clock::Duration m_answerTimeout{};
+    std::vector<Waiter<void>> m_unanswered;
 };
 
 } // namespace Velmo

@@ -173,10 +173,12 @@ TaskHandle<void> Orchestrator::startSessionCapture(const SessionRequest &request
     return spawnTask(
         Executor::main(), [self = ref(), sessionID = request.sessionID, source = request.source,
                            onChunk = chunkHandler(request.pump, request.sessionID)](CancellationToken token) -> QCoro::Task<void> {
-            // A session ended before this ran (a sign-out in the same turn) must not open the
-            // microphone after its stop.
+            // A session ended before this ran (a sign-out in the same turn), or whose key is
+            // already up (a quick tap released while the selection was read), must not open
+            // the microphone after its stop: nothing would close it again.
             AudioService *audio = nullptr;
-            if (const auto driver = self.lock(); driver && (*driver)->isLive(sessionID))
+            if (const auto driver = self.lock(); driver && (*driver)->isLive(sessionID)
+                && !(*driver)->m_activeLifecycle->isReleased())
                 audio = &(*driver)->m_audioService;
             if (!audio)
                 throw CancelledError();
@@ -236,7 +238,6 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
 
     if (isCommand && selectionLength > longestSelection) {
         // No session after all: a microphone opened while the selection was copied closes.
-        m_audioService.stopCapture();
         clearSessionTasks();
         m_appState.setActiveAudioInputName(std::nullopt);
         showBubble();
@@ -450,8 +451,11 @@ void Orchestrator::clearSessionTasks()
     cancelTask(m_sessionTimeoutTask);
     if (const auto pump = std::exchange(m_activeAudioPump, nullptr))
         pump->cancel();
-    if (const auto lifecycle = std::exchange(m_activeLifecycle, nullptr))
+    if (const auto lifecycle = std::exchange(m_activeLifecycle, nullptr)) {
         lifecycle->markTerminal();
+        // Whichever way the session ends, its microphone closes with it.
+        m_audioService.stopCapture();
+    }
     m_pendingLanguageOverride.reset();
 }
 

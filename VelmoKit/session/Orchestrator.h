@@ -116,7 +116,7 @@ public:
     // Abandons whatever runs and returns to idle at once; the recogniser is closed in the
     // background, and presses are refused until that is done.
     void cancelSession();
-    // Ends the session's monitors, hints, limit, pump and lifecycle.
+    // Ends the session's monitors, hints, limit, pump, lifecycle and capture.
     void clearSessionTasks();
     // Clears the visible session state and forgets the session task, cancelling it if it
     // is still suspended somewhere.

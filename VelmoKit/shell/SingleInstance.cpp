@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -175,7 +176,7 @@ void SingleInstance::accept()
 void SingleInstance::hold(QLocalSocket *socket)
 {
     if (m_peers.size() >= mostPeers) {
-        AppLog::error(LogCategory::App, QStringLiteral("Closed the oldest of too many open hand-over connections"));
+        reportEviction();
         QLocalSocket *oldest = m_peers.first();
         release(oldest);
         oldest->abort();
@@ -195,6 +196,19 @@ void SingleInstance::hold(QLocalSocket *socket)
     }));
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { release(socket); });
     connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
+}
+
+void SingleInstance::reportEviction()
+{
+    ++m_unreportedEvictions;
+    const Clock::Duration now = m_clock.monotonicNow();
+    if (m_lastEvictionReport && now - *m_lastEvictionReport < evictionReportInterval)
+        return;
+    m_lastEvictionReport = now;
+    QString line = QStringLiteral("Closed the oldest of too many open hand-over connections");
+    if (const int count = std::exchange(m_unreportedEvictions, 0); count > 1)
+        line += QStringLiteral(" (%1 times since the last report)").arg(count);
+    AppLog::error(LogCategory::App, line);
 }
 
 void SingleInstance::release(QLocalSocket *socket)

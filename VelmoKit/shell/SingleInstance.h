@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -35,6 +36,8 @@ public:
     static constexpr int mostPeers = 8;
     // How long a peer has from connecting to the end of its request.
     static constexpr std::chrono::seconds requestDeadline{5};
+    // A flood of connections logs its evictions at most once in this long, with their count.
+    static constexpr std::chrono::seconds evictionReportInterval{10};
 
     enum class Handover {
         delivered,  // the running instance took the URLs
@@ -77,12 +80,15 @@ private:
     void release(QLocalSocket *socket);
     void readFrom(QLocalSocket *socket);
     void refuse(QLocalSocket *socket);
+    void reportEviction();
 
     Clock &m_clock;
     QLocalServer *m_server = nullptr;
     // Oldest first, each with its deadline timer.
     QList<QLocalSocket *> m_peers;
     QHash<QLocalSocket *, std::uint64_t> m_deadlines;
+    std::optional<Clock::Duration> m_lastEvictionReport;
+    int m_unreportedEvictions = 0;
 };
 
 } // namespace Velmo

@@ -660,6 +660,44 @@ TEST_F(AuthManagerTest, RestoreWaitsForAStoreThatAnswersLate)
     }
 }
 
+// A keyring daemon that is stopped at start does not leave its calls pending: each ends with
+// the bus's timeout. That is no answer: the start keeps restoring (loading, never shown
+// signed out), asks again, and goes on with what the store says once it runs again.
+TEST_F(AuthManagerTest, RestoreAsksAgainWhileTheStoreTimesOut)
+{
+    struct Case {
+        const char *name;
+        Clock::Duration stopped;
+        bool sessionStored;
+    };
+    for (const Case &c : {Case{"35 s, a session stored", 35s, true}, Case{"60 s, a session stored", 60s, true},
+                          Case{"60 s, nothing stored", 60s, false}}) {
+        SCOPED_TRACE(c.name);
+        InMemorySessionStore stoppedStore;
+        AuthManager starting({stoppedStore, opener, clock}, configuration(service));
+        if (c.sessionStored)
+            stoppedStore.setValue("session", seedSession().toStorage());
+        stoppedStore.stopAnswering(clock, 25s);
+
+        auto restore = start([&](CancellationToken t) { return starting.restoreSession(t); });
+        settle();
+        for (Clock::Duration waited{}; waited < c.stopped; waited += 5s) {
+            clock.advance(5s);
+            settle();
+            ASSERT_FALSE(restore.isFinished());
+            EXPECT_TRUE(starting.isLoading());
+            EXPECT_FALSE(starting.isAuthenticated());
+        }
+
+        stoppedStore.answerAgain();
+        finish(restore);
+        EXPECT_FALSE(starting.isLoading());
+        EXPECT_EQ(starting.isAuthenticated(), c.sessionStored);
+        EXPECT_EQ(stoppedStore.values().contains("session"), c.sessionStored);
+        settle();
+    }
+}
+
 // Saves that wait for a store that does not answer (each given up after 10 s) are queued
 // in order; a browser sign-in started behind them opens the browser within a moment all
 // the same, completes in memory, and the store catches up with it once it answers.

@@ -287,6 +287,34 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
 }
 
 // A file that reads whole becomes the last good copy as soon as it is opened.
+// A save killed half-way leaves its temporary beside the file (where the file system has no
+// unnamed temporary files): the next start removes it. Nothing else goes: not a temporary
+// another process is writing right now, nor a name that is not one of ours.
+TEST_F(PreferenceStoreTest, AStartRemovesTheTemporariesOfSavesThatNeverFinished)
+{
+    const QString file = path("velmo.prefs");
+    writeFile(file, validFileBytes({{"key", QStringLiteral("kept")}}));
+    const QStringList leftOver{"velmo.prefs.aBcDeF", "velmo.prefs.bak.QwErTy"};
+    const QStringList others{"velmo.prefs.backup", "velmo.prefs.lock",   "velmo.prefs.aBcDeFg",
+                             "velmo.prefs.aB1DeF", "other.prefs.aBcDeF", "xvelmo.prefs.aBcDeF"};
+    const QString beingWritten = "velmo.prefs.ZyXwVu";
+    for (const QString &name : leftOver + others + QStringList{beingWritten}) {
+        QFile temporary(path(name));
+        ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
+        temporary.write("partial");
+        ASSERT_TRUE(temporary.flush()); // before the time is set: a later write would set it again
+        if (name != beingWritten)
+            ASSERT_TRUE(temporary.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+
+    SettingsPreferenceStore store(file);
+    EXPECT_EQ(store.string("key"), "kept");
+    for (const QString &name : leftOver)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString &name : others + QStringList{beingWritten})
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+}
+
 TEST_F(PreferenceStoreTest, AWholeFileIsKeptAsTheLastGoodCopy)
 {
     const QString file = path("good.prefs");

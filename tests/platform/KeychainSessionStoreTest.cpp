@@ -5,16 +5,23 @@
 
 #include "core/AppConfig.h"
 #include "core/AuthManager.h"
+#include "core/AuthSession.h"
 #include "foundation/VelmoError.h"
 #include "platform/UrlOpener.h"
+#include "support/CapturedLog.h"
 #include "support/ErrorOf.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/Printers.h"
 #include "support/RequiredService.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -38,6 +45,47 @@ AppConfig unreachableService()
                              {"VelmoAPIScheme", "https"}, {"VelmoAPIBaseURL", "api.velmo.test"},
                              {"VelmoURLScheme", "velmo"}};
     return AppConfig(values, QStringLiteral("/nonexistent/velmo.json"));
+}
+
+// The test services' keyring daemon, stopped (as a hung or suspended daemon is) for the
+// life of the object and running again afterwards, whatever the test's outcome.
+class StoppedKeyringDaemon {
+public:
+    explicit StoppedKeyringDaemon(pid_t pid)
+        : m_pid(pid)
+    {
+        ::kill(m_pid, SIGSTOP);
+    }
+    ~StoppedKeyringDaemon() { goOn(); }
+    void goOn()
+    {
+        if (std::exchange(m_stopped, false))
+            ::kill(m_pid, SIGCONT);
+    }
+
+private:
+    pid_t m_pid;
+    bool m_stopped = true;
+};
+
+// The keyring daemon of this run's private test services; none elsewhere (a developer's own
+// keyring is never stopped).
+std::optional<pid_t> testServicesKeyringDaemon()
+{
+    if (qEnvironmentVariableIsEmpty("VELMO_SERVICES_DIR"))
+        return std::nullopt;
+    const auto pid = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    if (!pid.isValid() || pid.value() == 0)
+        return std::nullopt;
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("gnome-keyring"))
+        return std::nullopt;
+    return pid_t(pid.value());
+}
+
+int readsAskedAgain()
+{
+    return int(CapturedLog::texts(QtCriticalMsg).filter(QStringLiteral("read again")).size());
 }
 
 } // namespace
@@ -116,5 +164,52 @@ TEST(KeychainSessionStore, DestroyedDuringACallCancelsItsCallers)
     // answers after them.
     KeychainSessionStore store(testService);
     EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove(key); })).isSuccess());
+    settle();
+}
+
+// The keyring daemon stopped at start: its calls go unanswered, and once the store's bound
+// (the bus's own timeout, on the clock) has passed, twice over, each read ends as no answer.
+// The start stays loading meanwhile, asks again (waiting for the same call), and uses the
+// stored session once the daemon runs again. The daemon is stopped only for a moment of
+// real time: other tests may be waiting for it.
+TEST(KeychainSessionStore, AStartOutlastsAKeyringThatStoppedAnswering)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        SKIP_UNLESS_REQUIRED("DBUS_SESSION_BUS_ADDRESS is not set");
+    const std::optional<pid_t> daemon = testServicesKeyringDaemon();
+    if (!daemon)
+        SKIP_UNLESS_REQUIRED("no keyring daemon of the test services (scripts/test-services.sh) owns the Secret Service");
+    // A service name of its own: no other test reads this session.
+    const QString service = testService + QStringLiteral(".stopped-") + QUuid::createUuid().toString(QUuid::Id128);
+    ManualClock clock;
+    KeychainSessionStore store(service, clock);
+    AuthSession stored;
+    stored.accessToken = QStringLiteral("access");
+    stored.refreshToken = QStringLiteral("refresh");
+    stored.expiresAt = double(clock.now().toSecsSinceEpoch() + 3600);
+    stored.userId = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+    ASSERT_TRUE(finish(start([&](CancellationToken) { return store.write("session", stored.toStorage()); })).isSuccess());
+
+    CapturedLog log;
+    RecordingUrlOpener opener;
+    {
+        AuthManager auth(AuthManager::Services{store, opener, clock}, unreachableService());
+        StoppedKeyringDaemon stopped(*daemon);
+        auto restore = start([&](CancellationToken t) { return auth.restoreSession(t); });
+        settle();
+        for (int timeouts = 1; timeouts <= 2; ++timeouts) {
+            clock.advance(KeychainSessionStore::defaultAnswerTimeout);
+            ASSERT_TRUE(waitUntil([&] { return readsAskedAgain() >= timeouts; }));
+            EXPECT_FALSE(restore.isFinished());
+            EXPECT_TRUE(auth.isLoading());
+            EXPECT_FALSE(auth.isAuthenticated());
+        }
+
+        stopped.goOn();
+        finish(restore).take();
+        EXPECT_TRUE(auth.isAuthenticated()) << "the stored session is kept while the service cannot be reached";
+        EXPECT_EQ(auth.currentUserId(), stored.userId);
+    }
+    EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove("session"); })).isSuccess());
     settle();
 }

@@ -122,10 +122,12 @@ struct FakeFocusedApp final : FocusedAppReader {
     // The selection comes straight from the accessibility tree; otherwise it is copied.
     bool selectionInTree = false;
     FocusedContext context{{"appName", "Editor"}, {"bundleId", "org.example.editor"}};
+    Gate treeRead; // the accessibility tree's answer, which comes first
     Gate copyPath; // the slow selection read through the clipboard
     QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
                                                         std::function<void()> beforeSlowRead) override
     {
+        co_await treeRead.pass(token);
         if (selectionInTree)
             co_return std::optional<QString>(selection);
         if (beforeSlowRead)

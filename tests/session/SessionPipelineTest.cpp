@@ -255,6 +255,41 @@ TEST_F(SessionPipelineTest, SessionsWithNothingToWriteEndSilently)
     EXPECT_TRUE(reports().empty());
 }
 
+// A quick tap ends everything its press began, whenever the release comes: while the tree
+// is still read (the microphone is not even asked for yet), while the selection is copied
+// (the microphone starting), or with the microphone running. No microphone is left open.
+TEST_F(SessionPipelineTest, ATapLeavesNoMicrophoneOpenWhateverStepItReleasesIn)
+{
+    const auto holdTree = [this] { focusedApp->treeRead.hold(); };
+    const auto holdCopy = [this] { focusedApp->copyPath.hold(); };
+    struct Case {
+        const char *name;
+        std::function<void()> hold;
+        int mostOpens; // a released key opens no microphone any more
+    };
+    for (const Case &c : {Case{"while the tree is read", holdTree, 0}, Case{"while the selection is copied", holdCopy, 1},
+                          Case{"with the microphone running", {}, 1}}) {
+        SCOPED_TRACE(c.name);
+        const int opened = microphones->openCount();
+        if (c.hold)
+            c.hold();
+        pressHotkey();
+        if (!c.hold)
+            ASSERT_TRUE(waitUntil([&] { return audio.isCapturing(); }));
+        releaseHotkey();
+        focusedApp->treeRead.open();
+        focusedApp->copyPath.open();
+        waitForOutcome();
+        EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+        EXPECT_FALSE(appState.errorMessage());
+        ASSERT_FALSE(audio.isCapturing()) << "the capture still runs";
+        EXPECT_TRUE(waitUntil([&] { return microphones->liveStreamCount() == 0; }));
+        EXPECT_LE(microphones->openCount() - opened, c.mostOpens);
+    }
+    EXPECT_EQ(recognizer->stops, 0) << "nothing to recognise";
+    EXPECT_TRUE(inserter->pasted.isEmpty());
+}
+
 TEST_F(SessionPipelineTest, AReleaseBeforeTheRecogniserIsReadySendsTheQueuedAudioAfterwards)
 {
     recognizer->connecting.hold();

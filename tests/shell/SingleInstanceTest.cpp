@@ -4,8 +4,10 @@
 // would, while the test thread runs the instance's event loop.
 #include "shell/SingleInstance.h"
 
+#include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "support/Printers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +137,26 @@ TEST_F(SingleInstanceTest, IdlePeersAreCappedAndTimeOutWhileHandOversStillArrive
     EXPECT_EQ(instance.peerCount(), 0);
     EXPECT_EQ(clock.pendingTimers(), 0);
     EXPECT_EQ(received.size(), 1) << "the stalled request was not taken";
+}
+
+// A same-user flood of connections evicts peers by the thousand: the log says so once in a
+// while, with how many, instead of a line for each.
+TEST_F(SingleInstanceTest, AFloodOfConnectionsLogsItsEvictionsOnceInAWhile)
+{
+    CapturedLog log;
+    const auto evictionLines = [] { return CapturedLog::texts(QtCriticalMsg).filter("Closed the oldest"); };
+    ASSERT_TRUE(instance.listen(path));
+    const auto flood = idlePeers(10 * SingleInstance::mostPeers);
+    ASSERT_TRUE(waitUntil([&] { return stillConnected(flood) == SingleInstance::mostPeers; }));
+    EXPECT_EQ(evictionLines(), QStringList{"Closed the oldest of too many open hand-over connections"});
+
+    clock.advance(SingleInstance::evictionReportInterval);
+    const auto next = idlePeers(2 * SingleInstance::mostPeers);
+    ASSERT_TRUE(waitUntil([&] { return stillConnected(next) == SingleInstance::mostPeers; }));
+    const QStringList lines = evictionLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.last(), QString("Closed the oldest of too many open hand-over connections (%1 times since the last report)")
+                                .arg(9 * SingleInstance::mostPeers));
 }
 
 TEST_F(SingleInstanceTest, ARunningInstanceThatCannotBeReachedKeepsItsSocket)

@@ -7,13 +7,15 @@
 
 namespace Velmo {
 
-namespace {
-
-struct JobResult {
+struct KeychainSessionStore::JobResult {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QByteArray data; // what a read job found
 };
+
+namespace {
+
+using JobResult = KeychainSessionStore::JobResult;
 
 VelmoError storeError(const JobResult &result)
 {
@@ -43,10 +45,35 @@ QCoro::Task<JobResult> run(QKeychain::Job *job, CancellationToken storeGone, Can
     co_return co_await done;
 }
 
+// Waits for `job` for at most `limit` on `clock`; false when the time passed first.
+QCoro::Task<bool> waitAtMost(Clock &clock, Clock::Duration limit, const TaskHandle<JobResult> &job,
+                             CancellationToken token)
+{
+    Waiter<bool> ended;
+    job.onFinished([ended] { ended.resume(true); });
+    const std::uint64_t timer = clock.startTimer(limit, Executor::here(), [ended] { ended.resume(false); });
+    OnCancel onCancel(token, [ended] { ended.fail(CancelledError()); });
+    try {
+        const bool finished = co_await ended;
+        clock.cancelTimer(timer);
+        co_return finished;
+    } catch (...) {
+        clock.cancelTimer(timer);
+        throw;
+    }
+}
+
+SessionStoreNoAnswer noAnswer(const QString &why)
+{
+    return SessionStoreNoAnswer(QStringLiteral("Secret store: no answer (%1)").arg(why));
+}
+
 } // namespace
 
-KeychainSessionStore::KeychainSessionStore(QString service)
+KeychainSessionStore::KeychainSessionStore(QString service, Clock &clock, Clock::Duration answerTimeout)
     : m_service(std::move(service))
+    , m_clock(clock)
+    , m_answerTimeout(answerTimeout)
 {
 }
 
@@ -55,14 +82,52 @@ KeychainSessionStore::~KeychainSessionStore()
     m_lifetime.request_stop();
 }
 
+KeychainSessionStore::ReadJob KeychainSessionStore::startRead(const QString &key)
+{
+    return {spawnTask(Executor::main(), [service = m_service, key, storeGone = m_lifetime.get_token()](CancellationToken) {
+                auto *job = new QKeychain::ReadPasswordJob(service);
+                job->setKey(key);
+                return run(job, storeGone);
+            }),
+            m_clock.monotonicNow()};
+}
+
 QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::read(QString key, CancellationToken token)
 {
     throwIfCancelled(token);
-    auto *job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(key);
-    const JobResult result = co_await run(job, m_lifetime.get_token(), token);
+    // Only a job still waiting is joined: one that has ended may have read what a later
+    // write has changed since.
+    ReadJob read = m_unansweredReads.take(key);
+    if (!read.job.isValid() || read.job.isFinished())
+        read = startRead(key);
+    Clock &clock = m_clock;
+    const Clock::Duration limit = m_answerTimeout;
+    // Looked at after every wait: this store may have been destroyed meanwhile.
+    const CancellationToken storeGone = m_lifetime.get_token();
+    bool answered = false;
+    try {
+        answered = co_await waitAtMost(clock, limit, read.job, token);
+    } catch (...) {
+        // Abandoned by its caller: a later read takes the job up.
+        if (!storeGone.stop_requested())
+            m_unansweredReads.insert(key, read);
+        throw;
+    }
+    if (!answered) {
+        if (storeGone.stop_requested())
+            throw CancelledError();
+        m_unansweredReads.insert(key, read);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        throw noAnswer(QStringLiteral("nothing within %1 s").arg(seconds));
+    }
+    // Ends with CancelledError when the store went first.
+    const JobResult result = read.job.outcome().get();
     if (result.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
+    // The bus gave up on a call the daemon never answered ("Timeout was reached", or a
+    // reply that never came): the library reports it as just another error.
+    if (result.error == QKeychain::OtherError && clock.monotonicNow() - read.startedAt >= limit)
+        throw noAnswer(result.errorString);
     if (result.error != QKeychain::NoError)
         throw storeError(result);
     co_return result.data;

@@ -3,23 +3,47 @@
 // insecure plain-file fallback is never used. Create and use it on the main thread.
 // Destroying it ends every call still waiting with CancelledError; the secret store's
 // jobs themselves run to their end and delete themselves.
+//
+// A read the secret store leaves unanswered (its daemon stopped or hung) ends with
+// SessionStoreNoAnswer once `answerTimeout` has passed on the clock, or when the bus itself
+// gives up on it; the job goes on, and the next read of the same key waits for that job
+// instead of asking again (a keyring waiting for its unlock prompt shows one prompt).
 #pragma once
 
+#include "foundation/Clock.h"
+#include "foundation/Task.h"
 #include "platform/SessionStore.h"
 
 namespace Velmo {
 
 class KeychainSessionStore final : public SessionStore {
 public:
-    explicit KeychainSessionStore(QString service = QStringLiteral(VELMO_APP_ID));
+    // The Secret Service's own D-Bus call timeout.
+    static constexpr Clock::Duration defaultAnswerTimeout = std::chrono::seconds(25);
+
+    explicit KeychainSessionStore(QString service = QStringLiteral(VELMO_APP_ID), Clock &clock = Clock::system(),
+                                  Clock::Duration answerTimeout = defaultAnswerTimeout);
     ~KeychainSessionStore() override;
 
     QCoro::Task<std::optional<QByteArray>> read(QString key, CancellationToken token) override;
     QCoro::Task<void> write(QString key, QByteArray value) override;
     QCoro::Task<void> remove(QString key) override;
 
+    struct JobResult;
+
 private:
+    struct ReadJob {
+        TaskHandle<JobResult> job;
+        Clock::Duration startedAt{};
+    };
+    ReadJob startRead(const QString &key);
+
     QString m_service;
+    Clock &m_clock;
+    Clock::Duration m_answerTimeout;
+    // Reads still waiting for the secret store after their caller was told there was no
+    // answer, by key.
+    QHash<QString, ReadJob> m_unansweredReads;
     CancellationSource m_lifetime;
 };
 

@@ -2,6 +2,7 @@
 // Esc cancels, Shift steps the language, a selection in the accessibility tree and one that
 // can only be copied both make the session a command, and holding the key past the
 // server's auto-repeat delay types nothing into the program.
+#include "HotkeyModeKeys.h"
 #include "WritingDesktop.h"
 
 #include "support/Printers.h"
@@ -23,12 +24,6 @@ void runRealTime(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-struct ModeKeys {
-    const char *name;
-    HotkeyMode mode;
-    QStringList keys; // pressed in this order, let go in the reverse one
-};
 
 class HotkeyModesEndToEnd : public ::testing::TestWithParam<ModeKeys> {
 protected:
@@ -149,11 +144,4 @@ TEST_P(HotkeyModesEndToEnd, EscShiftAndBothSelectionReadsWorkAndNoRepeatTypes)
     ASSERT_TRUE(backAtRest());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, HotkeyModesEndToEnd,
-                         ::testing::Values(ModeKeys{"rightCtrl", HotkeyMode::fn, {"Control_R"}},
-                                           ModeKeys{"rightSuper", HotkeyMode::rightCommand, {"Super_R"}},
-                                           ModeKeys{"rightAlt", HotkeyMode::rightOption, {"Alt_R"}},
-                                           ModeKeys{"ctrlSpace", HotkeyMode::controlSpace, {"Control_L", "space"}},
-                                           ModeKeys{"altSpace", HotkeyMode::optionSpace, {"Alt_L", "space"}},
-                                           ModeKeys{"superSpace", HotkeyMode::commandSpace, {"Super_L", "space"}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryMode, HotkeyModesEndToEnd, everyHotkeyMode(), modeName);

@@ -31,6 +31,7 @@
 #include "providers/ProviderManager.h"
 #include "session/Orchestrator.h"
 #include "session/SessionPipeline.h"
+#include "support/OpenStreamCounter.h"
 #include "support/ProcessFigures.h"
 #include "support/SpeechFixture.h"
 #include "support/x11/X11TestClient.h"
@@ -48,6 +49,15 @@
 #include <thread>
 
 namespace Velmo::Testing {
+
+// The real microphones, counted in `counter`: a test sees when the last stream has closed.
+inline AudioService::Dependencies countedSystemAudio(std::shared_ptr<OpenStreamCounter> &counter)
+{
+    AudioService::Dependencies dependencies = systemAudioDependencies();
+    counter = std::make_shared<OpenStreamCounter>(dependencies.microphones);
+    dependencies.microphones = counter;
+    return dependencies;
+}
 
 // Why the real writing path cannot run here, or nothing.
 inline std::optional<QString> missingWritingDesktop()
@@ -228,7 +238,8 @@ public:
     // After the state it shows and before the driver that shows it.
     std::unique_ptr<ShownBubble> m_bubble;
     PromptTemplateCache templates{store, tokens, PromptTemplateCacheSettings{.baseURL = [this] { return backend.baseUrl(); }}};
-    AudioService audio{systemAudioDependencies()};
+    std::shared_ptr<OpenStreamCounter> microphones;
+    AudioService audio{countedSystemAudio(microphones)};
     AudioInputManager audioInputs{std::make_shared<PulseAudioInputCatalog>()};
     // Both servers present certificates of the same throw-away authority.
     ProviderManager providers{api, std::make_shared<QtWebSocketFactory>(classicServer.clientSslConfiguration()), {}};
