@@ -224,8 +224,7 @@ TEST_F(WritingEndToEnd, TheApplicationKeepsItsFocusWhileTheHotkeyIsHeld)
     QElapsedTimer held500ms;
     held500ms.start();
     waitUntil([&] { return held500ms.elapsed() >= 500; });
-    const auto front = desktop->desktop.tree.frontmostApplication();
-    EXPECT_TRUE(front && front->bundleId == QStringLiteral("velmo_test_target"));
+    EXPECT_EQ(frontmostBundleId(desktop->desktop.tree), QStringLiteral("velmo_test_target"));
     desktop->releaseHotkey();
     EXPECT_TRUE(waitUntil([&] { return !held; }));
 }

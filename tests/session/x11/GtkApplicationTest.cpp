@@ -1,0 +1,147 @@
+// Dictation into GTK 3 applications (tests/support/gtktarget) on the real accessibility
+// bus. GTK's bridge offers every assistive technology a private connection of its own and
+// reports many more events than Qt's; the tree must take neither onto the main thread.
+#include "TargetProgram.h"
+
+#include "support/MainThreadWatchdog.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+std::optional<QString> missingGtkDesktop()
+{
+    if (auto missing = missingDesktop())
+        return missing;
+    QProcess python;
+    python.start(QStringLiteral(VELMO_SYSTEM_PYTHON),
+                 {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')")});
+    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return QStringLiteral("no GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
+    return std::nullopt;
+}
+
+#define REQUIRE_GTK_DESKTOP()                                                                                          \
+    do {                                                                                                               \
+        if (auto missing = missingGtkDesktop())                                                                        \
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
+    } while (false)
+
+// The bundle id of a Python program: its interpreter's file name ("python3.11").
+QString pythonBundleId()
+{
+    return QFileInfo(QFileInfo(QStringLiteral(VELMO_SYSTEM_PYTHON)).canonicalFilePath()).fileName();
+}
+
+// Threads that keep every core busy while they live, at the lowest priority.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+            m_threads.emplace_back([this] {
+                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+                std::uint64_t spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spin = spin * 6364136223846793005ULL + 1;
+                m_sink.fetch_add(spin, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+// Dictate into a GTK window, close it, open another: the reported freeze came within two
+// seconds of the second window. Sessions start back to back while the window keeps the
+// bus busy with events; a watchdog ends the run, naming the step, if the main thread stops.
+TEST(GtkApplication, WindowAfterWindowTakesDictationAndTheMainThreadNeverHangs)
+{
+    REQUIRE_GTK_DESKTOP();
+    struct Case {
+        const char *name;
+        bool onWorker;
+        bool busyCores;
+    };
+    const Case cases[] = {
+        {"the tree read on its worker", true, false},
+        {"the tree read on its worker, every core busy", true, true},
+        {"the tree read on the main thread", false, false},
+    };
+    constexpr int windows = 4;
+    constexpr int sessionsPerWindow = 3;
+    const QString bundleId = pythonBundleId();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop(c.onWorker ? Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"))
+                                       : std::shared_ptr<Executor>());
+        std::optional<BusyCores> load;
+        if (c.busyCores)
+            load.emplace();
+        MainThreadWatchdog watchdog(std::chrono::seconds(2));
+        MainThreadStalls stalls;
+        qint64 slowestSessionStart = 0;
+        for (int window = 1; window <= windows; ++window) {
+            const std::string step = std::string(c.name) + ", GTK window " + std::to_string(window) + " of "
+                                     + std::to_string(windows);
+            watchdog.setPhase(step + ": opening it and waiting for it on the bus");
+            TargetProgram target(QStringLiteral(VELMO_SYSTEM_PYTHON), {QStringLiteral(VELMO_GTK_TARGET), "--churn"});
+            ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree, bundleId)) << target.lines().join('\n').toStdString();
+
+            watchdog.setPhase(step + ": sessions starting back to back");
+            for (int session = 0; session < sessionsPerWindow; ++session) {
+                QElapsedTimer started;
+                started.start();
+                // A caret without a selection: nothing is read as selected.
+                EXPECT_EQ(desktop.selectedText(), std::nullopt);
+                slowestSessionStart = std::max(slowestSessionStart, started.elapsed());
+            }
+
+            watchdog.setPhase(step + ": pasting the dictation");
+            const QString words = QStringLiteral(" and window %1").arg(window);
+            ASSERT_TRUE(desktop.paste(words));
+            EXPECT_TRUE(waitUntil([&] { return target.text("body").value_or(QString()).contains(words); }))
+                << target.lines().join('\n').toStdString();
+            EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+
+            watchdog.setPhase(step + ": closing it");
+            ASSERT_TRUE(target.quit());
+        }
+        std::cout << c.name << ": slowest session start " << slowestSessionStart
+                  << " ms, main thread's longest stall " << stalls.longestMilliseconds() << " ms\n";
+    }
+}
+
+TEST(GtkApplication, AskedOffItsOwnThreadTheTreeReadsNothing)
+{
+    REQUIRE_GTK_DESKTOP();
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
+    TargetProgram target(QStringLiteral(VELMO_SYSTEM_PYTHON), {QStringLiteral(VELMO_GTK_TARGET)});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree, pythonBundleId())) << target.lines().join('\n').toStdString();
+
+    EXPECT_EQ(desktop.tree.frontmostApplication(), std::nullopt);
+}
