@@ -1,11 +1,9 @@
-// Dictation into GTK 3 applications (tests/support/gtktarget) on the real accessibility
-// bus. GTK's bridge offers every assistive technology a private connection of its own and
-// reports many more events than Qt's; the tree must take neither onto the main thread.
-#include "TargetProgram.h"
+// The accessibility service and GTK 3 applications on the real accessibility bus: the
+// tree must take neither GTK's private connections nor its events onto the main thread.
+#include "GtkTarget.h"
 
 #include "support/MainThreadWatchdog.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -22,29 +20,11 @@ using namespace Velmo::Testing;
 
 namespace {
 
-std::optional<QString> missingGtkDesktop()
-{
-    if (auto missing = missingDesktop())
-        return missing;
-    QProcess python;
-    python.start(QStringLiteral(VELMO_SYSTEM_PYTHON),
-                 {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')")});
-    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        return QStringLiteral("no GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
-    return std::nullopt;
-}
-
 #define REQUIRE_GTK_DESKTOP()                                                                                          \
     do {                                                                                                               \
-        if (auto missing = missingGtkDesktop())                                                                        \
+        if (auto missing = missingDesktop() ? missingDesktop() : missingGtk())                                         \
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
     } while (false)
-
-// The bundle id of a Python program: its interpreter's file name ("python3.11").
-QString pythonBundleId()
-{
-    return QFileInfo(QFileInfo(QStringLiteral(VELMO_SYSTEM_PYTHON)).canonicalFilePath()).fileName();
-}
 
 // Threads that keep every core busy while they live, at the lowest priority.
 class BusyCores {
@@ -94,7 +74,6 @@ TEST(GtkApplication, WindowAfterWindowTakesDictationAndTheMainThreadNeverHangs)
     };
     constexpr int windows = 4;
     constexpr int sessionsPerWindow = 3;
-    const QString bundleId = pythonBundleId();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RealDesktop desktop(c.onWorker ? Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"))
@@ -109,8 +88,8 @@ TEST(GtkApplication, WindowAfterWindowTakesDictationAndTheMainThreadNeverHangs)
             const std::string step = std::string(c.name) + ", GTK window " + std::to_string(window) + " of "
                                      + std::to_string(windows);
             watchdog.setPhase(step + ": opening it and waiting for it on the bus");
-            TargetProgram target(QStringLiteral(VELMO_SYSTEM_PYTHON), {QStringLiteral(VELMO_GTK_TARGET), "--churn"});
-            ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree, bundleId)) << target.lines().join('\n').toStdString();
+            GtkTarget target({"--churn"});
+            ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
 
             watchdog.setPhase(step + ": sessions starting back to back");
             for (int session = 0; session < sessionsPerWindow; ++session) {
@@ -140,8 +119,8 @@ TEST(GtkApplication, AskedOffItsOwnThreadTheTreeReadsNothing)
 {
     REQUIRE_GTK_DESKTOP();
     RealDesktop desktop(Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
-    TargetProgram target(QStringLiteral(VELMO_SYSTEM_PYTHON), {QStringLiteral(VELMO_GTK_TARGET)});
-    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree, pythonBundleId())) << target.lines().join('\n').toStdString();
+    GtkTarget target;
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
 
     EXPECT_EQ(desktop.tree.frontmostApplication(), std::nullopt);
 }

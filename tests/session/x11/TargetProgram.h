@@ -153,8 +153,10 @@ struct RealDesktop {
     }
     // `keys`: the synthesiser on the hotkey's connection, where a test holds the hotkey.
     explicit RealDesktop(Clock::Duration copyProbeWait,
-                         std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>())
-        : copyProbeWait(copyProbeWait)
+                         std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>(),
+                         std::shared_ptr<Executor> reads = {})
+        : treeReads(std::move(reads))
+        , copyProbeWait(copyProbeWait)
         , keys(std::move(keys))
     {
     }
