@@ -14,8 +14,8 @@
 //
 // libatspi is not thread-safe: the tree belongs to one executor (a worker, to keep the main
 // thread free), which starts libatspi and makes every call into it. Asked on another
-// thread, the tree reads nothing. The connection is kept to plain calls and replies: see
-// AtspiBus.h.
+// thread, the tree reads nothing. libatspi is one per process, so is a tree at any time.
+// The connection is kept to plain calls and replies: see AtspiBus.h.
 #pragma once
 
 #include "foundation/Executor.h"
