@@ -24,7 +24,7 @@ constexpr const char *subscriptions[] = {
 
 DBusConnection *g_connection = nullptr;
 
-bool connect()
+bool startLibatspi()
 {
     // 0: started now, 1: started before; anything else: no bus.
     if (atspi_init() > 1)
@@ -50,7 +50,7 @@ gboolean runCall(gpointer call)
 
 bool start()
 {
-    static const bool connected = connect();
+    static const bool connected = startLibatspi();
     return connected;
 }
 
