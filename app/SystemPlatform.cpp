@@ -41,8 +41,8 @@ PlatformServices systemPlatform()
     platform.compositingManagerRunning = compositingManagerRunning;
     SystemKeyboard keyboard = systemKeyboard();
     platform.hotkeys = std::move(keyboard.hotkeys);
-    platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>();
     platform.accessibilityTreeReads = Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"));
+    platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>(platform.accessibilityTreeReads);
     platform.clipboard = std::make_unique<QtClipboard>();
     platform.keySynthesizer = std::move(keyboard.keySynthesizer);
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();

@@ -18,6 +18,7 @@ gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
 xvfb xauth xdotool x11-utils openbox trayer
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev
 at-spi2-core libatspi2.0-dev
+python3-gi gir1.2-gtk-3.0
 libicu-dev
 dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei

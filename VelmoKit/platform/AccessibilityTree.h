@@ -1,7 +1,8 @@
 // The accessibility tree of the other applications on the desktop: the frontmost
 // application, its focused window and element, and the attributes of each element.
 // AtspiAccessibilityTree (platform/linux) reads it over the AT-SPI bus;
-// InMemoryAccessibilityTree is a model that tests build by hand. Main thread only.
+// InMemoryAccessibilityTree is a model that tests build by hand. One thread only (for
+// AtspiAccessibilityTree, the executor it belongs to).
 //
 // Every read returns a status and, on success, a value. A value of another kind than the
 // read expects (a number where text was asked) reads as success without a value. Elements

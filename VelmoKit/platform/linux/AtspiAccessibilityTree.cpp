@@ -3,10 +3,14 @@
 
 #include "platform/linux/AtspiAccessibilityTree.h"
 
+#include "foundation/AppLog.h"
+#include "platform/linux/AtspiBus.h"
 #include "platform/linux/AtspiRoleMap.h"
 
 #include <QFileInfo>
 #include <QString>
+
+#include <future>
 
 #include <unistd.h>
 
@@ -357,46 +361,98 @@ std::optional<QString> executableName(guint pid)
     return QFileInfo(target).fileName();
 }
 
+// An element whose every read, and the elements it hands out, are made from within a GLib
+// dispatch (see AtspiBus.h), whatever the caller is in the middle of.
+class DispatchedElement final : public AccessibilityElement {
+public:
+    explicit DispatchedElement(AccessibilityElementPtr inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    static AccessibilityElementPtr wrap(AccessibilityElementPtr inner)
+    {
+        return inner ? std::make_shared<DispatchedElement>(std::move(inner)) : inner;
+    }
+
+    AccessibilityRead<QString> text(TextAttribute attribute) const override
+    {
+        return AtspiBus::withinDispatch([&] { return m_inner->text(attribute); });
+    }
+    AccessibilityRead<AccessibilityElementPtr> element(ElementAttribute attribute) const override
+    {
+        AccessibilityRead<AccessibilityElementPtr> read =
+            AtspiBus::withinDispatch([&] { return m_inner->element(attribute); });
+        if (read.value)
+            read.value = wrap(*read.value);
+        return read;
+    }
+    AccessibilityRead<QList<AccessibilityElementPtr>> children(int limit) const override
+    {
+        AccessibilityRead<QList<AccessibilityElementPtr>> read =
+            AtspiBus::withinDispatch([&] { return m_inner->children(limit); });
+        if (read.value) {
+            for (AccessibilityElementPtr &child : *read.value)
+                child = wrap(child);
+        }
+        return read;
+    }
+    AccessibilityRead<TextRange> selectedTextRange() const override
+    {
+        return AtspiBus::withinDispatch([&] { return m_inner->selectedTextRange(); });
+    }
+    AccessibilityRead<QString> stringForRange(TextRange range) const override
+    {
+        return AtspiBus::withinDispatch([&] { return m_inner->stringForRange(range); });
+    }
+
+private:
+    AccessibilityElementPtr m_inner;
+};
+
 } // namespace
 
-AtspiAccessibilityTree::AtspiAccessibilityTree()
-    : AtspiAccessibilityTree(Limits{})
+AtspiAccessibilityTree::AtspiAccessibilityTree(std::shared_ptr<Executor> owner)
+    : AtspiAccessibilityTree(std::move(owner), Limits{})
 {
 }
 
-AtspiAccessibilityTree::AtspiAccessibilityTree(Limits limits)
-    : m_limits(limits)
+AtspiAccessibilityTree::AtspiAccessibilityTree(std::shared_ptr<Executor> owner, Limits limits)
+    : m_owner(std::move(owner))
+    , m_limits(limits)
 {
-    // 0: started now, 1: started before; anything else: no bus.
-    m_available = atspi_init() <= 1;
-    if (m_available)
-        atspi_set_timeout(gint(m_limits.callTimeout.count()), gint(m_limits.callTimeout.count()));
-}
-
-AtspiAccessibilityTree::~AtspiAccessibilityTree()
-{
-    if (m_servingContext)
-        g_main_context_unref(static_cast<GMainContext *>(m_servingContext));
-}
-
-void AtspiAccessibilityTree::followCallingThread()
-{
-    GMainContext *here = g_main_context_ref_thread_default();
-    if (here == m_servingContext) {
-        g_main_context_unref(here);
+    if (m_owner->isCurrent()) {
+        m_available = AtspiBus::start();
         return;
     }
-    atspi_set_main_context(here);
-    if (m_servingContext)
-        g_main_context_unref(static_cast<GMainContext *>(m_servingContext));
-    m_servingContext = here;
+    // This thread may be the one that serves GLib's default main context: it waits here,
+    // not serving it, while libatspi starts there.
+    std::promise<bool> started;
+    std::future<bool> available = started.get_future();
+    m_owner->post([&started] { started.set_value(AtspiBus::start()); }, [&started] { started.set_value(false); });
+    m_available = available.get();
 }
+
+AtspiAccessibilityTree::~AtspiAccessibilityTree() = default;
 
 std::optional<FrontmostApplication> AtspiAccessibilityTree::frontmostApplication()
 {
     if (!m_available)
         return std::nullopt;
-    followCallingThread();
+    if (!m_owner->isCurrent()) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The accessibility tree was asked off its own thread; nothing was read"));
+        return std::nullopt;
+    }
+    AtspiBus::dropUnreadMessages();
+    atspi_set_timeout(gint(m_limits.callTimeout.count()), gint(m_limits.callTimeout.count()));
+    std::optional<FrontmostApplication> front = AtspiBus::withinDispatch([this] { return readFrontmostApplication(); });
+    if (front)
+        front->element = DispatchedElement::wrap(front->element);
+    return front;
+}
+
+std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplication()
+{
     auto budget = std::make_shared<Budget>(Budget{Clock::now() + m_limits.budget, m_limits.callTimeout});
     Object desktop = adopt(atspi_get_desktop(0));
     if (!desktop)

@@ -12,13 +12,17 @@
 // most: a huge document or selection costs no more than that. This program's own windows
 // are never considered (a call into ourselves could only time out).
 //
-// One thread at a time: the accessibility bus is served by the main context of the thread
-// that last asked for the frontmost application (a worker, to keep the main thread free).
+// libatspi is not thread-safe: the tree belongs to one executor (a worker, to keep the main
+// thread free), which starts libatspi and makes every call into it. Asked on another
+// thread, the tree reads nothing. libatspi is one per process, so is a tree at any time.
+// The connection is kept to plain calls and replies: see AtspiBus.h.
 #pragma once
 
+#include "foundation/Executor.h"
 #include "platform/AccessibilityTree.h"
 
 #include <chrono>
+#include <memory>
 
 namespace Velmo {
 
@@ -33,8 +37,9 @@ public:
         int textCharacters = 64 * 1024;
     };
 
-    AtspiAccessibilityTree();
-    explicit AtspiAccessibilityTree(Limits limits);
+    // Starts libatspi on `owner` while the calling thread waits.
+    explicit AtspiAccessibilityTree(std::shared_ptr<Executor> owner);
+    AtspiAccessibilityTree(std::shared_ptr<Executor> owner, Limits limits);
     ~AtspiAccessibilityTree() override;
     AtspiAccessibilityTree(const AtspiAccessibilityTree &) = delete;
     AtspiAccessibilityTree &operator=(const AtspiAccessibilityTree &) = delete;
@@ -43,13 +48,14 @@ public:
     bool isAvailable() const { return m_available; }
     std::optional<FrontmostApplication> frontmostApplication() override;
 
-private:
-    // Serves the bus from the calling thread's main context.
-    void followCallingThread();
+    const std::shared_ptr<Executor> &owner() const { return m_owner; }
 
+private:
+    std::optional<FrontmostApplication> readFrontmostApplication();
+
+    std::shared_ptr<Executor> m_owner;
     Limits m_limits;
     bool m_available = false;
-    void *m_servingContext = nullptr; // a GMainContext we hold a reference to
 };
 
 } // namespace Velmo

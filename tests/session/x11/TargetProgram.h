@@ -35,11 +35,34 @@ inline std::optional<QString> missingDesktop()
     return std::nullopt;
 }
 
+// The bundle id of the frontmost application, read on the tree's own thread while this
+// thread's event loop runs; nothing when there is none or no answer came.
+inline std::optional<QString> frontmostBundleId(AtspiAccessibilityTree &tree)
+{
+    const auto read = [&tree]() -> std::optional<QString> {
+        const auto front = tree.frontmostApplication();
+        return front ? front->bundleId : std::nullopt;
+    };
+    if (tree.owner()->isCurrent())
+        return read();
+    auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+    tree.owner()->post([read, answer] {
+        Executor::main()->post([answer, bundleId = read()] { *answer = bundleId; });
+    });
+    waitUntil([&] { return answer->has_value(); });
+    return answer->value_or(std::nullopt);
+}
+
 class TargetProgram {
 public:
     explicit TargetProgram(QStringList arguments)
+        : TargetProgram(QStringLiteral(VELMO_TEST_TARGET_APP), std::move(arguments))
     {
-        m_process.setProgram(QStringLiteral(VELMO_TEST_TARGET_APP));
+    }
+    // Another program that speaks the same lines.
+    TargetProgram(const QString &program, QStringList arguments)
+    {
+        m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
@@ -55,15 +78,11 @@ public:
     }
 
     // The window is active with its field focused, and the accessibility bus shows it.
-    bool waitUntilFrontmost(AccessibilityTree &tree)
+    bool waitUntilFrontmost(AtspiAccessibilityTree &tree, const QString &bundleId = QStringLiteral("velmo_test_target"))
     {
         if (!waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); }))
             return false;
-        return waitUntil(
-            [&tree] {
-                const auto front = tree.frontmostApplication();
-                return front && front->bundleId == QStringLiteral("velmo_test_target");
-            });
+        return waitUntil([&] { return frontmostBundleId(tree) == bundleId; });
     }
 
     // The last text the program reported for `field`.
@@ -105,6 +124,14 @@ public:
         return waitUntil([this] { return m_lines.contains(QStringLiteral("hanging")); });
     }
 
+    // Asks the program to close its window and end (the GTK target's "quit"), and waits
+    // until it has.
+    bool quit()
+    {
+        m_process.write("quit\n");
+        return waitUntil([this] { return m_process.state() == QProcess::NotRunning; });
+    }
+
     const QStringList &lines() const { return m_lines; }
 
 private:
@@ -126,15 +153,18 @@ struct RealDesktop {
     }
     // `keys`: the synthesiser on the hotkey's connection, where a test holds the hotkey.
     explicit RealDesktop(Clock::Duration copyProbeWait,
-                         std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>())
-        : copyProbeWait(copyProbeWait)
+                         std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>(),
+                         std::shared_ptr<Executor> reads = {})
+        : treeReads(std::move(reads))
+        , copyProbeWait(copyProbeWait)
         , keys(std::move(keys))
     {
     }
 
     std::shared_ptr<Executor> treeReads;
     Clock::Duration copyProbeWait = AccessibilityService::copyWait;
-    AtspiAccessibilityTree tree;
+    // Without a worker the tree is read on this thread, as the service then does.
+    AtspiAccessibilityTree tree{treeReads ? treeReads : Executor::main()};
     QtClipboard clipboard;
     std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>();
     GnomeAccessibilitySettingsPane settingsPane;

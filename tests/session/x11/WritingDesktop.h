@@ -93,12 +93,13 @@ public:
 
     // `classic` is the recogniser the backend's grants name for dictations and commands.
     // With the bubble shown, the session shows it as the app does (for the benchmarks).
-    // `copyProbeWait`: see RealDesktop.
+    // `copyProbeWait` and `treeReads`: see RealDesktop.
     explicit WritingDesktop(Protocol classic, Bubble bubble = Bubble::hidden,
-                            Clock::Duration copyProbeWait = AccessibilityService::copyWait)
+                            Clock::Duration copyProbeWait = AccessibilityService::copyWait,
+                            std::shared_ptr<Executor> treeReads = {})
         : m_classicProtocol(classic)
         , m_bubble(bubble == Bubble::shown ? std::make_unique<ShownBubble>(appState, languages) : nullptr)
-        , desktop(copyProbeWait, std::move(keyboard.keySynthesizer))
+        , desktop(copyProbeWait, std::move(keyboard.keySynthesizer), std::move(treeReads))
     {
         backend.route("POST", "/api/realtime/session", [this](const HttpRequest &request) {
             const bool dira = QJsonDocument::fromJson(request.body).object().value("purpose") == "dira_mode";

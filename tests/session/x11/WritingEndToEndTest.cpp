@@ -2,10 +2,12 @@
 // PulseAudio pipe microphone, the real recogniser clients over TLS, the real text service
 // and usage report, and the paste into the target program. Only the outside services
 // (backend, recognisers, the omni model) are local fakes.
+#include "GtkTarget.h"
 #include "WritingDesktop.h"
 
 #include "session/HotkeyService.h"
 #include "session/PromptContext.h"
+#include "support/MainThreadWatchdog.h"
 #include "support/Printers.h"
 
 #include <QElapsedTimer>
@@ -224,8 +226,42 @@ TEST_F(WritingEndToEnd, TheApplicationKeepsItsFocusWhileTheHotkeyIsHeld)
     QElapsedTimer held500ms;
     held500ms.start();
     waitUntil([&] { return held500ms.elapsed() >= 500; });
-    const auto front = desktop->desktop.tree.frontmostApplication();
-    EXPECT_TRUE(front && front->bundleId == QStringLiteral("velmo_test_target"));
+    EXPECT_EQ(frontmostBundleId(desktop->desktop.tree), QStringLiteral("velmo_test_target"));
     desktop->releaseHotkey();
     EXPECT_TRUE(waitUntil([&] { return !held; }));
+}
+
+// Dictating into a GTK window, closing it and opening another used to hang the main thread
+// for good within two seconds. The tree is read on its worker, as the application reads it;
+// a watchdog ends the run, naming the step, if the main thread stops.
+TEST_F(WritingEndToEnd, DictationIntoOneGtkWindowAfterAnotherNeverHangsTheMainThread)
+{
+    REQUIRE_WRITING_DESKTOP();
+    if (auto missing = missingGtk())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
+                                               AccessibilityService::copyWait,
+                                               Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
+    desktop->classic.transcript = QStringLiteral("jumps over the lazy dog");
+    ASSERT_GT(speech().size(), 16000) << "espeak-ng and sox produced no speech";
+    MainThreadWatchdog watchdog(std::chrono::seconds(2));
+    constexpr int windows = 3;
+    for (int window = 1; window <= windows; ++window) {
+        const std::string step = "GTK window " + std::to_string(window) + " of " + std::to_string(windows);
+        watchdog.setPhase(step + ": opening it and waiting for it on the bus");
+        GtkTarget gtk({"--churn"});
+        ASSERT_TRUE(gtk.waitUntilFrontmost(desktop->desktop.tree)) << gtk.lines().join('\n').toStdString();
+
+        watchdog.setPhase(step + ": dictating into it");
+        const QString polished = QStringLiteral(" Window %1 jumps.").arg(window);
+        desktop->answerPolish(polished);
+        ASSERT_TRUE(desktop->dictate(speech()));
+        ASSERT_TRUE(desktop->waitForOutcome());
+        EXPECT_TRUE(waitUntil([&] { return gtk.text("body") == originalBody + polished; }))
+            << gtk.lines().join('\n').toStdString();
+        EXPECT_FALSE(desktop->appState.errorMessage());
+
+        watchdog.setPhase(step + ": closing it");
+        ASSERT_TRUE(gtk.quit());
+    }
 }
