@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmo.Ui
+import Velmo.Ui.Kit
 
 // A modal sheet of the Writing page, centred over the window. It is open while `shown`
 // holds; Escape or a click outside reports `dismissed`, and the model closes it. Content
@@ -18,6 +19,8 @@ Popup {
     readonly property real heightLimit: parent ? parent.height - 40 : 0
 
     signal dismissed()
+
+    readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
 
     parent: Overlay.overlay
     x: Math.round((parent.width - width) / 2)

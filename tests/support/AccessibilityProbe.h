@@ -27,7 +27,8 @@ public:
     // object with the accessible name `name`.
     Result act(const QString &name, const QString &action);
     Result setText(const QString &name, const QString &text);
-    // The role and states ("checked,focused,…") of the object named `name`.
+    // The role and states ("push button checked,focused,…") of every object named `name`,
+    // one line each, in the tree's order.
     Result states(const QString &name);
 
     // The same within the popup menu whose item takes the focus through `moveFocus` (a

@@ -1,5 +1,6 @@
 #include "ui/kit/Kit.h"
 
+#include "ui/kit/QuickItemAccessibility.h"
 #include "ui/kit/HotkeyPresets.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Keycaps.h"
@@ -44,6 +45,8 @@ constexpr double contrastInkShare = 0.6;
 Kit::Kit(QObject *parent)
     : QObject(parent)
 {
+    // Before any view's items are asked about.
+    installQuickItemAccessibility();
 }
 
 Kit *Kit::of(QQmlEngine &engine)

@@ -8,6 +8,7 @@
 #include "support/RequiredService.h"
 
 #include <QJsonArray>
+#include <gmock/gmock.h>
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -17,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 
 using namespace Velmo;
 using namespace Velmo::Testing;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -55,6 +57,15 @@ public:
         EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
                                  << probe.tree().toStdString();
         settle();
+    }
+
+    // The role and states the probe reads for each object named `name`, one line each.
+    std::string statesOf(const QString &name)
+    {
+        const AccessibilityProbe::Result result = probe.states(name);
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
+                                 << probe.tree().toStdString();
+        return result.output.toStdString();
     }
 
     AccessibilityProbe probe;
@@ -103,6 +114,25 @@ TEST_F(MainWindowAccessibilityTest, TheSignedOutPopoverAndItsSignInSheetByAccess
     unnamed += unnamedIn("sign-in sheet");
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
     EXPECT_TRUE(waitUntil([&] { return probe.states("Continue with Google").output.contains("focused"); }, 5000));
+}
+
+// On a fresh start the choices already made read as chosen, as they are drawn, before the
+// user changes anything; a control drawn greyed out reads as disabled.
+TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisabledFromTheFirstShow)
+{
+    // Tall enough to show the whole page: a screen reader reads what is on the screen.
+    view.resize(960, 1400);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("checkForUpdates"); }));
+    EXPECT_EQ(statesOf("Bottom"), "radio button checked,focusable,sensitive\n");
+    EXPECT_EQ(statesOf("Pointer"), "radio button focusable,sensitive\n");
+    EXPECT_EQ(statesOf("Check for Updates"), "push button \n") << "no update source: the button is greyed out";
+
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    // The keys drawn on the rows and behind the editor bear the same names.
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
 }
 
 TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)

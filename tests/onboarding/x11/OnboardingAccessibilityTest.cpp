@@ -8,17 +8,22 @@
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/AccessibilityProbe.h"
 #include "support/QmlWarnings.h"
+#include "support/RealClick.h"
 #include "support/RequiredService.h"
 #include "ui/kit/Kit.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gmock/gmock.h>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -30,7 +35,10 @@ public:
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
-        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+        // The font engine notes that Quicksand lacks a script's shaping tables when the
+        // spoken picker shows a language's own name (the text falls back to another face).
+        const QStringList messages = warnings.messages().filter(QRegularExpression("^(?!\\s*OpenType support missing for)"));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 
     void showOnboarding()
@@ -62,6 +70,44 @@ public:
         QStringList lines = probe.unnamedObjects();
         for (QString &line : lines)
             unnamed.append(where + ": " + line);
+    }
+
+    // The role and states the probe reads for each object named `name`, one line each.
+    std::string statesOf(const QString &name)
+    {
+        const AccessibilityProbe::Result result = probe.states(name);
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString();
+        return result.output.toStdString();
+    }
+
+    // The lines of the probe's tree under the dialog named `title`.
+    std::string dialogTree(const QString &title)
+    {
+        const QStringList lines = probe.tree().split('\n');
+        const QString heading = QStringLiteral("dialog '%1'").arg(title);
+        QStringList inside;
+        qsizetype depth = -1;
+        for (const QString &line : lines) {
+            const qsizetype indent = line.size() - line.trimmed().size();
+            if (depth >= 0 && indent <= depth)
+                break;
+            if (depth >= 0)
+                inside.append(line.trimmed());
+            else if (line.trimmed().startsWith(heading))
+                depth = indent;
+        }
+        return inside.join('\n').toStdString();
+    }
+
+    bool sheetOpen(const char *name) const
+    {
+        const QObject *sheet = view->rootObject()->findChild<QObject *>(name);
+        return sheet && sheet->property("opened").toBool();
+    }
+    bool hasKeyboard(const QString &name) const
+    {
+        const QQuickItem *item = findVisible(view->contentItem(), name);
+        return item && item->hasActiveFocus();
     }
 
     void act(const QString &name, const QString &action = QStringLiteral("Press"))
@@ -106,6 +152,20 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
     expectNamed("permissions");
+    EXPECT_EQ(statesOf("Next"), "push button \n") << "greyed out until a permission is granted";
+    // Turned on from the keyboard, accessibility reads granted at the next look: its
+    // button goes, and the keyboard moves on rather than being lost.
+    act("Turn On", "SetFocus");
+    accessibilityPane.turnOnFailure.reset();
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(accessibilityPane.turnOnCalls, 1);
+    grant(false, true);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(waitUntil([&] { return flow->accessibilityGranted(); }));
+    settle();
+    const QQuickItem *focused = view->activeFocusItem();
+    EXPECT_TRUE(focused && focused->isVisible() && focused != view->contentItem())
+        << (focused ? focused->metaObject()->className() : "nothing has the keyboard");
 
     act("Allow");
     EXPECT_EQ(microphone.requests, 1) << "the microphone's request button asks for it";
@@ -113,12 +173,41 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     clock.advanceSeconds(1);
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
     expectNamed("hotkey");
+    // The key chosen reads as chosen before the user changes anything; Next waits for the
+    // key to be heard.
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,"));
+    EXPECT_THAT(statesOf("Right Super"), HasSubstr("radio button focusable,"));
+    EXPECT_EQ(statesOf("Next"), "push button \n");
     keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
     keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
     settle();
     act("Next");
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
     expectNamed("languages");
+
+    // The spoken picker, opened from the keyboard: a named dialog whose rows read as their
+    // languages, the chosen one checked; Esc gives the keyboard back to its chip.
+    act("Add language", "SetFocus");
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("spokenPicker"); }));
+    expectNamed("spoken language picker");
+    const std::string spoken = dialogTree("Add spoken language");
+    EXPECT_THAT(spoken, HasSubstr("radio button 'English' [checked,"));
+    EXPECT_THAT(spoken, HasSubstr("radio button 'Japanese' [focusable,"));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("spokenPicker"); }));
+    EXPECT_TRUE(hasKeyboard("spokenAdd"));
+
+    // The output picker, opened by a click: its rows are check boxes.
+    clickAtCentre(view.get(), findVisible(view->contentItem(), "outputAdd"));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("outputPicker"); }));
+    expectNamed("output language picker");
+    const std::string output = dialogTree("Add a language");
+    EXPECT_THAT(output, HasSubstr("check box 'English' [checked,"));
+    EXPECT_THAT(output, HasSubstr("check box 'Japanese' [focusable,"));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("outputPicker"); }));
+    EXPECT_TRUE(hasKeyboard("outputAdd"));
 
     act("Next");
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));

@@ -8,7 +8,8 @@
 //   velmo_atspi_probe PID do NAME ACTION   runs the action (e.g. "Press", "Toggle") of the
 //                                           first visible object named NAME
 //   velmo_atspi_probe PID settext NAME TEXT sets the text of the editable object named NAME
-//   velmo_atspi_probe PID states NAME      the states of the first visible object named NAME
+//   velmo_atspi_probe PID states NAME      the role and states of every visible object named
+//                                           NAME, one line each
 //   velmo_atspi_probe PID menu unnamed|do NAME ACTION
 //                                           the same, in the next popup menu whose item takes
 //                                           the focus: prints "listening" once it waits and
@@ -310,7 +311,18 @@ int main(int argc, char **argv)
                 std::printf("%s\t%s\n", roleOf(object).c_str(), path.c_str());
             return true;
         });
-    } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5) || (action == "states" && argc == 4)) {
+    } else if (action == "states" && argc == 4) {
+        status = 2;
+        walk(application, 0, "", [&](AtspiAccessible *object, int, const std::string &) {
+            if (nameOf(object) == argv[3]) {
+                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                status = 0;
+            }
+            return true;
+        });
+        if (status != 0)
+            std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
+    } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5)) {
         AtspiAccessible *object = findNamed(application, argv[3]);
         if (!object) {
             std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
@@ -318,10 +330,8 @@ int main(int argc, char **argv)
         } else {
             if (action == "do")
                 status = doAction(object, argv[4]);
-            else if (action == "settext")
-                status = setText(object, argv[4]);
             else
-                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                status = setText(object, argv[4]);
             g_object_unref(object);
         }
     } else {
