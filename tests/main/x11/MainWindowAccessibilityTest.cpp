@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <gmock/gmock.h>
 #include <QQmlExtensionPlugin>
+#include <QTest>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
@@ -133,6 +136,39 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     // The keys drawn on the rows and behind the editor bear the same names.
     EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
     EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
+}
+
+// Closed by Esc or by its own button, a popover or sheet gives the keyboard back to the
+// control that opened it, so the next Tab goes on from there.
+TEST_F(MainWindowAccessibilityTest, AClosedSheetGivesTheKeyboardBackToItsOpener)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    const auto closeAndExpectKeyboardOn = [&](const char *sheet, const char *opener, const QString &openerName,
+                                              const std::function<void()> &close) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(sheet); }));
+        close();
+        ASSERT_TRUE(waitUntil([&] { return find(opener)->hasActiveFocus(); }));
+        EXPECT_THAT(statesOf(openerName), HasSubstr("focused"));
+    };
+    const auto escape = [&] { QTest::keyClick(&view, Qt::Key_Escape); };
+
+    click("accountButton");
+    closeAndExpectKeyboardOn("accountPopover", "accountButton", "Account", escape);
+
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    click("changeShortcut");
+    closeAndExpectKeyboardOn("hotkeyEditor", "changeShortcut", "Change…", escape);
+
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
+    click("manageLanguages");
+    closeAndExpectKeyboardOn("languageManagerSheet", "manageLanguages", "Manage…", [&] {
+        backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}))});
+        click("saveLanguages");
+    });
 }
 
 TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)
