@@ -39,6 +39,11 @@ public:
     QStringList unnamedInMenu(const std::function<void()> &moveFocus);
     Result actInMenu(const QString &name, const QString &action, const std::function<void()> &moveFocus);
 
+    // The next alert the application announces (an object of the role alert that appears
+    // or changes its text) as "alert 'text'", once `raise` has run. `raise` runs again
+    // every quarter of a second until the probe has heard one, as for the menus above.
+    Result nextAlert(const std::function<void()> &raise);
+
     // True once the application shows up on the bus.
     bool waitUntilOnBus();
 

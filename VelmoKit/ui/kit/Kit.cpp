@@ -124,6 +124,11 @@ QString Kit::noticeBannerIcon(DesignTokens::Tone tone) const
     return StatusRules::noticeBannerDefaultIcon(DesignTokens::statusTone(tone, {}).kind());
 }
 
+bool Kit::noticeBannerAlerts(DesignTokens::Tone tone) const
+{
+    return StatusRules::noticeBannerAlerts(DesignTokens::statusTone(tone, {}).kind());
+}
+
 bool Kit::showsActionButton(const QString &actionTitle, bool hasAction) const
 {
     return StatusRules::showsActionButton(actionTitle, hasAction);

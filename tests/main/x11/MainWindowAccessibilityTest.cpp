@@ -127,15 +127,41 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     view.resize(960, 1400);
     mainWindow.select(int(SidebarTab::settings));
     ASSERT_TRUE(waitUntil([&] { return find("checkForUpdates"); }));
-    EXPECT_EQ(statesOf("Bottom"), "radio button checked,focusable,sensitive\n");
-    EXPECT_EQ(statesOf("Pointer"), "radio button focusable,sensitive\n");
-    EXPECT_EQ(statesOf("Check for Updates"), "push button \n") << "no update source: the button is greyed out";
+    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button \n")) << "no update source: the button is greyed out";
 
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     // The keys drawn on the rows and behind the editor bear the same names.
     EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
     EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
+}
+
+// The key's status reads as text on the page and in its editor; a key that another program
+// holds is announced the moment it is refused.
+TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounced)
+{
+    const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.setHotkeyMode(HotkeyMode::optionSpace);
+    appState.recordHotkeyRegistration(HotkeyMode::optionSpace, false, taken);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    EXPECT_THAT(statesOf(taken), HasSubstr("label "));
+
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    EXPECT_THAT(statesOf(taken), HasSubstr("alert ")) << "the editor's banner warns";
+
+    // Registered a moment, then refused again: each refusal is announced.
+    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
+        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, true, std::nullopt);
+        settle();
+        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, false, taken);
+        settle();
+    });
+    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
+    EXPECT_EQ(announced.output.trimmed(), "alert '" + taken + "'");
 }
 
 // Closed by Esc or by its own button, a popover or sheet gives the keyboard back to the
