@@ -41,6 +41,29 @@ public:
             return attached->role();
         return QAccessibleQuickItem::role();
     }
+
+    // A button is read by its name: the texts and keycaps drawn on it are no objects of
+    // their own, which would say the same again.
+    int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return isButton() ? nullptr : QAccessibleQuickItem::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return isButton() ? -1 : QAccessibleQuickItem::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return isButton() ? nullptr : QAccessibleQuickItem::childAt(x, y);
+    }
+
+private:
+    bool isButton() const
+    {
+        const QAccessible::Role role = this->role();
+        return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton;
+    }
 };
 
 QAccessibleInterface *quickItemFactory(const QString &className, QObject *object)

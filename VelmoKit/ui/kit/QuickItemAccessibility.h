@@ -3,7 +3,8 @@
 // and it reports a control with the control's own role (a button) whatever role the view
 // declared (a radio button, a check box). Once installed, items answer the accessibility
 // bus through an interface that reports a disabled item as disabled and not focusable,
-// tells the reader when an item is turned on or off, and reads the declared role.
+// tells the reader when an item is turned on or off, reads the declared role, and keeps
+// a button's drawn texts out of the tree (the button's name says them).
 #pragma once
 
 namespace Velmo {

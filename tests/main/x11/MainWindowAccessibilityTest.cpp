@@ -138,6 +138,28 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
 }
 
+// What the pages say, not only their controls, reaches a screen reader as text.
+TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    const auto expectReadAsText = [&](SidebarTab tab, const QString &text) {
+        SCOPED_TRACE(text.toStdString());
+        mainWindow.select(int(tab));
+        settle();
+        EXPECT_THAT(statesOf(text), HasSubstr("label "));
+    };
+    expectReadAsText(SidebarTab::dashboard, "Finish permissions to start using Velmo Rire.");
+    expectReadAsText(SidebarTab::help, "Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo "
+                                       "Rire transcribes and polishes your speech into clean text, then types it "
+                                       "where your cursor is.");
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("nativeLanguageName"); }));
+    const QString nativeLanguage = find("nativeLanguageName")->property("text").toString();
+    ASSERT_FALSE(nativeLanguage.isEmpty());
+    expectReadAsText(SidebarTab::writing, nativeLanguage);
+}
+
 // The key's status reads as text on the page and in its editor; a key that another program
 // holds is announced the moment it is refused.
 TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounced)

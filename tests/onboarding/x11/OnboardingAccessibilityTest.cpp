@@ -149,6 +149,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
         const QQuickItem *send = findVisible(view->contentItem(), "sendButton");
         return send && send->property("text").toString() == "Resend Sign-In Link";
     })) << "the link is sent to the address typed";
+    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("label "));
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
     expectNamed("permissions");
@@ -166,6 +167,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     const QQuickItem *focused = view->activeFocusItem();
     EXPECT_TRUE(focused && focused->isVisible() && focused != view->contentItem())
         << (focused ? focused->metaObject()->className() : "nothing has the keyboard");
+    EXPECT_THAT(statesOf("Granted"), HasSubstr("label ")) << "the badge that took the button's place";
 
     act("Allow");
     EXPECT_EQ(microphone.requests, 1) << "the microphone's request button asks for it";
