@@ -41,8 +41,6 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
                   }, 250)) {
             meanwhile();
         }
-        if (output.startsWith(heard))
-            output.remove(0, heard.size());
     }
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!started || !waitUntil(ended, kHangGuardMs)) {
@@ -52,7 +50,11 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
         return result;
     }
     result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
-    result.output = QString::fromUtf8(output + probe.readAllStandardOutput());
+    // The probe may have said it heard after the last look above.
+    output += probe.readAllStandardOutput();
+    if (repeat == Repeat::untilHeard && output.startsWith(heard))
+        output.remove(0, heard.size());
+    result.output = QString::fromUtf8(output);
     result.errors = QString::fromUtf8(probe.readAllStandardError());
     return result;
 }

@@ -37,7 +37,9 @@ public:
         settle();
         // The font engine notes that Quicksand lacks a script's shaping tables when the
         // spoken picker shows a language's own name (the text falls back to another face).
-        const QStringList messages = warnings.messages().filter(QRegularExpression("^(?!\\s*OpenType support missing for)"));
+        QStringList messages = warnings.messages().filter(QRegularExpression("^(?!\\s*OpenType support missing for)"));
+        for (const QString &line : expectedLog)
+            messages.removeAll(line);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 
@@ -118,6 +120,8 @@ public:
         settle();
     }
 
+    // Error lines the test provokes on purpose (they reach the same handler as QML's).
+    QStringList expectedLog;
     QmlWarnings warnings;
     QQmlEngine engine;
     std::unique_ptr<QQuickView> view;
@@ -227,6 +231,31 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
 
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+}
+
+// A key the system refuses is explained at once, and a screen reader announces the
+// explanation as it appears.
+TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationAppears)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    showOnboarding();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+
+    const QString refusal = QStringLiteral("Another program is using Alt + Space.");
+    keyboard->refuseHotKeys = refusal;
+    expectedLog = {"Failed to register the Alt + Space hotkey", refusal};
+    // Right Ctrl, which is never refused, then Alt + Space again, until the probe hears it.
+    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
+        clickAtCentre(view.get(), findVisible(view->contentItem(), "preset0"));
+        settle();
+        clickAtCentre(view.get(), findVisible(view->contentItem(), "preset3"));
+        settle();
+    });
+    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
+    EXPECT_THAT(announced.output.toStdString(), ::testing::StartsWith("alert '" + refusal.toStdString() + " "));
 }
 
 } // namespace
