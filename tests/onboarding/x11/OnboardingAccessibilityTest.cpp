@@ -191,29 +191,24 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
     expectNamed("languages");
 
-    // The spoken picker, opened from the keyboard: a named dialog whose rows read as their
-    // languages, the chosen one checked; Esc gives the keyboard back to its chip.
+    // Each picker is a dialog named by its title whose rows read as their languages, the
+    // chosen one checked; Esc gives the keyboard back to the chip that opened it. The
+    // spoken one opens from the keyboard, the output one by a click.
+    const auto expectPicker = [&](const char *sheet, const char *chip, const QString &title, const std::string &row) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(sheet); }));
+        expectNamed(sheet);
+        const std::string rows = dialogTree(title);
+        EXPECT_THAT(rows, HasSubstr(row + " 'English' [checked,"));
+        EXPECT_THAT(rows, HasSubstr(row + " 'Japanese' [focusable,"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheetOpen(sheet) && hasKeyboard(chip); }));
+    };
     act("Add language", "SetFocus");
     QTest::keyClick(view.get(), Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return sheetOpen("spokenPicker"); }));
-    expectNamed("spoken language picker");
-    const std::string spoken = dialogTree("Add spoken language");
-    EXPECT_THAT(spoken, HasSubstr("radio button 'English' [checked,"));
-    EXPECT_THAT(spoken, HasSubstr("radio button 'Japanese' [focusable,"));
-    QTest::keyClick(view.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("spokenPicker"); }));
-    EXPECT_TRUE(hasKeyboard("spokenAdd"));
-
-    // The output picker, opened by a click: its rows are check boxes.
+    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "radio button");
     clickAtCentre(view.get(), findVisible(view->contentItem(), "outputAdd"));
-    ASSERT_TRUE(waitUntil([&] { return sheetOpen("outputPicker"); }));
-    expectNamed("output language picker");
-    const std::string output = dialogTree("Add a language");
-    EXPECT_THAT(output, HasSubstr("check box 'English' [checked,"));
-    EXPECT_THAT(output, HasSubstr("check box 'Japanese' [focusable,"));
-    QTest::keyClick(view.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("outputPicker"); }));
-    EXPECT_TRUE(hasKeyboard("outputAdd"));
+    expectPicker("outputPicker", "outputAdd", "Add a language", "check box");
 
     act("Next");
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
