@@ -1,10 +1,10 @@
 #include "ui/kit/Kit.h"
 
-#include "ui/kit/QuickItemAccessibility.h"
 #include "ui/kit/HotkeyPresets.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Keycaps.h"
 #include "ui/kit/LanguageCycleSummary.h"
+#include "ui/kit/QuickItemAccessibility.h"
 #include "ui/kit/StatusRules.h"
 #include "ui/kit/SymbolImageProvider.h"
 

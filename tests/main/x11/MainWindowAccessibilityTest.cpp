@@ -123,19 +123,25 @@ TEST_F(MainWindowAccessibilityTest, TheSignedOutPopoverAndItsSignInSheetByAccess
 // user changes anything; a control drawn greyed out reads as disabled.
 TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisabledFromTheFirstShow)
 {
-    // Tall enough to show the whole page: a screen reader reads what is on the screen.
-    view.resize(960, 1400);
     mainWindow.select(int(SidebarTab::settings));
-    ASSERT_TRUE(waitUntil([&] { return find("checkForUpdates"); }));
-    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive\n"));
-    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive\n"));
-    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button \n")) << "no update source: the button is greyed out";
-
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     // The keys drawn on the rows and behind the editor bear the same names.
     EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
     EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
+
+    // The system card at the foot of the page, scrolled into view: a screen reader reads
+    // what is on the screen.
+    auto *flickable = qvariant_cast<QQuickItem *>(page()->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+    settleLayout();
+    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button \n")) << "no update source: the button is greyed out";
 }
 
 // What the pages say, not only their controls, reaches a screen reader as text.
