@@ -6,6 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
 qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+qt6-declarative-private-dev
 qt6-websockets-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
 qt6-qpa-plugins libqt6svg6 qml6-module-qtquick qml6-module-qtquick-controls
 qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript

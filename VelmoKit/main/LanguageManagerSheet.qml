@@ -113,8 +113,8 @@ WritingSheet {
                             kind: "suggestion"
                             choice: modelData
                             highlighted: modelData.selected
-                            Accessible.checkable: true
-                            Accessible.checked: modelData.selected
+                            accessibleCheckable: true
+                            accessibleChecked: modelData.selected
                             onClicked: root.page.toggleOutputLanguage(modelData.id)
                         }
                     }

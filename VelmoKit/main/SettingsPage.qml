@@ -315,6 +315,7 @@ ScrollView {
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape
         onOpened: Kit.focusFirstControl(contentItem)
+        readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: hotkeyEditor }
         background: Rectangle { radius: 12; color: palette.window }
         contentItem: SheetChrome {
             //% "Change hotkey"

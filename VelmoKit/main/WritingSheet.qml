@@ -20,6 +20,8 @@ Popup {
 
     signal dismissed()
 
+    readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
+
     parent: Overlay.overlay
     x: Math.round((parent.width - width) / 2)
     y: Math.round((parent.height - height) / 2)

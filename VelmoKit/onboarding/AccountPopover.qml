@@ -21,6 +21,7 @@ Popup {
     // Each panel and sheet opens with the keyboard on its first control (the confirmation's
     // is Cancel).
     onOpened: Kit.focusFirstControl(contentItem)
+    readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
 
     background: Rectangle {
         radius: 12
@@ -159,6 +160,7 @@ Popup {
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onOpened: Kit.focusFirstControl(contentItem)
+        readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: confirmation }
         background: Rectangle {
             radius: 12
             color: palette.window

@@ -32,6 +32,16 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     onOpened: Kit.focusFirstControl(contentItem)
 
+    readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
+
+    // A screen reader names the sheet by its title, which it reads from the popup's own
+    // item, the dialog on the bus (a Popup takes no Accessible of its own).
+    Binding {
+        target: root.contentItem.parent
+        property: "title"
+        value: root.title
+    }
+
     background: Rectangle {
         radius: 12
         color: palette.window

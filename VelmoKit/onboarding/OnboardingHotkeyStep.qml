@@ -164,6 +164,7 @@ Item {
                 text: root.check.failure + " " + qsTrId("onboarding.hotkey.failureAdvice")
                 size: 13
                 color: Tokens.dangerText
+                Accessible.role: Accessible.AlertMessage
             }
         }
     }

@@ -135,8 +135,10 @@ Item {
             width: ListView.view.width
             showsDivider: index < ListView.view.count - 1
             dividerIndent: 20
+            accessibleRole: Accessible.RadioButton
             title: row.title
             subtitle: row.subtitle
+            selected: row.selected
             trailingSymbol: row.selected ? "checkmark.circle.fill" : ""
             trailingPlus: !row.selected
             onClicked: root.setup.pickSpokenLanguage(row.id)
@@ -167,6 +169,7 @@ Item {
             width: ListView.view.width
             showsDivider: index < ListView.view.count - 1
             dividerIndent: 56
+            accessibleRole: Accessible.CheckBox
             badge: row.shortLabel
             title: row.title
             subtitle: row.subtitle

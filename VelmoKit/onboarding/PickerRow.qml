@@ -8,8 +8,13 @@ KitButton {
     id: root
 
     focusRadius: 8
+    // The language's name and whether it is chosen.
+    Accessible.name: root.title
+    Accessible.description: root.subtitle
     Accessible.selectable: true
     Accessible.selected: root.selected
+    accessibleCheckable: true
+    accessibleChecked: root.selected
 
     property string badge
     property string title

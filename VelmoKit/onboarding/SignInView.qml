@@ -108,6 +108,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: model.errorMessage
                 color: Tokens.dangerText
+                Accessible.role: Accessible.AlertMessage
             }
 
             Rectangle {

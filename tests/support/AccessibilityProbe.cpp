@@ -23,7 +23,9 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
     const QByteArray listening("listening\n");
     const QByteArray heard("heard\n");
     const auto ended = [&probe] { return probe.state() == QProcess::NotRunning; };
-    if (meanwhile && probe.waitForStarted(5000)
+    // Asked once: a probe that has already finished is no longer "started".
+    const bool started = probe.waitForStarted(5000);
+    if (meanwhile && started
         && waitUntil([&] {
                output += probe.readAllStandardOutput();
                return output.startsWith(listening) || ended();
@@ -39,19 +41,20 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
                   }, 250)) {
             meanwhile();
         }
-        if (output.startsWith(heard))
-            output.remove(0, heard.size());
     }
     // The probe's calls come back to this process: keep answering them while it runs.
-    if (!probe.waitForStarted(5000)
-        || !waitUntil(ended, kHangGuardMs)) {
+    if (!started || !waitUntil(ended, kHangGuardMs)) {
         probe.kill();
         probe.waitForFinished(1000);
         result.errors = QStringLiteral("the probe did not finish");
         return result;
     }
     result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
-    result.output = QString::fromUtf8(output + probe.readAllStandardOutput());
+    // The probe may have said it heard after the last look above.
+    output += probe.readAllStandardOutput();
+    if (repeat == Repeat::untilHeard && output.startsWith(heard))
+        output.remove(0, heard.size());
+    result.output = QString::fromUtf8(output);
     result.errors = QString::fromUtf8(probe.readAllStandardError());
     return result;
 }
@@ -96,6 +99,11 @@ AccessibilityProbe::Result AccessibilityProbe::actInMenu(const QString &name, co
                                                          const std::function<void()> &moveFocus)
 {
     return run({QStringLiteral("menu"), QStringLiteral("do"), name, action}, moveFocus, Repeat::untilHeard);
+}
+
+AccessibilityProbe::Result AccessibilityProbe::nextAlert(const std::function<void()> &raise)
+{
+    return run({QStringLiteral("alert")}, raise, Repeat::untilHeard);
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

@@ -27,7 +27,8 @@ public:
     // object with the accessible name `name`.
     Result act(const QString &name, const QString &action);
     Result setText(const QString &name, const QString &text);
-    // The role and states ("checked,focused,…") of the object named `name`.
+    // The role and states ("push button checked,focused,…") of every object named `name`,
+    // one line each, in the tree's order.
     Result states(const QString &name);
 
     // The same within the popup menu whose item takes the focus through `moveFocus` (a
@@ -37,6 +38,11 @@ public:
     // probe's listener, which it does a moment after the probe registers it.
     QStringList unnamedInMenu(const std::function<void()> &moveFocus);
     Result actInMenu(const QString &name, const QString &action, const std::function<void()> &moveFocus);
+
+    // The next alert the application announces (an object of the role alert that appears
+    // or changes its text) as "alert 'text'", once `raise` has run. `raise` runs again
+    // every quarter of a second until the probe has heard one, as for the menus above.
+    Result nextAlert(const std::function<void()> &raise);
 
     // True once the application shows up on the bus.
     bool waitUntilOnBus();

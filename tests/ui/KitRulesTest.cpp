@@ -12,24 +12,26 @@
 using namespace Velmo;
 using StatusRules::PermissionRowState;
 
-TEST(NoticeBanner, DefaultIconOfEachTone)
+TEST(NoticeBanner, DefaultIconOfEachToneAndWhetherAScreenReaderAnnouncesIt)
 {
     const struct {
         StatusTone::Kind tone;
         const char *icon;
+        bool alerts;
     } cases[] = {
-        {StatusTone::Kind::success, "checkmark.circle.fill"},
-        {StatusTone::Kind::warning, "exclamationmark.triangle.fill"},
-        {StatusTone::Kind::error, "exclamationmark.triangle.fill"},
-        {StatusTone::Kind::premium, "sparkles"},
-        {StatusTone::Kind::neutral, "info.circle.fill"},
-        {StatusTone::Kind::info, "info.circle.fill"},
-        {StatusTone::Kind::custom, "info.circle.fill"},
+        {StatusTone::Kind::success, "checkmark.circle.fill", false},
+        {StatusTone::Kind::warning, "exclamationmark.triangle.fill", true},
+        {StatusTone::Kind::error, "exclamationmark.triangle.fill", true},
+        {StatusTone::Kind::premium, "sparkles", false},
+        {StatusTone::Kind::neutral, "info.circle.fill", false},
+        {StatusTone::Kind::info, "info.circle.fill", false},
+        {StatusTone::Kind::custom, "info.circle.fill", false},
     };
     for (const auto &c : cases) {
         const QString icon = StatusRules::noticeBannerDefaultIcon(c.tone);
         EXPECT_EQ(icon, c.icon) << int(c.tone);
         EXPECT_FALSE(Symbols::source(icon).isEmpty()) << "the kit draws " << c.icon;
+        EXPECT_EQ(StatusRules::noticeBannerAlerts(c.tone), c.alerts) << int(c.tone);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Keycaps.h"
 #include "ui/kit/LanguageCycleSummary.h"
+#include "ui/kit/QuickItemAccessibility.h"
 #include "ui/kit/StatusRules.h"
 #include "ui/kit/SymbolImageProvider.h"
 
@@ -44,6 +45,8 @@ constexpr double contrastInkShare = 0.6;
 Kit::Kit(QObject *parent)
     : QObject(parent)
 {
+    // Before any view's items are asked about.
+    installQuickItemAccessibility();
 }
 
 Kit *Kit::of(QQmlEngine &engine)
@@ -119,6 +122,11 @@ double Kit::strokeWidth(double width) const
 QString Kit::noticeBannerIcon(DesignTokens::Tone tone) const
 {
     return StatusRules::noticeBannerDefaultIcon(DesignTokens::statusTone(tone, {}).kind());
+}
+
+bool Kit::noticeBannerAlerts(DesignTokens::Tone tone) const
+{
+    return StatusRules::noticeBannerAlerts(DesignTokens::statusTone(tone, {}).kind());
 }
 
 bool Kit::showsActionButton(const QString &actionTitle, bool hasAction) const

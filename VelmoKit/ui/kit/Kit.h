@@ -72,6 +72,7 @@ public:
     Q_INVOKABLE double strokeWidth(double width) const;
 
     Q_INVOKABLE QString noticeBannerIcon(Velmo::DesignTokens::Tone tone) const;
+    Q_INVOKABLE bool noticeBannerAlerts(Velmo::DesignTokens::Tone tone) const;
     Q_INVOKABLE bool showsActionButton(const QString &actionTitle, bool hasAction) const;
     Q_INVOKABLE bool answersReturn(Velmo::Kit::ButtonKind kind, bool isDefaultAction) const;
     // A null or undefined `fill` is none.

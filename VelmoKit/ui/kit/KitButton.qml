@@ -13,6 +13,13 @@ T.AbstractButton {
 
     // The corner radius of what the caller draws, for the ring to follow.
     property real focusRadius: 8
+    // What a screen reader reads a button as that stands for a choice (a radio button, a
+    // check box) and whether it is the chosen one. Set these, not Accessible.role and
+    // .checked: Qt's buttons write their own role and check state over those when a
+    // screen reader connects, and the handlers below put these back.
+    property int accessibleRole: Accessible.Button
+    property bool accessibleCheckable: false
+    property bool accessibleChecked: false
 
     function activate() {
         if (!root.enabled)
@@ -28,6 +35,21 @@ T.AbstractButton {
     Keys.onEnterPressed: root.activate()
     Accessible.name: root.text
     Accessible.onPressAction: root.activate()
+    Accessible.role: root.accessibleRole
+    Accessible.checkable: root.accessibleCheckable
+    Accessible.checked: root.accessibleChecked
+    Accessible.onRoleChanged: {
+        if (Accessible.role !== root.accessibleRole)
+            Accessible.role = Qt.binding(() => root.accessibleRole)
+    }
+    Accessible.onCheckableChanged: {
+        if (Accessible.checkable !== root.accessibleCheckable)
+            Accessible.checkable = Qt.binding(() => root.accessibleCheckable)
+    }
+    Accessible.onCheckedChanged: {
+        if (Accessible.checked !== root.accessibleChecked)
+            Accessible.checked = Qt.binding(() => root.accessibleChecked)
+    }
 
     KitFocusRing { controlRadius: root.focusRadius }
 }

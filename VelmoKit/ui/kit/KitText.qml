@@ -5,6 +5,8 @@ import Velmo.Ui.Kit
 // Text as the kit sets it: shown verbatim (never as markup), at a size in pixels, in the
 // rounded face unless asked otherwise, in the primary ink at an opacity that increased
 // contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1).
+// A screen reader reads it as static text; one that reports an error says so with the
+// role AlertMessage, which a reader announces as it appears.
 Text {
     property real size: 13
     property bool rounded: true
@@ -13,6 +15,8 @@ Text {
     font.family: rounded ? Kit.roundedFamily : Qt.application.font.family
     font.pixelSize: size
     textFormat: Text.PlainText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(inkOpacity) }
     color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(readableOpacity) : readableOpacity)
 }

@@ -45,6 +45,7 @@ Rectangle {
         text: root.message
         wrapMode: Text.WordWrap
         inkOpacity: 0.8
+        Accessible.role: Kit.noticeBannerAlerts(root.tone) ? Accessible.AlertMessage : Accessible.StaticText
     }
     SubtleActionButton {
         id: action

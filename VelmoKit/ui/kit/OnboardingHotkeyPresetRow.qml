@@ -31,11 +31,11 @@ KitButton {
     // One choice of several: a screen reader reads its title, what it does and whether it
     // is the chosen one.
     focusRadius: 12
-    Accessible.role: Accessible.RadioButton
+    accessibleRole: Accessible.RadioButton
+    accessibleCheckable: true
+    accessibleChecked: root.isSelected
     Accessible.name: Kit.presetTitle(root.mode)
     Accessible.description: Kit.presetSubtitle(root.mode)
-    Accessible.checkable: true
-    Accessible.checked: root.isSelected
     Accessible.onToggleAction: root.activate()
 
     contentItem: Item {

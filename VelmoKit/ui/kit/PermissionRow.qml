@@ -106,6 +106,13 @@ Rectangle {
             text: root.buttonTitle
             Accessible.description: root.title
             onClicked: root.requested()
+            // Granted, the button goes; the keyboard moves on to the next control instead of
+            // staying with it out of sight.
+            onVisibleChanged: {
+                const next = !visible && activeFocus ? nextItemInFocusChain(true) : null
+                if (next)
+                    next.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 }

@@ -39,9 +39,9 @@ Rectangle {
                 height: root.height - 4
                 text: modelData
                 focusRadius: 6
-                Accessible.role: Accessible.RadioButton
-                Accessible.checkable: true
-                Accessible.checked: segment.current
+                accessibleRole: Accessible.RadioButton
+                accessibleCheckable: true
+                accessibleChecked: segment.current
                 onClicked: root.selected(index)
 
                 background: Rectangle {

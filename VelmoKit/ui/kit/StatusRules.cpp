@@ -20,6 +20,11 @@ QString noticeBannerDefaultIcon(StatusTone::Kind tone)
     return QStringLiteral("info.circle.fill");
 }
 
+bool noticeBannerAlerts(StatusTone::Kind tone)
+{
+    return tone == StatusTone::Kind::warning || tone == StatusTone::Kind::error;
+}
+
 bool showsActionButton(const QString &actionTitle, bool hasAction)
 {
     return !actionTitle.isEmpty() && hasAction;

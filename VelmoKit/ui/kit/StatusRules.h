@@ -15,6 +15,8 @@ namespace Velmo::StatusRules {
 
 // The symbol of a notice banner that names none.
 QString noticeBannerDefaultIcon(StatusTone::Kind tone);
+// A warning or an error is announced by a screen reader as the banner appears.
+bool noticeBannerAlerts(StatusTone::Kind tone);
 
 // A row's or banner's action button needs both a title and an action.
 bool showsActionButton(const QString &actionTitle, bool hasAction);

@@ -58,6 +58,7 @@ TEST_F(AppAccessibilityTest, TheSignInWindowSendsAnEmailLinkByAccessibleActionsA
     act("Continue with Google");
     ASSERT_TRUE(waitUntil([&] { return !opener->opened().isEmpty(); }));
     expectAllNamed("waiting for the browser");
+    EXPECT_TRUE(probe.states("Continue in Google").output.startsWith("label ")) << "the waiting card reads as text";
     act("Choose another method");
     act("Continue with E-mail");
     expectAllNamed("e-mail form");

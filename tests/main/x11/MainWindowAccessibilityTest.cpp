@@ -8,7 +8,11 @@
 #include "support/RequiredService.h"
 
 #include <QJsonArray>
+#include <gmock/gmock.h>
 #include <QQmlExtensionPlugin>
+#include <QTest>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Velmo_OnboardingPlugin)
@@ -17,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Velmo_UiPlugin)
 
 using namespace Velmo;
 using namespace Velmo::Testing;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -55,6 +60,15 @@ public:
         EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
                                  << probe.tree().toStdString();
         settle();
+    }
+
+    // The role and states the probe reads for each object named `name`, one line each.
+    std::string statesOf(const QString &name)
+    {
+        const AccessibilityProbe::Result result = probe.states(name);
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
+                                 << probe.tree().toStdString();
+        return result.output.toStdString();
     }
 
     AccessibilityProbe probe;
@@ -123,6 +137,112 @@ TEST_F(MainWindowAccessibilityTest, TheLastSettingTabReachesIsFocusedAndShowing)
     const AccessibilityProbe::Result states = probe.states("Check for Updates");
     EXPECT_TRUE(states.output.contains("focused")) << states.output.toStdString() << states.errors.toStdString();
     EXPECT_TRUE(states.output.contains("showing")) << states.output.toStdString() << states.errors.toStdString();
+}
+
+// On a fresh start the choices already made read as chosen, as they are drawn, before the
+// user changes anything; a control drawn greyed out reads as disabled.
+TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisabledFromTheFirstShow)
+{
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    // The keys drawn on the rows and behind the editor bear the same names.
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
+
+    // The system card at the foot of the page, scrolled into view: a screen reader reads
+    // what is on the screen.
+    auto *flickable = qvariant_cast<QQuickItem *>(page()->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+    settleLayout();
+    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button \n")) << "no update source: the button is greyed out";
+}
+
+// What the pages say, not only their controls, reaches a screen reader as text.
+TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    const auto expectReadAsText = [&](SidebarTab tab, const QString &text) {
+        SCOPED_TRACE(text.toStdString());
+        mainWindow.select(int(tab));
+        settle();
+        EXPECT_THAT(statesOf(text), HasSubstr("label "));
+    };
+    expectReadAsText(SidebarTab::dashboard, "Finish permissions to start using Velmo Rire.");
+    expectReadAsText(SidebarTab::help, "Click anywhere you want to type, hold your hotkey, and speak naturally. Velmo "
+                                       "Rire transcribes and polishes your speech into clean text, then types it "
+                                       "where your cursor is.");
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("nativeLanguageName"); }));
+    const QString nativeLanguage = find("nativeLanguageName")->property("text").toString();
+    ASSERT_FALSE(nativeLanguage.isEmpty());
+    expectReadAsText(SidebarTab::writing, nativeLanguage);
+}
+
+// The key's status reads as text on the page and in its editor; a key that another program
+// holds is announced the moment it is refused.
+TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounced)
+{
+    const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.setHotkeyMode(HotkeyMode::optionSpace);
+    appState.recordHotkeyRegistration(HotkeyMode::optionSpace, false, taken);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    EXPECT_THAT(statesOf(taken), HasSubstr("label "));
+
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    EXPECT_THAT(statesOf(taken), HasSubstr("alert ")) << "the editor's banner warns";
+
+    // Registered a moment, then refused again: each refusal is announced.
+    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
+        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, true, std::nullopt);
+        settle();
+        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, false, taken);
+        settle();
+    });
+    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
+    EXPECT_EQ(announced.output.trimmed(), "alert '" + taken + "'");
+}
+
+// Closed by Esc or by its own button, a popover or sheet gives the keyboard back to the
+// control that opened it, so the next Tab goes on from there.
+TEST_F(MainWindowAccessibilityTest, AClosedSheetGivesTheKeyboardBackToItsOpener)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    const auto closeAndExpectKeyboardOn = [&](const char *sheet, const char *opener, const QString &openerName,
+                                              const std::function<void()> &close) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(sheet); }));
+        close();
+        ASSERT_TRUE(waitUntil([&] { return find(opener)->hasActiveFocus(); }));
+        EXPECT_THAT(statesOf(openerName), HasSubstr("focused"));
+    };
+    const auto escape = [&] { QTest::keyClick(&view, Qt::Key_Escape); };
+
+    click("accountButton");
+    closeAndExpectKeyboardOn("accountPopover", "accountButton", "Account", escape);
+
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    click("changeShortcut");
+    closeAndExpectKeyboardOn("hotkeyEditor", "changeShortcut", "Change…", escape);
+
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
+    click("manageLanguages");
+    closeAndExpectKeyboardOn("languageManagerSheet", "manageLanguages", "Manage…", [&] {
+        backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}))});
+        click("saveLanguages");
+    });
 }
 
 TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleActionsAlone)

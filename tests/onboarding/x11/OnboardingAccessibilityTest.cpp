@@ -8,17 +8,22 @@
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/AccessibilityProbe.h"
 #include "support/QmlWarnings.h"
+#include "support/RealClick.h"
 #include "support/RequiredService.h"
 #include "ui/kit/Kit.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gmock/gmock.h>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -30,7 +35,12 @@ public:
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
-        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+        // The font engine notes that Quicksand lacks a script's shaping tables when the
+        // spoken picker shows a language's own name (the text falls back to another face).
+        QStringList messages = warnings.messages().filter(QRegularExpression("^(?!\\s*OpenType support missing for)"));
+        for (const QString &line : expectedLog)
+            messages.removeAll(line);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }
 
     void showOnboarding()
@@ -64,6 +74,44 @@ public:
             unnamed.append(where + ": " + line);
     }
 
+    // The role and states the probe reads for each object named `name`, one line each.
+    std::string statesOf(const QString &name)
+    {
+        const AccessibilityProbe::Result result = probe.states(name);
+        EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString();
+        return result.output.toStdString();
+    }
+
+    // The lines of the probe's tree under the dialog named `title`.
+    std::string dialogTree(const QString &title)
+    {
+        const QStringList lines = probe.tree().split('\n');
+        const QString heading = QStringLiteral("dialog '%1'").arg(title);
+        QStringList inside;
+        qsizetype depth = -1;
+        for (const QString &line : lines) {
+            const qsizetype indent = line.size() - line.trimmed().size();
+            if (depth >= 0 && indent <= depth)
+                break;
+            if (depth >= 0)
+                inside.append(line.trimmed());
+            else if (line.trimmed().startsWith(heading))
+                depth = indent;
+        }
+        return inside.join('\n').toStdString();
+    }
+
+    bool sheetOpen(const char *name) const
+    {
+        const QObject *sheet = view->rootObject()->findChild<QObject *>(name);
+        return sheet && sheet->property("opened").toBool();
+    }
+    bool hasKeyboard(const QString &name) const
+    {
+        const QQuickItem *item = findVisible(view->contentItem(), name);
+        return item && item->hasActiveFocus();
+    }
+
     void act(const QString &name, const QString &action = QStringLiteral("Press"))
     {
         const AccessibilityProbe::Result result = probe.act(name, action);
@@ -72,6 +120,8 @@ public:
         settle();
     }
 
+    // Error lines the test provokes on purpose (they reach the same handler as QML's).
+    QStringList expectedLog;
     QmlWarnings warnings;
     QQmlEngine engine;
     std::unique_ptr<QQuickView> view;
@@ -103,9 +153,25 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
         const QQuickItem *send = findVisible(view->contentItem(), "sendButton");
         return send && send->property("text").toString() == "Resend Sign-In Link";
     })) << "the link is sent to the address typed";
+    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("label "));
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
     expectNamed("permissions");
+    EXPECT_THAT(statesOf("Next"), HasSubstr("push button \n")) << "greyed out until a permission is granted";
+    // Turned on from the keyboard, accessibility reads granted at the next look: its
+    // button goes, and the keyboard moves on rather than being lost.
+    act("Turn On", "SetFocus");
+    accessibilityPane.turnOnFailure.reset();
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_EQ(accessibilityPane.turnOnCalls, 1);
+    grant(false, true);
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(waitUntil([&] { return flow->accessibilityGranted(); }));
+    settle();
+    const QQuickItem *focused = view->activeFocusItem();
+    EXPECT_TRUE(focused && focused->isVisible() && focused != view->contentItem())
+        << (focused ? focused->metaObject()->className() : "nothing has the keyboard");
+    EXPECT_THAT(statesOf("Granted"), HasSubstr("label ")) << "the badge that took the button's place";
 
     act("Allow");
     EXPECT_EQ(microphone.requests, 1) << "the microphone's request button asks for it";
@@ -113,12 +179,36 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     clock.advanceSeconds(1);
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
     expectNamed("hotkey");
+    // The key chosen reads as chosen before the user changes anything; Next waits for the
+    // key to be heard.
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,"));
+    EXPECT_THAT(statesOf("Right Super"), HasSubstr("radio button focusable,"));
+    EXPECT_THAT(statesOf("Next"), HasSubstr("push button \n"));
     keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
     keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
     settle();
     act("Next");
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
     expectNamed("languages");
+
+    // Each picker is a dialog named by its title whose rows read as their languages, the
+    // chosen one checked; Esc gives the keyboard back to the chip that opened it. The
+    // spoken one opens from the keyboard, the output one by a click.
+    const auto expectPicker = [&](const char *sheet, const char *chip, const QString &title, const std::string &row) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(sheet); }));
+        expectNamed(sheet);
+        const std::string rows = dialogTree(title);
+        EXPECT_THAT(rows, HasSubstr(row + " 'English' [checked,"));
+        EXPECT_THAT(rows, HasSubstr(row + " 'Japanese' [focusable,"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheetOpen(sheet) && hasKeyboard(chip); }));
+    };
+    act("Add language", "SetFocus");
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "radio button");
+    clickAtCentre(view.get(), findVisible(view->contentItem(), "outputAdd"));
+    expectPicker("outputPicker", "outputAdd", "Add a language", "check box");
 
     act("Next");
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
@@ -136,6 +226,31 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
 
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join('\n').toStdString();
+}
+
+// A key the system refuses is explained at once, and a screen reader announces the
+// explanation as it appears.
+TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationAppears)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    showOnboarding();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+
+    const QString refusal = QStringLiteral("Another program is using Alt + Space.");
+    keyboard->refuseHotKeys = refusal;
+    expectedLog = {"Failed to register the Alt + Space hotkey", refusal};
+    // Right Ctrl, which is never refused, then Alt + Space again, until the probe hears it.
+    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
+        clickAtCentre(view.get(), findVisible(view->contentItem(), "preset0"));
+        settle();
+        clickAtCentre(view.get(), findVisible(view->contentItem(), "preset3"));
+        settle();
+    });
+    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
+    EXPECT_THAT(announced.output.toStdString(), ::testing::StartsWith("alert '" + refusal.toStdString() + " "));
 }
 
 } // namespace

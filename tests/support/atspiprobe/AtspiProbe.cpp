@@ -8,7 +8,12 @@
 //   velmo_atspi_probe PID do NAME ACTION   runs the action (e.g. "Press", "Toggle") of the
 //                                           first visible object named NAME
 //   velmo_atspi_probe PID settext NAME TEXT sets the text of the editable object named NAME
-//   velmo_atspi_probe PID states NAME      the states of the first visible object named NAME
+//   velmo_atspi_probe PID states NAME      the role and states of every visible object named
+//                                           NAME, one line each
+//   velmo_atspi_probe PID alert            the next alert the application announces (an
+//                                           object of the role alert that shows or changes
+//                                           its text), as "alert 'TEXT'": prints "listening"
+//                                           once it waits and "heard" once it heard one
 //   velmo_atspi_probe PID menu unnamed|do NAME ACTION
 //                                           the same, in the next popup menu whose item takes
 //                                           the focus: prints "listening" once it waits and
@@ -239,30 +244,82 @@ gboolean stopWaiting(gpointer)
     return G_SOURCE_REMOVE;
 }
 
-// The popup menu of `pid` whose item takes the focus next, within ten seconds.
-AtspiAccessible *nextFocusedMenu(int pid)
+// Runs the event loop with `callback` listening for `events` until the callback quits it
+// or ten seconds pass; prints "listening" once it listens. False when it cannot listen.
+bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB callback)
 {
-    menuWait.pid = pid;
-    AtspiEventListener *listener = atspi_event_listener_new(onFocus, nullptr, nullptr);
-    GError *error = nullptr;
-    if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error)) {
-        std::fprintf(stderr, "cannot listen for focus: %s\n", error ? error->message : "");
-        g_clear_error(&error);
-        g_object_unref(listener);
-        return nullptr;
+    AtspiEventListener *listener = atspi_event_listener_new(callback, nullptr, nullptr);
+    for (const char *event : events) {
+        GError *error = nullptr;
+        if (!atspi_event_listener_register(listener, event, &error)) {
+            std::fprintf(stderr, "cannot listen for %s: %s\n", event, error ? error->message : "");
+            g_clear_error(&error);
+            g_object_unref(listener);
+            return false;
+        }
     }
     std::printf("listening\n");
     std::fflush(stdout);
     const guint timeout = g_timeout_add(10000, stopWaiting, nullptr);
     atspi_event_main();
-    if (menuWait.menu) {
+    // Quit early: the timeout has not fired.
+    if (g_main_context_find_source_by_id(nullptr, timeout))
         g_source_remove(timeout);
-        std::printf("heard\n");
-        std::fflush(stdout);
-    }
-    atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
+    for (const char *event : events)
+        atspi_event_listener_deregister(listener, event, nullptr);
     g_object_unref(listener);
+    return true;
+}
+
+void sayHeard()
+{
+    std::printf("heard\n");
+    std::fflush(stdout);
+}
+
+// The popup menu of `pid` whose item takes the focus next, within ten seconds.
+AtspiAccessible *nextFocusedMenu(int pid)
+{
+    menuWait.pid = pid;
+    if (listenFor({"object:state-changed:focused"}, onFocus) && menuWait.menu)
+        sayHeard();
     return menuWait.menu;
+}
+
+struct AlertWait {
+    int pid = 0;
+    std::string heard;
+    bool done = false;
+};
+AlertWait alertWait;
+
+// An alert announces itself as it shows and as its text changes.
+void onAlert(AtspiEvent *event, void *)
+{
+    const bool shows = std::strcmp(event->type, "object:state-changed:showing") != 0 || event->detail1 == 1;
+    if (!alertWait.done && shows && event->source
+        && int(atspi_accessible_get_process_id(event->source, nullptr)) == alertWait.pid
+        && atspi_accessible_get_role(event->source, nullptr) == ATSPI_ROLE_ALERT) {
+        alertWait.heard = roleOf(event->source) + " '" + nameOf(event->source) + "'";
+        alertWait.done = true;
+        atspi_event_quit();
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// What the next alert of `pid` within ten seconds says; 2 when none came.
+int nextAlert(int pid)
+{
+    alertWait.pid = pid;
+    if (!listenFor({"object:state-changed:showing", "object:property-change:accessible-name"}, onAlert))
+        return 1;
+    if (!alertWait.done) {
+        std::fprintf(stderr, "no alert was announced\n");
+        return 2;
+    }
+    sayHeard();
+    std::printf("%s\n", alertWait.heard.c_str());
+    return 0;
 }
 
 } // namespace
@@ -270,7 +327,7 @@ AtspiAccessible *nextFocusedMenu(int pid)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -283,6 +340,10 @@ int main(int argc, char **argv)
     atspi_set_timeout(30000, 30000);
     AtspiAccessible *application = applicationOf(std::atoi(argv[1]));
     const std::string command = argv[2];
+    if (application && command == "alert") {
+        g_object_unref(application);
+        return nextAlert(std::atoi(argv[1]));
+    }
     if (application && command == "menu") {
         g_object_unref(application);
         // The menu stands in for the application: the commands act within it.
@@ -311,7 +372,18 @@ int main(int argc, char **argv)
                 std::printf("%s\t%s\n", roleOf(object).c_str(), path.c_str());
             return true;
         });
-    } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5) || (action == "states" && argc == 4)) {
+    } else if (action == "states" && argc == 4) {
+        status = 2;
+        walk(application, 0, "", [&](AtspiAccessible *object, int, const std::string &) {
+            if (nameOf(object) == argv[3]) {
+                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                status = 0;
+            }
+            return true;
+        });
+        if (status != 0)
+            std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
+    } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5)) {
         AtspiAccessible *object = findNamed(application, argv[3]);
         if (!object) {
             std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
@@ -319,10 +391,8 @@ int main(int argc, char **argv)
         } else {
             if (action == "do")
                 status = doAction(object, argv[4]);
-            else if (action == "settext")
-                status = setText(object, argv[4]);
             else
-                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                status = setText(object, argv[4]);
             g_object_unref(object);
         }
     } else {

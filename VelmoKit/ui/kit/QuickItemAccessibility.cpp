@@ -1,0 +1,90 @@
+#include "ui/kit/QuickItemAccessibility.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+namespace Velmo {
+
+namespace {
+
+class QuickItemAccessible final : public QAccessibleQuickItem {
+public:
+    explicit QuickItemAccessible(QQuickItem *item)
+        : QAccessibleQuickItem(item)
+    {
+        QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+            QAccessible::State changed;
+            changed.disabled = true;
+            changed.focusable = true;
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        });
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        const QQuickAccessibleAttached *attached = QQuickAccessibleAttached::attachedProperties(item());
+        if (attached && attached->role() != QAccessible::NoRole)
+            return attached->role();
+        return QAccessibleQuickItem::role();
+    }
+
+    // A button is read by its name: the texts and keycaps drawn on it are no objects of
+    // their own, which would say the same again.
+    int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return isButton() ? nullptr : QAccessibleQuickItem::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return isButton() ? -1 : QAccessibleQuickItem::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return isButton() ? nullptr : QAccessibleQuickItem::childAt(x, y);
+    }
+
+private:
+    bool isButton() const
+    {
+        const QAccessible::Role role = this->role();
+        return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton;
+    }
+};
+
+QAccessibleInterface *quickItemFactory(const QString &className, QObject *object)
+{
+    // Qt asks the factories once per class of the object, most derived first, and Qt
+    // Quick's own factory answers only for QQuickItem: answering for the object's own
+    // class comes first.
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    // Qt Quick leaves out the items nobody made accessible; so does this.
+    if (!QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new QuickItemAccessible(item);
+}
+
+} // namespace
+
+void installQuickItemAccessibility()
+{
+    QAccessible::installFactory(quickItemFactory);
+}
+
+} // namespace Velmo
