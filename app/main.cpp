@@ -141,6 +141,8 @@ int main(int argc, char *argv[])
                          composition.delegate().quitApp();
                      });
     QObject::connect(&instance, &SingleInstance::urlsReceived, &composition, [&composition](const QStringList &handed) {
+        // The count only: a callback URL carries the sign-in's tokens.
+        AppLog::info(LogCategory::App, QStringLiteral("A later start handed over %1 URL(s)").arg(handed.size()));
         if (handed.isEmpty())
             composition.delegate().handleReopen(composition.windows().anyVisible());
         composition.delegate().handleOpenURLs(handed);

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct RealInstallTest : ::testing::Test {
     QString configHome() const { return home.path() + "/.config"; }
     QString runtimeDir() const { return home.path() + "/run"; }
     QString downloads() const { return home.path() + "/Downloads"; }
-    QString place() const { return dataHome() + "/app.velmo.Velmo/Velmo Rire"; }
+    QString place() const { return dataHome() + "/app.velmo.Velmo/VelmoRire"; }
     QString installed() const { return place() + "/velmo"; }
     QString trashed(const QString &name) const { return dataHome() + "/Trash/files/" + name; }
     QString urlEntry() const { return dataHome() + "/applications/app.velmo.Velmo.desktop"; }
@@ -232,13 +233,16 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
     EXPECT_EQ(versionAt(place()), "1.2.0");
     EXPECT_TRUE(QFileInfo(installed()).isExecutable());
     EXPECT_EQ(QDir(QFileInfo(place()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Velmo Rire"})
+              QStringList{"VelmoRire"})
         << "no staging or backup folder is left";
 
     // The installed copy runs, and the menu entry, the URL handler and the autostart
     // entry start it.
     ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
-    const QString exec = "\"" + installed() + "\"";
+    // No quotes and no white space: xdg-open without a known desktop takes the Exec line's
+    // first word as the program.
+    const QString exec = installed();
+    ASSERT_FALSE(exec.contains(' '));
     ASSERT_TRUE(waitUntil([&] { return execOf(urlEntry()) == exec + " %u"; }, programLimitMs)) << execOf(urlEntry()).toStdString();
     EXPECT_TRUE(readAllOf(urlEntry()).contains("\nIcon=" + place().toUtf8() + "/icons/app.velmo.Velmo.svg\n"));
     // The autostart entry is rewritten after the URL handler's.
@@ -252,6 +256,36 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
                           programLimitMs));
     EXPECT_TRUE(QFileInfo(trashed("velmo-1.2.0-linux-x86_64") + "/bundle.json").isFile());
     EXPECT_TRUE(QFileInfo(trashed("velmo-1.2.0-linux-x86_64.tar.gz")).isFile());
+}
+
+TEST_F(RealInstallTest, CallbackUrlOpenedWithoutAKnownDesktopReachesTheInstalledCopy)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    if (xdgOpen.isEmpty())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("xdg-open (xdg-utils) is not installed");
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    // The installed copy writes into the installer's log; it answers later starts once its
+    // session is restored, and has made itself the scheme's handler by then.
+    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readAllOf(configHome() + "/mimeapps.list").contains("x-scheme-handler/velmo=app.velmo.Velmo.desktop"); },
+                          programLimitMs));
+
+    // As openbox, i3 or a browser would: xdg-open's generic mode, no desktop named.
+    QProcessEnvironment plain = environment();
+    for (const char *variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+                                 "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP"})
+        plain.remove(variable);
+    plain.insert("BROWSER", "false");
+    if (plain.value("DISPLAY").isEmpty())
+        plain.insert("DISPLAY", ":0"); // xdg-open asks for a display before it looks at schemes
+    QProcess open;
+    open.setProcessEnvironment(plain);
+    open.setProcessChannelMode(QProcess::MergedChannels);
+    open.start(xdgOpen, {"velmo://auth/callback?code=test"});
+    ASSERT_TRUE(open.waitForFinished(programLimitMs));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAll().toStdString() << readAllOf(urlEntry()).toStdString();
+    EXPECT_TRUE(waitForOutput(installer, "A later start handed over 1 URL(s)")) << outputOf(installer).toStdString();
 }
 
 TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked)
@@ -317,7 +351,7 @@ TEST_F(RealInstallTest, CopyFailingHalfWayLeavesTheOldCopyAndTheLaunchersAsTheyW
     EXPECT_TRUE(outputOf(installer).contains("could not finish installing")) << outputOf(installer).toStdString();
     EXPECT_EQ(versionAt(place()), "1.0.0");
     EXPECT_EQ(QFileInfo(installed()).size(), programSize);
-    EXPECT_EQ(QDir(placeParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Velmo Rire"})
+    EXPECT_EQ(QDir(placeParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"VelmoRire"})
         << "the staging copy is gone";
     EXPECT_FALSE(runningCopy(installed()));
     EXPECT_EQ(readAllOf(urlEntry()), urlEntryBefore);
@@ -334,8 +368,8 @@ TEST_F(RealInstallTest, LaunchersFollowTheInstalledCopyWhenItMoved)
     launchersPointAt(home.path() + "/old data/app.velmo.Velmo/Velmo Rire/velmo");
     installAs("1.2.0");
     startInstalled();
-    EXPECT_EQ(execOf(urlEntry()), "\"" + installed() + "\" %u");
-    ASSERT_TRUE(waitUntil([&] { return execOf(autostartEntry()) == "\"" + installed() + "\""; }, programLimitMs))
+    EXPECT_EQ(execOf(urlEntry()), installed() + " %u");
+    ASSERT_TRUE(waitUntil([&] { return execOf(autostartEntry()) == installed(); }, programLimitMs))
         << execOf(autostartEntry()).toStdString();
 }
 
