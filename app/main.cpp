@@ -11,13 +11,17 @@
 #include "shell/DesktopEntry.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "shell/InstallPreflight.h"
+#include "shell/QmlModuleCheck.h"
 #include "shell/SingleInstance.h"
 #include "shell/SystemInstallFacts.h"
 #include "shell/TerminationSignals.h"
 #include "ui/SceneGraphBackend.h"
 
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 using namespace Velmo;
 
@@ -67,6 +71,21 @@ void pointLaunchersHere(const QString &scheme)
                                            QCoreApplication::applicationFilePath());
 }
 
+// The views' Qt Quick modules come from the system; without one every window would be
+// blank. Said on stderr, and in a message box where there is a screen to show it on.
+bool qmlModulesLoad()
+{
+    const std::optional<MissingQmlModule> missing = firstMissingQmlModule(qmlModulesTheViewsNeed());
+    if (!missing)
+        return true;
+    const QString text = missingQmlModuleMessage(*missing);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        QMessageBox::critical(nullptr, QStringLiteral("Velmo Rire"), text);
+    return false;
+}
+
 // A bundle started from anywhere but its place installs itself before anything else.
 bool installsItself()
 {
@@ -97,6 +116,9 @@ int main(int argc, char *argv[])
                                   QStringLiteral("[url...]"));
     options.process(app);
     const QStringList urls = options.positionalArguments();
+    // Before anything is installed, registered or written.
+    if (!qmlModulesLoad())
+        return 1;
 
     // One Velmo per user: a later start hands its URLs (or just the request to show a
     // window) to the running one and ends. A check run stands alone, and so does a copy

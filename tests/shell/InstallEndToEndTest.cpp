@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -288,6 +289,39 @@ TEST_F(RealInstallTest, CallbackUrlOpenedWithoutAKnownDesktopReachesTheInstalled
     EXPECT_TRUE(waitForOutput(installer, "A later start handed over 1 URL(s)")) << outputOf(installer).toStdString();
 }
 
+TEST_F(RealInstallTest, WithoutAQtQuickModuleTheArchiveSaysWhichAndChangesNothing)
+{
+    // The system's QML modules as they are without qml6-module-qtquick-controls: a copy of
+    // the import folder holding everything else, named in a qt.conf beside the program.
+    const QString systemImports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    const QString imports = home.path() + "/qml";
+    QDir().mkpath(imports + "/QtQuick");
+    for (const QString &entry : QDir(systemImports).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != "QtQuick")
+            ASSERT_TRUE(QFile::link(systemImports + '/' + entry, imports + '/' + entry));
+    for (const QString &entry : QDir(systemImports + "/QtQuick").entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != "Controls")
+            ASSERT_TRUE(QFile::link(systemImports + "/QtQuick/" + entry, imports + "/QtQuick/" + entry));
+    const QString bundle = download("1.2.0");
+    writeText(bundle + "/qt.conf", "[Paths]\nPrefix=" + QLibraryInfo::path(QLibraryInfo::PrefixPath).toUtf8() +
+                                       "\nLibraries=" + QLibraryInfo::path(QLibraryInfo::LibrariesPath).toUtf8() +
+                                       "\nPlugins=" + QLibraryInfo::path(QLibraryInfo::PluginsPath).toUtf8() +
+                                       "\nQmlImports=" + imports.toUtf8() + "\nQml2Imports=" + imports.toUtf8() + "\n");
+    const QStringList homeBefore = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess &archive = start(bundle + "/velmo");
+    ASSERT_TRUE(waitToEnd(archive)) << outputOf(archive).toStdString();
+    EXPECT_EQ(archive.exitCode(), 1);
+    EXPECT_TRUE(outputOf(archive).contains("the Qt Quick module QtQuick.Controls is missing")) << outputOf(archive).toStdString();
+    EXPECT_TRUE(outputOf(archive).contains("sudo apt install qml6-module-qtquick-controls")) << outputOf(archive).toStdString();
+    // Nothing installed, registered or written.
+    EXPECT_FALSE(QFileInfo::exists(dataHome()));
+    EXPECT_FALSE(QFileInfo::exists(configHome()));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), homeBefore.size() + 1)
+        << "only the program's log";
+    EXPECT_TRUE(QFileInfo(bundle + "/velmo").isFile()) << "nothing is trashed";
+}
+
 TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked)
 {
     installAs("1.0.0");
@@ -348,7 +382,10 @@ TEST_F(RealInstallTest, CopyFailingHalfWayLeavesTheOldCopyAndTheLaunchersAsTheyW
     const QString bundle = download("1.2.0");
     QProcess &installer = start(bundle + "/velmo");
     ASSERT_TRUE(waitForOutput(installer, "Install did not finish")) << outputOf(installer).toStdString();
-    EXPECT_TRUE(outputOf(installer).contains("could not finish installing")) << outputOf(installer).toStdString();
+    // The real cause and the real place.
+    EXPECT_TRUE(outputOf(installer).contains("could not finish installing: there is not enough free space in "
+                                             "~/.local/share/app.velmo.Velmo"))
+        << outputOf(installer).toStdString();
     EXPECT_EQ(versionAt(place()), "1.0.0");
     EXPECT_EQ(QFileInfo(installed()).size(), programSize);
     EXPECT_EQ(QDir(placeParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"VelmoRire"})
