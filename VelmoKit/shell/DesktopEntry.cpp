@@ -56,6 +56,9 @@ std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts)
                           "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
+                          // The class Qt gives our X windows (the application's name), so
+                          // docks and task bars put them under this entry.
+                          "StartupWMClass=Velmo\n"
                           "MimeType=x-scheme-handler/%2;\n")
         .arg(entryValue(execArgument(facts.executablePath)), facts.scheme,
              entryValue(facts.iconPath.isEmpty() ? facts.appId : facts.iconPath));

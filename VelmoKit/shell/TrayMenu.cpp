@@ -4,6 +4,7 @@
 #include "shell/UpdaterManager.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -98,6 +99,12 @@ void TrayMenu::build()
     m_tray->setIcon(trayIconImage());
     m_tray->setToolTip(QStringLiteral("Velmo Rire"));
     m_tray->setContextMenu(m_menu.get());
+    // A left click opens the same menu as a right click: a status item's click shows its
+    // menu, and an XEmbed tray hands a left click to the icon as a plain activation.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
 }
 
 void TrayMenu::show()

@@ -34,6 +34,7 @@ TEST(DesktopEntry, HandlesOurSchemeAndStartsThisProgramWithTheUrl)
     EXPECT_TRUE(text->contains("\nMimeType=x-scheme-handler/velmo;\n"));
     EXPECT_TRUE(text->contains("\nExec=/opt/velmo/velmo %u\n"));
     EXPECT_TRUE(text->contains("\nIcon=app.velmo.Velmo\n")) << "the icon theme's icon";
+    EXPECT_TRUE(text->contains("\nStartupWMClass=Velmo\n")) << "our windows' X class, for docks";
 
     const auto bundled = desktopEntryText({"app.velmo.Velmo", "/b/velmo", "velmo", "/b/icons/app.velmo.Velmo.svg"});
     ASSERT_TRUE(bundled);
