@@ -154,7 +154,12 @@ QCoro::Task<std::optional<InstallError>> InstallerCoordinator::terminateInstalle
 {
     RunningCopies &running = m_services.runningCopies;
     const QString executable = context.destinationBundlePath + u'/' + InstallLayout::executableName;
-    const std::optional<qint64> copy = running.find(executable);
+    // The installed copy, else whichever copy runs as this user's Velmo (the package's,
+    // say): the installed one is to run once this install is done, and would only hand its
+    // start to another one still running.
+    std::optional<qint64> copy = running.find(executable);
+    if (!copy)
+        copy = running.runningInstance();
     if (!copy || *copy == m_services.ownProcessId)
         co_return std::nullopt;
     m_state.setStatus(InstallerState::closingInstalledCopy);

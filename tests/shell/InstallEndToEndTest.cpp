@@ -197,6 +197,18 @@ struct RealInstallTest : ::testing::Test {
         return {};
     }
 
+    // A copy as the package manager installs it: <prefix>/bin/velmo beside the package's
+    // desktop entry.
+    QString packageProgram() const { return home.path() + "/usr/bin/velmo"; }
+    void installPackage()
+    {
+        QDir().mkpath(home.path() + "/usr/bin");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_EXECUTABLE), packageProgram()));
+        writeText(home.path() + "/usr/share/applications/app.velmo.Velmo.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Velmo Rire\nExec=velmo %u\nKeywords=dictation;\n"
+                  "MimeType=x-scheme-handler/velmo;\n");
+    }
+
     // A copy already in its place, as version `version`.
     void installAs(const QString &version) { makeBundle(place(), version); }
 
@@ -446,4 +458,40 @@ TEST_F(RealInstallTest, ImageIsUnmountedDetachedAndTrashedOnceInstalled)
     EXPECT_FALSE(readAllOf("/proc/self/mountinfo").contains(volume.toUtf8()));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(trashed("Velmo Rire.img")).isFile(); }, programLimitMs));
     EXPECT_FALSE(QFileInfo::exists(image));
+}
+
+TEST_F(RealInstallTest, PackageCopyLeavesTheMenuEntryAndTheUrlHandlerToThePackage)
+{
+    installPackage();
+    // Left by an earlier build of the package's program.
+    launchersPointAt(packageProgram());
+    QProcess &packaged = start(packageProgram());
+    ASSERT_TRUE(waitForOutput(packaged, "Session restored")) << outputOf(packaged).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(urlEntry())) << "the package's entry is no longer hidden";
+    EXPECT_FALSE(QFileInfo::exists(configHome() + "/mimeapps.list"));
+    EXPECT_EQ(execOf(autostartEntry()), packageProgram()) << "launch at login starts the package's program";
+}
+
+// Both copies: the one installed for this user runs. An archive closes a running package
+// copy and starts its own; the package's program then hands its starts to that one.
+TEST_F(RealInstallTest, WithAPackageCopyAndAnArchiveCopyTheArchiveCopyRuns)
+{
+    installPackage();
+    QProcess &packaged = start(packageProgram());
+    ASSERT_TRUE(waitForOutput(packaged, "Session restored")) << outputOf(packaged).toStdString();
+
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(packaged)) << outputOf(installer).toStdString();
+    EXPECT_TRUE(outputOf(packaged).contains("A copy installing itself asked this one to quit")) << outputOf(packaged).toStdString();
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    EXPECT_EQ(installer.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
+    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+
+    QProcess &again = start(packageProgram());
+    ASSERT_TRUE(waitToEnd(again)) << outputOf(again).toStdString();
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(outputOf(again).contains("Starting the copy installed for this user instead")) << outputOf(again).toStdString();
+    EXPECT_TRUE(waitForOutput(installer, "A later start handed over 0 URL(s)")) << outputOf(installer).toStdString();
+    EXPECT_FALSE(runningCopy(packageProgram()));
 }

@@ -84,6 +84,22 @@ TEST_F(InstallerTest, ThisProcessIsNeverTheRunningCopy)
     EXPECT_EQ(status(), InstallerState::opening);
 }
 
+// Another copy running as this user's Velmo (the package's) would take the installed
+// copy's start: it is closed like an installed one.
+TEST_F(InstallerTest, AnotherRunningCopyIsAskedToQuitToo)
+{
+    running.instance = 5151;
+    running.quitAfterPolls = 1;
+    QStringList statuses;
+    QObject::connect(&coordinator.state(), &InstallerState::statusChanged, [&] { statuses << status(); });
+    coordinator.begin(context());
+    settle();
+    EXPECT_EQ(running.asked, QList<qint64>{5151});
+    clock.advanceSeconds(0.2);
+    EXPECT_EQ(statuses.value(0), InstallerState::closingInstalledCopy);
+    EXPECT_EQ(status(), InstallerState::opening);
+}
+
 TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
 {
     QmlWarnings warnings;
