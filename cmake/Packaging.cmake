@@ -68,11 +68,14 @@ set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VENDOR "Velmo")
 set(CPACK_PACKAGE_CONTACT "Velmo <support@velmo.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Voice writing: hold a hotkey, speak, release")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmo lives in the system tray of an X11 session. Hold its hotkey in any \
-application, speak and release: the speech is transcribed by a cloud recogniser, polished \
-into clean text in the language you chose and pasted where the cursor is. With text \
-selected, what you say is an instruction instead, such as \"make it more formal\", and the \
-selection is replaced by the rewritten text. A floating bubble shows what Velmo is doing.")
+# The extended description, one line of the control file per line here.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Velmo lives in the system tray of an X11 session. Hold its hotkey in any"
+    "application, speak and release: the speech is transcribed by a cloud"
+    "recogniser, polished into clean text in the language you chose and pasted"
+    "where the cursor is. With text selected, what you say is an instruction"
+    "instead (make it more formal, say), and the selection is replaced by the"
+    "rewritten text. A floating bubble shows what Velmo is doing.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://velmo.app")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "DEB;TGZ")
@@ -84,7 +87,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the views' QML modules and the
 # SVG image and icon plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, libqt6svg6")
+    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, libqt6svg6")
 # Opening the sign-in page (xdg-open), the desktop's trash (gio), the accessibility bus,
 # and the two typefaces the interface is designed in (without them it falls back to
 # DejaVu).

@@ -19,7 +19,7 @@ xvfb xauth xdotool x11-utils openbox trayer
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev
 at-spi2-core libatspi2.0-dev
 libicu-dev
-dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs
+dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs lintian xdg-utils
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei
 fonts-lohit-deva
 "
