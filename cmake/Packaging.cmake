@@ -1,8 +1,9 @@
 # Installing Velmo and its two packages.
 #
 # `cmake --install` puts the system layout under the prefix: bin/velmo, the desktop entry
-# (which also makes Velmo the handler of its callback URLs), the icon in the hicolor theme
-# and the AppStream metainfo. CPack makes two packages from the same build:
+# (which also makes Velmo the handler of its callback URLs), the icon in the hicolor theme,
+# the AppStream metainfo, the manual page, the copyright file and the changelog. CPack
+# makes two packages from the same build:
 #   DEB  that system layout under /usr, with the Debian dependencies computed;
 #   TGZ  the self-installing bundle: one folder holding velmo, bundle.json (identifier,
 #        version and the archive's name) and the icons, with no absolute path in it.
