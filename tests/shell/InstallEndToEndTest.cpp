@@ -297,7 +297,7 @@ TEST_F(RealInstallTest, CallbackUrlOpenedWithoutAKnownDesktopReachesTheInstalled
     open.setProcessChannelMode(QProcess::MergedChannels);
     open.start(xdgOpen, {"velmo://auth/callback?code=test"});
     ASSERT_TRUE(open.waitForFinished(programLimitMs));
-    EXPECT_EQ(open.exitCode(), 0) << open.readAll().toStdString() << readAllOf(urlEntry()).toStdString();
+    ASSERT_EQ(open.exitCode(), 0) << open.readAll().toStdString() << readAllOf(urlEntry()).toStdString();
     EXPECT_TRUE(waitForOutput(installer, "A later start handed over 1 URL(s)")) << outputOf(installer).toStdString();
 }
 
