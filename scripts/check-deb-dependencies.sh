@@ -28,7 +28,9 @@ while [ -n "$queue" ]; do
     for package in $queue; do
         [ -n "${closure[$package]:-}" ] && continue
         closure[$package]=1
-        next+=" $(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$package" 2>/dev/null | names | tr '\n' ' ')"
+        # A virtual or missing package has no fields of its own here.
+        fields=$(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$package" 2>/dev/null || true)
+        next+=" $(names <<<"$fields" | tr '\n' ' ')"
     done
     queue=$next
 done
