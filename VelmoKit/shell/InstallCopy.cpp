@@ -74,6 +74,18 @@ qint64 folderSize(const QString &path)
     return size;
 }
 
+// A copy an earlier build installed beside the place under its old name is this app's,
+// now replaced: it goes, so that no stale copy is left for the user to find.
+void removeEarlierCopies(const QString &parent, const QString &destination, const QString &applicationIdentifier)
+{
+    for (const QString &name : InstallLayout::earlierBundleNames) {
+        const QString earlier = parent + u'/' + name;
+        const std::optional<BundleInfo> info = readBundleInfo(earlier);
+        if (earlier != destination && info && info->identifier == applicationIdentifier)
+            removeIgnoringErrors(earlier);
+    }
+}
+
 InstallError fileError(const QString &detail)
 {
     return {InstallErrorKind::other, detail, std::nullopt, {}};
@@ -225,6 +237,7 @@ std::optional<InstallError> installCopy(const InstallContext &context, const QSt
         return fail(QStringLiteral("cannot move the new copy into place"));
     if (hadOldCopy)
         removeIgnoringErrors(backup);
+    removeEarlierCopies(parent, destination, applicationIdentifier);
     return std::nullopt;
 }
 

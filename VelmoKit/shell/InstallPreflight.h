@@ -51,6 +51,8 @@ namespace InstallLayout {
 // No white space in the folder's name: xdg-open without a known desktop splits a desktop
 // entry's Exec at the first space, quotes or not, and could not start the program.
 inline const QString bundleName = QStringLiteral("VelmoRire");
+// What earlier builds named that folder, beside it: an install replaces such a copy too.
+inline const QStringList earlierBundleNames = {QStringLiteral("Velmo Rire")};
 inline const QString metadataFile = QStringLiteral("bundle.json");
 inline const QString executableName = QStringLiteral("velmo");
 // What a bundle folder holds: the program, its metadata and its icons.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -163,6 +164,22 @@ TEST_F(InstallCopyTest, EachFailingStepLeavesTheOldCopyInPlaceOrSaysWhereItIs)
         } else {
             EXPECT_EQ(placeEntries(), QStringList{"Velmo Rire"});
         }
+    }
+}
+
+// Earlier builds installed into a folder whose name had a space: once the new copy is in
+// place, such a copy of this app goes; anything else under that name stays.
+TEST_F(InstallCopyTest, ACopyInTheEarlierFolderIsReplacedOnlyWhenItIsThisApp)
+{
+    const QString earlier = place() + "/Velmo Rire";
+    const InstallContext renamed{source(), place() + "/VelmoRire", {}, {}, {}, app};
+    for (const QString &identifier : {app, QString("com.example.Other")}) {
+        SCOPED_TRACE(identifier.toStdString());
+        QDir(place()).removeRecursively();
+        makeBundle(earlier, identifier, "1.0.0", "old");
+        ASSERT_FALSE(installCopy(renamed, app, "1.2.0"));
+        EXPECT_EQ(body(place() + "/VelmoRire"), "new");
+        EXPECT_EQ(QFileInfo::exists(earlier), identifier != app);
     }
 }
 

@@ -148,11 +148,12 @@ struct RealInstallTest : ::testing::Test {
         return downloads() + '/' + name;
     }
 
-    QProcess &start(const QString &program)
+    QProcess &start(const QString &program) { return start(program, environment()); }
+    QProcess &start(const QString &program, const QProcessEnvironment &with)
     {
         programs.push_back(std::make_unique<QProcess>());
         QProcess &process = *programs.back();
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(with);
         // Into a file, not a pipe: the copy an installer starts keeps writing to it after
         // the installer ended, and a pipe closed by then would end that copy.
         const QString log = home.path() + QStringLiteral("/program-%1.log").arg(programs.size());
@@ -358,6 +359,29 @@ TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked
     EXPECT_NE(*newer, olderPid);
     EXPECT_NE(*newer, installer.processId());
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(bundle); }, programLimitMs));
+}
+
+// Earlier builds installed into ".../Velmo Rire": a running copy from there quits, and the
+// new copy takes its place and its launchers.
+TEST_F(RealInstallTest, ACopyInTheEarlierFolderIsClosedAndReplaced)
+{
+    const QString earlier = QFileInfo(place()).absolutePath() + "/Velmo Rire";
+    makeBundle(earlier, "1.0.0");
+    // As an earlier build, which took that folder for its place.
+    QProcessEnvironment asInstalled = environment();
+    asInstalled.insert("VELMO_INSTALL_PREFLIGHT_DISABLED", "1");
+    QProcess &older = start(earlier + "/velmo", asInstalled);
+    ASSERT_TRUE(waitForOutput(older, "Session restored")) << outputOf(older).toStdString();
+
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(older)) << outputOf(installer).toStdString();
+    EXPECT_TRUE(outputOf(older).contains("A copy installing itself asked this one to quit")) << outputOf(older).toStdString();
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    EXPECT_EQ(installer.exitCode(), 0) << outputOf(installer).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
+    EXPECT_TRUE(waitUntil([&] { return execOf(urlEntry()) == installed() + " %u"; }, programLimitMs))
+        << execOf(urlEntry()).toStdString();
 }
 
 TEST_F(RealInstallTest, OlderArchiveNeitherReplacesNorStopsANewerCopy)
