@@ -10,14 +10,20 @@
 #include "foundation/Localization.h"
 #include "shell/DesktopEntry.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "shell/InstallCopy.h"
 #include "shell/InstallPreflight.h"
+#include "shell/QmlModuleCheck.h"
 #include "shell/SingleInstance.h"
 #include "shell/SystemInstallFacts.h"
 #include "shell/TerminationSignals.h"
 #include "ui/SceneGraphBackend.h"
 
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 using namespace Velmo;
 
@@ -60,11 +66,52 @@ void registerUrlScheme(const QString &scheme)
 // finish leaves them where they were.
 void pointLaunchersHere(const QString &scheme)
 {
-    registerUrlScheme(scheme);
+    const QString program = QCoreApplication::applicationFilePath();
+    if (packagedDesktopEntry(program, QStringLiteral(VELMO_APP_ID))) {
+        // The package's entry is the menu entry and the URL handler: one of ours from an
+        // earlier start would hide it (its keywords among it) and outlive the package.
+        const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (removeDesktopEntryStarting(dataHome, QStringLiteral(VELMO_APP_ID), program))
+            AppLog::info(LogCategory::App, QStringLiteral("Removed our own menu entry: the package's is used"));
+    } else {
+        registerUrlScheme(scheme);
+    }
     XdgAutostartLoginItem autostart;
     if (autostart.refreshProgram())
         AppLog::info(LogCategory::App, QStringLiteral("The autostart entry now starts ") +
                                            QCoreApplication::applicationFilePath());
+}
+
+// The views' Qt Quick modules come from the system; without one every window would be
+// blank. Said on stderr, and in a message box where there is a screen to show it on.
+bool qmlModulesLoad()
+{
+    const std::optional<MissingQmlModule> missing = firstMissingQmlModule(qmlModulesTheViewsNeed());
+    if (!missing)
+        return true;
+    const QString text = missingQmlModuleMessage(*missing);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        QMessageBox::critical(nullptr, QStringLiteral("Velmo Rire"), text);
+    return false;
+}
+
+// With both a package copy and a copy from the archive installed for this user, the
+// user's own copy runs: it is the one they installed for themselves, and its menu entry
+// hides the package's. The package copy starts it with its URLs instead of running.
+bool handedToThisUsersCopy(const QStringList &urls)
+{
+    const QString appId = QStringLiteral(VELMO_APP_ID);
+    if (!packagedDesktopEntry(QCoreApplication::applicationFilePath(), appId))
+        return false;
+    const QString place = systemInstallFacts().destinationBundlePath;
+    const std::optional<BundleInfo> installed = readBundleInfo(place);
+    const QString program = place + u'/' + InstallLayout::executableName;
+    if (!installed || installed->identifier != appId || !QFileInfo(program).isExecutable())
+        return false;
+    AppLog::info(LogCategory::App, QStringLiteral("Starting the copy installed for this user instead: ") + program);
+    return QProcess::startDetached(program, urls);
 }
 
 // A bundle started from anywhere but its place installs itself before anything else.
@@ -97,11 +144,16 @@ int main(int argc, char *argv[])
                                   QStringLiteral("[url...]"));
     options.process(app);
     const QStringList urls = options.positionalArguments();
+    // Before anything is installed, registered or written.
+    if (!qmlModulesLoad())
+        return 1;
 
     // One Velmo per user: a later start hands its URLs (or just the request to show a
     // window) to the running one and ends. A check run stands alone, and so does a copy
     // that installs itself: it asks the running installed copy to quit and replaces it.
     const bool standsAlone = options.isSet(smoke) || installsItself();
+    if (!standsAlone && handedToThisUsersCopy(urls))
+        return 0;
     SingleInstance instance;
     if (!standsAlone) {
         const QString instancePath = SingleInstance::socketPath(QStringLiteral(VELMO_APP_ID));
@@ -141,6 +193,8 @@ int main(int argc, char *argv[])
                          composition.delegate().quitApp();
                      });
     QObject::connect(&instance, &SingleInstance::urlsReceived, &composition, [&composition](const QStringList &handed) {
+        // The count only: a callback URL carries the sign-in's tokens.
+        AppLog::info(LogCategory::App, QStringLiteral("A later start handed over %1 URL(s)").arg(handed.size()));
         if (handed.isEmpty())
             composition.delegate().handleReopen(composition.windows().anyVisible());
         composition.delegate().handleOpenURLs(handed);

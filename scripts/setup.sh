@@ -21,7 +21,7 @@ libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-d
 at-spi2-core libatspi2.0-dev
 python3-gi gir1.2-gtk-3.0
 libicu-dev
-dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs
+dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs lintian xdg-utils
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei
 fonts-lohit-deva
 "

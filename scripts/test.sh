@@ -121,6 +121,15 @@ check_packages() {
     version=$(dpkg-deb -f "$deb" Version)
     grep -q 'libqt6core6' <<<"$(dpkg-deb -f "$deb" Depends)" \
         || { echo "packages: the .deb's dependencies were not computed" >&2; return 1; }
+    # Debian's own checks: any error fails (warnings are shown).
+    lintian --fail-on error "$deb" || status=1
+    # What the program loads, against what the package depends on: this machine has every
+    # package already, so installing the .deb here would never show a missing one.
+    "$ROOT/scripts/check-deb-dependencies.sh" "$deb" "$ROOT/VelmoKit" || status=1
+    for font in fonts-quicksand fonts-ebgaramond; do
+        grep -qw "$font" <<<"$(dpkg-deb -f "$deb" Recommends)" \
+            || { echo "packages: the .deb does not recommend $font" >&2; status=1; }
+    done
     [ "$(id -u)" -eq 0 ] || { echo "packages: installing the .deb needs root" >&2; return 1; }
     dpkg -i "$deb" >"$dir/dpkg.log" 2>&1 || { cat "$dir/dpkg.log"; dpkg -r velmo >/dev/null 2>&1; return 1; }
     scratch=$(mktemp -d)
@@ -130,6 +139,11 @@ check_packages() {
         [ -s "/usr/share/icons/hicolor/$icon" ] || { echo "packages: icon $icon missing" >&2; status=1; }
     done
     grep -qx 'Icon=app.velmo.Velmo' /usr/share/applications/app.velmo.Velmo.desktop || status=1
+    grep -qx 'StartupWMClass=Velmo' /usr/share/applications/app.velmo.Velmo.desktop \
+        || { echo "packages: the desktop entry does not name the windows' class" >&2; status=1; }
+    for file in /usr/share/man/man1/velmo.1.gz /usr/share/doc/velmo/copyright /usr/share/doc/velmo/changelog.gz; do
+        [ -s "$file" ] || { echo "packages: $file missing" >&2; status=1; }
+    done
     HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
         VELMO_API_BASE_URL=127.0.0.1:9 VELMO_AUTH_URL=127.0.0.1:9 \
         cmake -DVELMO=/usr/bin/velmo -P "$ROOT/tests/support/CheckSmokeRun.cmake" || status=1

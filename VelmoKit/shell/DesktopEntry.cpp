@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Velmo {
 
 namespace {
@@ -35,6 +37,22 @@ QString entryValue(const QString &text)
     return value;
 }
 
+// The program an Exec value starts: its first argument, unquoted and unescaped.
+QString execProgram(const QString &exec)
+{
+    QString value = exec;
+    value.replace(QStringLiteral("\\\\"), QStringLiteral("\\")); // the string value's own escape
+    if (!value.startsWith(u'"'))
+        return value.section(u' ', 0, 0).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QString program;
+    for (qsizetype i = 1; i < value.size() && value[i] != u'"'; ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size())
+            ++i;
+        program += value[i];
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
 } // namespace
 
 bool isUrlScheme(const QString &scheme)
@@ -56,6 +74,9 @@ std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts)
                           "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
+                          // The class Qt gives our X windows (the application's name), so
+                          // docks and task bars put them under this entry.
+                          "StartupWMClass=Velmo\n"
                           "MimeType=x-scheme-handler/%2;\n")
         .arg(entryValue(execArgument(facts.executablePath)), facts.scheme,
              entryValue(facts.iconPath.isEmpty() ? facts.appId : facts.iconPath));
@@ -91,6 +112,30 @@ bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, 
         return false;
     }
     return true;
+}
+
+std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId)
+{
+    const QDir bin = QFileInfo(executablePath).absoluteDir();
+    if (bin.dirName() != u"bin" || bin.exists(QStringLiteral("bundle.json")))
+        return std::nullopt;
+    const QString entry =
+        QDir::cleanPath(bin.absolutePath() + QStringLiteral("/../share/applications/") + appId + QStringLiteral(".desktop"));
+    return QFileInfo(entry).isFile() ? std::optional<QString>(entry) : std::nullopt;
+}
+
+bool removeDesktopEntryStarting(const QString &dataHome, const QString &appId, const QString &executablePath)
+{
+    const QString path = desktopEntryPath(dataHome, appId);
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    entry.close();
+    const auto startsProgram = [&](const QString &line) {
+        return line.startsWith(QStringLiteral("Exec=")) && execProgram(line.mid(5)) == executablePath;
+    };
+    return std::any_of(lines.begin(), lines.end(), startsProgram) && QFile::remove(path);
 }
 
 } // namespace Velmo

@@ -34,4 +34,12 @@ bool isUrlScheme(const QString &scheme);
 bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, QString *error);
 QString desktopEntryPath(const QString &dataHome, const QString &appId);
 
+// A copy installed by the package manager (or `cmake --install`) runs <prefix>/bin/velmo
+// beside its package's entry <prefix>/share/applications/<app id>.desktop, which is its
+// menu entry and URL handler: the path of that entry; none for any other copy.
+std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId);
+// Removes the entry under `dataHome` when it starts `executablePath` (one an earlier start
+// of that program wrote). True when one was removed.
+bool removeDesktopEntryStarting(const QString &dataHome, const QString &appId, const QString &executablePath);
+
 } // namespace Velmo

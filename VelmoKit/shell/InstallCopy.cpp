@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <QUuid>
 
 namespace Velmo {
@@ -54,6 +55,37 @@ bool renamePath(const QString &from, const QString &to)
     return QDir().rename(from, to);
 }
 
+std::optional<qint64> freeSpaceAt(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid())
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+qint64 folderSize(const QString &path)
+{
+    qint64 size = 0;
+    QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        size += files.fileInfo().size();
+    }
+    return size;
+}
+
+// A copy an earlier build installed beside the place under its old name is this app's,
+// now replaced: it goes, so that no stale copy is left for the user to find.
+void removeEarlierCopies(const QString &parent, const QString &destination, const QString &applicationIdentifier)
+{
+    for (const QString &name : InstallLayout::earlierBundleNames) {
+        const QString earlier = parent + u'/' + name;
+        const std::optional<BundleInfo> info = readBundleInfo(earlier);
+        if (earlier != destination && info && info->identifier == applicationIdentifier)
+            removeIgnoringErrors(earlier);
+    }
+}
+
 InstallError fileError(const QString &detail)
 {
     return {InstallErrorKind::other, detail, std::nullopt, {}};
@@ -63,24 +95,30 @@ InstallError fileError(const QString &detail)
 
 InstallFileOperations realFileOperations()
 {
-    return {copyTree, renamePath};
+    return {copyTree, renamePath, freeSpaceAt};
 }
 
-QString installFailureMessage(const InstallError &error, const QString &installPlace)
+QString installFailureMessage(const InstallError &error, const QString &installPlace, const QString &bundleFolder)
 {
+    const QString destination = installPlace + u'/' + InstallLayout::bundleName;
     QString text;
     switch (error.kind) {
     case InstallErrorKind::applicationsNotWritable:
-        text = QStringLiteral("Velmo Rire could not write to %1. Copy the Velmo Rire folder there manually, then open it from there.")
-                   .arg(installPlace);
+        text = QStringLiteral("Velmo Rire could not write to %1. Copy the folder %2 to %3 manually, then open velmo from there.")
+                   .arg(installPlace, bundleFolder, destination);
         break;
     case InstallErrorKind::destinationIsNotVelmoDira:
-        text = QStringLiteral("A folder named Velmo Rire already exists in %1, but it does not look like this app. Move it aside, then try again.")
-                   .arg(installPlace);
+        text = QStringLiteral("A folder named %1 already exists in %2, but it does not look like this app. Move it aside, then try again.")
+                   .arg(InstallLayout::bundleName, installPlace);
         break;
     case InstallErrorKind::destinationIsNewer:
         text = QStringLiteral("A newer Velmo Rire (version %1) is already installed in %2. Open that one, or move it aside first to install this older one.")
                    .arg(error.installedVersion, installPlace);
+        break;
+    case InstallErrorKind::noSpaceLeft:
+        text = QStringLiteral("Velmo Rire could not finish installing: there is not enough free space in %1 (it needs %2 MB). Free some space, then try again.")
+                   .arg(installPlace)
+                   .arg((error.neededBytes + 1024 * 1024 - 1) / (1024 * 1024));
         break;
     case InstallErrorKind::installedCopyStillRunning:
         text = QStringLiteral("Velmo Rire is already running from %1. Quit that copy, then try again.").arg(installPlace);
@@ -89,8 +127,8 @@ QString installFailureMessage(const InstallError &error, const QString &installP
         text = QStringLiteral("Velmo Rire was installed, but the system could not open it automatically. Open Velmo Rire from your applications menu.");
         break;
     case InstallErrorKind::other:
-        text = QStringLiteral("Velmo Rire could not finish installing. Try again, or copy the Velmo Rire folder into %1 manually.")
-                   .arg(installPlace);
+        text = QStringLiteral("Velmo Rire could not finish installing. Try again, or copy the folder %1 to %2 manually.")
+                   .arg(bundleFolder, destination);
         break;
     }
     if (error.keptBackupPath)
@@ -169,6 +207,14 @@ std::optional<InstallError> installCopy(const InstallContext &context, const QSt
     const auto fail = [&](const QString &detail) {
         removeIgnoringErrors(staging);
         InstallError error = fileError(detail);
+        // A full disk is the usual cause, and the one the user can mend: said as such
+        // when the bundle does not fit in what is free once the staging copy is gone.
+        const qint64 needed = folderSize(context.currentBundlePath);
+        if (const std::optional<qint64> free = files.freeSpace ? files.freeSpace(parent) : std::nullopt;
+            free && *free < needed) {
+            error.kind = InstallErrorKind::noSpaceLeft;
+            error.neededBytes = needed;
+        }
         if (oldCopyMoved && exists(backup)) {
             if (!exists(destination) && files.rename(backup, destination))
                 return error;
@@ -191,6 +237,7 @@ std::optional<InstallError> installCopy(const InstallContext &context, const QSt
         return fail(QStringLiteral("cannot move the new copy into place"));
     if (hadOldCopy)
         removeIgnoringErrors(backup);
+    removeEarlierCopies(parent, destination, applicationIdentifier);
     return std::nullopt;
 }
 

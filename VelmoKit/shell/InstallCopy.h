@@ -18,6 +18,7 @@ enum class InstallErrorKind {
     applicationsNotWritable,
     destinationIsNotVelmoDira,
     destinationIsNewer,
+    noSpaceLeft, // the copy failed for want of room in the install place
     installedCopyStillRunning,
     installedCopyLaunchFailed,
     other, // a file-system error, a failure to start, a cancelled wait
@@ -30,11 +31,14 @@ struct InstallError {
     std::optional<QString> keptBackupPath;
     // The version installed at the destination, for destinationIsNewer.
     QString installedVersion;
+    // The bundle's size, for noSpaceLeft.
+    qint64 neededBytes = 0;
 };
 
 // What the installer window shows for `error`; `installPlace` names the folder the
-// bundle goes into, as the user knows it (installPlaceName).
-QString installFailureMessage(const InstallError &error, const QString &installPlace);
+// bundle goes into, as the user knows it (installPlaceName), and `bundleFolder` the
+// folder the user started the program from, which the texts tell them to copy by hand.
+QString installFailureMessage(const InstallError &error, const QString &installPlace, const QString &bundleFolder);
 // The folder that holds the installed bundle, with the home folder written "~".
 QString installPlaceName(const QString &destinationBundlePath, const QString &homePath);
 
@@ -54,6 +58,8 @@ struct InstallFileOperations {
     // Copies folder `from` to `to`; the error's text, or none.
     std::function<std::optional<QString>(const QString &from, const QString &to)> copyTree;
     std::function<bool(const QString &from, const QString &to)> rename;
+    // The bytes free for this user in the folder's file system; none: unknown.
+    std::function<std::optional<qint64>(const QString &folder)> freeSpace;
 };
 InstallFileOperations realFileOperations();
 

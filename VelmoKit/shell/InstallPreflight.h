@@ -5,7 +5,7 @@
 //
 // On this platform a bundle is the folder that holds the executable, marked by the file
 // "bundle.json" ({"identifier": ..., "version": ..., "archive": ...}); its place is
-// "<XDG data folder>/app.velmo.Velmo/Velmo Rire"; a mounted volume is a loop or removable
+// "<XDG data folder>/app.velmo.Velmo/VelmoRire"; a mounted volume is a loop or removable
 // mount the bundle sits on, and the disk image is the file behind that loop device.
 #pragma once
 
@@ -48,7 +48,11 @@ struct InstallFacts {
 };
 
 namespace InstallLayout {
-inline const QString bundleName = QStringLiteral("Velmo Rire");
+// No white space in the folder's name: xdg-open without a known desktop splits a desktop
+// entry's Exec at the first space, quotes or not, and could not start the program.
+inline const QString bundleName = QStringLiteral("VelmoRire");
+// What earlier builds named that folder, beside it: an install replaces such a copy too.
+inline const QStringList earlierBundleNames = {QStringLiteral("Velmo Rire")};
 inline const QString metadataFile = QStringLiteral("bundle.json");
 inline const QString executableName = QStringLiteral("velmo");
 // What a bundle folder holds: the program, its metadata and its icons.

@@ -7,6 +7,7 @@
 #include "shell/RunningCopies.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Velmo {
@@ -100,6 +101,13 @@ void InstallerCoordinator::quit()
         m_services.quit();
 }
 
+void InstallerCoordinator::windowClosed()
+{
+    m_windowClosed = true;
+    if (!m_state.isWorking())
+        quit();
+}
+
 QCoro::Task<void> InstallerCoordinator::runInstall(QPointer<InstallerCoordinator> self, InstallContext context,
                                                    CancellationToken token)
 {
@@ -146,7 +154,12 @@ QCoro::Task<std::optional<InstallError>> InstallerCoordinator::terminateInstalle
 {
     RunningCopies &running = m_services.runningCopies;
     const QString executable = context.destinationBundlePath + u'/' + InstallLayout::executableName;
-    const std::optional<qint64> copy = running.find(executable);
+    // The installed copy, else whichever copy runs as this user's Velmo (the package's,
+    // say): the installed one is to run once this install is done, and would only hand its
+    // start to another one still running.
+    std::optional<qint64> copy = running.find(executable);
+    if (!copy)
+        copy = running.runningInstance();
     if (!copy || *copy == m_services.ownProcessId)
         co_return std::nullopt;
     m_state.setStatus(InstallerState::closingInstalledCopy);
@@ -169,9 +182,14 @@ QString InstallerCoordinator::placeOf(const InstallContext &context)
 void InstallerCoordinator::fail(const InstallError &error, const InstallContext &context)
 {
     m_state.setWorking(false);
-    m_state.setFailureMessage(installFailureMessage(error, placeOf(context)));
+    m_state.setFailureMessage(
+        installFailureMessage(error, placeOf(context), QFileInfo(context.currentBundlePath).fileName()));
     AppLog::info(LogCategory::App, QStringLiteral("Install did not finish: ") + m_state.failureMessage() +
                                         (error.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.detail)));
+    if (m_windowClosed) {
+        quit();
+        return;
+    }
     m_services.activation.activate();
 }
 

@@ -98,6 +98,10 @@ public:
     // The window's buttons.
     Q_INVOKABLE void startInstall();
     Q_INVOKABLE void quit();
+    // The user closed the window, the installer's only presence: after a failure the
+    // process ends at once; while a step runs the install finishes, and a failure then
+    // ends the process instead of waiting for a window nobody sees.
+    void windowClosed();
 
 private:
     static QCoro::Task<void> runInstall(QPointer<InstallerCoordinator> self, InstallContext context,
@@ -111,6 +115,7 @@ private:
     InstallerState m_state;
     std::optional<InstallContext> m_context;
     std::optional<TaskHandle<void>> m_installTask;
+    bool m_windowClosed = false;
 };
 
 } // namespace Velmo

@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Velmo.Ui
 import Velmo.Ui.Kit
 
@@ -26,23 +27,16 @@ Rectangle {
         anchors.bottomMargin: 24
         spacing: 18
 
-        // The app's microphone mark, drawn (the SVG image loader leaks under Qt 6.4).
-        Item {
+        // The app's icon, from its PNG sizes (the SVG image loader leaks under Qt 6.4).
+        Image {
+            objectName: "appIcon"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
-            readonly property color ink: Tokens.primaryInk
-            Rectangle { x: 22; y: 5; width: 20; height: 34; radius: 10; color: parent.ink }
-            Item {
-                x: 12; y: 26; width: 40; height: 22
-                clip: true
-                Rectangle {
-                    y: -18; width: 40; height: 40; radius: 20
-                    color: "transparent"; border.width: 5; border.color: parent.parent.ink
-                }
-            }
-            Rectangle { x: 29.5; y: 46; width: 5; height: 10; color: parent.ink }
-            Rectangle { x: 21; y: 54; width: 22; height: 5; radius: 2.5; color: parent.ink }
+            source: Screen.devicePixelRatio > 1 ? "qrc:/icons/app.velmo.Velmo-128.png" : "qrc:/icons/app.velmo.Velmo-64.png"
+            sourceSize: Qt.size(64 * Screen.devicePixelRatio, 64 * Screen.devicePixelRatio)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -4,6 +4,8 @@
 #include "shell/QuickShellWindows.h"
 #include "ui/kit/Kit.h"
 
+#include <QIcon>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -16,9 +18,34 @@ Q_IMPORT_QML_PLUGIN(Velmo_ShellPlugin)
 
 namespace Velmo {
 
+namespace {
+
+// Linux has no Dock to quit from: closing the window tells the coordinator, which ends
+// the installer.
+class InstallerQuickView final : public QQuickView {
+public:
+    explicit InstallerQuickView(InstallerCoordinator &coordinator)
+        : m_coordinator(&coordinator)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QQuickView::closeEvent(event);
+        if (m_coordinator)
+            m_coordinator->windowClosed();
+    }
+
+private:
+    QPointer<InstallerCoordinator> m_coordinator;
+};
+
+} // namespace
+
 std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinator)
 {
-    auto view = std::make_unique<QQuickView>();
+    std::unique_ptr<QQuickView> view = std::make_unique<InstallerQuickView>(coordinator);
     view->setTitle(QStringLiteral("Install Velmo Rire"));
     view->setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -26,17 +53,20 @@ std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinato
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setInitialProperties({{QStringLiteral("installer"), QVariant::fromValue<QObject *>(&coordinator)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Velmo/Shell/InstallerView.qml")));
-    const QSize size(420, 220);
-    view->resize(size);
-    view->setMinimumSize(size);
-    view->setMaximumWidth(size.width());
-    // Grows in height (never in width) so every line of a long failure shows.
+    // A fixed size the user cannot change; only a long failure makes it taller, so that
+    // every line shows.
+    const auto fixSize = [window = view.get()](QSize size) {
+        window->setMinimumSize(size);
+        window->setMaximumSize(size);
+        window->resize(size);
+    };
+    fixSize(QSize(420, 220));
     if (QQuickItem *root = view->rootObject()) {
-        QQuickView *window = view.get();
-        QObject::connect(root, &QQuickItem::implicitHeightChanged, window, [window, root] {
-            window->resize(420, std::max(220, int(std::ceil(root->implicitHeight()))));
+        QObject::connect(root, &QQuickItem::implicitHeightChanged, view.get(), [fixSize, root] {
+            fixSize(QSize(420, std::max(220, int(std::ceil(root->implicitHeight())))));
         });
     }
+    view->setIcon(QIcon(QStringLiteral(":/icons/app.velmo.Velmo-128.png")));
     centreOnScreen(*view);
     return view;
 }

@@ -1,6 +1,6 @@
-// The installer window: 420 × 220 (taller only when a failure needs more lines), titled
-// "Install Velmo Rire", not minimisable, centred, around InstallerView with the
-// coordinator.
+// The installer window: a fixed 420 × 220 (taller only when a failure needs more lines),
+// titled "Install Velmo Rire", not minimisable, centred, with the app's icon, around
+// InstallerView with the coordinator. Closing it tells the coordinator.
 #pragma once
 
 #include <memory>

@@ -32,6 +32,12 @@ std::optional<qint64> ProcRunningCopies::find(const QString &executablePath)
     return std::nullopt;
 }
 
+std::optional<qint64> ProcRunningCopies::runningInstance()
+{
+    const std::optional<qint64> pid = SingleInstance::listenerProcess(m_instanceSocket);
+    return pid == ::getpid() ? std::nullopt : pid;
+}
+
 void ProcRunningCopies::requestQuit(qint64 pid)
 {
     // SIGTERM also ends it as a normal quit; the socket is the ordinary way to ask.

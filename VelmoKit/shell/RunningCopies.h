@@ -15,6 +15,9 @@ public:
     virtual ~RunningCopies() = default;
     // A process other than this one running `executablePath`.
     virtual std::optional<qint64> find(const QString &executablePath) = 0;
+    // The running instance of this user (it listens for later starts), whichever copy of
+    // the program it runs: the package's, say.
+    virtual std::optional<qint64> runningInstance() = 0;
     virtual void requestQuit(qint64 pid) = 0;
     virtual bool isRunning(qint64 pid) = 0;
 };
@@ -25,6 +28,7 @@ public:
     explicit ProcRunningCopies(QString instanceSocket);
 
     std::optional<qint64> find(const QString &executablePath) override;
+    std::optional<qint64> runningInstance() override;
     void requestQuit(qint64 pid) override;
     bool isRunning(qint64 pid) override;
 

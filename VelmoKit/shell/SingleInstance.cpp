@@ -118,6 +118,20 @@ bool SingleInstance::requestQuit(const QString &path, qint64 pid, int waitMillis
     return answer == accepted;
 }
 
+std::optional<qint64> SingleInstance::listenerProcess(const QString &path, int waitMilliseconds)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(waitMilliseconds))
+        return std::nullopt;
+    const std::optional<ucred> listener = peerCredentials(socket);
+    // Leaving without a request: the instance lets the connection go at once.
+    socket.disconnectFromServer();
+    if (!listener || listener->uid != ::getuid())
+        return std::nullopt;
+    return listener->pid;
+}
+
 SingleInstance::SingleInstance(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)

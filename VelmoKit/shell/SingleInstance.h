@@ -53,6 +53,9 @@ public:
     // Asks the instance listening at `path` to quit as the user would, only when that
     // instance is process `pid`. True once it confirmed the request.
     static bool requestQuit(const QString &path, qint64 pid, int waitMilliseconds = 1000);
+    // The process of this user listening at `path`, whichever copy of the program it runs;
+    // none when nobody of this user listens there.
+    static std::optional<qint64> listenerProcess(const QString &path, int waitMilliseconds = 1000);
 
     explicit SingleInstance(Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~SingleInstance() override;

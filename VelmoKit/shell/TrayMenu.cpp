@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -130,6 +131,12 @@ void TrayMenu::build()
     m_tray->setIcon(trayIconImage());
     m_tray->setToolTip(QStringLiteral("Velmo Rire"));
     m_tray->setContextMenu(m_menu.get());
+    // A left click opens the same menu as a right click: a status item's click shows its
+    // menu, and an XEmbed tray hands a left click to the icon as a plain activation.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
 }
 
 void TrayMenu::show()

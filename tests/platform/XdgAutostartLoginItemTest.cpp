@@ -49,6 +49,8 @@ TEST_F(AutostartFixture, RegisterCreatesTheEntryStatusReadsItBackAndUnregisterRe
     const QString entry = readEntry();
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));
     EXPECT_TRUE(entry.contains("\nExec=" + root.filePath("bin/velmo") + "\n"));
+    // Once the program is gone (the package removed), desktops skip the entry.
+    EXPECT_TRUE(entry.contains("\nTryExec=" + root.filePath("bin/velmo") + "\n"));
     EXPECT_EQ(login.status(), Status::enabled);
 
     login.unregisterItem();
@@ -151,10 +153,12 @@ TEST_F(AutostartFixture, AnEntryNamingAnotherProgramIsPointedAtThisOneKeepingThe
     QFile file(login.entryPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nName=Velmo\nExec=\"/home/a/Downloads/velmo 0.1/velmo\"\n"
+               "TryExec=/home/a/Downloads/velmo 0.1/velmo\n"
                "X-GNOME-Autostart-enabled=false\n[Desktop Action x]\nExec=/elsewhere\n");
     file.close();
     EXPECT_TRUE(login.refreshProgram());
     EXPECT_EQ(readEntry(), "[Desktop Entry]\nType=Application\nName=Velmo\nExec=" + root.filePath("installed/velmo") +
+                               "\nTryExec=" + root.filePath("installed/velmo") +
                                "\nX-GNOME-Autostart-enabled=false\n[Desktop Action x]\nExec=/elsewhere\n");
     EXPECT_EQ(login.status(), Status::requiresApproval) << "the user's switch stays off";
 

@@ -34,6 +34,7 @@ TEST(DesktopEntry, HandlesOurSchemeAndStartsThisProgramWithTheUrl)
     EXPECT_TRUE(text->contains("\nMimeType=x-scheme-handler/velmo;\n"));
     EXPECT_TRUE(text->contains("\nExec=/opt/velmo/velmo %u\n"));
     EXPECT_TRUE(text->contains("\nIcon=app.velmo.Velmo\n")) << "the icon theme's icon";
+    EXPECT_TRUE(text->contains("\nStartupWMClass=Velmo\n")) << "our windows' X class, for docks";
 
     const auto bundled = desktopEntryText({"app.velmo.Velmo", "/b/velmo", "velmo", "/b/icons/app.velmo.Velmo.svg"});
     ASSERT_TRUE(bundled);
@@ -102,4 +103,42 @@ TEST(DesktopEntry, WrittenUnderTheDataFolderAndRewrittenOnlyWhenChanged)
 
     EXPECT_FALSE(writeDesktopEntry(home.path(), {"app.velmo.Velmo", "/opt/velmo", "bad scheme"}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A copy the package manager installed leaves the launchers to its package: it is told
+// apart by its place, and removes only an entry that starts that very program.
+TEST(DesktopEntry, PackageCopyIsKnownByItsPlaceAndRemovesOnlyItsOwnUserEntry)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString prefix = root.path() + "/usr";
+    QDir().mkpath(prefix + "/bin");
+    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo")) << "no package entry";
+    QDir().mkpath(prefix + "/share/applications");
+    QFile packaged(prefix + "/share/applications/app.velmo.Velmo.desktop");
+    ASSERT_TRUE(packaged.open(QIODevice::WriteOnly));
+    packaged.close();
+    EXPECT_EQ(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo"), packaged.fileName());
+    QFile bundle(prefix + "/bin/bundle.json");
+    ASSERT_TRUE(bundle.open(QIODevice::WriteOnly));
+    bundle.close();
+    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo")) << "a bundle is no package";
+
+    const QString dataHome = root.path() + "/data";
+    const struct {
+        QString written;
+        QString running;
+        bool removed;
+    } cases[] = {
+        {"/usr/bin/velmo", "/usr/bin/velmo", true},
+        {"/opt/my apps/100%/velmo", "/opt/my apps/100%/velmo", true},
+        {"/home/ann/.local/share/app.velmo.Velmo/VelmoRire/velmo", "/usr/bin/velmo", false},
+        {"/usr/bin/velmo-other", "/usr/bin/velmo", false},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        ASSERT_TRUE(writeDesktopEntry(dataHome, {"app.velmo.Velmo", c.written, "velmo"}, &error)) << error.toStdString();
+        EXPECT_EQ(removeDesktopEntryStarting(dataHome, "app.velmo.Velmo", c.running), c.removed) << c.written.toStdString();
+        EXPECT_EQ(QFileInfo::exists(desktopEntryPath(dataHome, "app.velmo.Velmo")), !c.removed) << c.written.toStdString();
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -104,7 +105,7 @@ TEST_F(InstallCopyTest, RefusesWhatIsNotThisAppOrIsNewer)
         EXPECT_EQ(body(destination()), before); // untouched
         EXPECT_EQ(placeEntries(), QStringList{"Velmo Rire"});
     }
-    EXPECT_EQ(installFailureMessage({InstallErrorKind::destinationIsNewer, {}, std::nullopt, "1.10.0"}, "~/apps"),
+    EXPECT_EQ(installFailureMessage({InstallErrorKind::destinationIsNewer, {}, std::nullopt, "1.10.0"}, "~/apps", "velmo-1.2.0"),
               "A newer Velmo Rire (version 1.10.0) is already installed in ~/apps. Open that one, or move it aside "
               "first to install this older one.");
 }
@@ -158,11 +159,51 @@ TEST_F(InstallCopyTest, EachFailingStepLeavesTheOldCopyInPlaceOrSaysWhereItIs)
         EXPECT_EQ(error->keptBackupPath.has_value(), c.backupKept);
         if (c.backupKept) {
             EXPECT_EQ(body(*error->keptBackupPath), "old");
-            EXPECT_TRUE(installFailureMessage(*error, "~/apps").contains(*error->keptBackupPath));
+            EXPECT_TRUE(installFailureMessage(*error, "~/apps", "velmo-1.2.0").contains(*error->keptBackupPath));
             EXPECT_EQ(placeEntries().size(), 1); // the kept copy only: the staging copy is gone
         } else {
             EXPECT_EQ(placeEntries(), QStringList{"Velmo Rire"});
         }
+    }
+}
+
+// Earlier builds installed into a folder whose name had a space: once the new copy is in
+// place, such a copy of this app goes; anything else under that name stays.
+TEST_F(InstallCopyTest, ACopyInTheEarlierFolderIsReplacedOnlyWhenItIsThisApp)
+{
+    const QString earlier = place() + "/Velmo Rire";
+    const InstallContext renamed{source(), place() + "/VelmoRire", {}, {}, {}, app};
+    for (const QString &identifier : {app, QString("com.example.Other")}) {
+        SCOPED_TRACE(identifier.toStdString());
+        QDir(place()).removeRecursively();
+        makeBundle(earlier, identifier, "1.0.0", "old");
+        ASSERT_FALSE(installCopy(renamed, app, "1.2.0"));
+        EXPECT_EQ(body(place() + "/VelmoRire"), "new");
+        EXPECT_EQ(QFileInfo::exists(earlier), identifier != app);
+    }
+}
+
+// A copy that fails for want of room says so, with the room it needs; with room to spare
+// the same failure stays a plain one.
+TEST_F(InstallCopyTest, CopyWithoutRoomSaysTheDiskIsFull)
+{
+    makeBundle(destination(), app, "1.0.0", "old");
+    for (const qint64 free : {qint64(4), qint64(1) << 40}) {
+        InstallFileOperations files = realFileOperations();
+        files.copyTree = [](const QString &, const QString &) { return std::optional<QString>("cannot copy velmo"); };
+        files.freeSpace = [free](const QString &) { return std::optional<qint64>(free); };
+        const auto error = installCopy(context(), app, "1.2.0", files);
+        ASSERT_TRUE(error);
+        if (free > 4) {
+            EXPECT_EQ(error->kind, InstallErrorKind::other);
+            continue;
+        }
+        EXPECT_EQ(error->kind, InstallErrorKind::noSpaceLeft);
+        EXPECT_EQ(error->neededBytes, QByteArray("new").size() + QByteArray("part").size() + QFile(source() + "/bundle.json").size());
+        EXPECT_EQ(body(destination()), "old");
+        EXPECT_EQ(installFailureMessage(*error, "~/apps", "velmo-1.2.0"),
+                  "Velmo Rire could not finish installing: there is not enough free space in ~/apps (it needs 1 MB). "
+                  "Free some space, then try again.");
     }
 }
 

@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ struct RealInstallTest : ::testing::Test {
     QString configHome() const { return home.path() + "/.config"; }
     QString runtimeDir() const { return home.path() + "/run"; }
     QString downloads() const { return home.path() + "/Downloads"; }
-    QString place() const { return dataHome() + "/app.velmo.Velmo/Velmo Rire"; }
+    QString place() const { return dataHome() + "/app.velmo.Velmo/VelmoRire"; }
     QString installed() const { return place() + "/velmo"; }
     QString trashed(const QString &name) const { return dataHome() + "/Trash/files/" + name; }
     QString urlEntry() const { return dataHome() + "/applications/app.velmo.Velmo.desktop"; }
@@ -146,11 +148,12 @@ struct RealInstallTest : ::testing::Test {
         return downloads() + '/' + name;
     }
 
-    QProcess &start(const QString &program)
+    QProcess &start(const QString &program) { return start(program, environment()); }
+    QProcess &start(const QString &program, const QProcessEnvironment &with)
     {
         programs.push_back(std::make_unique<QProcess>());
         QProcess &process = *programs.back();
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(with);
         // Into a file, not a pipe: the copy an installer starts keeps writing to it after
         // the installer ended, and a pipe closed by then would end that copy.
         const QString log = home.path() + QStringLiteral("/program-%1.log").arg(programs.size());
@@ -195,6 +198,18 @@ struct RealInstallTest : ::testing::Test {
         return {};
     }
 
+    // A copy as the package manager installs it: <prefix>/bin/velmo beside the package's
+    // desktop entry.
+    QString packageProgram() const { return home.path() + "/usr/bin/velmo"; }
+    void installPackage()
+    {
+        QDir().mkpath(home.path() + "/usr/bin");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_EXECUTABLE), packageProgram()));
+        writeText(home.path() + "/usr/share/applications/app.velmo.Velmo.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Velmo Rire\nExec=velmo %u\nKeywords=dictation;\n"
+                  "MimeType=x-scheme-handler/velmo;\n");
+    }
+
     // A copy already in its place, as version `version`.
     void installAs(const QString &version) { makeBundle(place(), version); }
 
@@ -232,13 +247,16 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
     EXPECT_EQ(versionAt(place()), "1.2.0");
     EXPECT_TRUE(QFileInfo(installed()).isExecutable());
     EXPECT_EQ(QDir(QFileInfo(place()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"Velmo Rire"})
+              QStringList{"VelmoRire"})
         << "no staging or backup folder is left";
 
     // The installed copy runs, and the menu entry, the URL handler and the autostart
     // entry start it.
     ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
-    const QString exec = "\"" + installed() + "\"";
+    // No quotes and no white space: xdg-open without a known desktop takes the Exec line's
+    // first word as the program.
+    const QString exec = installed();
+    ASSERT_FALSE(exec.contains(' '));
     ASSERT_TRUE(waitUntil([&] { return execOf(urlEntry()) == exec + " %u"; }, programLimitMs)) << execOf(urlEntry()).toStdString();
     EXPECT_TRUE(readAllOf(urlEntry()).contains("\nIcon=" + place().toUtf8() + "/icons/app.velmo.Velmo.svg\n"));
     // The autostart entry is rewritten after the URL handler's.
@@ -252,6 +270,69 @@ TEST_F(RealInstallTest, UnpackedArchiveInstallsItselfStartsTheInstalledCopyAndTr
                           programLimitMs));
     EXPECT_TRUE(QFileInfo(trashed("velmo-1.2.0-linux-x86_64") + "/bundle.json").isFile());
     EXPECT_TRUE(QFileInfo(trashed("velmo-1.2.0-linux-x86_64.tar.gz")).isFile());
+}
+
+TEST_F(RealInstallTest, CallbackUrlOpenedWithoutAKnownDesktopReachesTheInstalledCopy)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    if (xdgOpen.isEmpty())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("xdg-open (xdg-utils) is not installed");
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    // The installed copy writes into the installer's log; it answers later starts once its
+    // session is restored, and has made itself the scheme's handler by then.
+    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readAllOf(configHome() + "/mimeapps.list").contains("x-scheme-handler/velmo=app.velmo.Velmo.desktop"); },
+                          programLimitMs));
+
+    // As openbox, i3 or a browser would: xdg-open's generic mode, no desktop named.
+    QProcessEnvironment plain = environment();
+    for (const char *variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+                                 "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP"})
+        plain.remove(variable);
+    plain.insert("BROWSER", "false");
+    if (plain.value("DISPLAY").isEmpty())
+        plain.insert("DISPLAY", ":0"); // xdg-open asks for a display before it looks at schemes
+    QProcess open;
+    open.setProcessEnvironment(plain);
+    open.setProcessChannelMode(QProcess::MergedChannels);
+    open.start(xdgOpen, {"velmo://auth/callback?code=test"});
+    ASSERT_TRUE(open.waitForFinished(programLimitMs));
+    ASSERT_EQ(open.exitCode(), 0) << open.readAll().toStdString() << readAllOf(urlEntry()).toStdString();
+    EXPECT_TRUE(waitForOutput(installer, "A later start handed over 1 URL(s)")) << outputOf(installer).toStdString();
+}
+
+TEST_F(RealInstallTest, WithoutAQtQuickModuleTheArchiveSaysWhichAndChangesNothing)
+{
+    // The system's QML modules as they are without qml6-module-qtquick-controls: a copy of
+    // the import folder holding everything else, named in a qt.conf beside the program.
+    const QString systemImports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    const QString imports = home.path() + "/qml";
+    QDir().mkpath(imports + "/QtQuick");
+    for (const QString &entry : QDir(systemImports).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != "QtQuick")
+            ASSERT_TRUE(QFile::link(systemImports + '/' + entry, imports + '/' + entry));
+    for (const QString &entry : QDir(systemImports + "/QtQuick").entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != "Controls")
+            ASSERT_TRUE(QFile::link(systemImports + "/QtQuick/" + entry, imports + "/QtQuick/" + entry));
+    const QString bundle = download("1.2.0");
+    writeText(bundle + "/qt.conf", "[Paths]\nPrefix=" + QLibraryInfo::path(QLibraryInfo::PrefixPath).toUtf8() +
+                                       "\nLibraries=" + QLibraryInfo::path(QLibraryInfo::LibrariesPath).toUtf8() +
+                                       "\nPlugins=" + QLibraryInfo::path(QLibraryInfo::PluginsPath).toUtf8() +
+                                       "\nQmlImports=" + imports.toUtf8() + "\nQml2Imports=" + imports.toUtf8() + "\n");
+    const QStringList homeBefore = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess &archive = start(bundle + "/velmo");
+    ASSERT_TRUE(waitToEnd(archive)) << outputOf(archive).toStdString();
+    EXPECT_EQ(archive.exitCode(), 1);
+    EXPECT_TRUE(outputOf(archive).contains("the Qt Quick module QtQuick.Controls is missing")) << outputOf(archive).toStdString();
+    EXPECT_TRUE(outputOf(archive).contains("sudo apt install qml6-module-qtquick-controls")) << outputOf(archive).toStdString();
+    // Nothing installed, registered or written.
+    EXPECT_FALSE(QFileInfo::exists(dataHome()));
+    EXPECT_FALSE(QFileInfo::exists(configHome()));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), homeBefore.size() + 1)
+        << "only the program's log";
+    EXPECT_TRUE(QFileInfo(bundle + "/velmo").isFile()) << "nothing is trashed";
 }
 
 TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked)
@@ -278,6 +359,29 @@ TEST_F(RealInstallTest, NewerArchiveReplacesARunningOlderCopyWhichQuitsWhenAsked
     EXPECT_NE(*newer, olderPid);
     EXPECT_NE(*newer, installer.processId());
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(bundle); }, programLimitMs));
+}
+
+// Earlier builds installed into ".../Velmo Rire": a running copy from there quits, and the
+// new copy takes its place and its launchers.
+TEST_F(RealInstallTest, ACopyInTheEarlierFolderIsClosedAndReplaced)
+{
+    const QString earlier = QFileInfo(place()).absolutePath() + "/Velmo Rire";
+    makeBundle(earlier, "1.0.0");
+    // As an earlier build, which took that folder for its place.
+    QProcessEnvironment asInstalled = environment();
+    asInstalled.insert("VELMO_INSTALL_PREFLIGHT_DISABLED", "1");
+    QProcess &older = start(earlier + "/velmo", asInstalled);
+    ASSERT_TRUE(waitForOutput(older, "Session restored")) << outputOf(older).toStdString();
+
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(older)) << outputOf(installer).toStdString();
+    EXPECT_TRUE(outputOf(older).contains("A copy installing itself asked this one to quit")) << outputOf(older).toStdString();
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    EXPECT_EQ(installer.exitCode(), 0) << outputOf(installer).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+    ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
+    EXPECT_TRUE(waitUntil([&] { return execOf(urlEntry()) == installed() + " %u"; }, programLimitMs))
+        << execOf(urlEntry()).toStdString();
 }
 
 TEST_F(RealInstallTest, OlderArchiveNeitherReplacesNorStopsANewerCopy)
@@ -314,10 +418,13 @@ TEST_F(RealInstallTest, CopyFailingHalfWayLeavesTheOldCopyAndTheLaunchersAsTheyW
     const QString bundle = download("1.2.0");
     QProcess &installer = start(bundle + "/velmo");
     ASSERT_TRUE(waitForOutput(installer, "Install did not finish")) << outputOf(installer).toStdString();
-    EXPECT_TRUE(outputOf(installer).contains("could not finish installing")) << outputOf(installer).toStdString();
+    // The real cause and the real place.
+    EXPECT_TRUE(outputOf(installer).contains("could not finish installing: there is not enough free space in "
+                                             "~/.local/share/app.velmo.Velmo"))
+        << outputOf(installer).toStdString();
     EXPECT_EQ(versionAt(place()), "1.0.0");
     EXPECT_EQ(QFileInfo(installed()).size(), programSize);
-    EXPECT_EQ(QDir(placeParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Velmo Rire"})
+    EXPECT_EQ(QDir(placeParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"VelmoRire"})
         << "the staging copy is gone";
     EXPECT_FALSE(runningCopy(installed()));
     EXPECT_EQ(readAllOf(urlEntry()), urlEntryBefore);
@@ -334,8 +441,8 @@ TEST_F(RealInstallTest, LaunchersFollowTheInstalledCopyWhenItMoved)
     launchersPointAt(home.path() + "/old data/app.velmo.Velmo/Velmo Rire/velmo");
     installAs("1.2.0");
     startInstalled();
-    EXPECT_EQ(execOf(urlEntry()), "\"" + installed() + "\" %u");
-    ASSERT_TRUE(waitUntil([&] { return execOf(autostartEntry()) == "\"" + installed() + "\""; }, programLimitMs))
+    EXPECT_EQ(execOf(urlEntry()), installed() + " %u");
+    ASSERT_TRUE(waitUntil([&] { return execOf(autostartEntry()) == installed(); }, programLimitMs))
         << execOf(autostartEntry()).toStdString();
 }
 
@@ -375,4 +482,40 @@ TEST_F(RealInstallTest, ImageIsUnmountedDetachedAndTrashedOnceInstalled)
     EXPECT_FALSE(readAllOf("/proc/self/mountinfo").contains(volume.toUtf8()));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(trashed("Velmo Rire.img")).isFile(); }, programLimitMs));
     EXPECT_FALSE(QFileInfo::exists(image));
+}
+
+TEST_F(RealInstallTest, PackageCopyLeavesTheMenuEntryAndTheUrlHandlerToThePackage)
+{
+    installPackage();
+    // Left by an earlier build of the package's program.
+    launchersPointAt(packageProgram());
+    QProcess &packaged = start(packageProgram());
+    ASSERT_TRUE(waitForOutput(packaged, "Session restored")) << outputOf(packaged).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(urlEntry())) << "the package's entry is no longer hidden";
+    EXPECT_FALSE(QFileInfo::exists(configHome() + "/mimeapps.list"));
+    EXPECT_EQ(execOf(autostartEntry()), packageProgram()) << "launch at login starts the package's program";
+}
+
+// Both copies: the one installed for this user runs. An archive closes a running package
+// copy and starts its own; the package's program then hands its starts to that one.
+TEST_F(RealInstallTest, WithAPackageCopyAndAnArchiveCopyTheArchiveCopyRuns)
+{
+    installPackage();
+    QProcess &packaged = start(packageProgram());
+    ASSERT_TRUE(waitForOutput(packaged, "Session restored")) << outputOf(packaged).toStdString();
+
+    QProcess &installer = start(download("1.2.0") + "/velmo");
+    ASSERT_TRUE(waitToEnd(packaged)) << outputOf(installer).toStdString();
+    EXPECT_TRUE(outputOf(packaged).contains("A copy installing itself asked this one to quit")) << outputOf(packaged).toStdString();
+    ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
+    EXPECT_EQ(installer.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
+    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+
+    QProcess &again = start(packageProgram());
+    ASSERT_TRUE(waitToEnd(again)) << outputOf(again).toStdString();
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_TRUE(outputOf(again).contains("Starting the copy installed for this user instead")) << outputOf(again).toStdString();
+    EXPECT_TRUE(waitForOutput(installer, "A later start handed over 0 URL(s)")) << outputOf(installer).toStdString();
+    EXPECT_FALSE(runningCopy(packageProgram()));
 }

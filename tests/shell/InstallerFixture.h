@@ -23,7 +23,9 @@ struct ModelRunningCopies final : RunningCopies {
     int quitAfterPolls = -1; // -1: never quits
     int polls = 0;
     QList<qint64> asked;
+    std::optional<qint64> instance; // another copy, listening for later starts
     std::optional<qint64> find(const QString &) override { return running; }
+    std::optional<qint64> runningInstance() override { return instance; }
     void requestQuit(qint64 pid) override { asked << pid; }
     bool isRunning(qint64) override { return quitAfterPolls < 0 || polls++ < quitAfterPolls; }
 };

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,6 +84,22 @@ TEST_F(InstallerTest, ThisProcessIsNeverTheRunningCopy)
     EXPECT_EQ(status(), InstallerState::opening);
 }
 
+// Another copy running as this user's Velmo (the package's) would take the installed
+// copy's start: it is closed like an installed one.
+TEST_F(InstallerTest, AnotherRunningCopyIsAskedToQuitToo)
+{
+    running.instance = 5151;
+    running.quitAfterPolls = 1;
+    QStringList statuses;
+    QObject::connect(&coordinator.state(), &InstallerState::statusChanged, [&] { statuses << status(); });
+    coordinator.begin(context());
+    settle();
+    EXPECT_EQ(running.asked, QList<qint64>{5151});
+    clock.advanceSeconds(0.2);
+    EXPECT_EQ(statuses.value(0), InstallerState::closingInstalledCopy);
+    EXPECT_EQ(status(), InstallerState::opening);
+}
+
 TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
 {
     QmlWarnings warnings;
@@ -92,6 +109,11 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     ASSERT_TRUE(window->rootObject());
     EXPECT_EQ(window->title(), "Install Velmo Rire");
     EXPECT_EQ(window->size(), QSize(420, 220));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "a fixed size: no resizing, no maximising";
+    auto *icon = window->rootObject()->findChild<QQuickItem *>("appIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("status").toInt(), 1) << "the app's icon is loaded (Image.Ready)";
+    EXPECT_EQ(icon->size(), QSizeF(64, 64));
     auto *detail = window->rootObject()->findChild<QQuickItem *>("detail");
     auto *progress = window->rootObject()->findChild<QQuickItem *>("progress");
     auto *buttons = window->rootObject()->findChild<QQuickItem *>("buttons");
@@ -116,6 +138,8 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     EXPECT_TRUE(QFile::exists(destination())); // the new copy stays installed
     // Every line of the failure and both buttons show: the window grows in height only.
     EXPECT_EQ(window->width(), 420);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->maximumSize(), window->size());
     EXPECT_LE(buttons->mapToScene(QPointF(0, buttons->height())).y(), window->height());
     QImage failed;
     ASSERT_TRUE(waitUntil([&] {
@@ -134,30 +158,64 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     settle();
     clock.advanceSeconds(1.25);
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+    // The offscreen platform cannot hand the fixed size to a window manager, and says so
+    // each time the size grows; X11 can.
+    const QStringList shown = warnings.messages().filter(QRegularExpression("^(?!This plugin does not support propagateSizeHints)"));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     window.reset();
     settle();
 }
 
-TEST_F(InstallerTest, FailureTextsNameTheInstallPlace)
+// The window is the installer's only presence: closing it never leaves a process behind.
+TEST_F(InstallerTest, ClosingTheWindowEndsTheInstaller)
+{
+    // After a failure: at once.
+    processes.startSucceeds = false;
+    std::unique_ptr<QQuickView> window = makeInstallerWindow(coordinator);
+    window->show();
+    coordinator.begin(context());
+    settle();
+    clock.advanceSeconds(0.9);
+    ASSERT_FALSE(coordinator.state().isWorking());
+    EXPECT_EQ(activation.activations(), 1);
+    window->close();
+    EXPECT_EQ(quits, 1);
+
+    // While a step runs: the step goes on, and its failure ends the process instead of
+    // asking for a window nobody sees.
+    window->show();
+    coordinator.startInstall();
+    settle();
+    window->close();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(coordinator.state().isWorking());
+    clock.advanceSeconds(0.9);
+    EXPECT_FALSE(coordinator.state().isWorking());
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(activation.activations(), 1) << "not brought back to the front";
+    window.reset();
+    settle();
+}
+
+TEST_F(InstallerTest, FailureTextsNameTheInstallPlaceAndTheFolderToCopy)
 {
     const struct {
         InstallErrorKind kind;
         const char *text;
     } cases[] = {
         {InstallErrorKind::applicationsNotWritable,
-         "Velmo Rire could not write to ~/.local/share/app.velmo.Velmo. Copy the Velmo Rire folder there manually, "
-         "then open it from there."},
+         "Velmo Rire could not write to ~/.local/share/app.velmo.Velmo. Copy the folder velmo-1.2.0-linux-x86_64 to "
+         "~/.local/share/app.velmo.Velmo/VelmoRire manually, then open velmo from there."},
         {InstallErrorKind::destinationIsNotVelmoDira,
-         "A folder named Velmo Rire already exists in ~/.local/share/app.velmo.Velmo, but it does not look like this "
+         "A folder named VelmoRire already exists in ~/.local/share/app.velmo.Velmo, but it does not look like this "
          "app. Move it aside, then try again."},
         {InstallErrorKind::other,
-         "Velmo Rire could not finish installing. Try again, or copy the Velmo Rire folder into "
-         "~/.local/share/app.velmo.Velmo manually."},
+         "Velmo Rire could not finish installing. Try again, or copy the folder velmo-1.2.0-linux-x86_64 to "
+         "~/.local/share/app.velmo.Velmo/VelmoRire manually."},
     };
-    const QString place = installPlaceName("/home/ann/.local/share/app.velmo.Velmo/Velmo Rire", "/home/ann/");
+    const QString place = installPlaceName("/home/ann/.local/share/app.velmo.Velmo/VelmoRire", "/home/ann/");
     for (const auto &c : cases)
-        EXPECT_EQ(installFailureMessage({c.kind, {}, std::nullopt, {}}, place), c.text);
+        EXPECT_EQ(installFailureMessage({c.kind, {}, std::nullopt, {}}, place, "velmo-1.2.0-linux-x86_64"), c.text);
 
     // Outside the home folder the place is named in full; a look-alike prefix is not home.
     EXPECT_EQ(installPlaceName("/data/apps/Velmo Rire", "/home/ann"), "/data/apps");

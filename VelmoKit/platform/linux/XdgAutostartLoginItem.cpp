@@ -164,6 +164,8 @@ void XdgAutostartLoginItem::registerItem()
         << "Type=Application\n"
         << "Name=" << escapedStringValue(m_options.displayName) << "\n"
         << "Exec=" << execLine({program.absoluteFilePath()}) << "\n"
+        // Skipped at login once the program is gone (a package removed, a folder deleted).
+        << "TryExec=" << escapedStringValue(program.absoluteFilePath()) << "\n"
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
@@ -183,6 +185,7 @@ bool XdgAutostartLoginItem::refreshProgram()
     QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     file.close();
     const QString exec = QStringLiteral("Exec=") + execLine({program.absoluteFilePath()});
+    const QString tryExec = QStringLiteral("TryExec=") + escapedStringValue(program.absoluteFilePath());
     bool inMainGroup = false;
     bool changed = false;
     for (QString &line : lines) {
@@ -191,10 +194,13 @@ bool XdgAutostartLoginItem::refreshProgram()
             inMainGroup = trimmed == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (inMainGroup && trimmed.startsWith(QLatin1String("Exec")) &&
-            trimmed.mid(4).trimmed().startsWith(QLatin1Char('=')) && trimmed != exec) {
-            line = exec;
-            changed = true;
+        for (const QString &wanted : {exec, tryExec}) {
+            const QString key = wanted.section(QLatin1Char('='), 0, 0);
+            if (inMainGroup && trimmed.startsWith(key) && trimmed.mid(key.size()).trimmed().startsWith(QLatin1Char('=')) &&
+                trimmed != wanted) {
+                line = wanted;
+                changed = true;
+            }
         }
     }
     if (!changed)

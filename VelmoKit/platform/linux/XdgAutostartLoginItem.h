@@ -29,9 +29,9 @@ public:
     void registerItem() override;
     void unregisterItem() override;
 
-    // Points an existing entry at the program when its Exec names another (the program
-    // moved, or another copy of it runs now), keeping the rest of the entry, the desktop's
-    // switches included. No entry: nothing to do. True when the entry was rewritten.
+    // Points an existing entry at the program when its Exec (or TryExec) names another
+    // (the program moved, or another copy of it runs now), keeping the rest of the entry,
+    // the desktop's switches included. No entry: nothing to do. True when the entry was rewritten.
     bool refreshProgram();
 
     // The entry's path; empty when no configuration home can be found.

@@ -79,6 +79,22 @@ TEST_F(AppOnX11Test, FirstStartShowsOnboardingAndASecondStartHandsOverItsUrl)
             return !picture.isNull() && picture.pixelColor(10, 10) != QColor(Qt::black);
         }));
     EXPECT_EQ(picture.size(), QSize(740, 700)); // the onboarding window
+
+    // Docks match the window to the desktop entry by its X class.
+    const auto property = [&](const char *name) {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", shown.first(), name});
+        xprop.waitForFinished(kHangGuardMs);
+        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    };
+    const QString windowClass = property("WM_CLASS").section('"', -2, -2);
+    EXPECT_FALSE(windowClass.isEmpty()) << property("WM_CLASS").toStdString();
+    QFile written(home.path() + "/data/applications/app.velmo.Velmo.desktop");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\nStartupWMClass=" + windowClass.toUtf8() + "\n"));
+    QFile packaged(VELMO_PACKAGED_DESKTOP_ENTRY);
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(packaged.readAll().contains("\nStartupWMClass=" + windowClass.toUtf8() + "\n"));
     EXPECT_TRUE(picture.save(VELMO_PICTURES_DIR "/shell-x11-first-start.png"));
 
     // The desktop starts another process for a callback URL: it hands it over and ends.

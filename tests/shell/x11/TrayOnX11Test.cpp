@@ -1,5 +1,6 @@
 // The tray icon on the test's X server: a tray that starts after the app (trayer, an
-// XEmbed tray from Debian) receives the icon without a restart.
+// XEmbed tray from Debian) receives the icon without a restart, and a left click on the
+// icon opens its menu.
 #include "shell/TrayMenu.h"
 #include "shell/UpdaterManager.h"
 
@@ -13,6 +14,7 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QProcess>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -46,6 +48,15 @@ TEST(TrayOnX11, ATrayStartedLaterReceivesTheIcon)
     EXPECT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return tray.trayIcon().geometry().isValid(); }, 10000))
         << "the icon docked in the tray that appeared";
+
+    // A real left click, through the X server and the tray.
+    const QPoint centre = tray.trayIcon().geometry().center();
+    QProcess click;
+    click.start("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+    ASSERT_TRUE(click.waitForFinished(kHangGuardMs));
+    EXPECT_EQ(click.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }, 10000)) << "a left click opens the menu";
+    tray.menu().hide();
     host.terminate();
     host.waitForFinished(5000);
 }
