@@ -148,8 +148,8 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     // The keys drawn on the rows and behind the editor bear the same names.
-    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive\n"));
-    EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive\n"));
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,focusable,sensitive,showing\n"));
+    EXPECT_THAT(statesOf("Alt + Space"), HasSubstr("radio button focusable,sensitive,showing\n"));
     QTest::keyClick(&view, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
 
@@ -159,9 +159,9 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     ASSERT_TRUE(flickable);
     flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
     settleLayout();
-    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive\n"));
-    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive\n"));
-    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button \n")) << "no update source: the button is greyed out";
+    EXPECT_THAT(statesOf("Bottom"), HasSubstr("radio button checked,focusable,sensitive,showing\n"));
+    EXPECT_THAT(statesOf("Pointer"), HasSubstr("radio button focusable,sensitive,showing\n"));
+    EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button showing\n")) << "no update source: the button is greyed out";
 }
 
 // What the pages say, not only their controls, reaches a screen reader as text.

@@ -157,7 +157,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
     expectNamed("permissions");
-    EXPECT_THAT(statesOf("Next"), HasSubstr("push button \n")) << "greyed out until a permission is granted";
+    EXPECT_THAT(statesOf("Next"), HasSubstr("push button showing\n")) << "greyed out until a permission is granted";
     // Turned on from the keyboard, accessibility reads granted at the next look: its
     // button goes, and the keyboard moves on rather than being lost.
     act("Turn On", "SetFocus");
@@ -183,7 +183,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     // key to be heard.
     EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,"));
     EXPECT_THAT(statesOf("Right Super"), HasSubstr("radio button focusable,"));
-    EXPECT_THAT(statesOf("Next"), HasSubstr("push button \n"));
+    EXPECT_THAT(statesOf("Next"), HasSubstr("push button showing\n"));
     keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
     keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
     settle();
