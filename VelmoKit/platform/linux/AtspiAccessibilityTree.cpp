@@ -18,7 +18,7 @@ namespace Velmo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using Object = std::shared_ptr<AtspiAccessible>;
 
 Object adopt(AtspiAccessible *object)
@@ -42,13 +42,13 @@ bool namesLocalFile(const QString &text)
 
 // Time and patience left for the reads of one frontmost-application result.
 struct Budget {
-    Clock::time_point deadline;
+    SteadyClock::time_point deadline;
     std::chrono::milliseconds callTimeout;
     bool exhausted = false;
 
     bool allows()
     {
-        if (Clock::now() >= deadline)
+        if (SteadyClock::now() >= deadline)
             exhausted = true;
         return !exhausted;
     }
@@ -62,9 +62,9 @@ AccessibilityStatus guarded(Budget &budget, Fn call)
     if (!budget.allows())
         return AccessibilityStatus::cannotComplete;
     GError *error = nullptr;
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     call(&error);
-    const bool tooSlow = Clock::now() - start >= budget.callTimeout;
+    const bool tooSlow = SteadyClock::now() - start >= budget.callTimeout;
     if (!error && !tooSlow)
         return AccessibilityStatus::success;
     // libatspi passes D-Bus errors on by name only: no reply, or the application is gone.
@@ -136,9 +136,9 @@ bool AtspiElement::hasState(AtspiAccessible *object, AtspiStateType state) const
 {
     if (!m_budget->allows())
         return false;
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     AtspiStateSet *states = atspi_accessible_get_state_set(object);
-    if (Clock::now() - start >= m_budget->callTimeout)
+    if (SteadyClock::now() - start >= m_budget->callTimeout)
         m_budget->exhausted = true;
     if (!states)
         return false;
@@ -453,7 +453,7 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::frontmostApplication
 
 std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplication()
 {
-    auto budget = std::make_shared<Budget>(Budget{Clock::now() + m_limits.budget, m_limits.callTimeout});
+    auto budget = std::make_shared<Budget>(Budget{SteadyClock::now() + m_limits.budget, m_limits.callTimeout});
     Object desktop = adopt(atspi_get_desktop(0));
     if (!desktop)
         return std::nullopt;
