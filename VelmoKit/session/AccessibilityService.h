@@ -56,8 +56,8 @@ public:
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
     // After the probe gave up, how long a copy that still comes counts as its late answer
     // (and is put back) rather than as the user's own. Where the clipboard tells programs
-    // apart, only a copy by the program that was asked counts; another program's ends the
-    // watch.
+    // apart, only a copy by the program that was asked counts; another program's is the
+    // user's, kept, and what comes back should the asked program still answer.
     static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
@@ -105,12 +105,17 @@ private:
         std::uint64_t timer = 0;
         bool taken = false;
     };
-    // A copy probe that gave up: what the clipboard held before it, and the program that was
-    // asked to copy, where the clipboard can tell.
+    // A copy probe that gave up: what the clipboard held before it (or what another program
+    // copied since), and the program that was asked to copy, where the clipboard can tell.
     struct LateCopyWatch {
         ClipboardContents saved;
         std::optional<Clipboard::ProgramId> asked;
         std::uint64_t timer = 0;
+        // Ends the read of another program's copy when the watch ends or a newer copy comes.
+        CancellationSource newerCopyRead;
+        bool readingNewerCopy = false;
+        // The asked program answered while that read ran: its copy goes once the read ends.
+        bool answeredMeanwhile = false;
     };
 
     // What a session start reads of the tree, in one go.
@@ -129,6 +134,10 @@ private:
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
     void onClipboardChanged();
+    // Reads what another program copied while a late copy is awaited: it replaces what the
+    // watch puts back.
+    QCoro::Task<void> keepNewerCopy(CancellationToken token);
+    void putBackOverTheLateCopy();
     // Puts our text on the clipboard for the paste target (again).
     void offerPendingPaste();
     void onPasteTaken();

@@ -308,10 +308,8 @@ void QtClipboard::setContents(const ClipboardContents &contents)
 
 bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardContents &others)
 {
-    // With nothing for the others there is nothing to keep for them: the clipboard need
-    // not be ours for their sake.
-    const std::optional<std::uint32_t> client =
-        m_readers && !others.isEmpty() ? m_readers->focusedClient() : std::nullopt;
+    // With nothing for the others they find the clipboard empty, as it was.
+    const std::optional<std::uint32_t> client = m_readers ? m_readers->focusedClient() : std::nullopt;
     if (!client) {
         setText(text);
         return false;

@@ -150,24 +150,66 @@ TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)
     EXPECT_FALSE(desktop.service.isWatchingForALateCopy());
 }
 
-TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsKept)
+TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsPutBackOverIt)
 {
     REQUIRE_DESKTOP();
     RealDesktop desktop;
-    // A caret without a selection: the copy probe gives up, and a late copy is awaited.
-    TargetProgram target({"--focus", "subject", "--own-clipboard"});
+    // Busy for 3 s: the copy probe gives up long before.
+    TargetProgram target({"--focus", "canvas", "--own-clipboard", "--copy-delay", "3000"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    QElapsedTimer sinceCopyKeys;
+    sinceCopyKeys.start();
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     ASSERT_TRUE(desktop.service.isWatchingForALateCopy());
 
-    // The user copies in another program meanwhile: theirs, not the target's late answer.
-    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}}, ScriptedClipboardOwner::Answers::everything);
+    // The user copies text, markup and an image (sent in increments) in another program
+    // 0.7 s after the copy keys.
+    ASSERT_TRUE(waitUntil([&] { return sinceCopyKeys.elapsed() >= 700; }));
+    QByteArray image(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char((i * 7 + i / 251) & 0xff);
+    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}, {"text/html", "<i>elsewhere</i>"}, {"image/png", image}},
+                                 ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(other.ownsTheClipboard());
-    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }));
-    const QMap<QString, QByteArray> expected{{"text/plain", "copied elsewhere"}};
+    std::optional<QMap<QString, QByteArray>> copied;
+    ASSERT_TRUE(waitUntil([&] {
+        copied = target.clipboard();
+        return copied && copied->value("text/plain") == "copied elsewhere";
+    }));
+    ASSERT_EQ(copied->value("image/png"), image);
+
+    // The target's answer to our copy keys comes over it, and goes.
+    ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }, 10000));
     std::optional<QMap<QString, QByteArray>> after;
-    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == expected; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == copied; }, 10000))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+TEST(FocusedApplication, WithAnEmptyClipboardALatePasteGetsTheDictationAndTheClipboardEndsEmpty)
+{
+    REQUIRE_DESKTOP();
+    for (const char *pasteDelay : {"1500", "3000"}) {
+        SCOPED_TRACE(pasteDelay);
+        RealDesktop desktop;
+        {
+            // Its owner quits: nobody holds the clipboard.
+            ScriptedClipboardOwner gone({{"UTF8_STRING", "gone"}}, ScriptedClipboardOwner::Answers::everything);
+            ASSERT_TRUE(gone.ownsTheClipboard());
+        }
+        TargetProgram target({"--paste-delay", pasteDelay});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        const QMap<QString, QByteArray> empty;
+        ASSERT_EQ(target.clipboard(), empty);
+
+        ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
+        EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
+        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+        std::optional<QMap<QString, QByteArray>> after;
+        EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == empty; }, 10000))
+            << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+    }
 }
 
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
