@@ -6,12 +6,13 @@
 //
 // The clipboard is the user's: the copy probe and every paste put back everything it held
 // (every format, or nothing), and never over something copied in the meantime. A copy
-// answered after the probe gave up is put back too. A paste is offered to the focused
-// program alone where the clipboard can do that: it gets our text whenever it asks, and
-// everyone else the user's clipboard; elsewhere the clipboard comes back once the target
-// has taken our text, or after a bound when it never asks. Reading the clipboard waits for
-// the program that holds it: the reads are awaited, and one that a copy overtakes is read
-// again.
+// answered after the probe gave up is put back too, by the user's newest copy where
+// another program copied meanwhile. A paste is offered to the focused program alone where
+// the clipboard can do that: it gets our text whenever it asks, and everyone else the
+// user's clipboard (an empty one included); elsewhere the clipboard comes back once the
+// target has taken our text, or after a bound when it never asks. Reading the clipboard
+// waits for the program that holds it: the reads are awaited, and one that a copy
+// overtakes is read again.
 #pragma once
 
 #include "foundation/Cancellation.h"

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -87,8 +86,8 @@ struct X11SelectionServer::Transfers {
             watchProperties(window, false);
     }
 
-    // Gives up the transfers whose program has taken nothing for too long (or whose window
-    // is gone); returns how long until the next one may have to be given up.
+    // Gives up the transfers whose program has taken nothing for too long; returns how long
+    // until the next one may have to be given up.
     std::chrono::milliseconds dropStalled()
     {
         const SteadyClock::time_point now = SteadyClock::now();

@@ -4,6 +4,7 @@
 // without stalling the main thread.
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/MainThreadStalls.h"
 #include "support/Printers.h"
@@ -219,6 +220,34 @@ TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverT
         Owner next({{"UTF8_STRING", "next"}}, Owner::Answers::everything);
         ASSERT_TRUE(next.ownsTheClipboard());
         EXPECT_EQ(readText(), QStringLiteral("next"));
+    }
+}
+
+TEST_F(ClipboardX11Test, DataBeyondTheSizeLimitIsLeftOutLoggedAndTheRestRead)
+{
+    struct Case {
+        const char *name;
+        QByteArray large;
+        qsizetype limit;
+    };
+    const Case cases[] = {
+        {"announced in increments", numbered(2 * 1024 * 1024), 1024 * 1024},
+        {"sent at once", numbered(20 * 1024), 10 * 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // First, so that the formats after it are read after it was left out.
+        Owner owner({{"image/png", c.large}, {"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}},
+                    Owner::Answers::everything);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        CapturedLog log;
+        X11SelectionReader reader;
+        const std::optional<ClipboardContents> read =
+            reader.read(X11SelectionReader::Formats::all, {std::chrono::seconds(5), std::chrono::seconds(5), c.limit});
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, (ClipboardContents{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}));
+        EXPECT_TRUE(CapturedLog::texts(QtCriticalMsg).join('\n').contains("image/png"))
+            << CapturedLog::texts(QtCriticalMsg).join('\n').toStdString();
     }
 }
 

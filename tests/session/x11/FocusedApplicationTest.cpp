@@ -324,8 +324,8 @@ TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundAndN
         std::cout << c.name << ": paste sent after " << took << " ms, main thread's longest stall " << longestStall
                   << " ms\n";
         // Qt alone waits 5 s for each format of such an owner, on the main thread. The read
-        // waits 0.2 s for the list of formats and 1 s for all of it, on a worker; the rest
-        // is slack for a loaded machine.
+        // waits 0.2 s for the list of formats and 1 s for data that does not come, on a
+        // worker; the rest is slack for a loaded machine.
         EXPECT_LT(took, 3000);
         EXPECT_LT(longestStall, 400);
         if (!c.targetHangs) {
