@@ -45,6 +45,16 @@ protected:
         auto task = start([this](CancellationToken) { return clipboard.readText(); });
         return finish(task).take();
     }
+    // The server takes a new owner only with a time after the clipboard's last change, and
+    // Qt names the time it last heard of: another program takes the clipboard, and Qt
+    // hears of it, whatever an earlier test left.
+    void letQtHearOfTheLastChange()
+    {
+        const std::uint64_t changesBefore = clipboard.changeCount();
+        Owner other({{"UTF8_STRING", "other"}}, Owner::Answers::everything);
+        ASSERT_TRUE(other.ownsTheClipboard());
+        ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() != changesBefore; }));
+    }
 
     QtClipboard clipboard;
 };
@@ -253,6 +263,7 @@ TEST_F(ClipboardX11Test, DataBeyondTheSizeLimitIsLeftOutLoggedAndTheRestRead)
 
 TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
 {
+    letQtHearOfTheLastChange();
     const ClipboardContents ours{{{"text/plain", "dictation"}, {"text/html", "<i>dictation</i>"}}};
     int taken = 0;
     clipboard.setDataTakenHandler([&taken] { ++taken; });
@@ -308,6 +319,7 @@ TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainTh
 TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
 {
     const LargeClipboard large;
+    letQtHearOfTheLastChange();
     clipboard.setContents(large.contents);
 
     // Read whole by another program.

@@ -204,9 +204,12 @@ TEST(FocusedApplication, WithAnEmptyClipboardALatePasteGetsTheDictationAndTheCli
         SCOPED_TRACE(pasteDelay);
         RealDesktop desktop;
         {
-            // Its owner quits: nobody holds the clipboard.
+            // Its owner quits: nobody holds the clipboard. (Heard of first, as the app would
+            // have long before a dictation: our later writes carry the time Qt last heard of.)
+            const std::uint64_t changesBefore = desktop.clipboard.changeCount();
             ScriptedClipboardOwner gone({{"UTF8_STRING", "gone"}}, ScriptedClipboardOwner::Answers::everything);
             ASSERT_TRUE(gone.ownsTheClipboard());
+            ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
         }
         TargetProgram target({"--paste-delay", pasteDelay});
         ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
