@@ -324,6 +324,7 @@ void QtClipboard::noteLargeData(const ClipboardContents &contents)
     QList<QByteArray> targets;
     QList<QByteArray> data;
     for (const auto &[format, bytes] : contents.formats) {
+        // Smaller data Qt sends at once, without waiting for the server.
         if (bytes.size() <= X11SelectionServer::incrementSize)
             continue;
         targets.append(format.toUtf8());

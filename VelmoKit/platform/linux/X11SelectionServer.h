@@ -27,8 +27,9 @@ public:
         std::uint32_t property = 0;
         std::uint32_t time = 0;
     };
-    // Data larger than this goes in increments of this size.
-    static constexpr qsizetype incrementSize = 256 * 1024;
+    // Data larger than this goes in increments of this size: small enough that a write of
+    // one fits the socket's buffer whatever the server is doing.
+    static constexpr qsizetype incrementSize = 64 * 1024;
     // A program that takes no increment for this long has stopped reading: the rest is
     // not sent.
     static constexpr std::chrono::milliseconds stallBound{5000};

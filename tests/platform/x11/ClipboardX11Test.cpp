@@ -45,15 +45,13 @@ protected:
         auto task = start([this](CancellationToken) { return clipboard.readText(); });
         return finish(task).take();
     }
-    // The server takes a new owner only with a time after the clipboard's last change, and
-    // Qt names the time it last heard of: another program takes the clipboard, and Qt
-    // hears of it, whatever an earlier test left.
-    void letQtHearOfTheLastChange()
+    // Once Qt has heard of what earlier tests left on the clipboard: our data goes there
+    // with the time Qt last heard of, and the server takes no owner older than the last
+    // change.
+    void putOnTheClipboard(const ClipboardContents &contents)
     {
-        const std::uint64_t changesBefore = clipboard.changeCount();
-        Owner other({{"UTF8_STRING", "other"}}, Owner::Answers::everything);
-        ASSERT_TRUE(other.ownsTheClipboard());
-        ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() != changesBefore; }));
+        settle();
+        clipboard.setContents(contents);
     }
 
     QtClipboard clipboard;
@@ -263,11 +261,10 @@ TEST_F(ClipboardX11Test, DataBeyondTheSizeLimitIsLeftOutLoggedAndTheRestRead)
 
 TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
 {
-    letQtHearOfTheLastChange();
     const ClipboardContents ours{{{"text/plain", "dictation"}, {"text/html", "<i>dictation</i>"}}};
     int taken = 0;
     clipboard.setDataTakenHandler([&taken] { ++taken; });
-    clipboard.setContents(ours);
+    putOnTheClipboard(ours);
     EXPECT_EQ(readContents(), ours);
     EXPECT_EQ(readText(), QStringLiteral("dictation"));
     settle();
@@ -319,8 +316,7 @@ TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainTh
 TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
 {
     const LargeClipboard large;
-    letQtHearOfTheLastChange();
-    clipboard.setContents(large.contents);
+    putOnTheClipboard(large.contents);
 
     // Read whole by another program.
     std::optional<ClipboardContents> served;
