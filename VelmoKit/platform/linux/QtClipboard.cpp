@@ -348,7 +348,8 @@ bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request, s
 {
     const auto found = m_largeData.find(request.target);
     // Not ownsOurData(): that asks the server who owns the clipboard, and waits for it.
-    if (found == m_largeData.end() || !m_ours || !QGuiApplication::clipboard()->ownsClipboard())
+    if (found == m_largeData.end() || !m_server->isConnected() || !m_ours
+        || !QGuiApplication::clipboard()->ownsClipboard())
         return false;
     // The program a paste is offered to gets our text, from Qt.
     if (m_offeredTo == client)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -164,6 +165,7 @@ void X11SelectionServer::run()
         transfers.incr = incr ? incr->atom : xcb_atom_t(XCB_NONE);
     }
     bool connected = !xcb_connection_has_error(transfers.xcb) && transfers.incr != XCB_NONE;
+    m_connected = connected;
 
     for (;;) {
         std::deque<std::pair<Request, QByteArray>> requests;
@@ -175,34 +177,39 @@ void X11SelectionServer::run()
         }
         std::uint64_t woken = 0;
         [[maybe_unused]] const ssize_t read = ::read(m_wake, &woken, sizeof woken);
-        // Without a connection the programs asking hear nothing and give up on their own.
-        if (!connected)
-            requests.clear();
+        if (!connected) {
+            // Requests that came before the connection broke: the programs asking hear
+            // nothing and give up on their own. Qt answers the next ones.
+            poll(std::array<pollfd, 1>{{{m_wake, POLLIN, 0}}}.data(), 1, -1);
+            continue;
+        }
         for (const auto &[request, data] : requests)
             transfers.answer(request, data);
-        if (connected) {
-            while (xcb_generic_event_t *event = xcb_poll_for_event(transfers.xcb)) {
-                const std::uint8_t type = event->response_type & 0x7f;
-                if (type == 0) {
-                    transfers.forget(reinterpret_cast<const xcb_generic_error_t *>(event)->resource_id);
-                } else if (type == XCB_PROPERTY_NOTIFY) {
-                    const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-                    if (change->state == XCB_PROPERTY_DELETE)
-                        transfers.sendNext(change->window, change->atom);
-                }
-                free(event);
-            }
-            if (xcb_connection_has_error(transfers.xcb)) {
-                AppLog::error(LogCategory::Accessibility,
-                              QStringLiteral("The connection for sending large clipboard data broke"));
-                connected = false;
-                transfers.running.clear();
-            }
-        }
         const std::chrono::milliseconds wait =
-            connected && !transfers.running.empty() ? transfers.dropStalled() : std::chrono::milliseconds(-1);
-        pollfd waits[2] = {{m_wake, POLLIN, 0}, {connected ? xcb_get_file_descriptor(transfers.xcb) : -1, POLLIN, 0}};
-        poll(waits, 2, int(wait.count()));
+            transfers.running.empty() ? std::chrono::milliseconds(-1) : transfers.dropStalled();
+        // Last before the wait: writing may have read events in, which the socket no longer
+        // shows.
+        while (xcb_generic_event_t *event = xcb_poll_for_event(transfers.xcb)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == 0) {
+                transfers.forget(reinterpret_cast<const xcb_generic_error_t *>(event)->resource_id);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                if (change->state == XCB_PROPERTY_DELETE)
+                    transfers.sendNext(change->window, change->atom);
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(transfers.xcb)) {
+            AppLog::error(LogCategory::Accessibility,
+                          QStringLiteral("The connection for sending large clipboard data broke"));
+            connected = false;
+            m_connected = false;
+            transfers.running.clear();
+            continue;
+        }
+        std::array<pollfd, 2> waits{{{m_wake, POLLIN, 0}, {xcb_get_file_descriptor(transfers.xcb), POLLIN, 0}}};
+        poll(waits.data(), waits.size(), int(wait.count()));
     }
 }
 

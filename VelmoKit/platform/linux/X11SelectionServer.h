@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,9 @@ public:
     X11SelectionServer(const X11SelectionServer &) = delete;
     X11SelectionServer &operator=(const X11SelectionServer &) = delete;
 
+    // Whether it has a connection to the X server: until it has, and once that breaks, it
+    // answers nobody.
+    bool isConnected() const { return m_connected; }
     // Answers `request` with `data`, of the type the program asked for.
     void serve(const Request &request, QByteArray data);
 
@@ -50,6 +54,7 @@ private:
     std::mutex m_mutex;
     std::deque<std::pair<Request, QByteArray>> m_queue;
     bool m_stopping = false;
+    std::atomic<bool> m_connected = false;
     // Wakes the thread from its wait for the X server (an eventfd).
     int m_wake = -1;
     std::thread m_thread;

@@ -93,8 +93,9 @@ std::optional<QByteArray> readOnABusyServer(const QByteArray &target, std::chron
     xcb_connection_t *xcb = xcb_connect(nullptr, nullptr);
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb, &xcb_disconnect);
     const auto atom = [xcb](const QByteArray &name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, uint16_t(name.size()), name.constData()), nullptr), &free);
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(xcb, 0, uint16_t(name.size()), name.constData());
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(xcb, cookie, nullptr),
+                                                                        &free);
         return reply ? reply->atom : xcb_atom_t(XCB_NONE);
     };
     const xcb_atom_t clipboard = atom("CLIPBOARD"), wanted = atom(target), incr = atom("INCR"),

@@ -179,8 +179,9 @@ TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsPutBackOver
     // 0.7 s after the copy keys.
     ASSERT_TRUE(waitUntil([&] { return sinceCopyKeys.elapsed() >= 700; }));
     const QByteArray image = numbered(300 * 1024);
-    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}, {"text/html", "<i>elsewhere</i>"}, {"image/png", image}},
-                                 ScriptedClipboardOwner::Answers::everything);
+    ScriptedClipboardOwner other(
+        {{"UTF8_STRING", "copied elsewhere"}, {"text/html", "<i>elsewhere</i>"}, {"image/png", image}},
+        ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(other.ownsTheClipboard());
     std::optional<QMap<QString, QByteArray>> copied;
     ASSERT_TRUE(waitUntil([&] {
