@@ -47,9 +47,9 @@ public:
     virtual void setContents(const ClipboardContents &contents) = 0;
     void setText(const QString &text) { setContents(ClipboardContents::plainText(text)); }
     // Puts `text` on the clipboard for the program that has the keyboard focus now, while
-    // every other program that reads the clipboard gets `others`; our own reads see
-    // `others` too. False when it does not (it cannot tell readers apart, or `others` is
-    // empty): then it holds `text` for everyone.
+    // every other program that reads the clipboard gets `others` (empty `others`: an empty
+    // clipboard); our own reads see `others` too. False when it does not (it cannot tell
+    // readers apart): then it holds `text` for everyone.
     virtual bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) = 0;
 
     // Called, later and on the main thread, each time another program reads data that

@@ -43,7 +43,7 @@ public:
     }
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override
     {
-        if (!tellsReadersApart || others.isEmpty()) {
+        if (!tellsReadersApart) {
             setText(text);
             return false;
         }

@@ -254,46 +254,79 @@ void AccessibilityService::offerPendingPaste()
 void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked)
 {
     stopWatchingForALateCopy();
-    m_lateCopy = LateCopyWatch{std::move(saved), asked, 0};
+    m_lateCopy.emplace();
+    m_lateCopy->saved = std::move(saved);
+    m_lateCopy->asked = asked;
     m_lateCopy->timer = m_deps.clock.startTimer(lateCopyWatch, Executor::main(), [this] {
         if (m_lateCopy)
             m_lateCopy->timer = 0;
-        m_lateCopy.reset();
+        stopWatchingForALateCopy();
     });
 }
 
 void AccessibilityService::stopWatchingForALateCopy()
 {
-    if (m_lateCopy && m_lateCopy->timer != 0)
+    if (!m_lateCopy)
+        return;
+    if (m_lateCopy->timer != 0)
         m_deps.clock.cancelTimer(m_lateCopy->timer);
+    m_lateCopy->newerCopyRead.request_stop();
     m_lateCopy.reset();
 }
 
 void AccessibilityService::onClipboardChanged()
 {
-    if (m_lateCopy && m_lateCopy->asked && m_deps.clipboard.changedBy(*m_lateCopy->asked) == false) {
-        // Another program copied, or emptied the clipboard: the user's doing, which stays.
-        // The probed application's copy is not awaited any longer.
-        stopWatchingForALateCopy();
-        AppLog::info(LogCategory::Accessibility,
-                     QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
-    }
-    if (m_lateCopy) {
-        // The probed application answered our copy after all: what it copied goes, what was
-        // there comes back (our paste's text, while a paste waits for its target).
-        const ClipboardContents saved = std::move(m_lateCopy->saved);
-        stopWatchingForALateCopy();
-        AppLog::info(LogCategory::Accessibility, QStringLiteral("A copy came after the probe gave up; it is put back"));
-        if (m_pendingRestore && !m_pendingRestore->taken) {
-            offerPendingPaste();
-        } else {
-            dropPendingRestore();
-            m_deps.clipboard.setContents(saved);
-        }
+    if (!m_lateCopy) {
+        // Someone copied after our paste: theirs is newer than what we remembered.
+        dropPendingRestore();
         return;
     }
-    // Someone copied after our paste: theirs is newer than what we remembered.
-    dropPendingRestore();
+    if (m_lateCopy->asked && m_deps.clipboard.changedBy(*m_lateCopy->asked) == false) {
+        // Another program copied, or emptied the clipboard: the user's doing, which stays.
+        // The probed application may still answer over it, so the watch goes on with the
+        // user's newest copy as what comes back.
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
+        dropPendingRestore();
+        m_lateCopy->newerCopyRead.request_stop();
+        m_lateCopy->newerCopyRead = CancellationSource();
+        m_lateCopy->answeredMeanwhile = false;
+        keepNewerCopy(m_lateCopy->newerCopyRead.get_token());
+        return;
+    }
+    if (m_lateCopy->readingNewerCopy) {
+        m_lateCopy->answeredMeanwhile = true;
+        return;
+    }
+    putBackOverTheLateCopy();
+}
+
+QCoro::Task<void> AccessibilityService::keepNewerCopy(CancellationToken token)
+{
+    m_lateCopy->readingNewerCopy = true;
+    ClipboardContents newer = co_await m_deps.clipboard.readContents();
+    // The watch ended (this service may be gone), or a newer copy is read instead.
+    if (token.stop_requested())
+        co_return;
+    m_lateCopy->readingNewerCopy = false;
+    m_lateCopy->saved = std::move(newer);
+    if (m_lateCopy->answeredMeanwhile)
+        putBackOverTheLateCopy();
+}
+
+void AccessibilityService::putBackOverTheLateCopy()
+{
+    // The probed application answered our copy after all: what it copied goes, what was
+    // there comes back (our paste's text, while a paste waits for its target).
+    const ClipboardContents saved = std::move(m_lateCopy->saved);
+    stopWatchingForALateCopy();
+    AppLog::info(LogCategory::Accessibility, QStringLiteral("A copy came after the probe gave up; it is put back"));
+    if (m_pendingRestore && !m_pendingRestore->taken) {
+        offerPendingPaste();
+    } else {
+        dropPendingRestore();
+        m_deps.clipboard.setContents(saved);
+    }
 }
 
 void AccessibilityService::onPasteTaken()

@@ -6,12 +6,13 @@
 //
 // The clipboard is the user's: the copy probe and every paste put back everything it held
 // (every format, or nothing), and never over something copied in the meantime. A copy
-// answered after the probe gave up is put back too. A paste is offered to the focused
-// program alone where the clipboard can do that: it gets our text whenever it asks, and
-// everyone else the user's clipboard; elsewhere the clipboard comes back once the target
-// has taken our text, or after a bound when it never asks. Reading the clipboard waits for
-// the program that holds it: the reads are awaited, and one that a copy overtakes is read
-// again.
+// answered after the probe gave up is put back too, by the user's newest copy where
+// another program copied meanwhile. A paste is offered to the focused program alone where
+// the clipboard can do that: it gets our text whenever it asks, and everyone else the
+// user's clipboard (an empty one included); elsewhere the clipboard comes back once the
+// target has taken our text, or after a bound when it never asks. Reading the clipboard
+// waits for the program that holds it: the reads are awaited, and one that a copy
+// overtakes is read again.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -56,8 +57,8 @@ public:
     static constexpr Clock::Duration copyPollInterval = std::chrono::milliseconds(10);
     // After the probe gave up, how long a copy that still comes counts as its late answer
     // (and is put back) rather than as the user's own. Where the clipboard tells programs
-    // apart, only a copy by the program that was asked counts; another program's ends the
-    // watch.
+    // apart, only a copy by the program that was asked counts; another program's is the
+    // user's, kept, and what comes back should the asked program still answer.
     static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
@@ -105,12 +106,17 @@ private:
         std::uint64_t timer = 0;
         bool taken = false;
     };
-    // A copy probe that gave up: what the clipboard held before it, and the program that was
-    // asked to copy, where the clipboard can tell.
+    // A copy probe that gave up: what the clipboard held before it (or what another program
+    // copied since), and the program that was asked to copy, where the clipboard can tell.
     struct LateCopyWatch {
         ClipboardContents saved;
         std::optional<Clipboard::ProgramId> asked;
         std::uint64_t timer = 0;
+        // Ends the read of another program's copy when the watch ends or a newer copy comes.
+        CancellationSource newerCopyRead;
+        bool readingNewerCopy = false;
+        // The asked program answered while that read ran: its copy goes once the read ends.
+        bool answeredMeanwhile = false;
     };
 
     // What a session start reads of the tree, in one go.
@@ -129,6 +135,10 @@ private:
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
     void onClipboardChanged();
+    // Reads what another program copied while a late copy is awaited: it replaces what the
+    // watch puts back.
+    QCoro::Task<void> keepNewerCopy(CancellationToken token);
+    void putBackOverTheLateCopy();
     // Puts our text on the clipboard for the paste target (again).
     void offerPendingPaste();
     void onPasteTaken();

@@ -181,6 +181,29 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
     EXPECT_EQ(d.clock.pendingTimers(), 0);
 }
 
+TEST(InsertText, WithAnEmptyClipboardATargetThatAsksLateGetsTheDictationAndTheClipboardEndsEmpty)
+{
+    for (const Clock::Duration asksAfter : {Clock::Duration(std::chrono::milliseconds(1500)),
+                                            Clock::Duration(std::chrono::seconds(3))}) {
+        SCOPED_TRACE(asksAfter.count());
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.tellsReadersApart = true;
+
+        ASSERT_TRUE(d.paste(QStringLiteral("Dear Bob")));
+        d.clock.advance(asksAfter);
+        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), std::nullopt) << "others find it empty, as it was";
+        EXPECT_TRUE(d.clipboard.contents().isEmpty());
+        target.paste();
+        EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_FALSE(d.service.isRestorePending());
+        EXPECT_TRUE(d.clipboard.contents().isEmpty());
+        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), std::nullopt);
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
 TEST(InsertText, OfferToTheTargetEndsWhenTheUserCopiesOrPastesAgain)
 {
     struct Case {

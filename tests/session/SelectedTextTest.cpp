@@ -221,7 +221,6 @@ TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
 {
     // Where the clipboard tells programs apart: the one asked to copy, and another.
     constexpr Clipboard::ProgramId asked = 7;
-    constexpr Clipboard::ProgramId another = 9;
     struct Case {
         const char *name;
         Clock::Duration copyAfter; // from the copy shortcut
@@ -237,8 +236,6 @@ TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
         {"a copy after the watch is the user's", AccessibilityService::copyWait + AccessibilityService::lateCopyWatch
                                                      + std::chrono::milliseconds(10), false, std::nullopt, false},
         {"the program asked, told apart", std::chrono::milliseconds(400), false, asked, true},
-        {"another program's copy during the watch is the user's", std::chrono::milliseconds(400), false, another,
-         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +264,95 @@ TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
         settle();
         EXPECT_EQ(d.clipboard.text(), QStringLiteral("user's own"));
         EXPECT_FALSE(d.service.isWatchingForALateCopy());
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+TEST(SelectedText, AnotherProgramsCopyDuringTheWatchIsWhatComesBackOverTheLateCopy)
+{
+    // Where the clipboard tells programs apart: the one asked to copy, and others.
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
+    constexpr Clipboard::ProgramId nobody = 0;
+    const ClipboardContents copiedElsewhere{{{"text/plain", "copied elsewhere"}, {"text/html", "<i>elsewhere</i>"}}};
+    struct Case {
+        const char *name;
+        // The copies (or emptying) by other programs, each read of it answered at once
+        // unless the reads are held until the asked program has answered.
+        std::vector<std::pair<ClipboardContents, Clipboard::ProgramId>> meanwhile;
+        bool readsHeld;
+        ClipboardContents expected;
+    };
+    const Case cases[] = {
+        {"another program copies", {{copiedElsewhere, another}}, false, copiedElsewhere},
+        {"two copies, the newest comes back",
+         {{ClipboardContents::plainText("older"), another}, {copiedElsewhere, another}}, false, copiedElsewhere},
+        {"its owner quits: empty", {{{}, nobody}}, false, {}},
+        {"the late copy comes while the newer one is read", {{copiedElsewhere, another}}, true, copiedElsewhere},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(Element::create(AccessibilityRole::textField));
+        d.clipboard.focused = asked;
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        ASSERT_TRUE(d.service.isWatchingForALateCopy());
+
+        d.clipboard.answersLater = c.readsHeld;
+        for (const auto &[contents, by] : c.meanwhile) {
+            d.clock.advance(std::chrono::milliseconds(500));
+            d.clipboard.copyFromOtherApp(contents, by);
+            settle();
+            EXPECT_EQ(d.clipboard.contents(), contents) << "the user's copy stays";
+            EXPECT_TRUE(d.service.isWatchingForALateCopy()) << "the asked program may still answer";
+        }
+        d.clock.advance(std::chrono::seconds(2));
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"), asked);
+        settle();
+        if (c.readsHeld) {
+            EXPECT_EQ(d.clipboard.text(), QStringLiteral("late selection"));
+            d.clipboard.answerReads();
+            settle();
+        }
+        EXPECT_EQ(d.clipboard.contents(), c.expected);
+        EXPECT_FALSE(d.service.isWatchingForALateCopy());
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+TEST(SelectedText, AnotherProgramsCopyAfterTheWatchOrWhileTheServiceGoesStays)
+{
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
+    struct Case {
+        const char *name;
+        bool serviceGoes;
+    };
+    for (const Case c : {Case{"the watch ends", false}, Case{"the service goes while the copy is read", true}}) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(Element::create(AccessibilityRole::textField));
+        d.clipboard.focused = asked;
+        std::optional<AccessibilityService> service;
+        service.emplace(AccessibilityService::Dependencies{d.tree, d.clipboard, d.keys, d.settingsPane, d.clock});
+        auto probe = start([&service](CancellationToken token) { return service->getSelectedText(token); });
+        d.clock.advance(AccessibilityService::copyWait);
+        ASSERT_TRUE(probe.isFinished());
+
+        d.clipboard.answersLater = true;
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied elsewhere"), another);
+        settle();
+        if (c.serviceGoes)
+            service.reset();
+        else
+            d.clock.advance(AccessibilityService::lateCopyWatch);
+        d.clipboard.answerReads();
+        settle();
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's own"), asked);
+        settle();
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("user's own"));
         EXPECT_EQ(d.clock.pendingTimers(), 0);
     }
 }

@@ -5,6 +5,7 @@
 #include "foundation/Waiter.h"
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11SelectionServer.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -58,7 +59,11 @@ public:
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_REQUEST) {
-            m_reader = reinterpret_cast<const xcb_selection_request_event_t *>(event)->requestor & m_clientMask;
+            const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+            m_reader = request->requestor & m_clientMask;
+            // Taken from Qt: answered elsewhere.
+            if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request, m_reader))
+                return true;
         } else if (m_ownerChangeEvent && type == m_ownerChangeEvent) {
             const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
             // No owner (0): emptied, or its owner went away.
@@ -71,6 +76,26 @@ public:
 
     // The clients that took the clipboard since the last call.
     std::vector<std::uint32_t> takeOwners() { return std::exchange(m_owners, {}); }
+
+    // Asked first, with the asking client, for each request for the clipboard's data: true
+    // when it answers the request itself, and Qt does not.
+    using RequestHandler = std::function<bool(const xcb_selection_request_event_t &, std::uint32_t client)>;
+    void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
+
+    // The atoms of `names`, asked for together.
+    std::vector<xcb_atom_t> atoms(const QList<QByteArray> &names) const
+    {
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const QByteArray &name : names)
+            cookies.push_back(xcb_intern_atom(m_connection, 0, std::uint16_t(name.size()), name.constData()));
+        std::vector<xcb_atom_t> atoms;
+        for (xcb_intern_atom_cookie_t cookie : cookies) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+                xcb_intern_atom_reply(m_connection, cookie, nullptr), &free);
+            atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_NONE));
+        }
+        return atoms;
+    }
 
     // The client of the request Qt is answering now.
     std::uint32_t reader() const { return m_reader; }
@@ -99,6 +124,7 @@ private:
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
     std::vector<std::uint32_t> m_owners;
+    RequestHandler m_serveElsewhere;
 };
 
 namespace {
@@ -187,6 +213,10 @@ QtClipboard::QtClipboard()
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
+        m_server = std::make_unique<X11SelectionServer>();
+        m_readers->setServeElsewhere([this](const xcb_selection_request_event_t &request, std::uint32_t client) {
+            return serveLargeData(request, client);
+        });
     }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
@@ -202,6 +232,8 @@ QtClipboard::~QtClipboard()
 {
     m_dataTaken = nullptr;
     m_changed = nullptr;
+    if (m_readers)
+        m_readers->setServeElsewhere({});
 }
 
 bool QtClipboard::ownsOurData() const
@@ -212,7 +244,10 @@ bool QtClipboard::ownsOurData() const
 
 bool QtClipboard::readsOnWorker() const
 {
-    return m_reader && !QGuiApplication::clipboard()->ownsClipboard();
+    // Not Qt's ownsClipboard() alone: until Qt hears that another program took the
+    // clipboard it still says it is ours, and would read that program's data here.
+    // ownsOurData() asks the server.
+    return m_reader && !ownsOurData();
 }
 
 ClipboardContents QtClipboard::readThroughQt(bool textOnly) const
@@ -242,7 +277,7 @@ QCoro::Task<ClipboardContents> QtClipboard::readOnWorker(std::shared_ptr<Executo
     worker->post(
         [done, reader, textOnly] {
             const auto formats = textOnly ? X11SelectionReader::Formats::text : X11SelectionReader::Formats::all;
-            done.resume(reader->read(formats, ownerAnswerBound, std::chrono::steady_clock::now() + readBound));
+            done.resume(reader->read(formats, {ownerAnswerBound, readStallBound, readSizeLimit}));
         },
         [done] { done.resume(std::nullopt); });
     const std::optional<ClipboardContents> read = co_await done;
@@ -281,6 +316,52 @@ QCoro::Task<ClipboardContents> QtClipboard::readContents()
     co_return co_await readOnWorker(worker, reader, false);
 }
 
+void QtClipboard::noteLargeData(const ClipboardContents &contents)
+{
+    m_largeData.clear();
+    if (!m_server)
+        return;
+    QList<QByteArray> targets;
+    QList<QByteArray> data;
+    for (const auto &[format, bytes] : contents.formats) {
+        // Smaller data Qt sends at once, without waiting for the server.
+        if (bytes.size() <= X11SelectionServer::incrementSize)
+            continue;
+        targets.append(format.toUtf8());
+        data.append(bytes);
+        // The UTF-8 text targets that Qt answers with these very bytes.
+        if (format == QLatin1String("text/plain")) {
+            targets.append({"UTF8_STRING", "text/plain;charset=utf-8"});
+            data.append({bytes, bytes});
+        }
+    }
+    if (targets.isEmpty())
+        return;
+    const std::vector<xcb_atom_t> atoms = m_readers->atoms(targets);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (atoms[size_t(i)] != XCB_NONE)
+            m_largeData.insert_or_assign(atoms[size_t(i)], data[i]);
+    }
+}
+
+bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request, std::uint32_t client)
+{
+    const auto found = m_largeData.find(request.target);
+    // Not ownsOurData(): that asks the server who owns the clipboard, and waits for it.
+    if (found == m_largeData.end() || !m_server->isConnected() || !m_ours
+        || !QGuiApplication::clipboard()->ownsClipboard())
+        return false;
+    // The program a paste is offered to gets our text, from Qt.
+    if (m_offeredTo == client)
+        return false;
+    // A requestor from before ICCCM 2 names no property: the target stands for it.
+    const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+    m_server->serve({request.requestor, request.selection, request.target, property, request.time}, found->second);
+    if (!m_offeredTo)
+        QMetaObject::invokeMethod(this, &QtClipboard::noticeDataTaken, Qt::QueuedConnection);
+    return true;
+}
+
 void QtClipboard::put(QMimeData *data)
 {
     m_writing = true;
@@ -296,6 +377,8 @@ void QtClipboard::put(QMimeData *data)
 
 void QtClipboard::setContents(const ClipboardContents &contents)
 {
+    m_offeredTo.reset();
+    noteLargeData(contents);
     if (contents.isEmpty()) {
         put(nullptr);
         return;
@@ -308,14 +391,14 @@ void QtClipboard::setContents(const ClipboardContents &contents)
 
 bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardContents &others)
 {
-    // With nothing for the others there is nothing to keep for them: the clipboard need
-    // not be ours for their sake.
-    const std::optional<std::uint32_t> client =
-        m_readers && !others.isEmpty() ? m_readers->focusedClient() : std::nullopt;
+    // With nothing for the others they find the clipboard empty, as it was.
+    const std::optional<std::uint32_t> client = m_readers ? m_readers->focusedClient() : std::nullopt;
     if (!client) {
         setText(text);
         return false;
     }
+    m_offeredTo = client;
+    noteLargeData(others);
     auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, *client, text);
     for (const auto &[format, bytes] : others.formats)
         data->setData(format, bytes);

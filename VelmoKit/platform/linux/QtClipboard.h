@@ -3,13 +3,15 @@
 // notice of our writes is not counted twice. Data we put on the clipboard tells us when
 // another program reads it. On X11 another program's data is read on a worker thread with
 // a connection of its own (X11SelectionReader): an owner that does not list its formats
-// within `ownerAnswerBound` is not read at all (its data reads as none), and data that has
-// not come within `readBound` of the read's start is left out. Elsewhere Qt reads it, and
-// waits for it. Main thread; needs a QGuiApplication.
+// within `ownerAnswerBound` is not read at all (its data reads as none), and one that then
+// sends nothing for `readStallBound` keeps only what came before; data that keeps coming
+// is read whole, up to `readSizeLimit` in all. Elsewhere Qt reads it, and waits for it.
+// Main thread; needs a QGuiApplication.
 //
 // On X11 every request for our data names the window asking for it, and so the X client
 // (program) behind it: an offer to the focused program answers that program with our
-// text and every other with what it is given for them.
+// text and every other with what it is given for them. Large data of ours is sent from a
+// thread of its own (X11SelectionServer), never from the main thread as Qt would.
 #pragma once
 
 #include "platform/Clipboard.h"
@@ -18,22 +20,27 @@
 #include <QPointer>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMimeData;
+struct xcb_selection_request_event_t;
 
 namespace Velmo {
 
 class ClipboardReaderFilter;
 class Executor;
 class X11SelectionReader;
+class X11SelectionServer;
 
 class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds ownerAnswerBound{200};
-    static constexpr std::chrono::milliseconds readBound{1000};
+    static constexpr std::chrono::milliseconds readStallBound{1000};
+    static constexpr qsizetype readSizeLimit = qsizetype(256) * 1024 * 1024;
 
     QtClipboard();
     ~QtClipboard() override;
@@ -55,8 +62,8 @@ public:
 
 private:
     bool ownsOurData() const;
-    // Whether another program's data is read on the worker (on X11, while another program
-    // holds the clipboard); else Qt reads it here.
+    // Whether the clipboard is read on the worker (on X11, unless it holds our data); else
+    // Qt reads it here.
     bool readsOnWorker() const;
     // What the clipboard holds, through Qt: our own data, or what Qt reads elsewhere.
     ClipboardContents readThroughQt(bool textOnly) const;
@@ -64,6 +71,11 @@ private:
                                                       std::shared_ptr<X11SelectionReader> reader, bool textOnly);
     void noticeChanged();
     void put(QMimeData *data);
+    // Notes the data of `contents` that X11SelectionServer sends, by the targets it answers.
+    void noteLargeData(const ClipboardContents &contents);
+    // Hands a request of `client` for large data of ours to X11SelectionServer; false when
+    // Qt answers it.
+    bool serveLargeData(const xcb_selection_request_event_t &request, std::uint32_t client);
 
     std::uint64_t m_changeCount = 0;
     bool m_writing = false;
@@ -73,6 +85,10 @@ private:
     // The worker and its reader (used only there) outlive us while a read is running.
     std::shared_ptr<Executor> m_readThread;
     std::shared_ptr<X11SelectionReader> m_reader;
+    std::unique_ptr<X11SelectionServer> m_server;
+    // Our data that the server sends, by target; the client a paste is offered to.
+    std::map<std::uint32_t, QByteArray> m_largeData;
+    std::optional<std::uint32_t> m_offeredTo;
     std::vector<ProgramId> m_changeOwners;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;

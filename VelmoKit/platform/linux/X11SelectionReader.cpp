@@ -30,6 +30,13 @@ using SelectionEvent = SelectionReply<xcb_generic_event_t>;
 // A property is read this much at a time (in 32-bit units: 1 MiB).
 constexpr std::uint32_t selectionPropertyChunk = 256 * 1024;
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline after(std::chrono::milliseconds bound)
+{
+    return std::chrono::steady_clock::now() + bound;
+}
+
 // What an owner lists besides its data: the selection protocol's own targets, and server
 // resources (a pixmap's id) that mean nothing once the owner lets the clipboard go.
 bool isNotSelectionData(const QByteArray &target)
@@ -121,8 +128,7 @@ void X11SelectionReader::disconnect()
     m_connection.reset();
 }
 
-std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, std::chrono::milliseconds answerBound,
-                                                         Deadline deadline)
+std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const Bounds &bounds)
 {
     if (!connect())
         return std::nullopt;
@@ -136,8 +142,8 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, std::
     if (owner->owner == XCB_NONE)
         return ClipboardContents();
 
-    const Transfer list = convert(m_connection->targets, std::min(deadline, std::chrono::steady_clock::now() + answerBound));
-    if (list.outcome == Outcome::late) {
+    const Transfer list = convert(m_connection->targets, std::min(bounds.answer, bounds.stall), bounds.size);
+    if (list.outcome == Outcome::late || list.outcome == Outcome::tooLarge) {
         disconnect();
         return std::nullopt;
     }
@@ -166,40 +172,52 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, std::
     }
 
     ClipboardContents contents;
-    // False once the deadline has passed.
+    qsizetype kept = 0;
+    // False once the owner has stopped sending.
     const auto fetch = [&](size_t index, const QString &format) {
-        Transfer transfer = convert(targets[index], deadline);
+        Transfer transfer = convert(targets[index], bounds.stall, bounds.size - kept);
         if (transfer.outcome == Outcome::late)
             return false;
+        if (transfer.outcome == Outcome::tooLarge) {
+            AppLog::error(LogCategory::Accessibility,
+                          QStringLiteral("The clipboard's %1 is larger than %2 MiB with what came before; it is "
+                                         "left out")
+                              .arg(format)
+                              .arg(bounds.size / (1024 * 1024)));
+            // The owner may still be sending it: the next format is read on a new window.
+            disconnect();
+            return connect();
+        }
         if (transfer.outcome == Outcome::received) {
             if (format == QLatin1String("text/plain") && transfer.type == XCB_ATOM_STRING)
                 transfer.data = QString::fromLatin1(transfer.data).toUtf8();
+            kept += transfer.data.size();
             contents.formats.append({format, transfer.data});
         }
         return true;
     };
-    bool onTime = true;
+    bool answering = true;
     if (formats == Formats::text) {
         if (text)
-            onTime = fetch(*text, QStringLiteral("text/plain"));
+            answering = fetch(*text, QStringLiteral("text/plain"));
     } else {
         bool textRead = false;
         QSet<QByteArray> seen;
-        for (size_t i = 0; i < targets.size() && onTime; ++i) {
+        for (size_t i = 0; i < targets.size() && answering; ++i) {
             const QByteArray &name = names[qsizetype(i)];
             if (name.isEmpty() || isNotSelectionData(name) || seen.contains(name))
                 continue;
             seen.insert(name);
             if (selectionTextTargets().contains(name)) {
                 if (!textRead)
-                    onTime = fetch(*text, QStringLiteral("text/plain"));
+                    answering = fetch(*text, QStringLiteral("text/plain"));
                 textRead = true;
                 continue;
             }
-            onTime = fetch(i, QString::fromLatin1(name));
+            answering = fetch(i, QString::fromLatin1(name));
         }
     }
-    if (!onTime) {
+    if (!answering) {
         AppLog::error(LogCategory::Accessibility,
                       QStringLiteral("The program that holds the clipboard stopped answering; only part of its data "
                                      "is read"));
@@ -208,7 +226,8 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, std::
     return contents;
 }
 
-X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, Deadline deadline)
+X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, std::chrono::milliseconds stall,
+                                                         qsizetype room)
 {
     const Connection &connection = *m_connection;
     xcb_convert_selection(connection.xcb, connection.window, connection.clipboard, target, connection.property,
@@ -221,7 +240,7 @@ X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, D
             const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(event);
             return notify->requestor == connection.window && notify->target == target;
         },
-        deadline);
+        after(stall));
     if (!answer)
         return {Outcome::late};
     if (reinterpret_cast<const xcb_selection_notify_event_t *>(answer.get())->property == XCB_NONE)
@@ -229,12 +248,22 @@ X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, D
     std::optional<Transfer> value = takeProperty();
     if (!value)
         return {Outcome::refused};
-    if (value->type == connection.incr)
-        return receiveIncrements(deadline);
+    if (value->type == connection.incr) {
+        // Announced with (at least) its size.
+        if (value->data.size() >= qsizetype(sizeof(std::uint32_t))) {
+            std::uint32_t size = 0;
+            std::memcpy(&size, value->data.constData(), sizeof size);
+            if (qsizetype(size) > room)
+                return {Outcome::tooLarge};
+        }
+        return receiveIncrements(stall, room);
+    }
+    if (value->data.size() > room)
+        return {Outcome::tooLarge};
     return *value;
 }
 
-X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(Deadline deadline)
+X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(std::chrono::milliseconds stall, qsizetype room)
 {
     // Taking the announcement deleted it, which asks the owner for the first increment;
     // each one taken asks for the next, until an empty one ends the data.
@@ -249,7 +278,7 @@ X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(Deadline dead
                 return change->window == connection.window && change->atom == connection.property
                        && change->state == XCB_PROPERTY_NEW_VALUE;
             },
-            deadline);
+            after(stall));
         if (!written)
             return {Outcome::late};
         std::optional<Transfer> increment = takeProperty();
@@ -258,6 +287,8 @@ X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(Deadline dead
         whole.type = increment->type;
         if (increment->data.isEmpty())
             return whole;
+        if (whole.data.size() + increment->data.size() > room)
+            return {Outcome::tooLarge};
         whole.data += increment->data;
     }
 }

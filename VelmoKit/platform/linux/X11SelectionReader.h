@@ -5,6 +5,8 @@
 // (large data comes in increments), and names the formats as Qt does for its own reads:
 // the text targets become "text/plain" (UTF-8), any other target keeps its name and
 // bytes, so data read here and put back through QClipboard reaches readers as it was.
+// A read is bounded by progress, not by its length: data that keeps coming is read whole,
+// however large, up to a limit on the whole.
 //
 // Blocking; one thread at a time.
 #pragma once
@@ -25,23 +27,31 @@ public:
         // "text/plain" alone.
         text,
     };
-    using Deadline = std::chrono::steady_clock::time_point;
 
     X11SelectionReader();
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader &) = delete;
     X11SelectionReader &operator=(const X11SelectionReader &) = delete;
 
+    struct Bounds {
+        // How long the owner may take to list its formats.
+        std::chrono::milliseconds answer;
+        // How long the owner may go without sending anything once it has listed them.
+        std::chrono::milliseconds stall;
+        // The most bytes kept of all formats together; a format that would go beyond it
+        // is left out.
+        qsizetype size;
+    };
+
     // What the clipboard's owner holds: empty when nobody owns it (or the owner refuses to
     // list its formats). None when the owner did not list its formats within
-    // `answerBound`, or there is no X server. Data that has not come by `deadline` is left
-    // out: an owner that lists its formats and then stops answering costs the read up to
-    // `deadline` and keeps what came before.
-    std::optional<ClipboardContents> read(Formats formats, std::chrono::milliseconds answerBound, Deadline deadline);
+    // `bounds.answer`, or there is no X server. An owner that lists its formats and then
+    // sends nothing for `bounds.stall` costs the read that long and keeps what came before.
+    std::optional<ClipboardContents> read(Formats formats, const Bounds &bounds);
 
 private:
     struct Connection;
-    enum class Outcome { received, refused, late };
+    enum class Outcome { received, refused, late, tooLarge };
     struct Transfer {
         Transfer(Outcome outcome)
             : outcome(outcome)
@@ -57,8 +67,9 @@ private:
     // Drops the connection after a read that gave up: an answer still on its way must not
     // be taken for the next read's.
     void disconnect();
-    Transfer convert(std::uint32_t target, Deadline deadline);
-    Transfer receiveIncrements(Deadline deadline);
+    // `stall`: how long each answer or increment may take; `room`: the most bytes kept.
+    Transfer convert(std::uint32_t target, std::chrono::milliseconds stall, qsizetype room);
+    Transfer receiveIncrements(std::chrono::milliseconds stall, qsizetype room);
     // The property's whole value, deleted once read.
     std::optional<Transfer> takeProperty();
 

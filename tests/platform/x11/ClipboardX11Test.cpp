@@ -1,7 +1,10 @@
 // The X11 clipboard reading another program's data: whole, in every format, large data in
-// increments; and an owner that stops answering costs the read its bounds while the main
-// thread runs on.
+// increments; an owner that stops answering costs the read its bounds while the main
+// thread runs on; and a large clipboard is read whole and served back to other programs
+// without stalling the main thread.
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/X11SelectionReader.h"
+#include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/MainThreadStalls.h"
 #include "support/Printers.h"
@@ -12,7 +15,9 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -40,6 +45,14 @@ protected:
         auto task = start([this](CancellationToken) { return clipboard.readText(); });
         return finish(task).take();
     }
+    // Once Qt has heard of what earlier tests left on the clipboard: our data goes there
+    // with the time Qt last heard of, and the server takes no owner older than the last
+    // change.
+    void putOnTheClipboard(const ClipboardContents &contents)
+    {
+        settle();
+        clipboard.setContents(contents);
+    }
 
     QtClipboard clipboard;
 };
@@ -51,6 +64,95 @@ QByteArray numbered(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xff);
     return bytes;
+}
+
+// Where two clipboards differ, in words (the data may be megabytes): none when they agree.
+std::optional<std::string> differenceBetween(const ClipboardContents &expected, const ClipboardContents &actual)
+{
+    std::string difference;
+    for (const auto &[format, bytes] : expected.formats) {
+        const auto found = std::find_if(actual.formats.begin(), actual.formats.end(),
+                                         [&format](const auto &entry) { return entry.first == format; });
+        if (found == actual.formats.end())
+            difference += format.toStdString() + " is missing; ";
+        else if (found->second != bytes)
+            difference += format.toStdString() + " has " + std::to_string(found->second.size()) + " bytes, not the "
+                          + std::to_string(bytes.size()) + " expected; ";
+    }
+    if (difference.empty())
+        return std::nullopt;
+    return difference;
+}
+
+// Reads `target` of the clipboard as another program on a busy desktop: once the owner has
+// announced data in increments, the X server is held (grabbed) for `busy` while the owner
+// sends the first increment, as a busy server keeps it from taking the data in. Returns
+// the data; none when it did not come in increments.
+std::optional<QByteArray> readOnABusyServer(const QByteArray &target, std::chrono::milliseconds busy)
+{
+    xcb_connection_t *xcb = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb, &xcb_disconnect);
+    const auto atom = [xcb](const QByteArray &name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(xcb, 0, uint16_t(name.size()), name.constData());
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(xcb_intern_atom_reply(xcb, cookie, nullptr),
+                                                                        &free);
+        return reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    };
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), wanted = atom(target), incr = atom("INCR"),
+                     property = atom("VELMO_TEST_BUSY_READ");
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
+    const xcb_window_t window = xcb_generate_id(xcb);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(xcb, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const auto takeProperty = [&](bool remove) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> value(
+            xcb_get_property_reply(xcb, xcb_get_property(xcb, remove, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                         UINT32_MAX / 4),
+                                   nullptr),
+            &free);
+        return value;
+    };
+    // Each wait for the owner ends with the connection or at the next event of the kind.
+    const auto waitFor = [xcb](uint8_t type) {
+        while (xcb_generic_event_t *event = xcb_wait_for_event(xcb)) {
+            const bool found = (event->response_type & 0x7f) == type
+                               && (type != XCB_PROPERTY_NOTIFY
+                                   || reinterpret_cast<xcb_property_notify_event_t *>(event)->state
+                                          == XCB_PROPERTY_NEW_VALUE);
+            free(event);
+            if (found)
+                return true;
+        }
+        return false;
+    };
+
+    xcb_convert_selection(xcb, window, clipboard, wanted, property, XCB_CURRENT_TIME);
+    xcb_flush(xcb);
+    if (!waitFor(XCB_SELECTION_NOTIFY))
+        return std::nullopt;
+    const auto announcement = takeProperty(false);
+    if (!announcement || announcement->type != incr)
+        return std::nullopt;
+    // Taking the announcement asks for the first increment, while nobody else is heard.
+    xcb_grab_server(xcb);
+    xcb_delete_property(xcb, window, property);
+    xcb_flush(xcb);
+    std::this_thread::sleep_for(busy);
+    xcb_ungrab_server(xcb);
+    xcb_flush(xcb);
+    QByteArray data;
+    for (;;) {
+        if (!waitFor(XCB_PROPERTY_NOTIFY))
+            return std::nullopt;
+        const auto increment = takeProperty(true);
+        if (!increment)
+            return std::nullopt;
+        const int length = xcb_get_property_value_length(increment.get());
+        if (length == 0)
+            return data;
+        data.append(static_cast<const char *>(xcb_get_property_value(increment.get())), length);
+    }
 }
 
 } // namespace
@@ -94,7 +196,7 @@ TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverT
         std::chrono::milliseconds bound;
     };
     const Case cases[] = {
-        {"lists its formats, then never sends them", Owner::Answers::formatsOnly, QtClipboard::readBound},
+        {"lists its formats, then never sends them", Owner::Answers::formatsOnly, QtClipboard::readStallBound},
         {"never answers", Owner::Answers::nothing, QtClipboard::ownerAnswerBound},
     };
     for (const Case &c : cases) {
@@ -130,14 +232,132 @@ TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverT
     }
 }
 
+TEST_F(ClipboardX11Test, DataBeyondTheSizeLimitIsLeftOutLoggedAndTheRestRead)
+{
+    struct Case {
+        const char *name;
+        QByteArray large;
+        qsizetype limit;
+    };
+    const Case cases[] = {
+        {"announced in increments", numbered(2 * 1024 * 1024), 1024 * 1024},
+        {"sent at once", numbered(20 * 1024), 10 * 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // First, so that the formats after it are read after it was left out.
+        Owner owner({{"image/png", c.large}, {"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}},
+                    Owner::Answers::everything);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        CapturedLog log;
+        X11SelectionReader reader;
+        const std::optional<ClipboardContents> read =
+            reader.read(X11SelectionReader::Formats::all, {std::chrono::seconds(5), std::chrono::seconds(5), c.limit});
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, (ClipboardContents{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}));
+        EXPECT_TRUE(CapturedLog::texts(QtCriticalMsg).join('\n').contains("image/png"))
+            << CapturedLog::texts(QtCriticalMsg).join('\n').toStdString();
+    }
+}
+
 TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
 {
     const ClipboardContents ours{{{"text/plain", "dictation"}, {"text/html", "<i>dictation</i>"}}};
     int taken = 0;
     clipboard.setDataTakenHandler([&taken] { ++taken; });
-    clipboard.setContents(ours);
+    putOnTheClipboard(ours);
     EXPECT_EQ(readContents(), ours);
     EXPECT_EQ(readText(), QStringLiteral("dictation"));
     settle();
     EXPECT_EQ(taken, 0) << "our own reads are not another program taking our data";
+}
+
+// Text, markup, sixty small formats and a 32 MiB image: what another program offers
+// (target names) and what reads and puts back.
+struct LargeClipboard {
+    LargeClipboard()
+    {
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray format = "application/x-velmo-test-" + QByteArray::number(i);
+            offered.append({format, numbered(100 + i)});
+            contents.formats.append({QString::fromLatin1(format), numbered(100 + i)});
+        }
+        offered.append({"image/png", image});
+        contents.formats.append({"image/png", image});
+    }
+
+    QByteArray image = numbered(32 * 1024 * 1024);
+    Formats offered{{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}};
+    ClipboardContents contents{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}};
+};
+
+TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainThreadRunsOn)
+{
+    // Sent steadily, but slower than a read bounded by its total time would wait.
+    const LargeClipboard large;
+    const std::uint64_t changesBefore = clipboard.changeCount();
+    Owner owner(large.offered, Owner::Answers::everything, std::chrono::milliseconds(4));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    // Qt has heard that the clipboard is no longer ours (an earlier test's data).
+    ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() != changesBefore; }));
+
+    MainThreadStalls stalls;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const ClipboardContents read = readContents();
+    const qint64 took = elapsed.elapsed();
+    const qint64 longestStall = stalls.longestMilliseconds();
+    std::cout << "62 formats and a 32 MiB image sent steadily: read in " << took << " ms, main thread's longest stall "
+              << longestStall << " ms\n";
+    EXPECT_EQ(read.formats.size(), large.contents.formats.size());
+    EXPECT_EQ(differenceBetween(large.contents, read), std::nullopt);
+    EXPECT_LT(longestStall, 100);
+}
+
+TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
+{
+    const LargeClipboard large;
+    putOnTheClipboard(large.contents);
+
+    // Read whole by another program.
+    std::optional<ClipboardContents> served;
+    std::atomic<bool> done = false;
+    MainThreadStalls stalls;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread otherProgram([&] {
+        X11SelectionReader reader;
+        served = reader.read(X11SelectionReader::Formats::all,
+                             {std::chrono::seconds(5), std::chrono::seconds(5), qsizetype(1) << 30});
+        done = true;
+    });
+    const bool finished = waitUntil([&] { return done.load(); });
+    otherProgram.join();
+    const qint64 took = elapsed.elapsed();
+    const qint64 longestStall = stalls.longestMilliseconds();
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(differenceBetween(large.contents, *served), std::nullopt);
+
+    // And by one on a desktop whose X server is busy while the image is sent.
+    const std::chrono::milliseconds busy(300);
+    std::optional<QByteArray> servedBusy;
+    done = false;
+    MainThreadStalls busyStalls;
+    std::thread busyProgram([&] {
+        servedBusy = readOnABusyServer("image/png", busy);
+        done = true;
+    });
+    const bool finishedBusy = waitUntil([&] { return done.load(); });
+    busyProgram.join();
+    const qint64 busyStall = busyStalls.longestMilliseconds();
+    ASSERT_TRUE(finishedBusy);
+    EXPECT_TRUE(servedBusy == large.image) << (servedBusy ? servedBusy->size() : -1) << " bytes";
+
+    std::cout << "62 formats and a 32 MiB image of ours: sent in " << took << " ms, main thread's longest stall "
+              << longestStall << " ms; with the X server busy for " << busy.count() << " ms: " << busyStall << " ms\n";
+    // The main thread runs on all the while; it would wait out the busy server if it sent
+    // the data itself.
+    EXPECT_LT(longestStall, 100);
+    EXPECT_LT(busyStall, busy.count() / 2);
 }

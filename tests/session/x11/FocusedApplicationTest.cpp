@@ -3,12 +3,16 @@
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
+#include "platform/linux/X11SelectionReader.h"
 #include "support/x11/ScriptedClipboardOwner.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -20,6 +24,15 @@ namespace {
         if (auto missing = missingDesktop())                                                                           \
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
     } while (false)
+
+// Bytes that show their order and any part lost or repeated.
+QByteArray numbered(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
 
 } // namespace
 
@@ -150,24 +163,119 @@ TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)
     EXPECT_FALSE(desktop.service.isWatchingForALateCopy());
 }
 
-TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsKept)
+TEST(FocusedApplication, AnotherProgramsCopyWhileALateCopyIsAwaitedIsPutBackOverIt)
 {
     REQUIRE_DESKTOP();
     RealDesktop desktop;
-    // A caret without a selection: the copy probe gives up, and a late copy is awaited.
-    TargetProgram target({"--focus", "subject", "--own-clipboard"});
+    // Busy for 3 s: the copy probe gives up long before.
+    TargetProgram target({"--focus", "canvas", "--own-clipboard", "--copy-delay", "3000"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    QElapsedTimer sinceCopyKeys;
+    sinceCopyKeys.start();
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     ASSERT_TRUE(desktop.service.isWatchingForALateCopy());
 
-    // The user copies in another program meanwhile: theirs, not the target's late answer.
-    ScriptedClipboardOwner other({{"UTF8_STRING", "copied elsewhere"}}, ScriptedClipboardOwner::Answers::everything);
+    // The user copies text, markup and an image (sent in increments) in another program
+    // 0.7 s after the copy keys.
+    ASSERT_TRUE(waitUntil([&] { return sinceCopyKeys.elapsed() >= 700; }));
+    const QByteArray image = numbered(300 * 1024);
+    ScriptedClipboardOwner other(
+        {{"UTF8_STRING", "copied elsewhere"}, {"text/html", "<i>elsewhere</i>"}, {"image/png", image}},
+        ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(other.ownsTheClipboard());
-    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }));
-    const QMap<QString, QByteArray> expected{{"text/plain", "copied elsewhere"}};
+    std::optional<QMap<QString, QByteArray>> copied;
+    ASSERT_TRUE(waitUntil([&] {
+        copied = target.clipboard();
+        return copied && copied->value("text/plain") == "copied elsewhere";
+    }));
+    ASSERT_EQ(copied->value("image/png"), image);
+
+    // The target's answer to our copy keys comes over it, and goes.
+    ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isWatchingForALateCopy(); }, 10000));
     std::optional<QMap<QString, QByteArray>> after;
-    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == expected; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == copied; }, 10000))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+TEST(FocusedApplication, WithAnEmptyClipboardALatePasteGetsTheDictationAndTheClipboardEndsEmpty)
+{
+    REQUIRE_DESKTOP();
+    for (const char *pasteDelay : {"1500", "3000"}) {
+        SCOPED_TRACE(pasteDelay);
+        RealDesktop desktop;
+        {
+            // Its owner quits: nobody holds the clipboard. (Heard of first, as the app would
+            // have long before a dictation: our later writes carry the time Qt last heard of.)
+            const std::uint64_t changesBefore = desktop.clipboard.changeCount();
+            ScriptedClipboardOwner gone({{"UTF8_STRING", "gone"}}, ScriptedClipboardOwner::Answers::everything);
+            ASSERT_TRUE(gone.ownsTheClipboard());
+            ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
+        }
+        TargetProgram target({"--paste-delay", pasteDelay});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        const QMap<QString, QByteArray> empty;
+        ASSERT_EQ(target.clipboard(), empty);
+
+        ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
+        EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
+        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+        std::optional<QMap<QString, QByteArray>> after;
+        EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == empty; }, 10000))
+            << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+    }
+}
+
+TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram target({});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    // Text, markup, sixty small formats and a 32 MiB image, sent steadily by a program that
+    // takes a few seconds over it.
+    QList<std::pair<QByteArray, QByteArray>> offered{{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}};
+    ClipboardContents expected{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}};
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray format = "application/x-velmo-test-" + QByteArray::number(i);
+        offered.append({format, numbered(100 + i)});
+        expected.formats.append({QString::fromLatin1(format), numbered(100 + i)});
+    }
+    offered.append({"image/png", numbered(32 * 1024 * 1024)});
+    expected.formats.append({"image/png", offered.last().second});
+    const std::uint64_t changesBefore = desktop.clipboard.changeCount();
+    ScriptedClipboardOwner owner(offered, ScriptedClipboardOwner::Answers::everything, std::chrono::milliseconds(4));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
+
+    MainThreadStalls stalls;
+    ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps"); }))
+        << target.lines().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+
+    // Another program reads it back: every format, byte for byte.
+    std::optional<ClipboardContents> restored;
+    std::atomic<bool> done = false;
+    std::thread otherProgram([&] {
+        X11SelectionReader reader;
+        restored = reader.read(X11SelectionReader::Formats::all,
+                               {std::chrono::seconds(5), std::chrono::seconds(5), qsizetype(1) << 30});
+        done = true;
+    });
+    const bool finished = waitUntil([&] { return done.load(); });
+    otherProgram.join();
+    const qint64 longestStall = stalls.longestMilliseconds();
+    std::cout << "a paste over 62 formats and a 32 MiB image: main thread's longest stall " << longestStall << " ms\n";
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(restored.has_value());
+    for (const auto &[format, bytes] : expected.formats) {
+        const auto found = std::find_if(restored->formats.begin(), restored->formats.end(),
+                                        [&format](const auto &entry) { return entry.first == format; });
+        EXPECT_TRUE(found != restored->formats.end() && found->second == bytes) << format.toStdString();
+    }
+    EXPECT_LT(longestStall, 400);
 }
 
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
@@ -282,8 +390,8 @@ TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundAndN
         std::cout << c.name << ": paste sent after " << took << " ms, main thread's longest stall " << longestStall
                   << " ms\n";
         // Qt alone waits 5 s for each format of such an owner, on the main thread. The read
-        // waits 0.2 s for the list of formats and 1 s for all of it, on a worker; the rest
-        // is slack for a loaded machine.
+        // waits 0.2 s for the list of formats and 1 s for data that does not come, on a
+        // worker; the rest is slack for a loaded machine.
         EXPECT_LT(took, 3000);
         EXPECT_LT(longestStall, 400);
         if (!c.targetHangs) {

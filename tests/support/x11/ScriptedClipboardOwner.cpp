@@ -7,9 +7,11 @@
 
 namespace Velmo::Testing {
 
-ScriptedClipboardOwner::ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers)
+ScriptedClipboardOwner::ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers,
+                                               std::chrono::milliseconds incrementPause)
     : m_formats(std::move(formats))
     , m_answers(answers)
+    , m_incrementPause(incrementPause)
 {
     m_connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_connection))
@@ -114,6 +116,8 @@ void ScriptedClipboardOwner::sendNextIncrement(xcb_window_t requestor, xcb_atom_
     if (found == m_increments.end())
         return;
     Increments &increments = found->second;
+    // The program is slow, not stuck: it plays that on its own thread.
+    std::this_thread::sleep_for(m_incrementPause);
     const QByteArray part = increments.data.mid(increments.sent, incrementSize);
     increments.sent += part.size();
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, increments.type, 8,

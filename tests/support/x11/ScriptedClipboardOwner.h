@@ -1,7 +1,8 @@
 // Another program holding the X11 clipboard, on a connection and a thread of its own: it
 // lists its formats and sends their data (large data in increments, as the selection
-// protocol has it), or plays an owner that has stopped answering after listing its
-// formats, or one that never answers at all.
+// protocol has it, at once or each after a pause, as a slow but steady program would),
+// or plays an owner that has stopped answering after listing its formats, or one that
+// never answers at all.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <utility>
@@ -24,7 +26,8 @@ public:
     static constexpr qsizetype incrementSize = 64 * 1024;
 
     // Takes the clipboard with `formats` (target name and bytes).
-    ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers);
+    ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers,
+                           std::chrono::milliseconds incrementPause = {});
     ~ScriptedClipboardOwner();
     ScriptedClipboardOwner(const ScriptedClipboardOwner &) = delete;
     ScriptedClipboardOwner &operator=(const ScriptedClipboardOwner &) = delete;
@@ -50,6 +53,7 @@ private:
 
     QList<std::pair<QByteArray, QByteArray>> m_formats;
     Answers m_answers;
+    std::chrono::milliseconds m_incrementPause;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
