@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <thread>
 
@@ -75,26 +74,18 @@ qint64 drainFifo(const QString &path)
 
 MicrophoneLock::MicrophoneLock()
 {
-    const QString fifo = micFifoPath();
-    if (fifo.isEmpty())
-        return;
-    m_fd = ::open(QFile::encodeName(fifo + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return;
-    ::flock(m_fd, LOCK_EX);
     // The server reads the pipe only while a stream records from it, so whatever a writer
     // outside the lock left there would be the first thing this holder's stream hears.
-    drainFifo(fifo);
+    if (const QString fifo = micFifoPath(); !fifo.isEmpty())
+        drainFifo(fifo);
 }
 
 MicrophoneLock::~MicrophoneLock()
 {
-    if (m_fd < 0)
-        return;
     // What this holder wrote after its streams closed stays in the pipe; the next holder
     // must not hear it.
-    drainFifo(micFifoPath());
-    ::close(m_fd); // releases the lock
+    if (const QString fifo = micFifoPath(); !fifo.isEmpty())
+        drainFifo(fifo);
 }
 
 } // namespace Velmo::Testing

@@ -3,6 +3,8 @@
 // path VELMO_TEST_MIC_FIFO names.
 #pragma once
 
+#include "support/SharedServiceLock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,7 +34,7 @@ public:
     MicrophoneLock &operator=(const MicrophoneLock &) = delete;
 
 private:
-    int m_fd = -1;
+    SharedServiceLock m_held{QStringLiteral("microphone")};
 };
 
 } // namespace Velmo::Testing
