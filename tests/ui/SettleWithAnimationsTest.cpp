@@ -35,27 +35,27 @@ TEST(SettleWithAnimations, ReturnsWhileALoopingAnimationKeepsTheNextFrameDue)
 {
     QQuickView view;
     view.resize(120, 80);
-    auto *item = new SlowToDrawItem;
-    item->setParentItem(view.contentItem());
-    item->setSize(QSizeF(120, 80));
+    SlowToDrawItem item; // destroyed before the window
+    item.setParentItem(view.contentItem());
+    item.setSize(QSizeF(120, 80));
     view.show();
     QVariantAnimation breathing;
     breathing.setStartValue(0.0);
     breathing.setEndValue(1.0);
     breathing.setDuration(900);
     breathing.setLoopCount(-1);
-    QObject::connect(&breathing, &QVariantAnimation::valueChanged, item, [item] { item->update(); });
+    QObject::connect(&breathing, &QVariantAnimation::valueChanged, &item, [&item] { item.update(); });
     breathing.start();
     // The mouse rests on the item: each frame brings it a hover event too.
     QTest::mouseMove(&view, QPoint(60, 40));
-    ASSERT_TRUE(waitUntil([&] { return item->frames >= 2; })) << "the animation draws no frames";
+    ASSERT_TRUE(waitUntil([&] { return item.frames >= 2; })) << "the animation draws no frames";
 
     bool posted = false;
-    QMetaObject::invokeMethod(item, [&] { posted = true; }, Qt::QueuedConnection);
-    const int framesBefore = item->frames;
+    QMetaObject::invokeMethod(&item, [&] { posted = true; }, Qt::QueuedConnection);
+    const int framesBefore = item.frames;
     settle();
     EXPECT_TRUE(posted) << "the posted work ran";
-    EXPECT_LE(item->frames - framesBefore, 4) << "settle() went on drawing the animation's frames";
+    EXPECT_LE(item.frames - framesBefore, 4) << "settle() went on drawing the animation's frames";
     EXPECT_EQ(breathing.state(), QAbstractAnimation::Running);
 }
 
