@@ -6,18 +6,41 @@
 #   scripts/loaded-test.sh                  on this machine, in this checkout
 #   scripts/loaded-test.sh --fresh DIR      in a fresh Debian 12 root made with debootstrap in
 #                                           DIR (kept between runs), on a clean clone of HEAD
+#   scripts/loaded-test.sh --random[=N]     each stage's tests in a random order (ctest
+#                                           --schedule-random), the whole command N times in
+#                                           a row (default 1), stopping at the first failure;
+#                                           a test that leans on the tests before it fails here
 #
-# VELMO_LOAD_CPUS picks the two cores (default "0,1"). Needs root (as the test command does).
-# Prints the run's own summary, then the time it took.
+# The options combine. VELMO_LOAD_CPUS picks the two cores (default "0,1"); VELMO_TEST_STAGES
+# picks the stages as for test.sh (e.g. VELMO_TEST_STAGES=normal --random=5). Needs root (as
+# the test command does). Prints each run's own summary, then the time it took.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 CPUS=${VELMO_LOAD_CPUS:-0,1}
 FRESH=""
-if [ "${1:-}" = "--fresh" ]; then
-    FRESH=${2:?"--fresh needs a folder for the Debian root"}
-fi
+RUNS=1
+RANDOM_ORDER=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --fresh)
+        FRESH=${2:?"--fresh needs a folder for the Debian root"}
+        shift 2
+        ;;
+    --random) RANDOM_ORDER=1 && shift ;;
+    --random=*)
+        RANDOM_ORDER=1
+        RUNS=${1#--random=}
+        [[ "$RUNS" =~ ^[1-9][0-9]*$ ]] || { echo "loaded-test: --random=N needs a count of runs, not '$RUNS'" >&2; exit 2; }
+        shift
+        ;;
+    *)
+        echo "loaded-test: unknown option '$1' (see the header of $0)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 BUSY_PIDS=()
 MOUNTED=()
@@ -34,11 +57,11 @@ for cpu in ${CPUS//,/ }; do
     BUSY_PIDS+=("$!")
 done
 
-started=$(date +%s)
-if [ -z "$FRESH" ]; then
-    status=0
-    taskset -c "$CPUS" env CI="${CI:-true}" ./.ci/run || status=$?
-else
+# What the test command reads besides CI, passed on into the fresh root too.
+SETTINGS=(CI="${CI:-true}" VELMO_SCHEDULE_RANDOM="$RANDOM_ORDER")
+[ -n "${VELMO_TEST_STAGES:-}" ] && SETTINGS+=(VELMO_TEST_STAGES="$VELMO_TEST_STAGES")
+
+if [ -n "$FRESH" ]; then
     if ! command -v debootstrap >/dev/null; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
     fi
@@ -52,9 +75,24 @@ else
     # A clean clone of what is committed, as a new user would have it.
     rm -rf "$FRESH/root/velmo"
     git clone --quiet --no-hardlinks "$ROOT" "$FRESH/root/velmo"
-    status=0
-    taskset -c "$CPUS" chroot "$FRESH" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        CI="${CI:-true}" bash -c 'cd /root/velmo && ./.ci/run' || status=$?
 fi
-echo "loaded-test: .ci/run on cores $CPUS beside ${#BUSY_PIDS[@]} busy loops took $(($(date +%s) - started)) s, exit $status"
+
+run_test_command() {
+    if [ -z "$FRESH" ]; then
+        taskset -c "$CPUS" env "${SETTINGS[@]}" ./.ci/run
+    else
+        taskset -c "$CPUS" chroot "$FRESH" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            "${SETTINGS[@]}" bash -c 'cd /root/velmo && ./.ci/run'
+    fi
+}
+
+order="in ctest's order"
+[ -n "$RANDOM_ORDER" ] && order="in a random order"
+status=0
+for ((run = 1; run <= RUNS; run++)); do
+    started=$(date +%s)
+    run_test_command || status=$?
+    echo "loaded-test: run $run of $RUNS ($order): .ci/run on cores $CPUS beside ${#BUSY_PIDS[@]} busy loops took $(($(date +%s) - started)) s, exit $status"
+    [ "$status" -eq 0 ] || break
+done
 exit "$status"

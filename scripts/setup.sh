@@ -22,6 +22,7 @@ at-spi2-core libatspi2.0-dev
 python3-gi gir1.2-gtk-3.0
 libicu-dev
 dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs lintian xdg-utils
+gdb
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei
 fonts-lohit-deva
 "

@@ -14,7 +14,8 @@
 # counted apart from passed ones either way.
 #
 # Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
-# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=40 (per fuzz target).
+# VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=40 (per fuzz target),
+# VELMO_SCHEDULE_RANDOM=1 (each stage's tests in a random order, ctest --schedule-random).
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
@@ -42,6 +43,11 @@ FAILED_TESTS=()
 SUMMARY=()
 FAILED_STAGES=0
 CTEST_WRAPPER=()
+CTEST_ORDER=()
+case "${VELMO_SCHEDULE_RANDOM:-}" in
+"" | 0 | false) ;;
+*) CTEST_ORDER=(--schedule-random) ;;
+esac
 
 log() { printf '\n=== %s\n' "$*"; }
 
@@ -69,7 +75,7 @@ run_ctest() { # build-dir, ctest options...
     shift
     local output status counts skipped=() name
     output=$(mktemp)
-    "${CTEST_WRAPPER[@]}" ctest --test-dir "$ROOT/$dir" --output-on-failure "$@" 2>&1 | tee "$output"
+    "${CTEST_WRAPPER[@]}" ctest --test-dir "$ROOT/$dir" --output-on-failure "${CTEST_ORDER[@]}" "$@" 2>&1 | tee "$output"
     status=${PIPESTATUS[0]}
     counts=$(sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$output" | tail -1)
     # "The following tests did not run:" then one "<tab><n> - <name> (Skipped)" line each.

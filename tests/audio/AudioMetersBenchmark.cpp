@@ -99,6 +99,7 @@ BENCHMARK(ConversionFrom48kStereoPerSecondOfAudio)->Unit(benchmark::kMicrosecond
 void CaptureStartToFirstChunk(benchmark::State &state)
 {
     const QString fifo = Testing::micFifoPath();
+    const Testing::MicrophoneLock microphone;
     Testing::PipeFeeder feeder(fifo);
     auto dependencies = systemAudioDependencies();
     const auto microphones = std::make_shared<Testing::OpenStreamCounter>(dependencies.microphones);

@@ -1,6 +1,7 @@
 // The real audio platform (device lists, device snapshots, silent output, microphone)
 // against the private PulseAudio of scripts/test-services.sh: a null sink as default
 // output, a pipe source as default microphone, and null sinks the tests add at run time.
+#include "audio/Pcm16.h"
 #include "foundation/VelmoError.h"
 #include "platform/linux/PulseAudioDeviceWatcher.h"
 #include "platform/linux/PulseAudioInputCatalog.h"
@@ -218,6 +219,7 @@ TEST(AudioPlatform, ASilentOutputStreamOnAnUnknownDeviceFailsToStart)
 TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
 {
     REQUIRE_TEST_AUDIO_SERVER();
+    const MicrophoneLock pipeHeld;
     PulseMicrophoneBackend backend;
     const auto microphone = backend.defaultDevice();
     ASSERT_TRUE(microphone);
@@ -304,6 +306,52 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
     EXPECT_LE(sizes.front(), 2 * deliveryBytes) << "first buffer after " << firstBufferAfterMs << " ms";
     std::sort(sizes.begin(), sizes.end());
     EXPECT_LE(sizes[sizes.size() / 2], deliveryBytes);
+}
+
+// Audio written into the pipe while nothing records stays there for the next stream that
+// opens: left by the previous holder of the microphone after its stream closed (a feeder's
+// last blocks), or by a writer that never took the lock. Whoever holds the microphone next
+// hears only what it writes itself.
+TEST(AudioPlatform, EachHolderOfTheMicrophoneHearsOnlyItsOwnAudio)
+{
+    REQUIRE_TEST_AUDIO_SERVER();
+    const QString fifo = micFifoPath();
+    const auto samples = [](std::int16_t value) {
+        QByteArray block;
+        for (int i = 0; i < 1600; ++i) // 100 ms
+            appendPcm16Sample(block, value);
+        return block;
+    };
+    const QByteArray stale = samples(-300);
+    const QByteArray own = samples(1234);
+    for (const bool leftByTheLastHolder : {true, false}) {
+        SCOPED_TRACE(leftByTheLastHolder ? "left by the last holder" : "written outside the lock");
+        if (leftByTheLastHolder) {
+            const MicrophoneLock previous;
+            ASSERT_TRUE(writeToFifo(fifo, stale));
+        } else {
+            ASSERT_TRUE(writeToFifo(fifo, stale));
+        }
+
+        const MicrophoneLock microphone;
+        PulseMicrophoneBackend backend;
+        const auto pipe = backend.defaultDevice();
+        ASSERT_TRUE(pipe);
+        std::mutex mutex;
+        QByteArray heard;
+        const auto heardSoFar = [&] {
+            std::lock_guard lock(mutex);
+            return heard;
+        };
+        auto stream = backend.open(*pipe, [&](QByteArray buffer) {
+            std::lock_guard lock(mutex);
+            heard += buffer;
+        });
+        ASSERT_TRUE(writeToFifo(fifo, own));
+        ASSERT_TRUE(waitUntil([&] { return heardSoFar().size() >= own.size(); }, noticeLimitMs));
+        stream.reset();
+        EXPECT_EQ(heardSoFar().left(own.size()), own) << "the first samples heard are another writer's";
+    }
 }
 
 // Buffers are handed on on the audio client's own thread while the microphone is heard, and

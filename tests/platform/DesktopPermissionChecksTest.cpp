@@ -3,6 +3,7 @@
 #include "platform/linux/DesktopPermissionChecks.h"
 
 #include "support/RequiredService.h"
+#include "support/SharedServiceLock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -37,6 +38,8 @@ TEST(DesktopPermissionChecks, AccessibilityFollowsTheBusesEnabledFlag)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered("org.a11y.Bus"))
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("no AT-SPI bus on the session bus");
+    // The switch is the whole run's: no other test flips it meanwhile.
+    const Velmo::Testing::SharedServiceLock accessibilitySwitch(QStringLiteral("accessibility-switch"));
     const QDBusMessage before = a11yStatusCall("Get", {});
     ASSERT_EQ(before.type(), QDBusMessage::ReplyMessage) << before.errorMessage().toStdString();
     const bool wasEnabled = before.arguments().value(0).value<QDBusVariant>().variant().toBool();

@@ -24,6 +24,7 @@ namespace {
 
 void KeyDownToFirstChunkInThePump(benchmark::State &state)
 {
+    const MicrophoneLock microphone;
     PipeFeeder feeder(micFifoPath());
     auto dependencies = systemAudioDependencies();
     const auto microphones = std::make_shared<OpenStreamCounter>(dependencies.microphones);

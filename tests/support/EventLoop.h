@@ -10,7 +10,8 @@
 
 namespace Velmo::Testing {
 
-// Runs posted work on the main thread until nothing more is queued.
+// Runs posted work on the main thread until nothing more is queued, or nothing but a
+// running animation's next frames.
 void settle();
 
 // How long a test waits for real work (a socket, a process, another thread, the X server)

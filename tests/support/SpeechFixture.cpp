@@ -4,9 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <thread>
 
@@ -52,20 +52,40 @@ bool writeToFifo(const QString &path, const QByteArray &bytes, bool paced)
     return true;
 }
 
+qint64 drainFifo(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    qint64 drained = 0;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            drained += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // empty (EAGAIN while the server holds it open), or no writer left
+    }
+    ::close(fd);
+    return drained;
+}
+
 MicrophoneLock::MicrophoneLock()
 {
-    const QString fifo = micFifoPath();
-    if (fifo.isEmpty())
-        return;
-    m_fd = ::open(QFile::encodeName(fifo + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0)
-        ::flock(m_fd, LOCK_EX);
+    // The server reads the pipe only while a stream records from it, so whatever a writer
+    // outside the lock left there would be the first thing this holder's stream hears.
+    if (const QString fifo = micFifoPath(); !fifo.isEmpty())
+        drainFifo(fifo);
 }
 
 MicrophoneLock::~MicrophoneLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // releases the lock
+    // What this holder wrote after its streams closed stays in the pipe; the next holder
+    // must not hear it.
+    if (const QString fifo = micFifoPath(); !fifo.isEmpty())
+        drainFifo(fifo);
 }
 
 } // namespace Velmo::Testing

@@ -3,6 +3,8 @@
 // path VELMO_TEST_MIC_FIFO names.
 #pragma once
 
+#include "support/SharedServiceLock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,9 +17,15 @@ QByteArray synthesizedSpeech(const QString &text);
 // Writes all of `bytes` into the pipe (blocking); false on failure. Paced, it writes
 // 20 ms of audio every 20 ms, as a microphone would deliver it.
 bool writeToFifo(const QString &path, const QByteArray &bytes, bool paced = false);
+// Reads and drops what is waiting in the pipe; the bytes dropped, or -1 when it cannot be
+// opened. What the audio server has already read is not touched.
+qint64 drainFifo(const QString &path);
 
-// The one pipe microphone of the run, held by a test that speaks into it and checks what
-// was heard: test processes that run side by side take turns. Waits for the holder.
+// The one pipe microphone of the run, held by every test that writes into it or records
+// from it: test processes that run side by side take turns. Waits for the holder. The pipe
+// is emptied when the lock is taken and again before it is released, so each holder hears
+// only its own audio: with no stream recording, the server leaves written audio in the
+// pipe, and the next stream to open would hear it first.
 class MicrophoneLock {
 public:
     MicrophoneLock();
@@ -26,7 +34,7 @@ public:
     MicrophoneLock &operator=(const MicrophoneLock &) = delete;
 
 private:
-    int m_fd = -1;
+    SharedServiceLock m_held{QStringLiteral("microphone")};
 };
 
 } // namespace Velmo::Testing

@@ -4,6 +4,7 @@
 #include "foundation/Executor.h"
 #include "foundation/Localization.h"
 #include "support/EventLoop.h"
+#include "support/HangWatchdog.h"
 #include "support/TestApplication.h"
 #if defined(VELMO_X11_TESTS)
 #include "support/x11/X11TestClient.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -56,6 +59,47 @@ class WorkerThreadsJoined : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override { windDownWorkerThreads(m_before); }
 };
 
+#if defined(VELMO_X11_TESTS)
+// The X server is the whole run's: a test that failed while it held a key down must not
+// leave it down for the tests after it.
+class NoKeyLeftDown : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (const int released = Velmo::Testing::releaseKeysLeftDown())
+            std::fprintf(stderr, "%s left %d key(s) down on the X server; released\n", test.name(), released);
+    }
+};
+#endif
+
+// Tells the hang watchdog which test runs, so a hang names it.
+class HangWatchdogFollowsTests : public ::testing::EmptyTestEventListener {
+public:
+    explicit HangWatchdogFollowsTests(Velmo::Testing::HangWatchdog &watchdog)
+        : m_watchdog(watchdog)
+    {
+    }
+
+private:
+    static std::string nameOf(const ::testing::TestInfo &test)
+    {
+        return std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestStart(const ::testing::TestInfo &test) override { m_watchdog.start("the test " + nameOf(test)); }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        m_watchdog.moveOn("winding down after the test " + nameOf(test));
+    }
+
+    Velmo::Testing::HangWatchdog &m_watchdog;
+};
+
+// ctest ends a test program after its timeout with no word of where it was; the watchdog
+// ends it 25 s earlier (20 s for gdb to print the stacks, and some to spare), naming the test.
+#ifndef VELMO_TEST_TIMEOUT_SECONDS
+#define VELMO_TEST_TIMEOUT_SECONDS 600
+#endif
+constexpr std::chrono::seconds hangLimit{VELMO_TEST_TIMEOUT_SECONDS - 25};
+
 } // namespace
 
 #ifdef VELMO_VIEW_LEAK_SUPPRESSIONS
@@ -83,8 +127,17 @@ int main(int argc, char **argv)
         return 1;
     }
 #endif
+    Velmo::Testing::HangWatchdog watchdog(hangLimit, "starting the test program");
     TestApplication app(argc, argv);
     Velmo::installLocalization();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new WorkerThreadsJoined);
-    return RUN_ALL_TESTS();
+    auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new WorkerThreadsJoined);
+#if defined(VELMO_X11_TESTS)
+    listeners.Append(new NoKeyLeftDown);
+#endif
+    // Appended last, so it hears of a test's end before the threads are wound down.
+    listeners.Append(new HangWatchdogFollowsTests(watchdog));
+    const int result = RUN_ALL_TESTS();
+    watchdog.moveOn("ending the test program");
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "platform/linux/DesktopPermissionChecks.h"
 #include "platform/linux/GnomeAccessibilitySettingsPane.h"
 #include "support/RequiredService.h"
+#include "support/SharedServiceLock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -53,6 +54,7 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()
             || !QDBusConnection::sessionBus().interface()->isServiceRegistered("org.a11y.Bus"))
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("no accessibility bus (org.a11y.Bus) on the session bus");
+        accessibilitySwitch.emplace(QStringLiteral("accessibility-switch"));
         enabledBefore = assistiveTechnologiesEnabled();
         setAssistiveTechnologies(false);
         permissionChecks = &checks;
@@ -62,6 +64,7 @@ protected:
     {
         if (enabledBefore)
             setAssistiveTechnologies(*enabledBefore);
+        accessibilitySwitch.reset();
     }
 
     OnboardingController &flowOnThePermissionsStep()
@@ -73,6 +76,8 @@ protected:
     }
 
     DesktopAccessibilityChecks checks;
+    // No other test flips the switch while this one has it.
+    std::optional<SharedServiceLock> accessibilitySwitch;
     std::optional<bool> enabledBefore;
 };
 

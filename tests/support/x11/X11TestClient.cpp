@@ -43,6 +43,25 @@ bool xdotool(const QStringList &arguments)
     return process.waitForFinished(kHangGuardMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+int releaseKeysLeftDown()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    int released = 0;
+    if (xcb_query_keymap_reply_t *keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr)) {
+        for (int code = 8; code < 256; ++code) {
+            if (keymap->keys[code / 8] & (1 << (code % 8))) {
+                xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                ++released;
+            }
+        }
+        std::free(keymap);
+    }
+    // A round trip, so the releases have reached the server when this returns.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return released;
+}
+
 X11TestClient::X11TestClient()
 {
     m_connection = xcb_connect(nullptr, nullptr);

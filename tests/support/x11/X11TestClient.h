@@ -24,6 +24,10 @@ std::optional<QString> missingX11Desktop();
 // Runs xdotool with `arguments`; true when it succeeded.
 bool xdotool(const QStringList &arguments);
 
+// Releases, through XTest, every key the X server still holds down (a test that failed
+// between a press and its release leaves it so); how many there were.
+int releaseKeysLeftDown();
+
 class X11TestClient {
 public:
     X11TestClient();
