@@ -58,7 +58,8 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
     if (m_deps.primarySelection)
-        m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock, PrimarySelectionPaste::Bounds{pasteSettle, pasteBound});
+        m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
+                               PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { m_pasteTaken = true; });
 }
 
 AccessibilityService::~AccessibilityService()
@@ -207,7 +208,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
 
 // A terminal's selection is the PRIMARY selection, when the terminal holds it: selecting
 // text there puts it in PRIMARY at once, and no key is sent.
-QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextInTerminal(CancellationToken token, QString frontApp)
+QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextInTerminal(CancellationToken token,
+                                                                                QString frontApp)
 {
     std::optional<QString> selected;
     if (m_deps.primarySelection)
@@ -276,16 +278,34 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     restore.text = text;
     m_pendingRestore = std::move(restore);
     offerPendingPaste();
+    m_pasteTaken = false;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    if ((!pastesPrimary || m_primaryPaste) && m_deps.keys.send(terminal ? terminal->key : EditShortcut::paste))
+    const EditShortcut pasteKey = terminal ? terminal->key : EditShortcut::paste;
+    const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(pasteKey);
+    // A terminal's paste key is known by its name only: one that never reads the text did
+    // not paste it.
+    if (sent && (!terminal || co_await targetTakesThePaste()))
         co_return true;
+    if (sent)
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The terminal did not take the paste; the text is left on the clipboard"));
     if (m_primaryPaste)
         m_primaryPaste->finish();
     dropPendingRestore();
     // Left for the user to paste by hand, wherever.
     m_deps.clipboard.setText(text);
     co_return false;
+}
+
+QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
+{
+    // Not cancelled with the session: the keys are sent, and what became of them is told
+    // within the bound.
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + pasteBound;
+    while (!m_pasteTaken && m_deps.clock.monotonicNow() < deadline)
+        co_await sleepFor(m_deps.clock, copyPollInterval, {});
+    co_return m_pasteTaken;
 }
 
 void AccessibilityService::offerPendingPaste()
@@ -351,6 +371,7 @@ void AccessibilityService::onPasteTaken()
 {
     if (!m_pendingRestore || m_pendingRestore->taken)
         return;
+    m_pasteTaken = true;
     m_pendingRestore->taken = true;
     scheduleRestore(pasteSettle);
 }

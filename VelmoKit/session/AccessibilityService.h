@@ -98,12 +98,14 @@ public:
     FocusedContext captureContext() override;
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
-    // cannot be sent, the text stays on the clipboard: the user's dictation is not lost.
+    // cannot be sent, or a terminal does not read the text within `pasteBound`, the result
+    // is false and the text stays on the clipboard: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
+    bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
 
 private:
     struct AxSelection {
@@ -153,6 +155,9 @@ private:
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
     void onClipboardChanged();
+    // Whether the paste target reads the text (the clipboard's or PRIMARY's) within
+    // `pasteBound` of the paste keys.
+    QCoro::Task<bool> targetTakesThePaste();
     // Puts our text on the clipboard for the paste target (again).
     void offerPendingPaste();
     void onPasteTaken();
@@ -168,6 +173,8 @@ private:
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<AccessibleTerminal> m_accessibleTerminal;
     std::optional<PrimarySelectionPaste> m_primaryPaste;
+    // The target of the last paste read its text.
+    bool m_pasteTaken = false;
 };
 
 } // namespace Velmo

@@ -4,16 +4,20 @@
 
 namespace Velmo {
 
-PrimarySelectionPaste::PrimarySelectionPaste(PrimarySelection &selection, Clock &clock, Bounds bounds)
+PrimarySelectionPaste::PrimarySelectionPaste(PrimarySelection &selection, Clock &clock, Bounds bounds,
+                                             std::function<void()> onTaken)
     : m_selection(selection)
     , m_clock(clock)
     , m_bounds(bounds)
+    , m_onTaken(std::move(onTaken))
 {
     m_selection.setTextTakenHandler([this] {
         if (!m_pending || m_pending->taken)
             return;
         m_pending->taken = true;
         restoreIn(m_bounds.settle);
+        if (m_onTaken)
+            m_onTaken();
     });
 }
 

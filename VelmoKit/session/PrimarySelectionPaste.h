@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Velmo {
@@ -25,7 +26,8 @@ public:
         Clock::Duration unread;
     };
 
-    PrimarySelectionPaste(PrimarySelection &selection, Clock &clock, Bounds bounds);
+    // `onTaken`: told the first time the terminal reads a held text.
+    PrimarySelectionPaste(PrimarySelection &selection, Clock &clock, Bounds bounds, std::function<void()> onTaken = {});
     ~PrimarySelectionPaste();
     PrimarySelectionPaste(const PrimarySelectionPaste &) = delete;
     PrimarySelectionPaste &operator=(const PrimarySelectionPaste &) = delete;
@@ -48,6 +50,7 @@ private:
     PrimarySelection &m_selection;
     Clock &m_clock;
     Bounds m_bounds;
+    std::function<void()> m_onTaken;
     std::optional<Pending> m_pending;
 };
 

@@ -30,6 +30,18 @@ const TerminalKind terminalKinds[] = {
      [](ModelledDesktop &d) { d.windowClass.names = {"kitty", "kitty"}; }},
 };
 
+// The focused terminal pastes on its paste key, from PRIMARY or the clipboard; what it
+// pasted is kept in `pasted`.
+void pasteOnTerminalKeys(ModelledDesktop &d, QStringList &pasted)
+{
+    d.keys.onSend = [&d, &pasted](EditShortcut shortcut) {
+        if (shortcut == EditShortcut::selectionPaste)
+            pasted.append(d.primary.pasteIntoOtherApp().value_or(QString()));
+        if (shortcut == EditShortcut::terminalPaste)
+            pasted.append(d.clipboard.pasteIntoOtherApp().value_or(QString()));
+    };
+}
+
 } // namespace
 
 TEST(Terminal, SelectionIsReadFromPrimaryAndNoKeyIsSent)
@@ -81,7 +93,8 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
         {"urxvt", byClass({"urxvt", "URxvt"}), EditShortcut::selectionPaste},
         {"alacritty", byClass({"Alacritty", "Alacritty"}), EditShortcut::terminalPaste},
         {"Konsole without its bridge", byClass({"konsole", "konsole"}), EditShortcut::terminalPaste},
-        {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}), EditShortcut::terminalPaste},
+        {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
+         EditShortcut::terminalPaste},
         {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
@@ -92,10 +105,12 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
         c.focus(d);
         d.selectedText(); // the session's start, which reads the role
         d.keys.sent.clear();
+        QStringList pasted;
+        pasteOnTerminalKeys(d, pasted);
 
         ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
         EXPECT_EQ(d.keys.sent, std::vector{c.expected});
-        EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world."));
+        EXPECT_EQ(pasted, c.expected == EditShortcut::paste ? QStringList() : QStringList{"Hello world."});
     }
 }
 
@@ -105,10 +120,7 @@ TEST(Terminal, AnXtermPastesFromPrimaryWhichComesBackAfterwards)
     d.windowClass.names = {"xterm", "XTerm"};
     d.primary.selectInOtherApp(QStringLiteral("user's selection"), terminalProgram);
     QStringList pasted;
-    d.keys.onSend = [&](EditShortcut shortcut) {
-        if (shortcut == EditShortcut::selectionPaste)
-            pasted.append(d.primary.pasteIntoOtherApp().value_or(QString()));
-    };
+    pasteOnTerminalKeys(d, pasted);
 
     ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
     EXPECT_EQ(pasted, QStringList{"Hello world."});
@@ -119,28 +131,46 @@ TEST(Terminal, AnXtermPastesFromPrimaryWhichComesBackAfterwards)
     EXPECT_EQ(d.clock.pendingTimers(), 0);
 }
 
-TEST(Terminal, PrimaryComesBackAfterTheBoundButNeverOverANewerSelection)
+TEST(Terminal, PrimaryNeverComesBackOverANewerSelection)
+{
+    ModelledDesktop d;
+    d.windowClass.names = {"xterm", "XTerm"};
+    d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
+    QStringList pasted;
+    pasteOnTerminalKeys(d, pasted);
+
+    ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
+    d.primary.selectInOtherApp(QStringLiteral("newer"), terminalProgram);
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.primary.text(), QStringLiteral("newer"));
+}
+
+// As when a terminal's paste key means something else to the program there.
+TEST(Terminal, APasteTheTerminalNeverReadsIsReportedAndTheTextStaysOnTheClipboard)
 {
     struct Case {
         const char *name;
-        std::function<void(ModelledDesktop &)> meanwhile;
-        std::optional<QString> finally;
+        QStringList windowClass;
     };
-    const Case cases[] = {
-        {"the terminal never reads it", [](ModelledDesktop &) {}, QStringLiteral("before")},
-        {"the user selects something else",
-         [](ModelledDesktop &d) { d.primary.selectInOtherApp(QStringLiteral("newer"), terminalProgram); },
-         QStringLiteral("newer")},
-    };
+    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}}, {"from the clipboard", {"kitty", "kitty"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelledDesktop d;
-        d.windowClass.names = {"xterm", "XTerm"};
+        d.windowClass.names = c.windowClass;
+        d.clipboard.copyFromOtherApp(imageAndText);
         d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
-        ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
-        c.meanwhile(d);
+
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+        d.clock.advance(AccessibilityService::pasteBound - AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(paste.isFinished()) << "the terminal may still read it";
+        d.clock.advance(AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(finish(paste).get());
+
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "the dictation is not lost";
+        EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
         d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_EQ(d.primary.text(), c.finally);
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world."));
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
     }
 }
 
@@ -162,9 +192,11 @@ TEST(Terminal, ServiceGoingAwayPutsThePrimarySelectionBack)
     ModelledDesktop d;
     d.windowClass.names = {"xterm", "XTerm"};
     d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
+    QStringList pasted;
+    pasteOnTerminalKeys(d, pasted);
     {
-        AccessibilityService service(
-            {d.tree, d.clipboard, d.keys, d.settingsPane, d.clock, {}, AccessibilityService::copyWait, &d.windowClass, &d.primary});
+        AccessibilityService service({d.tree, d.clipboard, d.keys, d.settingsPane, d.clock, {},
+                                      AccessibilityService::copyWait, &d.windowClass, &d.primary});
         auto paste = start([&service](CancellationToken token) { return service.insertText("Hello world.", token); });
         ASSERT_TRUE(finish(paste).get());
         EXPECT_EQ(d.primary.text(), QStringLiteral("Hello world."));

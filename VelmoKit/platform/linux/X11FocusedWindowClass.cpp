@@ -51,8 +51,8 @@ QStringList X11FocusedWindowClass::focusedWindowClass()
     for (int level = 0; level < 16 && window != XCB_NONE; ++level) {
         if (QStringList names = windowClassOf(connection, window); !names.isEmpty())
             return names;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr),
-                                           &std::free);
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
         if (!tree || tree->parent == tree->root)
             return {};
         window = tree->parent;

@@ -110,7 +110,8 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
         modifiers.push_back(keycodeOf(symbols.get(), modifier));
     const xcb_keycode_t key = keycodeOf(symbols.get(), chord.key);
     if (key == XCB_NO_SYMBOL || std::find(modifiers.begin(), modifiers.end(), XCB_NO_SYMBOL) != modifiers.end()) {
-        AppLog::error(LogCategory::Accessibility, QStringLiteral("Keys cannot be sent: the keyboard lacks one of the shortcut's keys"));
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("Keys cannot be sent: the keyboard lacks one of the shortcut's keys"));
         return false;
     }
 
