@@ -42,6 +42,18 @@ void pasteOnTerminalKeys(ModelledDesktop &d, QStringList &pasted)
     };
 }
 
+// xterm has the focus and pastes PRIMARY on Shift+Insert; the user selected "before".
+struct XtermDesktop {
+    XtermDesktop()
+    {
+        d.windowClass.names = {"xterm", "XTerm"};
+        d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
+        pasteOnTerminalKeys(d, pasted);
+    }
+    ModelledDesktop d;
+    QStringList pasted;
+};
+
 } // namespace
 
 TEST(Terminal, SelectionIsReadFromPrimaryAndNoKeyIsSent)
@@ -116,28 +128,22 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
 
 TEST(Terminal, AnXtermPastesFromPrimaryWhichComesBackAfterwards)
 {
-    ModelledDesktop d;
-    d.windowClass.names = {"xterm", "XTerm"};
-    d.primary.selectInOtherApp(QStringLiteral("user's selection"), terminalProgram);
-    QStringList pasted;
-    pasteOnTerminalKeys(d, pasted);
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
 
     ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
-    EXPECT_EQ(pasted, QStringList{"Hello world."});
+    EXPECT_EQ(xterm.pasted, QStringList{"Hello world."});
     EXPECT_EQ(d.primary.text(), QStringLiteral("Hello world.")) << "kept while the terminal may read again";
     d.clock.advance(AccessibilityService::pasteSettle);
-    EXPECT_EQ(d.primary.text(), QStringLiteral("user's selection"));
+    EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_EQ(d.clock.pendingTimers(), 0);
 }
 
 TEST(Terminal, PrimaryNeverComesBackOverANewerSelection)
 {
-    ModelledDesktop d;
-    d.windowClass.names = {"xterm", "XTerm"};
-    d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
-    QStringList pasted;
-    pasteOnTerminalKeys(d, pasted);
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
 
     ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
     d.primary.selectInOtherApp(QStringLiteral("newer"), terminalProgram);
@@ -189,11 +195,8 @@ TEST(Terminal, AVteTerminalLeftBeforeThePasteGetsTheUsualKeyInTheNextProgram)
 
 TEST(Terminal, ServiceGoingAwayPutsThePrimarySelectionBack)
 {
-    ModelledDesktop d;
-    d.windowClass.names = {"xterm", "XTerm"};
-    d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
-    QStringList pasted;
-    pasteOnTerminalKeys(d, pasted);
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
     {
         AccessibilityService service({d.tree, d.clipboard, d.keys, d.settingsPane, d.clock, {},
                                       AccessibilityService::copyWait, &d.windowClass, &d.primary});
