@@ -12,6 +12,7 @@
 #include "platform/AccessibilitySettingsPane.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/Clipboard.h"
+#include "platform/FocusedWindowClass.h"
 #include "platform/HotkeyPlatform.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/Updater.h"
@@ -20,6 +21,7 @@
 #include "platform/LoginItem.h"
 #include "platform/MicrophonePermission.h"
 #include "platform/PermissionChecks.h"
+#include "platform/PrimarySelection.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
@@ -64,6 +66,10 @@ struct PlatformServices {
     std::shared_ptr<Executor> accessibilityTreeReads;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<KeySynthesizer> keySynthesizer;
+    // What tells a terminal apart, and where its selection is read and its paste put; none:
+    // terminals known by their accessibility role only, and no selection read in them.
+    std::unique_ptr<FocusedWindowClass> focusedWindowClass;
+    std::unique_ptr<PrimarySelection> primarySelection;
     std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;
     std::unique_ptr<Updater> updater;
     // The installer's view of this system; none: the program never installs itself.

@@ -10,10 +10,12 @@
 #include "platform/linux/KeychainSessionStore.h"
 #include "platform/linux/PulseAudioInputCatalog.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtPrimarySelection.h"
 #include "platform/linux/QtProcessRunner.h"
 #include "platform/linux/QtWebSocket.h"
 #include "platform/linux/SystemMicrophonePermission.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
+#include "platform/linux/X11FocusedWindowClass.h"
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "shell/SingleInstance.h"
@@ -45,6 +47,8 @@ PlatformServices systemPlatform()
     platform.accessibilityTree = std::make_unique<AtspiAccessibilityTree>(platform.accessibilityTreeReads);
     platform.clipboard = std::make_unique<QtClipboard>();
     platform.keySynthesizer = std::move(keyboard.keySynthesizer);
+    platform.focusedWindowClass = std::make_unique<X11FocusedWindowClass>();
+    platform.primarySelection = std::make_unique<QtPrimarySelection>();
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();
     // No update feed on this platform: updates come with the packages.
     platform.updater = std::make_unique<UnavailableUpdater>();

@@ -1,6 +1,8 @@
 // Synthetic key presses into whatever window has the keyboard focus: the copy and paste
-// shortcuts. XTestKeySynthesizer (platform/linux) sends Ctrl+C / Ctrl+V through XTest;
-// ScriptedKeySynthesizer lets a test play the application that receives them.
+// shortcuts, and the paste keys of terminals (where Ctrl+C interrupts the running program
+// and Ctrl+V inserts the next key literally; see TerminalPasteKeys). XTestKeySynthesizer
+// (platform/linux) sends them through XTest; ScriptedKeySynthesizer lets a test play the
+// application that receives them.
 #pragma once
 
 #include <functional>
@@ -9,7 +11,12 @@
 
 namespace Velmo {
 
-enum class EditShortcut { copy, paste };
+enum class EditShortcut {
+    copy,           // Ctrl+C
+    paste,          // Ctrl+V
+    terminalPaste,  // Ctrl+Shift+V: pastes the clipboard in most terminals
+    selectionPaste, // Shift+Insert: pastes the PRIMARY selection in xterm and urxvt
+};
 
 class KeySynthesizer {
 public:

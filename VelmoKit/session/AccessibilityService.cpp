@@ -57,6 +57,9 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
 {
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
+    if (m_deps.primarySelection)
+        m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
+                               PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { m_pasteTaken = true; });
 }
 
 AccessibilityService::~AccessibilityService()
@@ -65,6 +68,7 @@ AccessibilityService::~AccessibilityService()
     m_deps.clipboard.setChangedHandler({});
     stopWatchingForALateCopy();
     finishPendingRestore();
+    m_primaryPaste.reset();
 }
 
 QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token,
@@ -78,6 +82,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     m_contextRead = reads ? reads->context : FocusedContext();
     const QString frontApp = reads ? reads->frontApp : QStringLiteral("unknown");
     const AxSelection ax = reads ? reads->ax : AxSelection();
+    m_accessibleTerminal.reset();
+    if (ax.terminal)
+        m_accessibleTerminal = AccessibleTerminal{m_deps.clipboard.focusedProgram()};
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
@@ -85,6 +92,11 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
             co_return ax.text;
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
+    }
+    if (focusedTerminal()) {
+        if (beforeSlowRead)
+            beforeSlowRead();
+        co_return co_await selectedTextInTerminal(token, frontApp);
     }
     if (ax.copyUnsafe)
         co_return std::nullopt;
@@ -134,11 +146,11 @@ AccessibilityService::AxSelection AccessibilityService::selectedTextViaAX(const 
 
     const AccessibilityRead<QString> selected = element.text(TextAttribute::selectedText);
     if (selected.succeeded() && selected.value)
-        return {selected.value, terminal};
+        return {selected.value, terminal, terminal};
     if (std::optional<QString> ranged = selectedTextViaRange(element))
-        return {ranged, terminal};
+        return {ranged, terminal, terminal};
     logDetect(QStringLiteral("ax_fail reason=selectedText_attr_unavailable axError=") + statusText(selected.status));
-    return {std::nullopt, terminal};
+    return {std::nullopt, terminal, terminal};
 }
 
 std::optional<QString> AccessibilityService::selectedTextViaRange(const AccessibilityElement &element)
@@ -194,6 +206,38 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     co_return copied;
 }
 
+// A terminal's selection is the PRIMARY selection, when the terminal holds it: selecting
+// text there puts it in PRIMARY at once, and no key is sent.
+QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextInTerminal(CancellationToken token,
+                                                                                QString frontApp)
+{
+    std::optional<QString> selected;
+    if (m_deps.primarySelection)
+        selected = co_await m_deps.primarySelection->focusedProgramsText();
+    throwIfCancelled(token);
+    if (!selected) {
+        logDetect(QStringLiteral("terminal_path frontApp=%1 primary_result=nil").arg(frontApp));
+        co_return std::nullopt;
+    }
+    logDetect(QStringLiteral("terminal_path frontApp=") + frontApp + shapeOf(QStringLiteral("primary"), *selected));
+    if (selected->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return selected;
+}
+
+std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
+{
+    if (m_deps.windowClass) {
+        if (auto known = terminalPasteKeyForWindowClass(m_deps.windowClass->focusedWindowClass()))
+            return known;
+    }
+    // The terminal seen at the session's start, unless the focus has gone to another program.
+    if (m_accessibleTerminal
+        && (!m_accessibleTerminal->program || m_accessibleTerminal->program == m_deps.clipboard.focusedProgram()))
+        return accessibleTerminalPasteKey;
+    return std::nullopt;
+}
+
 QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
 {
     Clipboard &clipboard = m_deps.clipboard;
@@ -224,17 +268,44 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     ClipboardContents saved = co_await readUsersClipboard();
     throwIfCancelled(token);
 
+    const std::optional<TerminalPasteKey> terminal = focusedTerminal();
+    const bool pastesPrimary = terminal && terminal->pastesPrimary;
+    if (pastesPrimary && m_primaryPaste)
+        co_await m_primaryPaste->hold(text, token);
+
     PendingRestore restore;
     restore.saved = std::move(saved);
     restore.text = text;
     m_pendingRestore = std::move(restore);
     offerPendingPaste();
-    if (m_deps.keys.send(EditShortcut::paste))
+    m_pasteTaken = false;
+    // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
+    // else: the text stays on the clipboard instead.
+    const EditShortcut pasteKey = terminal ? terminal->key : EditShortcut::paste;
+    const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(pasteKey);
+    // A terminal's paste key is known by its name only: one that never reads the text did
+    // not paste it.
+    if (sent && (!terminal || co_await targetTakesThePaste()))
         co_return true;
+    if (sent)
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The terminal did not take the paste; the text is left on the clipboard"));
+    if (m_primaryPaste)
+        m_primaryPaste->finish();
     dropPendingRestore();
     // Left for the user to paste by hand, wherever.
     m_deps.clipboard.setText(text);
     co_return false;
+}
+
+QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
+{
+    // Not cancelled with the session: the keys are sent, and what became of them is told
+    // within the bound.
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + pasteBound;
+    while (!m_pasteTaken && m_deps.clock.monotonicNow() < deadline)
+        co_await sleepFor(m_deps.clock, copyPollInterval, {});
+    co_return m_pasteTaken;
 }
 
 void AccessibilityService::offerPendingPaste()
@@ -333,6 +404,7 @@ void AccessibilityService::onPasteTaken()
 {
     if (!m_pendingRestore || m_pendingRestore->taken)
         return;
+    m_pasteTaken = true;
     m_pendingRestore->taken = true;
     scheduleRestore(pasteSettle);
 }

@@ -13,6 +13,10 @@
 // target has taken our text, or after a bound when it never asks. Reading the clipboard
 // waits for the program that holds it: the reads are awaited, and one that a copy
 // overtakes is read again.
+//
+// A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
+// PRIMARY selection it holds. Text is pasted there with its own paste key, and made the
+// PRIMARY selection as well for a terminal that pastes that.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -20,8 +24,12 @@
 #include "platform/AccessibilitySettingsPane.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/Clipboard.h"
+#include "platform/FocusedWindowClass.h"
 #include "platform/KeySynthesizer.h"
+#include "platform/PrimarySelection.h"
+#include "platform/TerminalPasteKeys.h"
 #include "session/FocusedAppReader.h"
+#include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
 #include "session/TreeReader.h"
 
@@ -46,6 +54,12 @@ public:
         // How long the copy probe waits for the application to copy. Tests on a real desktop
         // that check what a copy brings give a busy machine's target longer.
         Clock::Duration copyProbeWait = copyWait;
+        // The class of the focused window, which tells terminals without accessibility
+        // apart; none: only the accessibility role does.
+        FocusedWindowClass *windowClass = nullptr;
+        // Where a terminal's selection is read, and xterm's paste is put; none: a terminal
+        // has no selection, and a terminal that pastes PRIMARY cannot be pasted into.
+        PrimarySelection *primarySelection = nullptr;
     };
 
     // How long a session start waits for the tree (the selection and the context together).
@@ -83,14 +97,16 @@ public:
     // The context read with the last selection, once. Without one: read now, unless the
     // tree is read on a worker (then empty: this thread never waits for the tree).
     FocusedContext captureContext() override;
-    // Reads the clipboard, puts `text` on it, pastes it into the focused window, and puts
-    // the clipboard back later. When the paste keys cannot be sent, the text stays on the
-    // clipboard: the user's dictation is not lost.
+    // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
+    // terminal's own paste key there), and puts the clipboard back later. When the paste
+    // cannot be sent, or a terminal does not read the text within `pasteBound`, the result
+    // is false and the text stays on the clipboard: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
+    bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
 
 private:
     struct AxSelection {
@@ -98,6 +114,13 @@ private:
         // No copy probe either: a password field's selection must not reach the clipboard,
         // and Ctrl+C in a terminal interrupts the program running there.
         bool copyUnsafe = false;
+        // The focused element's role says it is a terminal.
+        bool terminal = false;
+    };
+    // A terminal known by its accessibility role at the last session start, and the
+    // program it was in, where the clipboard can tell.
+    struct AccessibleTerminal {
+        std::optional<Clipboard::ProgramId> program;
     };
     struct PendingRestore {
         ClipboardContents saved;
@@ -129,6 +152,9 @@ private:
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
+    QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
+    // The paste key of the terminal that has the focus; none when a window of another kind has it.
+    std::optional<TerminalPasteKey> focusedTerminal() const;
     // What the clipboard holds, read again when it changed while it was read.
     QCoro::Task<ClipboardContents> readUsersClipboard();
 
@@ -139,6 +165,9 @@ private:
     // watch puts back.
     QCoro::Task<void> keepNewerCopy(CancellationToken token);
     void putBackOverTheLateCopy();
+    // Whether the paste target reads the text (the clipboard's or PRIMARY's) within
+    // `pasteBound` of the paste keys.
+    QCoro::Task<bool> targetTakesThePaste();
     // Puts our text on the clipboard for the paste target (again).
     void offerPendingPaste();
     void onPasteTaken();
@@ -152,6 +181,10 @@ private:
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
+    std::optional<AccessibleTerminal> m_accessibleTerminal;
+    std::optional<PrimarySelectionPaste> m_primaryPaste;
+    // The target of the last paste read its text.
+    bool m_pasteTaken = false;
 };
 
 } // namespace Velmo

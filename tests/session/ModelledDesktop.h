@@ -1,11 +1,13 @@
 // A desktop of in-process models around one AccessibilityService: the accessibility tree,
-// the clipboard, the keys and a virtual clock. Tests play the focused application by
+// the clipboard, the keys, the focused window's class, the PRIMARY selection and a virtual
+// clock. Tests play the focused application by
 // building its tree and answering the synthetic copy and paste. Also captures the
 // "[mode-detect]" log lines.
 #pragma once
 
 #include "platform/InMemoryAccessibilityTree.h"
 #include "platform/InMemoryClipboard.h"
+#include "platform/InMemoryPrimarySelection.h"
 #include "session/AccessibilityService.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -76,7 +78,10 @@ public:
     ScriptedKeySynthesizer keys;
     RecordingAccessibilitySettingsPane settingsPane;
     ManualClock clock;
-    AccessibilityService service{{tree, clipboard, keys, settingsPane, clock}};
+    FixedWindowClass windowClass;
+    InMemoryPrimarySelection primary;
+    AccessibilityService service{
+        {tree, clipboard, keys, settingsPane, clock, {}, AccessibilityService::copyWait, &windowClass, &primary}};
     InMemoryAccessibilityElement::Ptr application;
     InMemoryAccessibilityElement::Ptr window;
 

@@ -104,7 +104,8 @@ TEST(SelectedText, ModelledApplicationsTable)
          },
          std::nullopt,
          {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
-          "ax_trailing_newline=false"},
+          "ax_trailing_newline=false",
+          "[mode-detect] terminal_path frontApp=org.example.mail primary_result=nil"},
          false},
         {"terminal with a selection",
          [](ModelledDesktop &t) {

@@ -4,6 +4,7 @@
 #include "platform/linux/AtspiAccessibilityTree.h"
 
 #include "foundation/AppLog.h"
+#include "platform/LocalPaths.h"
 #include "platform/linux/AtspiBus.h"
 #include "platform/linux/AtspiRoleMap.h"
 
@@ -31,13 +32,6 @@ QString takeString(gchar *text)
     QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
-}
-
-// A name that is only the path of something on this machine: Qt applications describe
-// themselves by their executable's path. Such names are not passed on.
-bool namesLocalFile(const QString &text)
-{
-    return text.startsWith(QLatin1Char('/')) && QFileInfo::exists(text);
 }
 
 // Time and patience left for the reads of one frontmost-application result.
@@ -184,10 +178,15 @@ AccessibilityRead<QString> AtspiElement::text(TextAttribute attribute) const
             g_hash_table_unref(attributes);
         });
         break;
-    case TextAttribute::value:
+    case TextAttribute::value: {
         if (isSecret())
             return {AccessibilityStatus::unsupported, std::nullopt};
-        return textRange(0, -1);
+        // Read only to describe the field: where the user keeps files stays here.
+        AccessibilityRead<QString> read = textRange(0, -1);
+        if (read.value)
+            read.value = withLocalPathsAsBaseNames(*read.value);
+        return read;
+    }
     case TextAttribute::selectedText: {
         if (isSecret())
             return {AccessibilityStatus::unsupported, std::nullopt};
@@ -201,9 +200,11 @@ AccessibilityRead<QString> AtspiElement::text(TextAttribute attribute) const
     }
     if (status != AccessibilityStatus::success)
         return {status, std::nullopt};
-    if (!present || namesLocalFile(value))
+    if (!present)
         return {AccessibilityStatus::noValue, std::nullopt};
-    return {AccessibilityStatus::success, value};
+    // Window titles name open files by their paths, Qt applications themselves by their
+    // executable's: only base names leave the machine.
+    return {AccessibilityStatus::success, withLocalPathsAsBaseNames(value)};
 }
 
 // The characters [start, end) of the element's text; end -1 means to the end.
@@ -494,7 +495,7 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
             QString name;
             if (guarded(*budget, [&](GError **e) { name = takeString(atspi_accessible_get_name(application.get(), e)); })
                 == AccessibilityStatus::success)
-                front.localizedName = name;
+                front.localizedName = withLocalPathsAsBaseNames(name);
             front.bundleId = executableName(pid);
             front.element = std::make_shared<AtspiElement>(application, budget, m_limits, window);
             return front;

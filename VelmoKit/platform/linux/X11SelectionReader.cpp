@@ -89,7 +89,10 @@ struct X11SelectionReader::Connection {
     }
 };
 
-X11SelectionReader::X11SelectionReader() = default;
+X11SelectionReader::X11SelectionReader(QByteArray selection)
+    : m_selection(std::move(selection))
+{
+}
 X11SelectionReader::~X11SelectionReader() = default;
 
 bool X11SelectionReader::connect()
@@ -108,7 +111,7 @@ bool X11SelectionReader::connect()
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(xcb, XCB_COPY_FROM_PARENT, connection->window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    const char *names[] = {"CLIPBOARD", "TARGETS", "INCR", "VELMO_CLIPBOARD_READ"};
+    const char *names[] = {m_selection.constData(), "TARGETS", "INCR", "VELMO_CLIPBOARD_READ"};
     xcb_intern_atom_cookie_t cookies[4];
     for (int i = 0; i < 4; ++i)
         cookies[i] = xcb_intern_atom(xcb, 0, std::uint16_t(std::strlen(names[i])), names[i]);

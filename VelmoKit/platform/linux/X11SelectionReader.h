@@ -28,7 +28,8 @@ public:
         text,
     };
 
-    X11SelectionReader();
+    // `selection`: the X selection read, the clipboard unless told otherwise ("PRIMARY").
+    explicit X11SelectionReader(QByteArray selection = QByteArrayLiteral("CLIPBOARD"));
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader &) = delete;
     X11SelectionReader &operator=(const X11SelectionReader &) = delete;
@@ -73,6 +74,7 @@ private:
     // The property's whole value, deleted once read.
     std::optional<Transfer> takeProperty();
 
+    QByteArray m_selection;
     std::unique_ptr<Connection> m_connection;
 };
 

@@ -10,6 +10,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,8 +20,30 @@ namespace Velmo {
 namespace {
 
 constexpr xcb_keysym_t keysymControlL = 0xffe3;
+constexpr xcb_keysym_t keysymShiftL = 0xffe1;
 constexpr xcb_keysym_t keysymC = 0x0063;
 constexpr xcb_keysym_t keysymV = 0x0076;
+constexpr xcb_keysym_t keysymInsert = 0xff63;
+
+struct Chord {
+    std::vector<xcb_keysym_t> modifiers;
+    xcb_keysym_t key;
+};
+
+Chord chordOf(EditShortcut shortcut)
+{
+    switch (shortcut) {
+    case EditShortcut::copy:
+        return {{keysymControlL}, keysymC};
+    case EditShortcut::paste:
+        return {{keysymControlL}, keysymV};
+    case EditShortcut::terminalPaste:
+        return {{keysymControlL, keysymShiftL}, keysymV};
+    case EditShortcut::selectionPaste:
+        return {{keysymShiftL}, keysymInsert};
+    }
+    return {{keysymControlL}, keysymV};
+}
 
 xcb_keycode_t keycodeOf(xcb_key_symbols_t *symbols, xcb_keysym_t keysym)
 {
@@ -81,10 +104,14 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
     }
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(xcb_key_symbols_alloc(connection),
                                                                               &xcb_key_symbols_free);
-    const xcb_keycode_t control = keycodeOf(symbols.get(), keysymControlL);
-    const xcb_keycode_t letter = keycodeOf(symbols.get(), shortcut == EditShortcut::copy ? keysymC : keysymV);
-    if (control == XCB_NO_SYMBOL || letter == XCB_NO_SYMBOL) {
-        AppLog::error(LogCategory::Accessibility, QStringLiteral("Keys cannot be sent: the keyboard has no Ctrl or letter key"));
+    const Chord chord = chordOf(shortcut);
+    std::vector<xcb_keycode_t> modifiers;
+    for (xcb_keysym_t modifier : chord.modifiers)
+        modifiers.push_back(keycodeOf(symbols.get(), modifier));
+    const xcb_keycode_t key = keycodeOf(symbols.get(), chord.key);
+    if (key == XCB_NO_SYMBOL || std::find(modifiers.begin(), modifiers.end(), XCB_NO_SYMBOL) != modifiers.end()) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("Keys cannot be sent: the keyboard lacks one of the shortcut's keys"));
         return false;
     }
 
@@ -95,10 +122,12 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
     // With the modifiers up, no repeat of the held key matches the hotkey's grab any more.
     if (m_hotkeyConnection)
         m_hotkeyConnection->handBackKeyboard();
-    fake(connection, XCB_KEY_PRESS, control);
-    fake(connection, XCB_KEY_PRESS, letter);
-    fake(connection, XCB_KEY_RELEASE, letter);
-    fake(connection, XCB_KEY_RELEASE, control);
+    for (xcb_keycode_t code : modifiers)
+        fake(connection, XCB_KEY_PRESS, code);
+    fake(connection, XCB_KEY_PRESS, key);
+    fake(connection, XCB_KEY_RELEASE, key);
+    for (auto code = modifiers.rbegin(); code != modifiers.rend(); ++code)
+        fake(connection, XCB_KEY_RELEASE, *code);
     for (xcb_keycode_t code : held)
         fake(connection, XCB_KEY_PRESS, code);
     xcb_flush(connection);

@@ -1,6 +1,7 @@
-// Ctrl+C and Ctrl+V into the focused X11 window through the XTest extension. Modifier keys
-// the user still holds (the Alt of an Alt+Space hotkey) are lifted for the shortcut and
-// pressed again after it, so the target sees exactly Ctrl and the letter. Main thread.
+// The edit shortcuts (Ctrl+C, Ctrl+V, a terminal's paste key) into the focused X11 window
+// through the XTest extension. Modifier keys the user still holds (the Alt of an Alt+Space
+// hotkey) are lifted for the shortcut and pressed again after it, so the target sees
+// exactly the shortcut's modifiers and key. Main thread.
 //
 // Given the hotkey's connection, the keys go out on it, in one batch with giving back the
 // keyboard should a grab of that connection hold it: the first auto-repeat of a held

@@ -7,6 +7,8 @@
 #include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/GnomeAccessibilitySettingsPane.h"
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtPrimarySelection.h"
+#include "platform/linux/X11FocusedWindowClass.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "session/AccessibilityService.h"
 #include "support/EventLoop.h"
@@ -168,7 +170,10 @@ struct RealDesktop {
     QtClipboard clipboard;
     std::unique_ptr<KeySynthesizer> keys = std::make_unique<XTestKeySynthesizer>();
     GnomeAccessibilitySettingsPane settingsPane;
-    AccessibilityService service{{tree, clipboard, *keys, settingsPane, Clock::system(), treeReads, copyProbeWait}};
+    X11FocusedWindowClass windowClass;
+    QtPrimarySelection primarySelection;
+    AccessibilityService service{{tree, clipboard, *keys, settingsPane, Clock::system(), treeReads, copyProbeWait,
+                                  &windowClass, &primarySelection}};
 
     std::optional<QString> selectedText()
     {

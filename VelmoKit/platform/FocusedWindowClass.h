@@ -1,0 +1,25 @@
+// The class of the window that has the keyboard focus, as its program names it: on X11 the
+// WM_CLASS property (instance and class names, e.g. "xterm", "XTerm"), which tells
+// terminals without an accessibility bridge apart (see TerminalPasteKeys).
+// X11FocusedWindowClass (platform/linux) reads it from the X server; FixedWindowClass is
+// the model tests set. Main thread.
+#pragma once
+
+#include <QStringList>
+
+namespace Velmo {
+
+class FocusedWindowClass {
+public:
+    virtual ~FocusedWindowClass() = default;
+    // Empty when no window has the focus, or it names no class.
+    virtual QStringList focusedWindowClass() = 0;
+};
+
+class FixedWindowClass final : public FocusedWindowClass {
+public:
+    QStringList focusedWindowClass() override { return names; }
+    QStringList names;
+};
+
+} // namespace Velmo

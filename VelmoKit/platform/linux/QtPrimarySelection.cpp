@@ -1,0 +1,147 @@
+#include "platform/linux/QtPrimarySelection.h"
+
+#include "foundation/AppLog.h"
+#include "foundation/Executor.h"
+#include "foundation/Waiter.h"
+#include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/X11SelectionReader.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Velmo {
+
+namespace {
+
+template<class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Our text as the selection: tells of each read by another program. Our own reads never
+// come here (we answer them from the text we keep). The notice is posted: the clipboard is
+// still using this object while it answers.
+class TakenNoticingText final : public QMimeData {
+public:
+    TakenNoticingText(QtPrimarySelection *owner, const QString &text)
+        : m_owner(owner)
+    {
+        setText(text);
+    }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        if (m_owner)
+            QMetaObject::invokeMethod(m_owner, &QtPrimarySelection::noticeTextTaken, Qt::QueuedConnection);
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    QPointer<QtPrimarySelection> m_owner;
+};
+
+} // namespace
+
+QtPrimarySelection::QtPrimarySelection()
+{
+    if (qtXcbConnection()) {
+        m_readThread = Executor::create(QStringLiteral("Velmo.PrimarySelection.Reads"));
+        m_reader = std::make_shared<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
+    }
+}
+
+QtPrimarySelection::~QtPrimarySelection()
+{
+    m_taken = nullptr;
+}
+
+bool QtPrimarySelection::focusedProgramHoldsIt() const
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
+        return false;
+    const auto ownerCookie = xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY);
+    const auto focusCookie = xcb_get_input_focus(connection);
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr),
+                                                 &std::free);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, focusCookie, nullptr), &std::free);
+    // A focus of 0 or 1 (None, PointerRoot) is no program's.
+    if (!owner || !focus || owner->owner == XCB_NONE || focus->focus <= 1)
+        return false;
+    // A window's id is its X client's base with the window's own number in the low bits.
+    const std::uint32_t clientMask = ~xcb_get_setup(connection)->resource_id_mask;
+    return (owner->owner & clientMask) == (focus->focus & clientMask);
+}
+
+QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
+{
+    if (!focusedProgramHoldsIt())
+        co_return std::nullopt;
+    co_return co_await readText();
+}
+
+QCoro::Task<std::optional<QString>> QtPrimarySelection::readText()
+{
+    if (holdsOurText())
+        co_return m_ourText;
+    if (!m_reader)
+        co_return std::nullopt;
+    // Named first: GCC 12 destroys temporaries in an awaited call's arguments twice.
+    const std::shared_ptr<X11SelectionReader> reader = m_reader;
+    Waiter<std::optional<ClipboardContents>> done;
+    m_readThread->post(
+        [done, reader] {
+            done.resume(reader->read(X11SelectionReader::Formats::text,
+                                     {QtClipboard::ownerAnswerBound, QtClipboard::readStallBound,
+                                      QtClipboard::readSizeLimit}));
+        },
+        [done] { done.resume(std::nullopt); });
+    const std::optional<ClipboardContents> read = co_await done;
+    if (!read) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The program that holds the selection does not answer; it is not read"));
+        co_return std::nullopt;
+    }
+    for (const auto &[format, bytes] : read->formats) {
+        if (format == QLatin1String("text/plain"))
+            co_return QString::fromUtf8(bytes);
+    }
+    co_return std::nullopt;
+}
+
+void QtPrimarySelection::setText(const std::optional<QString> &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return;
+    if (!text) {
+        m_ours = nullptr;
+        m_ourText.clear();
+        clipboard->clear(QClipboard::Selection);
+        return;
+    }
+    auto *data = new TakenNoticingText(this, *text);
+    m_ours = data;
+    m_ourText = *text;
+    clipboard->setMimeData(data, QClipboard::Selection);
+}
+
+bool QtPrimarySelection::holdsOurText() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    return m_ours && clipboard->ownsSelection() && clipboard->mimeData(QClipboard::Selection) == m_ours;
+}
+
+void QtPrimarySelection::noticeTextTaken()
+{
+    if (m_taken && holdsOurText())
+        m_taken();
+}
+
+} // namespace Velmo

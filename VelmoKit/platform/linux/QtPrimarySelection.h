@@ -1,0 +1,49 @@
+// The X11 PRIMARY selection through QClipboard's selection mode. Another program's text is
+// read on a worker with a connection of its own (X11SelectionReader), within the same
+// bounds as the clipboard's reads, so that a program that does not answer never stalls the
+// main thread. Whether the focused program holds the selection is told by the X clients
+// behind the owner's window and the focused window. Off X11 there is no PRIMARY to read:
+// reads give none. Main thread; needs a QGuiApplication.
+#pragma once
+
+#include "platform/PrimarySelection.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QMimeData;
+
+namespace Velmo {
+
+class Executor;
+class X11SelectionReader;
+
+class QtPrimarySelection final : public QObject, public PrimarySelection {
+    Q_OBJECT
+public:
+    QtPrimarySelection();
+    ~QtPrimarySelection() override;
+
+    QCoro::Task<std::optional<QString>> focusedProgramsText() override;
+    QCoro::Task<std::optional<QString>> readText() override;
+    void setText(const std::optional<QString> &text) override;
+    bool holdsOurText() const override;
+    void setTextTakenHandler(std::function<void()> handler) override { m_taken = std::move(handler); }
+
+    // Called by our data when another program reads it.
+    void noticeTextTaken();
+
+private:
+    bool focusedProgramHoldsIt() const;
+
+    QPointer<QMimeData> m_ours;
+    QString m_ourText;
+    // The worker and its reader (used only there) outlive us while a read is running.
+    std::shared_ptr<Executor> m_readThread;
+    std::shared_ptr<X11SelectionReader> m_reader;
+    std::function<void()> m_taken;
+};
+
+} // namespace Velmo

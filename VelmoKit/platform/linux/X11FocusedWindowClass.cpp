@@ -1,0 +1,63 @@
+#include "platform/linux/X11FocusedWindowClass.h"
+
+#include "platform/linux/QtXcbConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Velmo {
+
+namespace {
+
+template<class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// A window's WM_CLASS: its instance and class names; empty when it has none.
+QStringList windowClassOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    Reply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+                               nullptr),
+        &std::free);
+    if (!property || property->format != 8)
+        return {};
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(property.get())),
+                           xcb_get_property_value_length(property.get()));
+    QStringList names;
+    for (const QByteArray &name : value.split('\0')) {
+        if (!name.isEmpty())
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+} // namespace
+
+QStringList X11FocusedWindowClass::focusedWindowClass()
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
+        return {};
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    // 0 is None and 1 PointerRoot: no window of anyone's.
+    if (!focus || focus->focus <= 1)
+        return {};
+    xcb_window_t window = focus->focus;
+    // Bounded: a window tree is never this deep, whatever a program does.
+    for (int level = 0; level < 16 && window != XCB_NONE; ++level) {
+        if (QStringList names = windowClassOf(connection, window); !names.isEmpty())
+            return names;
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
+        if (!tree || tree->parent == tree->root)
+            return {};
+        window = tree->parent;
+    }
+    return {};
+}
+
+} // namespace Velmo

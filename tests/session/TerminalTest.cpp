@@ -1,0 +1,208 @@
+// Terminals: Ctrl+C interrupts the program running there and Ctrl+V inserts the next key
+// literally, so a terminal's selection comes from PRIMARY and text goes in with its own
+// paste key.
+#include "ModelledDesktop.h"
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+using Element = InMemoryAccessibilityElement;
+
+constexpr int terminalProgram = 7;
+
+// How the desktop tells that a terminal has the focus.
+struct TerminalKind {
+    const char *name;
+    std::function<void(ModelledDesktop &)> focus;
+};
+
+const TerminalKind terminalKinds[] = {
+    {"a VTE terminal, by its role",
+     [](ModelledDesktop &d) { d.focusOn(Element::create(AccessibilityRole::terminal)); }},
+    {"xterm, by its window class",
+     [](ModelledDesktop &d) {
+         d.focusOn(Element::create(AccessibilityRole::unknown));
+         d.windowClass.names = {"xterm", "XTerm"};
+     }},
+    {"kitty without accessibility",
+     [](ModelledDesktop &d) { d.windowClass.names = {"kitty", "kitty"}; }},
+};
+
+// The focused terminal pastes on its paste key, from PRIMARY or the clipboard; what it
+// pasted is kept in `pasted`.
+void pasteOnTerminalKeys(ModelledDesktop &d, QStringList &pasted)
+{
+    d.keys.onSend = [&d, &pasted](EditShortcut shortcut) {
+        if (shortcut == EditShortcut::selectionPaste)
+            pasted.append(d.primary.pasteIntoOtherApp().value_or(QString()));
+        if (shortcut == EditShortcut::terminalPaste)
+            pasted.append(d.clipboard.pasteIntoOtherApp().value_or(QString()));
+    };
+}
+
+// xterm has the focus and pastes PRIMARY on Shift+Insert; the user selected "before".
+struct XtermDesktop {
+    XtermDesktop()
+    {
+        d.windowClass.names = {"xterm", "XTerm"};
+        d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
+        pasteOnTerminalKeys(d, pasted);
+    }
+    ModelledDesktop d;
+    QStringList pasted;
+};
+
+} // namespace
+
+TEST(Terminal, SelectionIsReadFromPrimaryAndNoKeyIsSent)
+{
+    for (const TerminalKind &kind : terminalKinds) {
+        SCOPED_TRACE(kind.name);
+        ModelledDesktop d;
+        kind.focus(d);
+        d.copyGives(QStringLiteral("must not be asked"));
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's clipboard"));
+        const std::uint64_t clipboardBefore = d.clipboard.changeCount();
+        d.primary.focused = terminalProgram;
+        d.primary.selectInOtherApp(QStringLiteral("ls -la /srv\n"), terminalProgram);
+
+        EXPECT_EQ(d.selectedText(), QStringLiteral("ls -la /srv\n"));
+        EXPECT_TRUE(d.keys.sent.empty()) << "no Ctrl+C reaches a terminal";
+        EXPECT_EQ(d.clipboard.changeCount(), clipboardBefore);
+    }
+}
+
+TEST(Terminal, PrimaryOfAnotherProgramOrNobodyIsNoSelection)
+{
+    const std::optional<int> owners[] = {terminalProgram + 1, std::nullopt};
+    for (const std::optional<int> &owner : owners) {
+        SCOPED_TRACE(owner ? "another program's" : "nobody's");
+        ModelledDesktop d;
+        d.windowClass.names = {"xterm", "XTerm"};
+        d.copyGives(QStringLiteral("must not be asked"));
+        d.primary.focused = terminalProgram;
+        d.primary.selectInOtherApp(QStringLiteral("selected in a browser"), owner);
+
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        EXPECT_TRUE(d.keys.sent.empty());
+        EXPECT_EQ(ModelledDesktop::detectLines().last(),
+                  QStringLiteral("[mode-detect] terminal_path frontApp=unknown primary_result=nil"));
+    }
+}
+
+TEST(Terminal, PasteUsesTheTerminalsOwnKey)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &)> focus;
+        EditShortcut expected;
+    };
+    const auto byClass = [](QStringList names) { return [names](ModelledDesktop &d) { d.windowClass.names = names; }; };
+    const Case cases[] = {
+        {"xterm", byClass({"xterm", "XTerm"}), EditShortcut::selectionPaste},
+        {"urxvt", byClass({"urxvt", "URxvt"}), EditShortcut::selectionPaste},
+        {"alacritty", byClass({"Alacritty", "Alacritty"}), EditShortcut::terminalPaste},
+        {"Konsole without its bridge", byClass({"konsole", "konsole"}), EditShortcut::terminalPaste},
+        {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
+         EditShortcut::terminalPaste},
+        {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
+        {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
+        {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        c.focus(d);
+        d.selectedText(); // the session's start, which reads the role
+        d.keys.sent.clear();
+        QStringList pasted;
+        pasteOnTerminalKeys(d, pasted);
+
+        ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
+        EXPECT_EQ(d.keys.sent, std::vector{c.expected});
+        EXPECT_EQ(pasted, c.expected == EditShortcut::paste ? QStringList() : QStringList{"Hello world."});
+    }
+}
+
+TEST(Terminal, AnXtermPastesFromPrimaryWhichComesBackAfterwards)
+{
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
+
+    ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
+    EXPECT_EQ(xterm.pasted, QStringList{"Hello world."});
+    EXPECT_EQ(d.primary.text(), QStringLiteral("Hello world.")) << "kept while the terminal may read again";
+    d.clock.advance(AccessibilityService::pasteSettle);
+    EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
+}
+
+TEST(Terminal, PrimaryNeverComesBackOverANewerSelection)
+{
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
+
+    ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
+    d.primary.selectInOtherApp(QStringLiteral("newer"), terminalProgram);
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_EQ(d.primary.text(), QStringLiteral("newer"));
+}
+
+// As when a terminal's paste key means something else to the program there.
+TEST(Terminal, APasteTheTerminalNeverReadsIsReportedAndTheTextStaysOnTheClipboard)
+{
+    struct Case {
+        const char *name;
+        QStringList windowClass;
+    };
+    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}}, {"from the clipboard", {"kitty", "kitty"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.windowClass.names = c.windowClass;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
+
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+        d.clock.advance(AccessibilityService::pasteBound - AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(paste.isFinished()) << "the terminal may still read it";
+        d.clock.advance(AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(finish(paste).get());
+
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "the dictation is not lost";
+        EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world."));
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+TEST(Terminal, AVteTerminalLeftBeforeThePasteGetsTheUsualKeyInTheNextProgram)
+{
+    ModelledDesktop d;
+    d.clipboard.focused = terminalProgram;
+    d.focusOn(Element::create(AccessibilityRole::terminal));
+    d.selectedText();
+    d.keys.sent.clear();
+
+    d.clipboard.focused = terminalProgram + 1;
+    ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
+}
+
+TEST(Terminal, ServiceGoingAwayPutsThePrimarySelectionBack)
+{
+    XtermDesktop xterm;
+    ModelledDesktop &d = xterm.d;
+    {
+        AccessibilityService service({d.tree, d.clipboard, d.keys, d.settingsPane, d.clock, {},
+                                      AccessibilityService::copyWait, &d.windowClass, &d.primary});
+        auto paste = start([&service](CancellationToken token) { return service.insertText("Hello world.", token); });
+        ASSERT_TRUE(finish(paste).get());
+        EXPECT_EQ(d.primary.text(), QStringLiteral("Hello world."));
+    }
+    EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
+}

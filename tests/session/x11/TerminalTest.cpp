@@ -1,0 +1,257 @@
+// The accessibility service against terminals running bash on the test display (xterm, and
+// a VTE terminal known by its accessibility role): a session's start and its paste must
+// neither interrupt the running program nor erase what the user typed, the dictation must
+// reach the terminal, and a selection made there is read.
+#include "GtkFieldTarget.h"
+#include "TargetProgram.h"
+
+#include "platform/linux/QtXcbConnection.h"
+#include "support/Printers.h"
+#include "support/x11/X11TestClient.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+#define REQUIRE_TERMINAL()                                                                                             \
+    do {                                                                                                               \
+        if (auto missing = missingTerminalDesktop())                                                                   \
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
+    } while (false)
+
+std::optional<QString> missingTerminalDesktop()
+{
+    if (auto missing = missingDesktop())
+        return missing;
+    if (auto missing = missingX11Desktop())
+        return missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        return QStringLiteral("xterm is not installed");
+    return std::nullopt;
+}
+
+// What the shell in a terminal under test tells: a script writes what happens to the file
+// named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
+// each command it runs to the history file.
+class ShellRecord {
+public:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOG"), path(QStringLiteral("log")));
+        environment.insert(QStringLiteral("HISTFILE"), path(QStringLiteral("history")));
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("PS1"), QStringLiteral("$ "));
+        environment.insert(QStringLiteral("PROMPT_COMMAND"),
+                           QStringLiteral("history -a; echo \"prompt $WINDOWID\" >> \"$LOG\""));
+        return environment;
+    }
+    QString path(const QString &name) const { return m_home.filePath(name); }
+
+    QStringList log() const { return linesOf(path(QStringLiteral("log"))); }
+    QStringList history() const { return linesOf(path(QStringLiteral("history"))); }
+
+    // The first line of the log that starts with `prefix`, once there is one.
+    std::optional<QString> waitForLog(const QString &prefix) const
+    {
+        std::optional<QString> found;
+        waitUntil([&] {
+            for (const QString &line : log()) {
+                if (line.startsWith(prefix)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    static QStringList linesOf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_home;
+};
+
+// xterm running bash on `script`, or an interactive bash when `script` is empty.
+class Xterm {
+public:
+    explicit Xterm(const QString &script)
+    {
+        m_process.setProcessEnvironment(shell.environment());
+        QStringList arguments = {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
+                                 QStringLiteral("80x12+0+0"), QStringLiteral("-e"), QStringLiteral("bash"),
+                                 QStringLiteral("--norc"), QStringLiteral("--noprofile")};
+        if (script.isEmpty()) {
+            arguments << QStringLiteral("-i");
+        } else {
+            QFile file(shell.path(QStringLiteral("script.sh")));
+            file.open(QIODevice::WriteOnly);
+            file.write(script.toUtf8());
+            file.close();
+            arguments << file.fileName();
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral("xterm"), arguments);
+    }
+    ~Xterm()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // Waits for the log's "<prefix> <window id>" line and gives that window the focus.
+    bool focusOnceLogged(const QString &prefix)
+    {
+        const std::optional<QString> line = shell.waitForLog(prefix + QLatin1Char(' '));
+        if (!line)
+            return false;
+        m_window = line->section(QLatin1Char(' '), 1, 1);
+        // Mapped a moment after bash starts: focus is refused until then.
+        return waitUntil([&] { return xdotool({"windowfocus", "--sync", m_window}); });
+    }
+
+    // Double-clicks the first row's first word, as a user selects it.
+    bool doubleClickFirstWord()
+    {
+        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+    }
+
+    ShellRecord shell;
+
+private:
+    QProcess m_process;
+    QString m_window;
+};
+
+// The process ids of `pid`'s children.
+QStringList childrenOf(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+xcb_window_t primarySelectionOwner()
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr),
+        &free);
+    return owner ? owner->owner : xcb_window_t(XCB_NONE);
+}
+
+// A session in the terminal: its start (the selection read) and its paste, and then the
+// moment the terminal has read the pasted text.
+void dictate(RealDesktop &desktop, const QString &text)
+{
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(desktop.paste(text));
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isSelectionRestorePending(); }));
+}
+
+} // namespace
+
+TEST(Xterm, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm(QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
+echo "running $WINDOWID $$" >> "$LOG"
+sleep 300
+echo "sleep ended" >> "$LOG"
+while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
+)"));
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+    const QString shell = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 2, 2);
+    QStringList sleeper;
+    ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+    dictate(desktop, QStringLiteral("Hello world."));
+
+    // The dictation waits in the terminal's input for whoever reads it next.
+    ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
+    ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("sleep ended")));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_EQ(xterm.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
+    EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
+TEST(Xterm, DictationAtAPromptJoinsWhatTheUserTyped)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm({});
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("prompt")));
+    ASSERT_TRUE(xdotool({"type", "echo partial "}));
+
+    dictate(desktop, QStringLiteral("Hello world."));
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitUntil([&] { return !xterm.shell.history().isEmpty(); }));
+    EXPECT_EQ(xterm.shell.history(), QStringList{"echo partial Hello world."});
+}
+
+TEST(Xterm, ACommandOnATerminalSelectionReadsItFromPrimary)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm(QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
+trap 'echo quit >> "$LOG"' QUIT
+clear
+echo "selectme and not this"
+echo "running $WINDOWID" >> "$LOG"
+sleep 300
+)"));
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+    const xcb_window_t ownerBefore = primarySelectionOwner();
+    ASSERT_TRUE(xterm.doubleClickFirstWord());
+    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+    const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
+
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
+    EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore) << "no copy probe";
+    // Keys reach the program in order: an interrupt sent by the session came before this.
+    ASSERT_TRUE(xdotool({"key", "ctrl+backslash"}));
+    ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("quit")));
+    EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
+TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
+{
+    REQUIRE_TERMINAL();
+    if (auto missing = missingGtkField(true))
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    // The tree read on a worker, as the application does: a terminal's stream of
+    // accessibility events must not reach the thread that waits here.
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    ShellRecord shell;
+    GtkFieldTarget terminal({"--terminal"}, shell.environment());
+    ASSERT_TRUE(terminal.waitUntilFrontmost(desktop.tree, desktop.treeReads));
+    ASSERT_TRUE(shell.waitForLog(QStringLiteral("prompt")));
+    ASSERT_TRUE(xdotool({"type", "echo partial "}));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
+    // Put back once the terminal has taken the text.
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitUntil([&] { return !shell.history().isEmpty(); }));
+    EXPECT_EQ(shell.history(), QStringList{"echo partial Hello world."}) << shell.log().join('\n').toStdString();
+}
