@@ -27,15 +27,23 @@ private:
     }
     static bool isAnimationFrame(QObject *receiver, QEvent *event)
     {
+        // The receiver first: an event for anything else (an executor's job posted from
+        // another thread) is other work, and is not read here, since Qt's lock that orders
+        // it with its poster is invisible to ThreadSanitizer.
+        const bool animationDriver = receiver->inherits("QAnimationDriver");
+        const bool window = receiver->isWindowType();
+        const bool item = !animationDriver && !window && receiver->inherits("QQuickItem");
+        if (!animationDriver && !window && !item)
+            return false;
         switch (event->type()) {
         case QEvent::Timer: // an animation's tick, or a window's frame coming due
-            return receiver->inherits("QAnimationDriver") || receiver->isWindowType();
+            return animationDriver || window;
         case QEvent::UpdateRequest:
-            return receiver->isWindowType();
+            return window;
         case QEvent::HoverEnter:
         case QEvent::HoverMove:
         case QEvent::HoverLeave:
-            return receiver->inherits("QQuickItem");
+            return item;
         default:
             return false;
         }
