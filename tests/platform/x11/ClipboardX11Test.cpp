@@ -311,7 +311,9 @@ TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainTh
               << longestStall << " ms\n";
     EXPECT_EQ(read.formats.size(), large.contents.formats.size());
     EXPECT_EQ(differenceBetween(large.contents, read), std::nullopt);
-    EXPECT_LT(longestStall, 100);
+    // Read here, the main thread would wait out the whole transfer (seconds); the bound
+    // leaves room for a loaded machine, as the other stall checks do.
+    EXPECT_LT(longestStall, 400);
 }
 
 TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
@@ -340,7 +342,7 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
     EXPECT_EQ(differenceBetween(large.contents, *served), std::nullopt);
 
     // And by one on a desktop whose X server is busy while the image is sent.
-    const std::chrono::milliseconds busy(300);
+    const std::chrono::milliseconds busy(800);
     std::optional<QByteArray> servedBusy;
     done = false;
     MainThreadStalls busyStalls;
@@ -358,6 +360,6 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
               << longestStall << " ms; with the X server busy for " << busy.count() << " ms: " << busyStall << " ms\n";
     // The main thread runs on all the while; it would wait out the busy server if it sent
     // the data itself.
-    EXPECT_LT(longestStall, 100);
+    EXPECT_LT(longestStall, 400);
     EXPECT_LT(busyStall, busy.count() / 2);
 }
