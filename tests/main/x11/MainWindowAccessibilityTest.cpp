@@ -54,9 +54,23 @@ public:
         return sheet && sheet->property("opened").toBool();
     }
 
+    // Asked until the probe finds the object: a control the view has just made reaches the
+    // bus a moment later, and later still on a loaded machine.
+    AccessibilityProbe::Result untilFound(const std::function<AccessibilityProbe::Result()> &ask)
+    {
+        constexpr int notFound = 2;
+        AccessibilityProbe::Result result;
+        waitUntil([&] {
+            result = ask();
+            return result.status != notFound;
+        });
+        return result;
+    }
+
     void press(const QString &name)
     {
-        const AccessibilityProbe::Result result = probe.act(name, QStringLiteral("Press"));
+        const AccessibilityProbe::Result result =
+            untilFound([&] { return probe.act(name, QStringLiteral("Press")); });
         EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
                                  << probe.tree().toStdString();
         settle();
@@ -65,7 +79,7 @@ public:
     // The role and states the probe reads for each object named `name`, one line each.
     std::string statesOf(const QString &name)
     {
-        const AccessibilityProbe::Result result = probe.states(name);
+        const AccessibilityProbe::Result result = untilFound([&] { return probe.states(name); });
         EXPECT_TRUE(result.ok()) << name.toStdString() << ": " << result.errors.toStdString() << "\n"
                                  << probe.tree().toStdString();
         return result.output.toStdString();
