@@ -49,13 +49,19 @@ TEST(TrayOnX11, ATrayStartedLaterReceivesTheIcon)
     EXPECT_TRUE(waitUntil([&] { return tray.trayIcon().geometry().isValid(); }, 10000))
         << "the icon docked in the tray that appeared";
 
-    // A real left click, through the X server and the tray.
-    const QPoint centre = tray.trayIcon().geometry().center();
-    QProcess click;
-    click.start("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-    ASSERT_TRUE(click.waitForFinished(kHangGuardMs));
-    EXPECT_EQ(click.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }, 10000)) << "a left click opens the menu";
+    // A real left click, through the X server and the tray. The tray may still be placing
+    // the icon it has just docked, so a click that came before the icon was where Qt says it
+    // is goes again to its place now.
+    bool opened = false;
+    for (int clicks = 0; clicks < 5 && !opened; ++clicks) {
+        const QPoint centre = tray.trayIcon().geometry().center();
+        QProcess click;
+        click.start("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        ASSERT_TRUE(click.waitForFinished(kHangGuardMs));
+        EXPECT_EQ(click.exitCode(), 0);
+        opened = waitUntil([&] { return tray.menu().isVisible(); }, 3000);
+    }
+    EXPECT_TRUE(opened) << "a left click opens the menu";
     tray.menu().hide();
     host.terminate();
     host.waitForFinished(5000);
