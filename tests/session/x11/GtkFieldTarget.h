@@ -3,6 +3,8 @@
 // accessibility bus seeing its window), each under a guard against hangs.
 #pragma once
 
+#include "GtkTarget.h"
+
 #include "foundation/Executor.h"
 #include "platform/AccessibilityTree.h"
 #include "support/EventLoop.h"
@@ -17,28 +19,10 @@
 
 namespace Velmo::Testing {
 
-// The interpreter with GTK's introspection bindings: Debian's own, whatever else is first
-// on the path.
-inline const QString gtkFieldPython = QStringLiteral(VELMO_SYSTEM_PYTHON);
-
-// Why the GTK application cannot run here (with a VTE terminal when `terminal`), or nothing.
-inline std::optional<QString> missingGtkField(bool terminal = false)
-{
-    QString check = QStringLiteral("import gi; gi.require_version('Gtk', '3.0')");
-    if (terminal)
-        check += QStringLiteral("; gi.require_version('Vte', '2.91')");
-    QProcess probe;
-    probe.start(gtkFieldPython, {QStringLiteral("-c"), check});
-    if (probe.waitForFinished(kHangGuardMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-        return std::nullopt;
-    return terminal ? QStringLiteral("python3-gi, gir1.2-gtk-3.0 or gir1.2-vte-2.91 is not installed")
-                    : QStringLiteral("python3-gi or gir1.2-gtk-3.0 is not installed");
-}
-
 class GtkFieldTarget {
 public:
     explicit GtkFieldTarget(const QStringList &arguments,
-                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -46,7 +30,7 @@ public:
             while (m_process.canReadLine())
                 m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
         });
-        m_process.start(gtkFieldPython, QStringList{QStringLiteral(VELMO_GTK_FIELD_TARGET)} + arguments);
+        m_process.start(QStringLiteral(VELMO_SYSTEM_PYTHON), QStringList{QStringLiteral(VELMO_GTK_FIELD_TARGET)} + arguments);
     }
     ~GtkFieldTarget()
     {

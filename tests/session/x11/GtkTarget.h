@@ -10,14 +10,17 @@
 
 namespace Velmo::Testing {
 
-// Why the GTK target cannot run here, or nothing.
-inline std::optional<QString> missingGtk()
+// Why the GTK applications (with a VTE terminal when `withVte`) cannot run here, or nothing.
+inline std::optional<QString> missingGtk(bool withVte = false)
 {
+    QString check = QStringLiteral("import gi; gi.require_version('Gtk', '3.0')");
+    if (withVte)
+        check += QStringLiteral("; gi.require_version('Vte', '2.91')");
     QProcess python;
-    python.start(QStringLiteral(VELMO_SYSTEM_PYTHON),
-                 {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0')")});
+    python.start(QStringLiteral(VELMO_SYSTEM_PYTHON), {QStringLiteral("-c"), check});
     if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        return QStringLiteral("no GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
+        return withVte ? QStringLiteral("no GTK 3 or VTE for Python (python3-gi, gir1.2-gtk-3.0, gir1.2-vte-2.91)")
+                       : QStringLiteral("no GTK 3 for Python (python3-gi, gir1.2-gtk-3.0)");
     return std::nullopt;
 }
 

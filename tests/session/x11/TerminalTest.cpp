@@ -235,7 +235,7 @@ sleep 300
 TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
 {
     REQUIRE_TERMINAL();
-    if (auto missing = missingGtkField(true))
+    if (auto missing = missingGtk(true))
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
     // The tree read on a worker, as the application does: a terminal's stream of
     // accessibility events must not reach the thread that waits here.

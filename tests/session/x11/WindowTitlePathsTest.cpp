@@ -17,7 +17,7 @@ TEST(WindowTitlePaths, AFilesPathInAGtkWindowsTitleAndFieldBecomesItsName)
 {
     if (auto missing = missingDesktop())
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
-    if (auto missing = missingGtkField())
+    if (auto missing = missingGtk())
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("notes.txt"));
