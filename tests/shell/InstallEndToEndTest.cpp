@@ -213,13 +213,19 @@ struct RealInstallTest : ::testing::Test {
     // A copy already in its place, as version `version`.
     void installAs(const QString &version) { makeBundle(place(), version); }
 
-    // Starts the installed copy and waits until it runs for real (it points the
-    // launchers at itself only after it listens for later starts).
+    // Whether the installed copy runs for real: it points the launchers at itself only
+    // after it listens for later starts. Its log says less: an installer writes "Session
+    // restored" into the same log before the copy it starts has said anything.
+    bool waitUntilTheInstalledCopyListens()
+    {
+        return waitUntil([&] { return execOf(urlEntry()).contains(installed()); }, programLimitMs);
+    }
+
+    // Starts the installed copy and waits until it runs for real.
     QProcess &startInstalled()
     {
         QProcess &copy = start(installed());
-        EXPECT_TRUE(waitUntil([&] { return execOf(urlEntry()).contains(installed()); }, programLimitMs))
-            << outputOf(copy).toStdString();
+        EXPECT_TRUE(waitUntilTheInstalledCopyListens()) << outputOf(copy).toStdString();
         return copy;
     }
 
@@ -279,9 +285,8 @@ TEST_F(RealInstallTest, CallbackUrlOpenedWithoutAKnownDesktopReachesTheInstalled
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("xdg-open (xdg-utils) is not installed");
     QProcess &installer = start(download("1.2.0") + "/velmo");
     ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
-    // The installed copy writes into the installer's log; it answers later starts once its
-    // session is restored, and has made itself the scheme's handler by then.
-    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+    // The installed copy writes into the installer's log. It answers later starts once it
+    // has made itself the scheme's handler.
     ASSERT_TRUE(waitUntil([&] { return readAllOf(configHome() + "/mimeapps.list").contains("x-scheme-handler/velmo=app.velmo.Velmo.desktop"); },
                           programLimitMs));
 
@@ -509,8 +514,9 @@ TEST_F(RealInstallTest, WithAPackageCopyAndAnArchiveCopyTheArchiveCopyRuns)
     EXPECT_TRUE(outputOf(packaged).contains("A copy installing itself asked this one to quit")) << outputOf(packaged).toStdString();
     ASSERT_TRUE(waitToEnd(installer)) << outputOf(installer).toStdString();
     EXPECT_EQ(installer.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return runningCopy(installed()).has_value(); }, programLimitMs));
-    ASSERT_TRUE(waitForOutput(installer, "Session restored")) << outputOf(installer).toStdString();
+    // A later start that came before the installed copy listens would take its place, and
+    // the slower copy would hand over to it: the later start is made once it listens.
+    ASSERT_TRUE(waitUntilTheInstalledCopyListens()) << outputOf(installer).toStdString();
 
     QProcess &again = start(packageProgram());
     ASSERT_TRUE(waitToEnd(again)) << outputOf(again).toStdString();
