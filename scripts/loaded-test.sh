@@ -44,12 +44,26 @@ done
 
 BUSY_PIDS=()
 MOUNTED=()
+AUTOGROUP=/proc/sys/kernel/sched_autogroup_enabled
+AUTOGROUP_BEFORE=""
 cleanup() {
     local pid mount
     for pid in "${BUSY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -z "$AUTOGROUP_BEFORE" ] || echo "$AUTOGROUP_BEFORE" >"$AUTOGROUP"
     for ((i = ${#MOUNTED[@]} - 1; i >= 0; i--)); do umount -l "${MOUNTED[$i]}" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+
+# The busy loops share the cores with every test, not with a session. With the kernel's
+# autogroup on, a process that starts its own session (every detached start: the copy an
+# installer starts, the one a package copy hands over to) is scheduled as a group of its
+# own, and beside two endless loops such a group got no CPU at all for minutes (kernel
+# 6.18), while the same start took 4 s with autogroup off. Off while this runs (two runs at
+# once: the first to end puts it back).
+if [ -w "$AUTOGROUP" ]; then
+    AUTOGROUP_BEFORE=$(cat "$AUTOGROUP")
+    echo 0 >"$AUTOGROUP"
+fi
 
 # One busy loop per core, pinned to it.
 for cpu in ${CPUS//,/ }; do
