@@ -9,15 +9,14 @@
 #include "support/MainThreadStalls.h"
 #include "support/Printers.h"
 #include "support/RequiredService.h"
+#include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
 #include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -56,15 +55,6 @@ protected:
 
     QtClipboard clipboard;
 };
-
-// Bytes that show their order and any part lost or repeated.
-QByteArray numbered(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
 
 // Where two clipboards differ, in words (the data may be megabytes): none when they agree.
 std::optional<std::string> differenceBetween(const ClipboardContents &expected, const ClipboardContents &actual)
@@ -272,25 +262,6 @@ TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
     EXPECT_EQ(taken, 0) << "our own reads are not another program taking our data";
 }
 
-// Text, markup, sixty small formats and a 32 MiB image: what another program offers
-// (target names) and what reads and puts back.
-struct LargeClipboard {
-    LargeClipboard()
-    {
-        for (int i = 0; i < 60; ++i) {
-            const QByteArray format = "application/x-velmo-test-" + QByteArray::number(i);
-            offered.append({format, numbered(100 + i)});
-            contents.formats.append({QString::fromLatin1(format), numbered(100 + i)});
-        }
-        offered.append({"image/png", image});
-        contents.formats.append({"image/png", image});
-    }
-
-    QByteArray image = numbered(32 * 1024 * 1024);
-    Formats offered{{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}};
-    ClipboardContents contents{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}};
-};
-
 TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainThreadRunsOn)
 {
     // Sent steadily, but slower than a read bounded by its total time would wait.
@@ -323,18 +294,10 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
 
     // Read whole by another program.
     std::optional<ClipboardContents> served;
-    std::atomic<bool> done = false;
     MainThreadStalls stalls;
     QElapsedTimer elapsed;
     elapsed.start();
-    std::thread otherProgram([&] {
-        X11SelectionReader reader;
-        served = reader.read(X11SelectionReader::Formats::all,
-                             {std::chrono::seconds(5), std::chrono::seconds(5), qsizetype(1) << 30});
-        done = true;
-    });
-    const bool finished = waitUntil([&] { return done.load(); });
-    otherProgram.join();
+    const bool finished = runAsAnotherProgram([&] { served = readWholeClipboard(); });
     const qint64 took = elapsed.elapsed();
     const qint64 longestStall = stalls.longestMilliseconds();
     ASSERT_TRUE(finished);
@@ -344,14 +307,8 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
     // And by one on a desktop whose X server is busy while the image is sent.
     const std::chrono::milliseconds busy(800);
     std::optional<QByteArray> servedBusy;
-    done = false;
     MainThreadStalls busyStalls;
-    std::thread busyProgram([&] {
-        servedBusy = readOnABusyServer("image/png", busy);
-        done = true;
-    });
-    const bool finishedBusy = waitUntil([&] { return done.load(); });
-    busyProgram.join();
+    const bool finishedBusy = runAsAnotherProgram([&] { servedBusy = readOnABusyServer("image/png", busy); });
     const qint64 busyStall = busyStalls.longestMilliseconds();
     ASSERT_TRUE(finishedBusy);
     EXPECT_TRUE(servedBusy == large.image) << (servedBusy ? servedBusy->size() : -1) << " bytes";

@@ -3,16 +3,14 @@
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
-#include "platform/linux/X11SelectionReader.h"
+#include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -24,15 +22,6 @@ namespace {
         if (auto missing = missingDesktop())                                                                           \
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
     } while (false)
-
-// Bytes that show their order and any part lost or repeated.
-QByteArray numbered(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
 
 } // namespace
 
@@ -233,19 +222,11 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
     RealDesktop desktop;
     TargetProgram target({});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
-    // Text, markup, sixty small formats and a 32 MiB image, sent steadily by a program that
-    // takes a few seconds over it.
-    QList<std::pair<QByteArray, QByteArray>> offered{{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}};
-    ClipboardContents expected{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}};
-    for (int i = 0; i < 60; ++i) {
-        const QByteArray format = "application/x-velmo-test-" + QByteArray::number(i);
-        offered.append({format, numbered(100 + i)});
-        expected.formats.append({QString::fromLatin1(format), numbered(100 + i)});
-    }
-    offered.append({"image/png", numbered(32 * 1024 * 1024)});
-    expected.formats.append({"image/png", offered.last().second});
+    // Sent steadily by a program that takes a few seconds over it.
+    const LargeClipboard large;
     const std::uint64_t changesBefore = desktop.clipboard.changeCount();
-    ScriptedClipboardOwner owner(offered, ScriptedClipboardOwner::Answers::everything, std::chrono::milliseconds(4));
+    ScriptedClipboardOwner owner(large.offered, ScriptedClipboardOwner::Answers::everything,
+                                 std::chrono::milliseconds(4));
     ASSERT_TRUE(owner.ownsTheClipboard());
     ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
 
@@ -257,20 +238,12 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
 
     // Another program reads it back: every format, byte for byte.
     std::optional<ClipboardContents> restored;
-    std::atomic<bool> done = false;
-    std::thread otherProgram([&] {
-        X11SelectionReader reader;
-        restored = reader.read(X11SelectionReader::Formats::all,
-                               {std::chrono::seconds(5), std::chrono::seconds(5), qsizetype(1) << 30});
-        done = true;
-    });
-    const bool finished = waitUntil([&] { return done.load(); });
-    otherProgram.join();
+    const bool finished = runAsAnotherProgram([&] { restored = readWholeClipboard(); });
     const qint64 longestStall = stalls.longestMilliseconds();
     std::cout << "a paste over 62 formats and a 32 MiB image: main thread's longest stall " << longestStall << " ms\n";
     ASSERT_TRUE(finished);
     ASSERT_TRUE(restored.has_value());
-    for (const auto &[format, bytes] : expected.formats) {
+    for (const auto &[format, bytes] : large.contents.formats) {
         const auto found = std::find_if(restored->formats.begin(), restored->formats.end(),
                                         [&format](const auto &entry) { return entry.first == format; });
         EXPECT_TRUE(found != restored->formats.end() && found->second == bytes) << format.toStdString();
