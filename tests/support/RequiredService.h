@@ -25,3 +25,11 @@ inline bool servicesRequired()
             FAIL() << "a service the test needs is missing (CI=true): " << (why);                                      \
         GTEST_SKIP() << (why);                                                                                         \
     } while (false)
+
+// Ends the calling test when `missing`, what the test needs and the machine lacks (a
+// std::optional<QString>), holds a reason.
+#define VELMO_REQUIRE_NONE_MISSING(missing)                                                                            \
+    do {                                                                                                               \
+        if (const auto velmoMissing = (missing))                                                                       \
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(velmoMissing->toStdString());                                           \
+    } while (false)

@@ -154,8 +154,7 @@ struct BubbleUnderWindowManagerFixture : ::testing::Test, BubbleInputs {
 
     void SetUp() override
     {
-        if (auto missing = missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
         if (QGuiApplication::platformName() != "xcb")
             VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the xcb platform");
         windowManager.emplace();

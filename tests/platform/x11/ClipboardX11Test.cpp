@@ -30,8 +30,7 @@ class ClipboardX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto missing = missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
     }
 
     ClipboardContents readContents()

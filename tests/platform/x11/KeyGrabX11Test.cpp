@@ -18,8 +18,7 @@ class KeyGrabX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto missing = Testing::missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(Testing::missingX11Desktop());
         QString failure;
         connection = X11Connection::open(&failure);
         ASSERT_TRUE(connection) << failure.toStdString();

@@ -22,8 +22,7 @@ class KeyMonitorsX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto missing = Testing::missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(Testing::missingX11Desktop());
     }
     HotkeyPlatform platform = systemHotkeyPlatform();
 };

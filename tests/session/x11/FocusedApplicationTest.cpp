@@ -17,11 +17,7 @@ using namespace Velmo::Testing;
 
 namespace {
 
-#define REQUIRE_DESKTOP()                                                                                              \
-    do {                                                                                                               \
-        if (auto missing = missingDesktop())                                                                           \
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
-    } while (false)
+#define REQUIRE_DESKTOP() VELMO_REQUIRE_NONE_MISSING(missingDesktop())
 
 } // namespace
 

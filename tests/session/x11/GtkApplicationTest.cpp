@@ -22,8 +22,8 @@ namespace {
 
 #define REQUIRE_GTK_DESKTOP()                                                                                          \
     do {                                                                                                               \
-        if (auto missing = missingDesktop() ? missingDesktop() : missingGtk())                                         \
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
+        VELMO_REQUIRE_NONE_MISSING(missingDesktop());                                                                  \
+        VELMO_REQUIRE_NONE_MISSING(missingGtk());                                                                      \
     } while (false)
 
 // Threads that keep every core busy while they live, at the lowest priority.

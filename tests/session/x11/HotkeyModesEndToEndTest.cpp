@@ -29,8 +29,7 @@ class HotkeyModesEndToEnd : public ::testing::TestWithParam<ModeKeys> {
 protected:
     void SetUp() override
     {
-        if (auto missing = missingWritingDesktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(missingWritingDesktop());
         desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
                                                    RealDesktop::patientCopyProbe);
         desktop->appState.setHotkeyMode(GetParam().mode);

@@ -42,8 +42,7 @@ class HotkeyServiceX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto missing = Testing::missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(Testing::missingX11Desktop());
         other = std::make_unique<X11TestClient>();
         SystemKeyboard keyboard = systemKeyboard();
         service = std::make_unique<HotkeyService>(keyboard.hotkeys);

@@ -25,8 +25,7 @@ using namespace Velmo::Testing;
 
 TEST(PracticeLessonEndToEnd, TheDictatedTextLandsInThePracticeEditor)
 {
-    if (auto missing = missingWritingDesktop())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    VELMO_REQUIRE_NONE_MISSING(missingWritingDesktop());
     const QByteArray speech = synthesizedSpeech(QStringLiteral("this is my first dictation"));
     ASSERT_GT(speech.size(), 16000) << "espeak-ng and sox produced no speech";
 

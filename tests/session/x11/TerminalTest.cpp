@@ -21,11 +21,7 @@ using namespace Velmo::Testing;
 
 namespace {
 
-#define REQUIRE_TERMINAL()                                                                                             \
-    do {                                                                                                               \
-        if (auto missing = missingTerminalDesktop())                                                                   \
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
-    } while (false)
+#define REQUIRE_TERMINAL() VELMO_REQUIRE_NONE_MISSING(missingTerminalDesktop())
 
 std::optional<QString> missingTerminalDesktop()
 {
@@ -235,8 +231,7 @@ sleep 300
 TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
 {
     REQUIRE_TERMINAL();
-    if (auto missing = missingGtk(true))
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    VELMO_REQUIRE_NONE_MISSING(missingGtk(true));
     // The tree read on a worker, as the application does: a terminal's stream of
     // accessibility events must not reach the thread that waits here.
     RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));

@@ -15,10 +15,8 @@ using namespace Velmo::Testing;
 
 TEST(WindowTitlePaths, AFilesPathInAGtkWindowsTitleAndFieldBecomesItsName)
 {
-    if (auto missing = missingDesktop())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
-    if (auto missing = missingGtk())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    VELMO_REQUIRE_NONE_MISSING(missingDesktop());
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("notes.txt"));
     QFile(file).open(QIODevice::WriteOnly);

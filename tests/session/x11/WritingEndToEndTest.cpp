@@ -19,11 +19,7 @@ using namespace Velmo::Testing;
 
 namespace {
 
-#define REQUIRE_WRITING_DESKTOP()                                                                                      \
-    do {                                                                                                               \
-        if (auto missing = missingWritingDesktop())                                                                    \
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());                                                \
-    } while (false)
+#define REQUIRE_WRITING_DESKTOP() VELMO_REQUIRE_NONE_MISSING(missingWritingDesktop())
 
 const QString originalBody = QStringLiteral("The quick brown fox");
 
@@ -237,8 +233,7 @@ TEST_F(WritingEndToEnd, TheApplicationKeepsItsFocusWhileTheHotkeyIsHeld)
 TEST_F(WritingEndToEnd, DictationIntoOneGtkWindowAfterAnotherNeverHangsTheMainThread)
 {
     REQUIRE_WRITING_DESKTOP();
-    if (auto missing = missingGtk())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
     desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
                                                AccessibilityService::copyWait,
                                                Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));

@@ -25,8 +25,7 @@ struct AppOnX11Test : ::testing::Test {
 
     void SetUp() override
     {
-        if (const auto missing = missingX11Desktop())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
         ASSERT_TRUE(home.isValid());
         for (const char *folder : {"config", "data", "runtime"})
             QDir().mkpath(home.path() + "/" + folder);

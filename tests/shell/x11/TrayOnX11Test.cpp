@@ -24,8 +24,7 @@ using namespace Velmo::Testing;
 
 TEST(TrayOnX11, ATrayStartedLaterReceivesTheIcon)
 {
-    if (const auto missing = missingX11Desktop())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(missing->toStdString());
+    VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
     const QString trayer = QStandardPaths::findExecutable("trayer");
     if (trayer.isEmpty())
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("trayer is not installed (scripts/setup.sh)");
