@@ -6,6 +6,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
+#include "platform/linux/XcbAtoms.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -39,11 +40,7 @@ public:
             &free);
         if (extension && extension->present)
             m_ownerChangeEvent = std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-        const char clipboard[] = "CLIPBOARD";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof clipboard - 1, clipboard), nullptr),
-            &free);
-        m_clipboard = atom ? atom->atom : xcb_atom_t(XCB_NONE);
+        m_clipboard = internAtom(connection, QByteArrayLiteral("CLIPBOARD"));
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ClipboardReaderFilter() override
@@ -81,21 +78,6 @@ public:
     // when it answers the request itself, and Qt does not.
     using RequestHandler = std::function<bool(const xcb_selection_request_event_t &, std::uint32_t client)>;
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
-
-    // The atoms of `names`, asked for together.
-    std::vector<xcb_atom_t> atoms(const QList<QByteArray> &names) const
-    {
-        std::vector<xcb_intern_atom_cookie_t> cookies;
-        for (const QByteArray &name : names)
-            cookies.push_back(xcb_intern_atom(m_connection, 0, std::uint16_t(name.size()), name.constData()));
-        std::vector<xcb_atom_t> atoms;
-        for (xcb_intern_atom_cookie_t cookie : cookies) {
-            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-                xcb_intern_atom_reply(m_connection, cookie, nullptr), &free);
-            atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_NONE));
-        }
-        return atoms;
-    }
 
     // The client of the request Qt is answering now.
     std::uint32_t reader() const { return m_reader; }
@@ -337,7 +319,7 @@ void QtClipboard::noteLargeData(const ClipboardContents &contents)
     }
     if (targets.isEmpty())
         return;
-    const std::vector<xcb_atom_t> atoms = m_readers->atoms(targets);
+    const std::vector<xcb_atom_t> atoms = internAtoms(qtXcbConnection(), targets);
     for (qsizetype i = 0; i < targets.size(); ++i) {
         if (atoms[size_t(i)] != XCB_NONE)
             m_largeData.insert_or_assign(atoms[size_t(i)], data[i]);

@@ -1,6 +1,7 @@
 #include "platform/linux/X11SelectionReader.h"
 
 #include "foundation/AppLog.h"
+#include "platform/linux/XcbAtoms.h"
 
 #include <QSet>
 #include <QStringList>
@@ -111,17 +112,15 @@ bool X11SelectionReader::connect()
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(xcb, XCB_COPY_FROM_PARENT, connection->window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    const char *names[] = {m_selection.constData(), "TARGETS", "INCR", "VELMO_CLIPBOARD_READ"};
-    xcb_intern_atom_cookie_t cookies[4];
-    for (int i = 0; i < 4; ++i)
-        cookies[i] = xcb_intern_atom(xcb, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t *atoms[] = {&connection->clipboard, &connection->targets, &connection->incr, &connection->property};
-    for (int i = 0; i < 4; ++i) {
-        SelectionReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(xcb, cookies[i], nullptr));
-        if (!reply)
-            return false;
-        *atoms[i] = reply->atom;
-    }
+    const std::vector<xcb_atom_t> atoms =
+        internAtoms(xcb, {m_selection, QByteArrayLiteral("TARGETS"), QByteArrayLiteral("INCR"),
+                          QByteArrayLiteral("VELMO_CLIPBOARD_READ")});
+    if (std::find(atoms.begin(), atoms.end(), xcb_atom_t(XCB_NONE)) != atoms.end())
+        return false;
+    connection->clipboard = atoms[0];
+    connection->targets = atoms[1];
+    connection->incr = atoms[2];
+    connection->property = atoms[3];
     m_connection = std::move(connection);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/X11SelectionServer.h"
 
 #include "foundation/AppLog.h"
+#include "platform/linux/XcbAtoms.h"
 
 #include <xcb/xcb.h>
 
@@ -160,9 +161,7 @@ void X11SelectionServer::run()
         AppLog::error(LogCategory::Accessibility,
                       QStringLiteral("No connection to the X server for sending large clipboard data"));
     } else {
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> incr(
-            xcb_intern_atom_reply(transfers.xcb, xcb_intern_atom(transfers.xcb, 0, 4, "INCR"), nullptr), &free);
-        transfers.incr = incr ? incr->atom : xcb_atom_t(XCB_NONE);
+        transfers.incr = internAtom(transfers.xcb, QByteArrayLiteral("INCR"));
     }
     bool connected = !xcb_connection_has_error(transfers.xcb) && transfers.incr != XCB_NONE;
     m_connected = connected;
