@@ -1,5 +1,7 @@
 #include "platform/SessionStore.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace Velmo {
@@ -19,15 +21,9 @@ QCoro::Task<std::optional<QByteArray>> InMemorySessionStore::read(QString key, C
         const std::uint64_t timer = m_stoppedClock->startTimer(m_answerTimeout, Executor::here(), [answered] {
             answered.fail(SessionStoreNoAnswer(QStringLiteral("Secret store: Timeout was reached")));
         });
+        const auto cancelTimer = qScopeGuard([clock = m_stoppedClock, timer] { clock->cancelTimer(timer); });
         OnCancel onCancel(token, [answered] { answered.fail(CancelledError()); });
-        Clock *clock = m_stoppedClock;
-        try {
-            co_await answered;
-        } catch (...) {
-            clock->cancelTimer(timer);
-            throw;
-        }
-        clock->cancelTimer(timer);
+        co_await answered;
     }
     const auto it = m_values.constFind(key);
     co_return it == m_values.cend() ? std::nullopt : std::optional(*it);

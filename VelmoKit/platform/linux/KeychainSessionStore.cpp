@@ -3,6 +3,8 @@
 #include "foundation/VelmoError.h"
 #include "foundation/Waiter.h"
 
+#include <QScopeGuard>
+
 #include <qt6keychain/keychain.h>
 
 namespace Velmo {
@@ -52,15 +54,9 @@ QCoro::Task<bool> waitAtMost(Clock &clock, Clock::Duration limit, const TaskHand
     Waiter<bool> ended;
     job.onFinished([ended] { ended.resume(true); });
     const std::uint64_t timer = clock.startTimer(limit, Executor::here(), [ended] { ended.resume(false); });
+    const auto cancelTimer = qScopeGuard([&clock, timer] { clock.cancelTimer(timer); });
     OnCancel onCancel(token, [ended] { ended.fail(CancelledError()); });
-    try {
-        const bool finished = co_await ended;
-        clock.cancelTimer(timer);
-        co_return finished;
-    } catch (...) {
-        clock.cancelTimer(timer);
-        throw;
-    }
+    co_return co_await ended;
 }
 
 SessionStoreNoAnswer noAnswer(const QString &why)
