@@ -129,6 +129,11 @@ int main(int argc, char **argv)
 #endif
     Velmo::Testing::HangWatchdog watchdog(hangLimit, "starting the test program");
     TestApplication app(argc, argv);
+    // Made here, on the main thread, as the application makes it. Made first by a worker
+    // instead (an executor destroyed from its own thread posts to the main one), its context
+    // object would be built on that thread and reach this one through Qt's lock alone, which
+    // ThreadSanitizer cannot see: the test loop's frame watch reads it.
+    Velmo::Executor::main();
     Velmo::installLocalization();
     auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new WorkerThreadsJoined);
