@@ -218,6 +218,10 @@ TaskHandle<void> AuthServiceClient::readStoredSession()
                 answered = true;
             } catch (const SessionStoreNoAnswer &noAnswer) {
                 AppLog::error(LogCategory::Auth, QStringLiteral("The stored session is read again: %1").arg(noAnswer.message()));
+            } catch (const VelmoError &failure) {
+                // Said here: the start only sees that there is no session to restore.
+                AppLog::error(LogCategory::Auth, QStringLiteral("The stored session could not be read: %1").arg(failure.message()));
+                throw;
             }
         }
         // A session saved while the store was being read is newer: keep it.

@@ -282,13 +282,18 @@ void checkWithoutSecretService()
         }
     }
 
-    // A start reads no stored session and ends signed out, without waiting.
+    // A start reads no stored session and ends signed out, without waiting, and the log
+    // says why.
+    CapturedLog log;
     RecordingUrlOpener opener;
     ManualClock clock;
     AuthManager auth(AuthManager::Services{store, opener, clock}, unreachableService());
     finish(start([&](CancellationToken t) { return auth.restoreSession(t); })).take();
     EXPECT_FALSE(auth.isAuthenticated());
     EXPECT_FALSE(auth.isLoading());
+    const QStringList why = CapturedLog::texts(QtCriticalMsg).filter("The stored session could not be read: ");
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_TRUE(why.front().contains("no Secret Service on the session bus")) << why.front().toStdString();
 }
 
 } // namespace
