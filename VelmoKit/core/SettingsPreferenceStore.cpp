@@ -55,18 +55,18 @@ QByteArray contents(const QString &file)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-// Writes `bytes` as `target` through a temporary renamed over it: the old copy stays whole
-// until the new one is.
-bool replaceFile(const QString &target, const QString &permissionsFrom, const QByteArray &bytes)
+// Writes `bytes` as the last good copy of `file`, through a temporary renamed over it: the
+// old copy stays whole until the new one is. The copy has the file's permissions.
+bool writeBackup(const QString &file, const QByteArray &bytes)
 {
-    const QString temporary = backupTemporaryPath(permissionsFrom);
+    const QString temporary = backupTemporaryPath(file);
     QFile out(temporary);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    out.setPermissions(QFile::permissions(permissionsFrom));
+    out.setPermissions(QFile::permissions(file));
     const bool written = out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
-    if (written && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+    if (written && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(backupPath(file)).constData()) == 0)
         return true;
     QFile::remove(temporary);
     return false;
@@ -79,7 +79,7 @@ void refreshBackup(const QString &file)
     const QByteArray bytes = contents(file);
     if (!readsWhole(bytes) || contents(backupPath(file)) == bytes)
         return;
-    if (!replaceFile(backupPath(file), file, bytes))
+    if (!writeBackup(file, bytes))
         AppLog::error(LogCategory::App, QStringLiteral("Backup of the preference file %1 could not be written").arg(file));
 }
 
