@@ -315,6 +315,9 @@ TEST(KeychainSessionStore, WithoutASecretServiceEveryCallSaysThereIsNone)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     environment.insert(QString::fromLatin1(kOnBusWithoutSecretService), QStringLiteral("1"));
+    // The child runs this one test, whole, and reports nowhere but to its output.
+    for (const char *runnerSetting : {"GTEST_OUTPUT", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        environment.remove(QString::fromLatin1(runnerSetting));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
