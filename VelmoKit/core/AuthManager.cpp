@@ -4,6 +4,7 @@
 #include "core/AuthServiceClient.h"
 #include "core/AuthServiceError.h"
 #include "foundation/VelmoError.h"
+#include "platform/SessionStore.h"
 #include "platform/UrlOpener.h"
 
 #include <QJsonValue>
@@ -103,13 +104,36 @@ AuthServiceClient *AuthManager::client()
         m_clientState = m_client ? ClientState::made : ClientState::unavailable;
         if (m_client) {
             QPointer<AuthManager> self(this);
-            m_client->setSessionNotSavedHandler([self] {
+            m_client->setSessionNotSavedHandler([self](const VelmoError &failure) {
                 if (self)
-                    Q_EMIT self->sessionNotSaved();
+                    self->handleSessionNotSaved(failure);
             });
         }
     }
     return m_client.get();
+}
+
+// Said once per run: every later save (each renewal) fails the same way.
+void AuthManager::handleSessionNotSaved(const VelmoError &failure)
+{
+    Q_EMIT sessionNotSaved();
+    if (std::exchange(m_sessionNotSavedNoticeGiven, true))
+        return;
+    if (dynamic_cast<const SessionStoreUnavailable *>(&failure))
+        //% "Your sign-in can't be remembered on this desktop, so you will have to sign in at every start. To stay signed in, install gnome-keyring or another Secret Service keyring."
+        m_sessionNotSavedNotice = qtTrId("auth.sessionNotSaved.noKeyring");
+    else
+        //% "Your sign-in could not be saved in the keyring, so you will have to sign in again at the next start. %1"
+        m_sessionNotSavedNotice = qtTrId("auth.sessionNotSaved.failed").arg(failure.message()).trimmed();
+    Q_EMIT sessionNotSavedNoticeChanged();
+}
+
+void AuthManager::dismissSessionNotSavedNotice()
+{
+    if (m_sessionNotSavedNotice.isEmpty())
+        return;
+    m_sessionNotSavedNotice.clear();
+    Q_EMIT sessionNotSavedNoticeChanged();
 }
 
 // What the user has to set for sign-in to work, and where: without the key or a usable

@@ -40,6 +40,9 @@ class AuthManager final : public QObject, public AccessTokenProvider {
     Q_PROPERTY(QString displayName READ displayNameText NOTIFY displayNameChanged)
     Q_PROPERTY(QString nativeLanguage READ nativeLanguageText NOTIFY nativeLanguageChanged)
     Q_PROPERTY(QString country READ countryText NOTIFY countryChanged)
+    // What the windows say, once, when the sign-in could not be saved for the next start;
+    // empty when there is nothing to say or it was dismissed.
+    Q_PROPERTY(QString sessionNotSavedNotice READ sessionNotSavedNotice NOTIFY sessionNotSavedNoticeChanged)
 
 public:
     struct Services {
@@ -67,6 +70,9 @@ public:
     const std::optional<QString> &nativeLanguage() const { return m_nativeLanguage; }
     const std::optional<QString> &country() const { return m_country; }
     const std::optional<UserProfile> &cachedProfile() const { return m_cachedProfile; }
+    const QString &sessionNotSavedNotice() const { return m_sessionNotSavedNotice; }
+    // The user read the notice; it does not come back while the app runs.
+    Q_INVOKABLE void dismissSessionNotSavedNotice();
 
     // Renews the stored session at start. Never fails. When the service cannot be reached
     // the stored session is kept (signed in) and renewed later; only a refusal from the
@@ -104,6 +110,7 @@ Q_SIGNALS:
     // A new session is in use but could not be saved in the secret store (logged): the
     // next start will ask the user to sign in again.
     void sessionNotSaved();
+    void sessionNotSavedNoticeChanged();
 
 private:
     enum class ClientState { notYetMade, made, unavailable };
@@ -119,6 +126,7 @@ private:
     void setText(std::optional<QString> &field, const std::optional<QString> &value, void (AuthManager::*changed)());
 
     void applySession(const AuthSession &session);
+    void handleSessionNotSaved(const VelmoError &failure);
     // Applies the session `obtaining` yields and reads the profile; ends with the failure
     // to obtain it, if any (a cancellation is passed on).
     QCoro::Task<Outcome<void>> adoptSession(QCoro::Task<AuthSession> obtaining, CancellationToken token);
@@ -148,6 +156,8 @@ private:
     std::optional<QString> m_nativeLanguage;
     std::optional<QString> m_country;
     std::optional<UserProfile> m_cachedProfile;
+    QString m_sessionNotSavedNotice;
+    bool m_sessionNotSavedNoticeGiven = false;
 
     ClientState m_clientState = ClientState::notYetMade;
     std::shared_ptr<AuthServiceClient> m_client;

@@ -218,6 +218,10 @@ TaskHandle<void> AuthServiceClient::readStoredSession()
                 answered = true;
             } catch (const SessionStoreNoAnswer &noAnswer) {
                 AppLog::error(LogCategory::Auth, QStringLiteral("The stored session is read again: %1").arg(noAnswer.message()));
+            } catch (const VelmoError &failure) {
+                // Said here: the start only sees that there is no session to restore.
+                AppLog::error(LogCategory::Auth, QStringLiteral("The stored session could not be read: %1").arg(failure.message()));
+                throw;
             }
         }
         // A session saved while the store was being read is newer: keep it.
@@ -270,21 +274,50 @@ TaskHandle<void> AuthServiceClient::queueStoreChange(const QString &key, std::op
     return m_lastStoreChange;
 }
 
+// Logs a store change that failed, naming the key and the store's complaint, never the
+// secret; a session that could not be saved is reported.
+void AuthServiceClient::reportStoreFailure(const QString &key, bool saving, const VelmoError &error)
+{
+    AppLog::error(LogCategory::Auth, QStringLiteral("\"%1\" was not %2 the secret store: %3")
+                                         .arg(key, saving ? QStringLiteral("saved in") : QStringLiteral("removed from"),
+                                              error.errorDescription()));
+    if (key == sessionKey && saving && m_sessionNotSaved)
+        m_sessionNotSaved(error);
+}
+
 QCoro::Task<void> AuthServiceClient::changeStore(QString key, std::optional<QByteArray> value)
 {
     SessionStore &store = m_store;
     const auto changing = spawnTask(Executor::main(), [&store, key, value](CancellationToken) {
         return value ? store.write(key, *value) : store.remove(key);
     });
+    const bool saving = value.has_value();
     try {
         co_await withinStoreDeadline(m_clock, changing, {});
     } catch (const VelmoError &error) {
-        // The message names the key and the store's complaint, never the secret.
-        AppLog::error(LogCategory::Auth, QStringLiteral("\"%1\" was not %2 the secret store: %3")
-                                             .arg(key, value ? QStringLiteral("saved in") : QStringLiteral("removed from"),
+        if (changing.isFinished()) {
+            reportStoreFailure(key, saving, error);
+            throw;
+        }
+        // Given up on, not failed: the call goes on (an unlock prompt may still be
+        // answered), and what it finally did is logged when it ends.
+        AppLog::error(LogCategory::Auth, QStringLiteral("\"%1\" is not %2 the secret store yet: %3; still waiting for it")
+                                             .arg(key, saving ? QStringLiteral("saved in") : QStringLiteral("removed from"),
                                                   error.errorDescription()));
-        if (key == sessionKey && value && m_sessionNotSaved)
-            m_sessionNotSaved();
+        std::weak_ptr<AuthServiceClient> client = weak_from_this();
+        changing.onFinished([client, changing, key, saving] {
+            const auto self = client.lock();
+            if (!self)
+                return;
+            try {
+                changing.outcome().get();
+                AppLog::info(LogCategory::Auth, QStringLiteral("\"%1\" was %2 the secret store after all, after waiting for it")
+                                                    .arg(key, saving ? QStringLiteral("saved in") : QStringLiteral("removed from")));
+            } catch (const CancelledError &) {
+            } catch (const VelmoError &late) {
+                self->reportStoreFailure(key, saving, late);
+            }
+        });
         throw;
     }
 }

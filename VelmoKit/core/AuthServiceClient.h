@@ -16,6 +16,7 @@
 #include "core/AuthHttpTransport.h"
 #include "core/AuthSession.h"
 #include "core/UserProfile.h"
+#include "foundation/VelmoError.h"
 #include "foundation/Clock.h"
 #include "foundation/Task.h"
 
@@ -63,9 +64,13 @@ public:
     // Updates that row with `values`; the answer's body is not read.
     QCoro::Task<void> updateProfile(QString userId, QJsonObject values, CancellationToken token);
 
-    // Called on the main thread when a new session could not be saved (a store error or
-    // no answer in time): it is used until the app quits, the next start signs in anew.
-    void setSessionNotSavedHandler(std::function<void()> handler) { m_sessionNotSaved = std::move(handler); }
+    // Called on the main thread when a new session could not be saved, with the store's
+    // failure: it is used until the app quits, the next start signs in anew. A store that
+    // has not answered in time has not failed yet: its failure is reported when it comes.
+    void setSessionNotSavedHandler(std::function<void(const VelmoError &)> handler)
+    {
+        m_sessionNotSaved = std::move(handler);
+    }
 
     // Ends every request on its way to the service at once, as cancelled: for an owner
     // that goes while operations still hold this client, before its clock goes too.
@@ -96,6 +101,7 @@ private:
     // lands after a newer one or after a sign-out's removal. A value of nullopt removes.
     TaskHandle<void> queueStoreChange(const QString &key, std::optional<QByteArray> value);
     QCoro::Task<void> changeStore(QString key, std::optional<QByteArray> value);
+    void reportStoreFailure(const QString &key, bool saving, const VelmoError &error);
     QCoro::Task<AuthSession> performRefresh();
     QCoro::Task<AuthSession> exchangeCode(QString code, QString verifier);
 
@@ -119,7 +125,7 @@ private:
     std::optional<QString> m_verifier;
     TaskHandle<AuthSession> m_refresh;
     TaskHandle<void> m_lastStoreChange;
-    std::function<void()> m_sessionNotSaved;
+    std::function<void(const VelmoError &)> m_sessionNotSaved;
 };
 
 } // namespace Velmo

@@ -1,5 +1,7 @@
 #include "core/PreferenceFileFormat.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 
@@ -12,10 +14,15 @@ namespace {
 
 // File layout (QDataStream, Qt 6.4 encoding): magic, version, entry count, then per entry
 // the key, a one-byte type tag and the value. Only these five tags exist, so reading a
-// file never builds anything but these five types.
+// file never builds anything but these five types. Version 2 ends with the SHA-256 of
+// everything before it: damage inside a value (a flipped byte in a string) leaves the
+// layout intact and would otherwise read as a valid, silently different value. Files of
+// version 1 (no digest) still read; every write is version 2.
 constexpr char kMagic[] = "VelmoPreferences";
-constexpr quint16 kVersion = 1;
+constexpr quint16 kUncheckedVersion = 1;
+constexpr quint16 kVersion = 2;
 constexpr auto kStreamVersion = QDataStream::Qt_6_4;
+constexpr auto kDigest = QCryptographicHash::Sha256;
 
 enum Tag : quint8 {
     BoolTag = 1,
@@ -70,17 +77,21 @@ std::optional<QVariant> readTagged(QDataStream &in, quint8 tag)
 
 // Entries are read in order; each one is kept only once it is whole, so `values` ends up
 // with every entry before the first damaged one. Lengths and tags come before what they
-// describe, so nothing after damage can be found again.
+// describe, so nothing after damage can be found again. A file whose digest does not match
+// is damaged too, but where is unknown: `values` then holds every entry as read.
 bool readAll(QIODevice &device, QSettings::SettingsMap &values)
 {
-    QDataStream in(&device);
+    QByteArray bytes = device.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     in.setVersion(kStreamVersion);
 
     QByteArray magic;
     quint16 version = 0;
     quint32 count = 0;
     in >> magic >> version >> count;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
+    if (in.status() != QDataStream::Ok || magic != kMagic || (version != kVersion && version != kUncheckedVersion))
         return false;
 
     for (quint32 i = 0; i < count; ++i) {
@@ -94,7 +105,11 @@ bool readAll(QIODevice &device, QSettings::SettingsMap &values)
             return false;
         values.insert(key, *value);
     }
-    return in.atEnd();
+    if (version == kUncheckedVersion)
+        return in.atEnd();
+    const qint64 digestAt = buffer.pos();
+    return bytes.size() - digestAt == QCryptographicHash::hashLength(kDigest)
+        && QCryptographicHash::hash(QByteArrayView(bytes).first(digestAt), kDigest) == bytes.mid(digestAt);
 }
 
 } // namespace
@@ -136,7 +151,8 @@ bool readRecovering(QIODevice &device, QSettings::SettingsMap &values)
 
 bool write(QIODevice &device, const QSettings::SettingsMap &values)
 {
-    QDataStream out(&device);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
 
     quint32 count = 0;
@@ -158,7 +174,10 @@ bool write(QIODevice &device, const QSettings::SettingsMap &values)
         case BytesTag: out << value.toByteArray(); break;
         }
     }
-    return out.status() == QDataStream::Ok;
+    if (out.status() != QDataStream::Ok)
+        return false;
+    bytes += QCryptographicHash::hash(bytes, kDigest);
+    return device.write(bytes) == bytes.size();
 }
 
 } // namespace Velmo::PreferenceFileFormat

@@ -18,10 +18,12 @@ bool isStorable(const QVariant &value);
 // The stored form of a storable value: integers widen to qint64, floats to double.
 QVariant normalized(const QVariant &value);
 
-// Reads a whole file; false (and `values` left empty) when it is not a valid file.
+// Reads a whole file; false (and `values` left empty) when it is not a valid file: damaged
+// anywhere, its digest included (files written before the digest read without it).
 bool read(QIODevice &device, QSettings::SettingsMap &values);
 // Reads what can still be read of a damaged file: true for a valid file, otherwise false
-// with every entry that comes before the damage in `values`.
+// with every entry that comes before the damage in `values` (every entry when only the
+// digest disagrees: then any of them may be the damaged one).
 bool readRecovering(QIODevice &device, QSettings::SettingsMap &values);
 // Writes every storable value of `values`; false when the device fails.
 bool write(QIODevice &device, const QSettings::SettingsMap &values);

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <optional>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace Velmo {
 
@@ -22,20 +25,61 @@ QString backupPath(const QString &file)
     return file + QStringLiteral(".bak");
 }
 
-// Keeps the file, when it reads whole, as "<file>.bak": the last good copy.
-void refreshBackup(const QString &file)
+// The backup is written to a temporary of this name beside it, then renamed over it. A
+// name no person would pick: a start removes leftovers of it and of nothing else.
+const QString kBackupTemporaryInfix = QStringLiteral(".bak.saving-");
+constexpr int kBackupTemporaryDigits = 8;
+
+QString backupTemporaryPath(const QString &file)
 {
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    QByteArray bytes = source.readAll();
+    const QString random = QString::number(QRandomGenerator::global()->generate(), 16)
+                               .rightJustified(kBackupTemporaryDigits, u'0');
+    return file + kBackupTemporaryInfix + random;
+}
+
+// Whether `bytes` read whole as a preference file, their digest checked.
+bool readsWhole(QByteArray bytes, QSettings::SettingsMap *values = nullptr)
+{
     QBuffer check(&bytes);
     check.open(QIODevice::ReadOnly);
-    QSettings::SettingsMap values;
-    if (!PreferenceFileFormat::read(check, values))
+    QSettings::SettingsMap read;
+    const bool whole = PreferenceFileFormat::read(check, read);
+    if (values)
+        *values = std::move(read);
+    return whole;
+}
+
+QByteArray contents(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// Writes `bytes` as the last good copy of `file`, through a temporary renamed over it: the
+// old copy stays whole until the new one is. The copy has the file's permissions.
+bool writeBackup(const QString &file, const QByteArray &bytes)
+{
+    const QString temporary = backupTemporaryPath(file);
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    out.setPermissions(QFile::permissions(file));
+    const bool written = out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (written && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(backupPath(file)).constData()) == 0)
+        return true;
+    QFile::remove(temporary);
+    return false;
+}
+
+// Keeps the file, when it reads whole, as "<file>.bak": the last good copy. A file that
+// fails the check never replaces it.
+void refreshBackup(const QString &file)
+{
+    const QByteArray bytes = contents(file);
+    if (!readsWhole(bytes) || contents(backupPath(file)) == bytes)
         return;
-    QSaveFile backup(backupPath(file));
-    if (!backup.open(QIODevice::WriteOnly) || backup.write(bytes) != bytes.size() || !backup.commit())
+    if (!writeBackup(file, bytes))
         AppLog::error(LogCategory::App, QStringLiteral("Backup of the preference file %1 could not be written").arg(file));
 }
 
@@ -46,11 +90,11 @@ bool readRecovering(const QString &file, QSettings::SettingsMap &values)
     return in.open(QIODevice::ReadOnly) && PreferenceFileFormat::readRecovering(in, values);
 }
 
-// A damaged file (unreadable in part, or empty) is moved aside for the user as
-// "<file>.damaged-<UTC time>" and what it still holds is returned: every entry before the
-// damage, the others from the last good copy. Nothing after the damage can be found again
-// in this format, and the backup is refreshed after every successful read and write, so
-// it holds what the lost part held unless something else changed the file since.
+// A damaged file (one that fails its check, or empty) is moved aside for the user as
+// "<file>.damaged-<UTC time>". Its values come from the last good copy, which follows
+// every successful read and write: which of the damaged file's values is wrong cannot be
+// known. Without a good copy, what the damaged file still holds is kept: every entry
+// before the damage, and what can still be read of the copy for the others.
 std::optional<QSettings::SettingsMap> setAsideIfDamaged(const QString &file)
 {
     if (!QFile::exists(file))
@@ -63,33 +107,42 @@ std::optional<QSettings::SettingsMap> setAsideIfDamaged(const QString &file)
     const QString aside =
         file + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
     const bool setAside = QFile::rename(file, aside);
+    const QString where = setAside ? QStringLiteral("it was moved to ") + aside : QStringLiteral("it could not be moved aside");
     QSettings::SettingsMap values;
+    if (readsWhole(contents(backupPath(file)), &values)) {
+        AppLog::error(LogCategory::App, QStringLiteral("Preference file %1 is damaged; %2. Its %3 values were read from "
+                                                       "the last good copy.")
+                                            .arg(file, where)
+                                            .arg(values.size()));
+        return values;
+    }
     readRecovering(backupPath(file), values);
     const qsizetype fromBackup = values.size();
     for (auto it = recovered.cbegin(); it != recovered.cend(); ++it)
         values.insert(it.key(), it.value());
-    AppLog::error(LogCategory::App, QStringLiteral("Preference file %1 is damaged; %2. Kept %3 values read from it, "
-                                                   "the others from the last good copy (%4 values).")
-                                        .arg(file,
-                                             setAside ? QStringLiteral("it was moved to ") + aside
-                                                      : QStringLiteral("it could not be moved aside"))
+    AppLog::error(LogCategory::App, QStringLiteral("Preference file %1 is damaged and has no good copy; %2. Kept %3 "
+                                                   "values read from it, the others from what is left of the copy (%4 values).")
+                                        .arg(file, where)
                                         .arg(recovered.size())
                                         .arg(fromBackup));
     return values;
 }
 
-// A save that never finished (the process killed while writing, on a file system without
-// unnamed temporary files) leaves its temporary beside the file: "<file>.XXXXXX", or
-// "<file>.bak.XXXXXX" for the last good copy, six random letters. These are removed, but not
-// one written to within the last minute (another process may be saving right now), nor a
-// name in lower case only, which may be the user's own (".backup").
+// A backup save that never finished (the process killed while writing) leaves its
+// temporary beside the file: "<file>.bak.saving-" and eight hexadecimal digits. Only that
+// exact name is removed, and not one written to within the last minute (another process
+// may be saving right now). Any other name beside the file may be the user's own copy.
+// The file itself is saved by QSettings, whose temporary has no name of its own on Linux
+// (O_TMPFILE) and otherwise a name a person could pick, so it is never removed.
 void removeStaleTemporaries(const QString &file)
 {
     const QFileInfo info(file);
-    const QRegularExpression temporary(
-        QStringLiteral("^%1(\\.bak)?\\.(?=[a-z]*[A-Z])[A-Za-z]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression temporary(QStringLiteral("^%1%2[0-9a-f]{%3}$")
+                                           .arg(QRegularExpression::escape(info.fileName()),
+                                                QRegularExpression::escape(kBackupTemporaryInfix))
+                                           .arg(kBackupTemporaryDigits));
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".*")},
+    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + kBackupTemporaryInfix + u'*'},
                                                                        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &candidate : candidates) {
         if (!temporary.match(candidate.fileName()).hasMatch() || candidate.lastModified() >= settled)

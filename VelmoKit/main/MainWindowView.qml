@@ -187,12 +187,15 @@ Rectangle {
                 id: page
                 objectName: "page"
                 anchors.fill: parent
+                // Below the notice that the sign-in was not saved, which stays until OK.
+                anchors.topMargin: sessionNotSaved.visible ? sessionNotSaved.y + sessionNotSaved.height : 0
                 sourceComponent: [homePage, writingPage, settingsPage, helpPage][root.mainWindow.selectedTab]
                 onLoaded: fadeIn.restart()
                 NumberAnimation { id: fadeIn; target: page.item; property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.InOutQuad }
             }
 
             NoticeBanner {
+                id: signOutFailure
                 objectName: "signOutFailure"
                 visible: account.signOutFailure !== ""
                 anchors.left: parent.left
@@ -205,6 +208,21 @@ Rectangle {
                 actionTitle: qsTrId("action.ok")
                 hasAction: true
                 onActionTriggered: account.dismissSignOutFailure()
+            }
+            NoticeBanner {
+                id: sessionNotSaved
+                objectName: "sessionNotSaved"
+                visible: account.sessionNotSavedNotice !== ""
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: signOutFailure.visible ? signOutFailure.bottom : parent.top
+                anchors.margins: 16
+                message: account.sessionNotSavedNotice
+                tone: Tokens.Warning
+                //% "OK"
+                actionTitle: qsTrId("action.ok")
+                hasAction: true
+                onActionTriggered: account.dismissSessionNotSavedNotice()
             }
         }
     }

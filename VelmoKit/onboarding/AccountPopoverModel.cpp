@@ -42,7 +42,7 @@ void AccountPopoverModel::setAuthManager(AuthManager *auth)
     m_auth = auth;
     if (m_auth) {
         for (auto changedSignal : {&AuthManager::isAuthenticatedChanged, &AuthManager::displayNameChanged,
-                                   &AuthManager::userEmailChanged})
+                                   &AuthManager::userEmailChanged, &AuthManager::sessionNotSavedNoticeChanged})
             connect(m_auth, changedSignal, this, &AccountPopoverModel::changed);
     }
     Q_EMIT changed();
@@ -66,6 +66,17 @@ bool AccountPopoverModel::showsEmailLine() const
 QString AccountPopoverModel::emailLine() const
 {
     return headerOf(m_auth).emailLine.value_or(QString());
+}
+
+QString AccountPopoverModel::sessionNotSavedNotice() const
+{
+    return m_auth ? m_auth->sessionNotSavedNotice() : QString();
+}
+
+void AccountPopoverModel::dismissSessionNotSavedNotice()
+{
+    if (m_auth)
+        m_auth->dismissSessionNotSavedNotice();
 }
 
 QString AccountPopoverModel::initial() const

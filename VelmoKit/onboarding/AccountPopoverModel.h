@@ -24,6 +24,9 @@ class AccountPopoverModel : public QObject {
     Q_PROPERTY(QString initial READ initial NOTIFY changed)
     Q_PROPERTY(bool isSigningOut READ isSigningOut NOTIFY changed)
     Q_PROPERTY(QString signOutFailure READ signOutFailure NOTIFY changed)
+    // The sign-in service's notice that the sign-in could not be saved for the next start;
+    // empty when there is none.
+    Q_PROPERTY(QString sessionNotSavedNotice READ sessionNotSavedNotice NOTIFY changed)
 
 public:
     explicit AccountPopoverModel(QObject *parent = nullptr);
@@ -37,10 +40,12 @@ public:
     QString initial() const;
     bool isSigningOut() const { return m_signingOut; }
     const QString &signOutFailure() const { return m_signOutFailure; }
+    QString sessionNotSavedNotice() const;
 
     // The user confirmed "Sign Out" (the popover has closed already).
     Q_INVOKABLE void confirmSignOut();
     Q_INVOKABLE void dismissSignOutFailure();
+    Q_INVOKABLE void dismissSessionNotSavedNotice();
 
 Q_SIGNALS:
     void changed();

@@ -104,6 +104,12 @@ Rectangle {
         return emptyStep
     }
 
+    // Says once that the sign-in could not be saved for the next start.
+    AccountPopoverModel {
+        id: account
+        authManager: root.controller.authManager
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -114,6 +120,21 @@ Rectangle {
             Layout.bottomMargin: 16
             stage: root.controller.stageIndex
             title: root.controller.stageTitle
+        }
+
+        NoticeBanner {
+            objectName: "sessionNotSaved"
+            visible: account.sessionNotSavedNotice !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 12
+            message: account.sessionNotSavedNotice
+            tone: Tokens.Warning
+            //% "OK"
+            actionTitle: qsTrId("action.ok")
+            hasAction: true
+            onActionTriggered: account.dismissSessionNotSavedNotice()
         }
 
         StackView {

@@ -49,7 +49,7 @@ QCoro::Task<void> InMemorySessionStore::beforeChange()
         co_await released;
     }
     if (m_changeFailure)
-        throw *m_changeFailure;
+        std::rethrow_exception(m_changeFailure);
 }
 
 int InMemorySessionStore::heldReads() const

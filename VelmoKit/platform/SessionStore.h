@@ -32,12 +32,23 @@ public:
     }
 };
 
+// A desktop without any secret store (no Secret Service on the session bus, or no session
+// bus at all): nothing can be kept until one is installed and running.
+class SessionStoreUnavailable final : public VelmoError {
+public:
+    explicit SessionStoreUnavailable(const QString &message)
+        : VelmoError(Kind::configMissing, message)
+    {
+    }
+};
+
 class SessionStore {
 public:
     virtual ~SessionStore() = default;
 
     // The stored secret, or nullopt when there is none. Failures are VelmoError;
-    // SessionStoreNoAnswer when the store left the read unanswered.
+    // SessionStoreNoAnswer when the store left the read unanswered, SessionStoreUnavailable
+    // (for writes too) when the desktop has no secret store.
     virtual QCoro::Task<std::optional<QByteArray>> read(QString key, CancellationToken token) = 0;
     virtual QCoro::Task<void> write(QString key, QByteArray value) = 0;
     // Removing a secret that is not there succeeds.
@@ -60,7 +71,12 @@ public:
     void setHoldChanges(bool hold) { m_holdChanges = hold; }
     int heldChanges() const { return int(m_held.size()); }
     void releaseHeldChanges();
-    void setChangeFailure(std::optional<VelmoError> failure) { m_changeFailure = std::move(failure); }
+    void setChangeFailure(std::optional<VelmoError> failure)
+    {
+        m_changeFailure = failure ? std::make_exception_ptr(*failure) : nullptr;
+    }
+    // A failure of a type of its own (SessionStoreUnavailable: a desktop without a keyring).
+    void setChangeFailure(std::exception_ptr failure) { m_changeFailure = std::move(failure); }
     // While held, reads wait too (a locked keyring whose unlock prompt is not answered yet)
     // until releaseHeldReads(), then answer with what is stored by then. An abandoned read
     // ends at once.
@@ -79,7 +95,7 @@ private:
     QHash<QString, QByteArray> m_values;
     bool m_holdChanges = false;
     std::vector<Waiter<void>> m_held;
-    std::optional<VelmoError> m_changeFailure;
+    std::exception_ptr m_changeFailure;
     bool m_holdReads = false;
     std::vector<Waiter<void>> m_heldReads;
     Clock *m_stoppedClock = nullptr;

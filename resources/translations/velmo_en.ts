@@ -591,6 +591,14 @@
         <source>Signing out did not work, so you are still signed in. %1</source>
         <translation>Signing out did not work, so you are still signed in. %1</translation>
     </message>
+    <message id="auth.sessionNotSaved.noKeyring">
+        <source>Your sign-in can&apos;t be remembered on this desktop, so you will have to sign in at every start. To stay signed in, install gnome-keyring or another Secret Service keyring.</source>
+        <translation>Your sign-in can&apos;t be remembered on this desktop, so you will have to sign in at every start. To stay signed in, install gnome-keyring or another Secret Service keyring.</translation>
+    </message>
+    <message id="auth.sessionNotSaved.failed">
+        <source>Your sign-in could not be saved in the keyring, so you will have to sign in again at the next start. %1</source>
+        <translation>Your sign-in could not be saved in the keyring, so you will have to sign in again at the next start. %1</translation>
+    </message>
     <message id="auth.error.generic">
         <source>Signing in did not work. Please try again.</source>
         <translation>Signing in did not work. Please try again.</translation>

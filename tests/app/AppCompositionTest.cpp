@@ -79,34 +79,51 @@ TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)
 }
 
 // A signed-out user starts a browser sign-in from the sign-in window; the callback URL
-// leads on to the main window's Home page.
+// leads on to the main window's Home page. On a desktop without any keyring the session
+// cannot be saved for the next start, and the main window says so, once, above the page.
 TEST_F(AppCompositionTest, ASignInStartedFromTheSignInViewLeadsToHome)
 {
-    QmlWarnings warnings;
-    AppComposition app(models(), config());
-    startUp(app);
-    QQuickView *signIn = app.windows().view(ShellWindow::signIn);
-    ASSERT_TRUE(signIn && signIn->rootObject());
-    auto *signInModel = qvariant_cast<SignInViewModel *>(signIn->rootObject()->property("viewModel"));
-    ASSERT_TRUE(signInModel);
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "with a keyring" : "without any keyring");
+        QmlWarnings warnings;
+        AppComposition app(models(), config());
+        if (!keyring)
+            sessions->setChangeFailure(std::make_exception_ptr(
+                SessionStoreUnavailable("Secret store: not provided by any .service files (no Secret Service on the session bus)")));
+        startUp(app);
+        QQuickView *signIn = app.windows().view(ShellWindow::signIn);
+        ASSERT_TRUE(signIn && signIn->rootObject());
+        auto *signInModel = qvariant_cast<SignInViewModel *>(signIn->rootObject()->property("viewModel"));
+        ASSERT_TRUE(signInModel);
 
-    signInModel->signInWithGoogle();
-    ASSERT_TRUE(waitUntil([&] { return !opener->opened().isEmpty(); }));
-    const QUrl redirected = auth.browse(opener->opened().last(), aliceId);
-    app.delegate().handleOpenURLs({"velmo://auth-callback?code=" + QUrlQuery(redirected).queryItemValue("code")});
+        signInModel->signInWithGoogle();
+        ASSERT_TRUE(waitUntil([&] { return !opener->opened().isEmpty(); }));
+        const QUrl redirected = auth.browse(opener->opened().last(), aliceId);
+        app.delegate().handleOpenURLs({"velmo://auth-callback?code=" + QUrlQuery(redirected).queryItemValue("code")});
 
-    ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickView *main = app.windows().view(ShellWindow::main);
+            return main && main->isVisible() && !app.windows().exists(ShellWindow::signIn);
+        }));
         QQuickView *main = app.windows().view(ShellWindow::main);
-        return main && main->isVisible() && !app.windows().exists(ShellWindow::signIn);
-    }));
-    QQuickView *main = app.windows().view(ShellWindow::main);
-    ASSERT_TRUE(main->rootObject());
-    EXPECT_EQ(main->rootObject()->property("mainWindow").value<MainWindowModel *>()->accountInitial(), "A");
-    EXPECT_EQ(app.appState().selectedSidebarTab(), SidebarTab::dashboard);
-    // The offscreen platform's notes on raising and fading windows are not the views'.
-    QStringList viewWarnings = warnings.messages();
-    viewWarnings.removeIf([](const QString &message) { return message.startsWith("This plugin does not support"); });
-    EXPECT_TRUE(viewWarnings.isEmpty()) << viewWarnings.join('\n').toStdString();
+        ASSERT_TRUE(main->rootObject());
+        EXPECT_EQ(main->rootObject()->property("mainWindow").value<MainWindowModel *>()->accountInitial(), "A");
+        EXPECT_EQ(app.appState().selectedSidebarTab(), SidebarTab::dashboard);
+        settle();
+        auto *notice = main->rootObject()->findChild<QQuickItem *>("sessionNotSaved");
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->isVisible(), !keyring);
+        if (!keyring)
+            EXPECT_TRUE(notice->property("message").toString().contains("install gnome-keyring"));
+        // The offscreen platform's notes on raising and fading windows are not the views',
+        // nor the log's lines on what the keyring did not keep.
+        QStringList viewWarnings = warnings.messages();
+        viewWarnings.removeIf([](const QString &message) {
+            return message.startsWith("This plugin does not support") || message.contains(" the secret store: ");
+        });
+        EXPECT_TRUE(viewWarnings.isEmpty()) << viewWarnings.join('\n').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A first start: the onboarding window leads a signed-in user from the permissions through

@@ -561,26 +561,33 @@ TEST_F(AuthManagerTest, AManagerThatGoesMidRequestLeavesNothingInItsClock)
 
 // --- the secret store ----------------------------------------------------------------
 
-// The store may never answer (an unlock prompt nobody sees) or fail. The renewed session
-// is used at once, later callers do not join a stuck refresh, and a save that fails or is
-// given up after 10 s is logged without the secret and reported once.
+// The store may never answer (an unlock prompt nobody sees), fail, or answer late. The
+// renewed session is used at once, later callers do not join a stuck refresh, and the log
+// says what really happened, without the secret: a save still waiting after 10 s is "not
+// saved yet", and its end is logged when it comes; only a save that failed is reported.
 TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
 {
     struct Case {
         const char *name;
         bool hangs;
+        bool fails;
     };
     int notSaved = 0;
     QObject::connect(&auth, &AuthManager::sessionNotSaved, [&] { ++notSaved; });
-    for (const Case &c : {Case{"the store never answers", true}, Case{"the store fails", false}}) {
+    for (const Case &c : {Case{"the store answers late", true, false}, Case{"the store fails", false, true},
+                          Case{"the store fails late", true, true}}) {
         SCOPED_TRACE(c.name);
         Testing::CapturedLog log;
+        const auto logged = [](QtMsgType type, const char *text) {
+            return Testing::CapturedLog::texts(type).filter(QLatin1String(text)).size();
+        };
         const auto errors = [] { return Testing::CapturedLog::texts(QtCriticalMsg); };
+        const auto failure = VelmoError::permissionDenied("Secret store: locked");
         notSaved = 0;
         const AuthSession seeded = seedSession();
         store.setHoldChanges(c.hangs);
-        if (!c.hangs)
-            store.setChangeFailure(VelmoError::permissionDenied("Secret store: locked"));
+        if (c.fails && !c.hangs)
+            store.setChangeFailure(failure);
         const size_t before = refreshRequests();
 
         run([&](CancellationToken t) { return auth.restoreSession(t); });
@@ -595,15 +602,29 @@ TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
             EXPECT_EQ(store.heldChanges(), 1); // the second save waits for the first
             clock.advance(9s);
             settle();
-            EXPECT_EQ(notSaved, 0);
-            clock.advance(1s); // the first save is given up, the second starts and hangs
+            EXPECT_EQ(logged(QtCriticalMsg, "not saved in the secret store yet"), 0);
+            clock.advance(1s); // the first save is given up on, the second starts and hangs
             EXPECT_EQ(store.heldChanges(), 2);
             clock.advance(10s);
+            settle();
+            EXPECT_EQ(logged(QtCriticalMsg, "\"session\" is not saved in the secret store yet: "), 2)
+                << errors().join('\n').toStdString();
+            EXPECT_EQ(notSaved, 0) << "not failed yet";
+            if (c.fails)
+                store.setChangeFailure(failure);
+            store.setHoldChanges(false);
+            store.releaseHeldChanges();
         }
-        ASSERT_TRUE(waitUntil([&] { return notSaved == 2; }));
-        ASSERT_EQ(errors().size(), 2);
-        EXPECT_TRUE(errors().front().startsWith("\"session\" was not saved in the secret store: "))
-            << errors().front().toStdString();
+        if (c.fails) {
+            ASSERT_TRUE(waitUntil([&] { return notSaved == 2; }));
+            EXPECT_EQ(logged(QtCriticalMsg, "\"session\" was not saved in the secret store: "), 2)
+                << errors().join('\n').toStdString();
+        } else {
+            settle();
+            EXPECT_EQ(notSaved, 0);
+            EXPECT_EQ(logged(QtCriticalMsg, "was not saved"), 0) << "a save that lands is never logged as lost";
+            EXPECT_EQ(logged(QtInfoMsg, "\"session\" was saved in the secret store after all"), 2);
+        }
         EXPECT_FALSE(errors().join(' ').contains(*renewed));
 
         store.setChangeFailure(std::nullopt);
@@ -611,7 +632,51 @@ TEST_F(AuthManagerTest, ARenewedSessionIsUsedWithoutWaitingForTheStore)
         store.releaseHeldChanges();
         settle();
         // Saves land in the order made: what a late store keeps is the newest session.
-        EXPECT_EQ(storedSession()->accessToken, c.hangs ? *renewed : seeded.accessToken);
+        EXPECT_EQ(storedSession()->accessToken, c.fails ? seeded.accessToken : *renewed);
+    }
+}
+
+// A new session that cannot be saved is said once in the windows: on a desktop without any
+// keyring, what to install; otherwise what the keyring answered. Every renewal fails the
+// same way after that, and a notice the user dismissed does not come back.
+TEST_F(AuthManagerTest, ASessionThatCannotBeSavedIsSaidOnce)
+{
+    struct Case {
+        const char *name;
+        std::exception_ptr failure;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"no Secret Service", std::make_exception_ptr(SessionStoreUnavailable("Secret store: no Secret Service on the session bus")),
+         "install gnome-keyring or another Secret Service"},
+        {"a locked keyring", std::make_exception_ptr(VelmoError::permissionDenied("Secret store: the collection is locked")),
+         "could not be saved in the keyring, so you will have to sign in again at the next start. Secret store: the "
+         "collection is locked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemorySessionStore keyless;
+        keyless.setValue("session", seedSession().toStorage());
+        keyless.setChangeFailure(c.failure);
+        AuthManager starting({keyless, opener, clock}, configuration(service));
+        int noticeChanges = 0;
+        QObject::connect(&starting, &AuthManager::sessionNotSavedNoticeChanged, [&] { ++noticeChanges; });
+        run([&](CancellationToken t) { return starting.restoreSession(t); });
+        settle();
+        EXPECT_TRUE(starting.isAuthenticated());
+        EXPECT_TRUE(starting.sessionNotSavedNotice().contains(QLatin1String(c.says)))
+            << starting.sessionNotSavedNotice().toStdString();
+        EXPECT_EQ(noticeChanges, 1);
+
+        ASSERT_TRUE(run([&](CancellationToken t) { return starting.refreshSession(t); }));
+        settle();
+        EXPECT_EQ(noticeChanges, 1) << "said once";
+        starting.dismissSessionNotSavedNotice();
+        EXPECT_TRUE(starting.sessionNotSavedNotice().isEmpty());
+        ASSERT_TRUE(run([&](CancellationToken t) { return starting.refreshSession(t); }));
+        settle();
+        EXPECT_TRUE(starting.sessionNotSavedNotice().isEmpty());
+        EXPECT_EQ(noticeChanges, 2);
     }
 }
 

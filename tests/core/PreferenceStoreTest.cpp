@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include "support/Printers.h"
@@ -13,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 
 using namespace Velmo;
@@ -196,7 +198,8 @@ TEST_F(PreferenceStoreTest, DamagedFilesAreSetAsideAndWhatCanStillBeReadIsKept)
         {"empty file", QByteArray(), {}},
         {"text", QByteArray("[General]\ncount=3\n"), {}},
         {"random bytes", QByteArray("\x7f\xff\xff\xff\x00\x00garbage", 12), {}},
-        {"truncated", valid.left(valid.size() - 3), {{"count", qint64(3)}}}, // "count" sorts first
+        // Cut in the last value, before the 32-byte digest; "count" sorts first.
+        {"truncated", valid.left(valid.size() - 32 - 3), {{"count", qint64(3)}}},
         {"trailing bytes", valid + "extra", both},
         {"wrong magic", QByteArray(valid).replace("Velmo", "Xelmo"), {}},
         {"huge count, no entries", valid.left(kCountOffset) + QByteArray("\xff\xff\xff\xff", 4), {}},
@@ -222,9 +225,10 @@ TEST_F(PreferenceStoreTest, DamagedFilesAreSetAsideAndWhatCanStillBeReadIsKept)
     }
 }
 
-// With a last good copy ("<file>.bak"), what the damage took is read from it. Here the
-// copy is older than the file, to show which value comes from where.
-TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
+// With a last good copy ("<file>.bak"), a damaged file reads the copy's values: which of
+// its own values is wrong cannot be known. Here the copy is older than the file, to show
+// where the values come from.
+TEST_F(PreferenceStoreTest, ADamagedFileReadsTheLastGoodCopy)
 {
     const QVariantMap older{{"alpha", qint64(1)}, {"beta", "old"}, {"gone", qint64(5)}, {"zeta", false}};
     const QVariantMap newer{{"alpha", qint64(2)}, {"beta", "new"}, {"zeta", true}};
@@ -242,19 +246,20 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
     };
     const qsizetype betaTag = keyAt("beta") + 4 + 8; // length, then four UTF-16 units
     ASSERT_EQ(good[betaTag], '\x04');
+    const qsizetype betaText = betaTag + 1 + 4; // the tag, then the string's length
+    ASSERT_EQ(good.mid(betaText, 6), QByteArray("\0n\0e\0w", 6));
     struct Case {
         const char *name;
         QByteArray bytes;
-        QVariantMap expected;
     };
     const Case cases[] = {
-        {"a byte of the magic flipped", flipped(5), older},
-        {"the last key's length flipped", flipped(keyAt("zeta")),
-         {{"alpha", qint64(2)}, {"beta", "new"}, {"gone", qint64(5)}, {"zeta", false}}},
-        {"a type tag flipped", flipped(betaTag), {{"alpha", qint64(2)}, {"beta", "old"}, {"gone", qint64(5)}, {"zeta", false}}},
-        {"cut short in the last value", good.left(good.size() - 1),
-         {{"alpha", qint64(2)}, {"beta", "new"}, {"gone", qint64(5)}, {"zeta", false}}},
-        {"garbage", QByteArray(64, '\xa5'), older},
+        {"a byte of the magic flipped", flipped(5)},
+        {"the last key's length flipped", flipped(keyAt("zeta"))},
+        {"a type tag flipped", flipped(betaTag)},
+        {"a letter inside a text flipped", flipped(betaText + 3)},
+        {"a byte of the digest flipped", flipped(good.size() - 1)},
+        {"cut short in the digest", good.left(good.size() - 1)},
+        {"garbage", QByteArray(64, '\xa5')},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -264,12 +269,12 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
         writeFile(file, c.bytes);
 
         SettingsPreferenceStore store(file);
-        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
-            EXPECT_EQ(store.object(it.key()), it.value()) << it.key().toStdString();
+        for (const QString &key : {"alpha", "beta", "gone", "zeta"})
+            EXPECT_EQ(store.object(key), older.value(key)) << key.toStdString();
         const QStringList aside = damagedCopies(file);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(contents(aside.front()), c.bytes);
-        EXPECT_EQ(contents(file), validFileBytes(c.expected)); // written anew, whole
+        EXPECT_EQ(contents(file), validFileBytes(older)); // written anew, whole
 
         // The next write replaces the file by renaming a new one over it, and the last
         // good copy follows it; the damaged copy stays as it was.
@@ -278,7 +283,7 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
         store.set("later", 7);
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
         EXPECT_NE(before.st_ino, after.st_ino);
-        QVariantMap expected = c.expected;
+        QVariantMap expected = older;
         expected.insert("later", qint64(7));
         EXPECT_EQ(contents(file), validFileBytes(expected));
         EXPECT_EQ(contents(file + ".bak"), contents(file));
@@ -286,33 +291,106 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsCompletedFromTheLastGoodCopy)
     }
 }
 
-// A file that reads whole becomes the last good copy as soon as it is opened.
-// A save killed half-way leaves its temporary beside the file (where the file system has no
-// unnamed temporary files): the next start removes it. Nothing else goes: not a temporary
-// another process is writing right now, nor a name that is not one of ours.
-TEST_F(PreferenceStoreTest, AStartRemovesTheTemporariesOfSavesThatNeverFinished)
+// Every single byte of a small file flipped in turn, with its good copy beside it: each
+// start reads every value as it was saved, and the good copy is never replaced by the
+// damaged file. Files written before the digest existed still read.
+TEST_F(PreferenceStoreTest, EverySingleByteFlipReadsTheSavedValues)
+{
+    const QVariantMap saved{
+        {"cachedOutputLanguages", QStringLiteral(R"({"languages":["auto","en","ja"],"version":3})")},
+        {"count", qint64(12)},
+        {"launchAtLogin", true},
+        {"fetchedAt", 1747300000.5},
+        {"prompt", QByteArray("tpl\x01", 4)},
+    };
+    const QByteArray good = validFileBytes(saved);
+    // A file of the first version: no digest at its end.
+    QByteArray legacy = good.left(good.size() - 32);
+    legacy[21] = '\x01';
+
+    struct Figures {
+        int allBack = 0, silentlyWrong = 0, lost = 0, copyReplaced = 0;
+    };
+    const auto flipEveryByte = [&](const QByteArray &original) {
+        Figures figures;
+        for (qsizetype at = 0; at < original.size(); ++at) {
+            const QString file = path(QStringLiteral("flip-%1.prefs").arg(at));
+            QByteArray damaged = original;
+            damaged[at] = char(damaged[at] ^ 0xff);
+            writeFile(file + ".bak", original);
+            writeFile(file, damaged);
+            {
+                SettingsPreferenceStore store(file);
+                int same = 0, present = 0;
+                for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+                    present += store.contains(it.key()) ? 1 : 0;
+                    same += store.object(it.key()) == it.value() ? 1 : 0;
+                }
+                if (same == saved.size())
+                    ++figures.allBack;
+                else if (present == saved.size())
+                    ++figures.silentlyWrong;
+                else
+                    ++figures.lost;
+            }
+            QSettings::SettingsMap copy;
+            QByteArray copyBytes = contents(file + ".bak");
+            QBuffer copyFile(&copyBytes);
+            copyFile.open(QIODevice::ReadOnly);
+            if (!PreferenceFileFormat::read(copyFile, copy) || QVariantMap(copy) != saved)
+                ++figures.copyReplaced;
+        }
+        std::printf("%lld single-byte flips with a good copy: all values back %d, silently wrong %d, lost %d, "
+                    "good copy replaced %d\n",
+                    qlonglong(original.size()), figures.allBack, figures.silentlyWrong, figures.lost,
+                    figures.copyReplaced);
+        return figures;
+    };
+
+    const Figures current = flipEveryByte(good);
+    EXPECT_EQ(current.allBack, good.size());
+    EXPECT_EQ(current.copyReplaced, 0);
+
+    writeFile(path("legacy-read.prefs"), legacy);
+    SettingsPreferenceStore legacyRead(path("legacy-read.prefs"));
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        EXPECT_EQ(legacyRead.object(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(damagedCopies(path("legacy-read.prefs")).isEmpty());
+}
+
+// A save killed half-way leaves its temporary beside the file: the next start removes it.
+// Nothing else goes: not a temporary another process is writing right now, nor any name a
+// person could have given a copy of their own, however old.
+TEST_F(PreferenceStoreTest, AStartRemovesOnlyTheTemporariesOfSavesThatNeverFinished)
 {
     const QString file = path("velmo.prefs");
     writeFile(file, validFileBytes({{"key", QStringLiteral("kept")}}));
-    const QStringList leftOver{"velmo.prefs.aBcDeF", "velmo.prefs.bak.QwErTy"};
-    const QStringList others{"velmo.prefs.backup", "velmo.prefs.lock",   "velmo.prefs.aBcDeFg",
-                             "velmo.prefs.aB1DeF", "other.prefs.aBcDeF", "xvelmo.prefs.aBcDeF"};
-    const QString beingWritten = "velmo.prefs.ZyXwVu";
+    const QStringList leftOver{"velmo.prefs.bak.saving-0123abcd", "velmo.prefs.bak.saving-ffffffff"};
+    const QStringList others{
+        "velmo.prefs.Backup", "velmo.prefs.MyCopy", "velmo.prefs.ORIGIN", "velmo.prefs.aBcDeF",
+        "velmo.prefs.bak.QwErTy", "velmo.prefs.backup", "velmo.prefs.bak.saving-MyCopy",
+        "velmo.prefs.bak.saving-0123ABCD", "velmo.prefs.bak.saving-0123abc", "velmo.prefs.bak.saving-0123abcde",
+        "velmo.prefs.bak.saving-0123abcd.old", "other.prefs.bak.saving-0123abcd", "xvelmo.prefs.bak.saving-0123abcd"};
+    const QString beingWritten = "velmo.prefs.bak.saving-89abcdef";
     for (const QString &name : leftOver + others + QStringList{beingWritten}) {
         QFile temporary(path(name));
         ASSERT_TRUE(temporary.open(QIODevice::WriteOnly));
-        temporary.write("partial");
+        temporary.write(name.toUtf8());
         ASSERT_TRUE(temporary.flush()); // before the time is set: a later write would set it again
         if (name != beingWritten)
-            ASSERT_TRUE(temporary.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(temporary.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
     }
 
     SettingsPreferenceStore store(file);
     EXPECT_EQ(store.string("key"), "kept");
+    store.set("key", "changed"); // a save and a backup save, which leave nothing behind
     for (const QString &name : leftOver)
         EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
     for (const QString &name : others + QStringList{beingWritten})
-        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+        EXPECT_EQ(contents(path(name)), name.toUtf8()) << name.toStdString();
+    // The file, its last good copy and the names above.
+    const QStringList beside = QDir(QFileInfo(file).absolutePath()).entryList({"velmo.prefs*"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(beside.size(), 2 + others.filter(QRegularExpression("^velmo")).size() + 1) << beside.join(' ').toStdString();
 }
 
 TEST_F(PreferenceStoreTest, AWholeFileIsKeptAsTheLastGoodCopy)

@@ -37,7 +37,10 @@ public:
     }
     ~MainWindowViewRig()
     {
-        EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+        QStringList unexpected = warnings.messages();
+        for (const QString &line : expectedLog)
+            unexpected.removeAll(line);
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
     }
 
     // Through the visual tree: a repeater's tiles are not the QObject children of the view.
@@ -96,6 +99,8 @@ public:
 
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
+    // Error lines the test provokes on purpose (they reach the same handler as QML's).
+    QStringList expectedLog;
     QmlWarnings warnings;
     QQmlEngine engine;
     QQuickView view{&engine, nullptr};

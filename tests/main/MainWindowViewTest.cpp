@@ -292,6 +292,30 @@ TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
     save("main-account-signed-in");
 }
 
+// On a desktop without any keyring the new session cannot be saved: the window says so,
+// with what to install, until OK; a later save that fails the same way says nothing more.
+TEST_F(MainWindowViewTest, ASignInThatCannotBeSavedIsSaidOnceUntilOK)
+{
+    QQuickItem *notice = find("sessionNotSaved");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    const SessionStoreUnavailable noKeyring(
+        "Secret store: not provided by any .service files (no Secret Service on the session bus)");
+    sessions.setChangeFailure(std::make_exception_ptr(noKeyring));
+    expectedLog = {"\"session\" was not saved in the secret store: " + noKeyring.errorDescription()};
+    restoreAlicesSession();
+    ASSERT_TRUE(auth->isAuthenticated());
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->property("message").toString().contains("install gnome-keyring"));
+    save("main-session-not-saved");
+
+    clickItem(findIn(notice, "actionButton"));
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_TRUE(finish(start([this](CancellationToken token) { return auth->refreshSession(token); })).take());
+    settle();
+    EXPECT_FALSE(notice->isVisible());
+}
+
 TEST_F(MainWindowViewTest, TheHotkeyEditorWritesTheChosenKeyAndDoneClosesIt)
 {
     mainWindow.select(int(SidebarTab::settings));

@@ -146,6 +146,34 @@ TEST_F(OnboardingViewPicturesTest, WelcomeSignInAndPermissions)
     EXPECT_TRUE(find("testKeys"));
 }
 
+// Signed in during onboarding on a desktop without any keyring: the flow goes on, and the
+// window says above the steps that the sign-in can't be remembered and what to install,
+// until OK.
+TEST_F(OnboardingViewPicturesTest, ASignInThatCannotBeSavedIsSaidAboveTheSteps)
+{
+    show();
+    click("nextButton");
+    ASSERT_EQ(flow->step(), OnboardingStep::signIn);
+    EXPECT_FALSE(find("sessionNotSaved"));
+    const SessionStoreUnavailable noKeyring(
+        "Secret store: not provided by any .service files (no Secret Service on the session bus)");
+    sessions.setChangeFailure(std::make_exception_ptr(noKeyring));
+    expectedLog = {"\"session\" was not saved in the secret store: " + noKeyring.errorDescription()};
+    restoreAlicesSession();
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::permissions; }));
+    QQuickItem *notice = find("sessionNotSaved");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->property("message").toString().contains("install gnome-keyring"));
+    save("onboarding-session-not-saved");
+
+    QQuickItem *ok = findIn(notice, "actionButton");
+    ASSERT_TRUE(ok);
+    clickAtCentre(view.get(), ok);
+    settle();
+    EXPECT_FALSE(find("sessionNotSaved"));
+    EXPECT_EQ(flow->step(), OnboardingStep::permissions);
+}
+
 // A desktop with no microphone connected, where assistive technologies can be neither
 // turned on nor set in a settings program: the rows say so and keep a way forward.
 TEST_F(OnboardingViewPicturesTest, PermissionsWithoutAMicrophoneOrAWayToTurnOnAccessibility)

@@ -18,6 +18,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -212,4 +214,118 @@ TEST(KeychainSessionStore, AStartOutlastsAKeyringThatStoppedAnswering)
     }
     EXPECT_TRUE(finish(start([&](CancellationToken) { return store.remove("session"); })).isSuccess());
     settle();
+}
+
+namespace {
+
+// Set in the child process of the test below, which runs on the private bus.
+constexpr char kOnBusWithoutSecretService[] = "VELMO_TEST_BUS_WITHOUT_SECRET_SERVICE";
+
+// A session bus of its own, from a configuration that names no service folders: nothing on
+// it owns the Secret Service, and nothing can be started to own it.
+class BusWithoutSecretService {
+public:
+    BusWithoutSecretService()
+    {
+        QFile configuration(m_dir.filePath("bus.conf"));
+        if (!configuration.open(QIODevice::WriteOnly))
+            return;
+        configuration.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                                .arg(m_dir.filePath("bus"))
+                                .toUtf8());
+        configuration.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + configuration.fileName(), QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile")});
+        m_daemon.waitForStarted();
+        waitUntil([&] { return QFile::exists(m_dir.filePath("bus")) || m_daemon.state() == QProcess::NotRunning; });
+    }
+    ~BusWithoutSecretService()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+    bool isUp() const { return m_daemon.state() == QProcess::Running && QFile::exists(m_dir.filePath("bus")); }
+    QString address() const { return QStringLiteral("unix:path=") + m_dir.filePath("bus"); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+};
+
+// What the child process checks, on the bus without a Secret Service.
+void checkWithoutSecretService()
+{
+    KeychainSessionStore store(testService);
+    const auto write = finish(start([&](CancellationToken) { return store.write("session", "secret"); }));
+    const auto read = finish(start([&](CancellationToken t) { return store.read("session", t); }));
+    for (const std::exception_ptr &failure : {write.error(), read.error()}) {
+        ASSERT_TRUE(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SessionStoreUnavailable &unavailable) {
+            EXPECT_TRUE(unavailable.message().contains("no Secret Service")) << unavailable.message().toStdString();
+        } catch (const VelmoError &other) {
+            ADD_FAILURE() << "not reported as a desktop without a secret store: " << other.message().toStdString();
+        }
+    }
+
+    // A start reads no stored session and ends signed out, without waiting, and the log
+    // says why.
+    CapturedLog log;
+    RecordingUrlOpener opener;
+    ManualClock clock;
+    AuthManager auth(AuthManager::Services{store, opener, clock}, unreachableService());
+    finish(start([&](CancellationToken t) { return auth.restoreSession(t); })).take();
+    EXPECT_FALSE(auth.isAuthenticated());
+    EXPECT_FALSE(auth.isLoading());
+    const QStringList why = CapturedLog::texts(QtCriticalMsg).filter("The stored session could not be read: ");
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_TRUE(why.front().contains("no Secret Service on the session bus")) << why.front().toStdString();
+}
+
+} // namespace
+
+// A desktop without any keyring: every secret store call fails at once, as a desktop that
+// has none, never as a store that may answer later. Qt's and the secret library's session
+// bus are made once per process, so the checks run in a child process of this test
+// program whose session bus is a private one.
+TEST(KeychainSessionStore, WithoutASecretServiceEveryCallSaysThereIsNone)
+{
+    if (qEnvironmentVariableIsSet(kOnBusWithoutSecretService)) {
+        checkWithoutSecretService();
+        return;
+    }
+    BusWithoutSecretService bus;
+    if (!bus.isUp())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("dbus-daemon could not start a private session bus");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QString::fromLatin1(kOnBusWithoutSecretService), QStringLiteral("1"));
+    // The child runs this one test, whole, and reports nowhere but to its output.
+    for (const char *runnerSetting : {"GTEST_OUTPUT", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        environment.remove(QString::fromLatin1(runnerSetting));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

@@ -3,6 +3,9 @@
 #include "foundation/VelmoError.h"
 #include "foundation/Waiter.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QScopeGuard>
 
 #include <qt6keychain/keychain.h>
@@ -19,12 +22,45 @@ namespace {
 
 using JobResult = KeychainSessionStore::JobResult;
 
-VelmoError storeError(const JobResult &result)
+// Whether the session bus has a Secret Service, running or to be started on demand. Asked
+// only after a call failed: the library's errors do not tell a missing service apart.
+QCoro::Task<bool> secretServiceOnBus()
+{
+    const QString secrets = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    for (const QString &method : {QStringLiteral("NameHasOwner"), QStringLiteral("ListActivatableNames")}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), method);
+        if (method == u"NameHasOwner")
+            call << secrets;
+        Waiter<QDBusMessage> answered;
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [answered](QDBusPendingCallWatcher *w) {
+            answered.resume(w->reply());
+            w->deleteLater();
+        });
+        const QDBusMessage reply = co_await answered;
+        // A bus that does not answer says nothing: the service may well be there.
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            co_return true;
+        const QVariant answer = reply.arguments().constFirst();
+        if (method == u"NameHasOwner" ? answer.toBool() : answer.toStringList().contains(secrets))
+            co_return true;
+    }
+    co_return false;
+}
+
+// Ends with the failure `result` stands for.
+QCoro::Task<void> throwStoreError(JobResult result)
 {
     const QString message = QStringLiteral("Secret store: ") + result.errorString;
     if (result.error == QKeychain::AccessDenied || result.error == QKeychain::AccessDeniedByUser)
-        return VelmoError::permissionDenied(message);
-    return VelmoError::configMissing(message);
+        throw VelmoError::permissionDenied(message);
+    if (!co_await secretServiceOnBus())
+        throw SessionStoreUnavailable(message + QStringLiteral(" (no Secret Service on the session bus)"));
+    throw VelmoError::configMissing(message);
 }
 
 // Starts `job` and waits for its result. The job deletes itself once finished; when the
@@ -125,7 +161,7 @@ QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::read(QString key, C
     if (result.error == QKeychain::OtherError && clock.monotonicNow() - read.startedAt >= limit)
         throw noAnswer(result.errorString);
     if (result.error != QKeychain::NoError)
-        throw storeError(result);
+        co_await throwStoreError(result);
     co_return result.data;
 }
 
@@ -136,7 +172,7 @@ QCoro::Task<void> KeychainSessionStore::write(QString key, QByteArray value)
     job->setBinaryData(value);
     const JobResult result = co_await run(job, m_lifetime.get_token());
     if (result.error != QKeychain::NoError)
-        throw storeError(result);
+        co_await throwStoreError(result);
 }
 
 QCoro::Task<void> KeychainSessionStore::remove(QString key)
@@ -145,7 +181,7 @@ QCoro::Task<void> KeychainSessionStore::remove(QString key)
     job->setKey(key);
     const JobResult result = co_await run(job, m_lifetime.get_token());
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
-        throw storeError(result);
+        co_await throwStoreError(result);
 }
 
 } // namespace Velmo

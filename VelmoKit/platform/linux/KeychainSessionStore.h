@@ -8,6 +8,10 @@
 // SessionStoreNoAnswer once `answerTimeout` has passed on the clock, or when the bus itself
 // gives up on it; the job goes on, and the next read of the same key waits for that job
 // instead of asking again (a keyring waiting for its unlock prompt shows one prompt).
+//
+// A call that fails on a session bus with no Secret Service, running or to be started,
+// ends with SessionStoreUnavailable: nothing can be kept on this desktop until one is
+// installed.
 #pragma once
 
 #include "foundation/Clock.h"
