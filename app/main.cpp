@@ -169,6 +169,12 @@ int main(int argc, char *argv[])
                               .arg(SingleInstance::mostUrls)
                               .arg(SingleInstance::longestUrl));
             return 1;
+        case SingleInstance::Handover::otherUser:
+            AppLog::error(LogCategory::App,
+                          QStringLiteral("A program of another user listens at %1: nothing was handed to it; "
+                                         "Velmo does not start")
+                              .arg(instancePath));
+            return 1;
         case SingleInstance::Handover::noInstance:
             break;
         }
