@@ -46,8 +46,12 @@ void logConfiguration(const AppConfig &config)
 // start-up goes on.
 void registerUrlScheme(const QString &scheme)
 {
-    const DesktopEntryFacts facts{QStringLiteral(VELMO_APP_ID), QCoreApplication::applicationFilePath(), scheme,
-                                  bundleIconPath(QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_APP_ID))};
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString appId = QStringLiteral(VELMO_APP_ID);
+    QString icon = bundleIconPath(QCoreApplication::applicationDirPath(), appId);
+    if (icon.isEmpty())
+        icon = prefixIconPath(program, appId); // installed under a prefix the icon theme does not search
+    const DesktopEntryFacts facts{appId, program, scheme, icon};
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString error;
     if (!writeDesktopEntry(dataHome, facts, &error)) {
