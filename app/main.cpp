@@ -118,6 +118,22 @@ bool handedToThisUsersCopy(const QStringList &urls)
     return QProcess::startDetached(program, urls);
 }
 
+// What a command line the parser refused gets: its own message, and for an option with a
+// space in it (an option and its value quoted as one argument, as in "-platform offscreen")
+// how to write it instead.
+QString commandLineError(const QCommandLineParser &options)
+{
+    QString text = options.errorText();
+    for (const QString &name : options.unknownOptionNames()) {
+        if (name.contains(u' ')) {
+            text += QStringLiteral("\nAn option and its value are two arguments: write -%1 without quotes around it.")
+                        .arg(name);
+            break;
+        }
+    }
+    return text;
+}
+
 // A bundle started from anywhere but its place installs itself before anything else.
 bool installsItself()
 {
@@ -146,7 +162,13 @@ int main(int argc, char *argv[])
     options.addOption(smoke);
     options.addPositionalArgument(QStringLiteral("url"), QStringLiteral("Sign-in callback URLs to hand to Velmo."),
                                   QStringLiteral("[url...]"));
-    options.process(app);
+    // Every option has a word for a name: "-smoke" is --smoke, never the letters s, m, o…
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!options.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(commandLineError(options)));
+        return 1;
+    }
+    options.process(app); // --help and --version
     const QStringList urls = options.positionalArguments();
     // Before anything is installed, registered or written.
     if (!qmlModulesLoad())
