@@ -101,13 +101,14 @@ bool qmlModulesLoad()
     return false;
 }
 
-// With both a package copy and a copy from the archive installed for this user, the
-// user's own copy runs: it is the one they installed for themselves, and its menu entry
-// hides the package's. The package copy starts it with its URLs instead of running.
+// With both a package copy (or one installed under another prefix) and a copy from the
+// archive installed for this user, the user's own copy runs: it is the one they installed
+// for themselves, and its menu entry hides the package's. The package copy starts it with
+// its URLs instead of running.
 bool handedToThisUsersCopy(const QStringList &urls)
 {
     const QString appId = QStringLiteral(VELMO_APP_ID);
-    if (!packagedDesktopEntry(QCoreApplication::applicationFilePath(), appId))
+    if (!prefixInstallEntry(QCoreApplication::applicationFilePath(), appId))
         return false;
     const QString place = systemInstallFacts().destinationBundlePath;
     const std::optional<BundleInfo> installed = readBundleInfo(place);

@@ -122,21 +122,26 @@ QStringList systemDataFolders()
     return folders.split(u':', Qt::SkipEmptyParts);
 }
 
-std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId,
-                                            const QStringList &dataFolders)
+std::optional<QString> prefixInstallEntry(const QString &executablePath, const QString &appId)
 {
     const QDir bin = QFileInfo(executablePath).absoluteDir();
     if (bin.dirName() != u"bin" || bin.exists(QStringLiteral("bundle.json")))
         return std::nullopt;
-    const QString share = QDir::cleanPath(bin.absolutePath() + QStringLiteral("/../share"));
-    const QString entry = share + QStringLiteral("/applications/") + appId + QStringLiteral(".desktop");
-    if (!QFileInfo(entry).isFile())
+    const QString entry =
+        QDir::cleanPath(bin.absolutePath() + QStringLiteral("/../share/applications/") + appId + QStringLiteral(".desktop"));
+    return QFileInfo(entry).isFile() ? std::optional<QString>(entry) : std::nullopt;
+}
+
+std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId,
+                                            const QStringList &dataFolders)
+{
+    const std::optional<QString> entry = prefixInstallEntry(executablePath, appId);
+    if (!entry)
         return std::nullopt;
-    // The same folder however it is spelt: a trailing slash, or a link to it.
-    const auto sameFolder = [real = QFileInfo(share).canonicalFilePath()](const QString &folder) {
-        return QFileInfo(folder).canonicalFilePath() == real;
-    };
-    return std::any_of(dataFolders.begin(), dataFolders.end(), sameFolder) ? std::optional<QString>(entry) : std::nullopt;
+    // <prefix>/share, however a data folder spells it: a trailing slash, or a link to it.
+    const QString share = QFileInfo(QFileInfo(*entry).absolutePath() + QStringLiteral("/..")).canonicalFilePath();
+    const auto sameFolder = [&share](const QString &folder) { return QFileInfo(folder).canonicalFilePath() == share; };
+    return std::any_of(dataFolders.begin(), dataFolders.end(), sameFolder) ? entry : std::nullopt;
 }
 
 QString prefixIconPath(const QString &executablePath, const QString &appId)

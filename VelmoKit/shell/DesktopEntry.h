@@ -40,9 +40,11 @@ QString desktopEntryPath(const QString &dataHome, const QString &appId);
 QStringList systemDataFolders();
 
 // A copy installed by the package manager (or `cmake --install`) runs <prefix>/bin/velmo
-// beside its package's entry <prefix>/share/applications/<app id>.desktop. That entry is
-// its menu entry and URL handler only where <prefix>/share is one of `dataFolders` (the
-// desktop reads no other): then the path of that entry; none for any other copy.
+// beside its package's entry <prefix>/share/applications/<app id>.desktop: the path of
+// that entry; none for any other copy (a bundle, a build tree).
+std::optional<QString> prefixInstallEntry(const QString &executablePath, const QString &appId);
+// That entry when it is the copy's menu entry and URL handler: only where <prefix>/share is
+// one of `dataFolders`, for the desktop reads no other.
 std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId,
                                             const QStringList &dataFolders = systemDataFolders());
 // The icon file a prefix install put beside the program (<prefix>/share/icons/hicolor/

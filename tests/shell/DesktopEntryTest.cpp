@@ -153,6 +153,8 @@ TEST(DesktopEntry, PackageCopyIsKnownByItsPlaceAndRemovesOnlyItsOwnUserEntry)
         {{prefix}, false},
         {{}, false},
     };
+    // Installed under a prefix all the same, wherever the desktop reads.
+    EXPECT_EQ(prefixInstallEntry(prefix + "/bin/velmo", "app.velmo.Velmo"), packaged.fileName());
     for (const auto &place : places) {
         EXPECT_EQ(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo", place.dataFolders),
                   place.packaged ? std::optional<QString>(packaged.fileName()) : std::nullopt)
@@ -163,6 +165,7 @@ TEST(DesktopEntry, PackageCopyIsKnownByItsPlaceAndRemovesOnlyItsOwnUserEntry)
     bundle.close();
     EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo", {prefix + "/share"}))
         << "a bundle is no package";
+    EXPECT_FALSE(prefixInstallEntry(prefix + "/bin/velmo", "app.velmo.Velmo"));
 
     const QString dataHome = root.path() + "/data";
     const struct {
