@@ -29,8 +29,8 @@ QString privateRuntimeFolder(const QString &tempFolder)
     if (isPrivateFolder(usual))
         return usual;
 
-    const QStringList madeEarlier = QDir(tempFolder).entryList({name + QStringLiteral("-??????")},
-                                                                QDir::Dirs | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    const QStringList madeEarlier = QDir(tempFolder).entryList(
+        {name + QStringLiteral("-??????")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QString &earlier : madeEarlier) {
         const QString path = tempFolder + u'/' + earlier;
         if (isPrivateFolder(path))
@@ -38,13 +38,12 @@ QString privateRuntimeFolder(const QString &tempFolder)
     }
     QByteArray pattern = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
     if (!::mkdtemp(pattern.data())) {
-        AppLog::error(LogCategory::App, QStringLiteral("%1 is not this user's alone, and no private folder could be made beside it")
-                                            .arg(usual));
+        AppLog::error(LogCategory::App,
+                      QStringLiteral("%1 is not this user's alone, and no private folder could be made beside it").arg(usual));
         return {};
     }
     const QString fresh = QFile::decodeName(pattern);
-    AppLog::error(LogCategory::App,
-                  QStringLiteral("%1 is not this user's alone: using %2 instead").arg(usual, fresh));
+    AppLog::error(LogCategory::App, QStringLiteral("%1 is not this user's alone: using %2 instead").arg(usual, fresh));
     return fresh;
 }
 
