@@ -260,6 +260,9 @@ QCoro::Task<void> AppComposition::start(CancellationToken token)
 
 void AppComposition::logStartedState() const
 {
+    // A copy that installs itself restores nothing: the installed copy it starts does.
+    if (m_delegate.installPreflightRunning())
+        return;
     const OutputLanguageConfiguration &configuration = m_languages.configuration();
     const QStringList cycle = OutputLanguageConfiguration::effectivePreferredIDs(
         configuration.userPreferences.preferredOutputLanguages, configuration.languages);

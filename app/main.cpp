@@ -46,8 +46,12 @@ void logConfiguration(const AppConfig &config)
 // start-up goes on.
 void registerUrlScheme(const QString &scheme)
 {
-    const DesktopEntryFacts facts{QStringLiteral(VELMO_APP_ID), QCoreApplication::applicationFilePath(), scheme,
-                                  bundleIconPath(QCoreApplication::applicationDirPath(), QStringLiteral(VELMO_APP_ID))};
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString appId = QStringLiteral(VELMO_APP_ID);
+    QString icon = bundleIconPath(QCoreApplication::applicationDirPath(), appId);
+    if (icon.isEmpty())
+        icon = prefixIconPath(program, appId); // installed under a prefix the icon theme does not search
+    const DesktopEntryFacts facts{appId, program, scheme, icon};
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QString error;
     if (!writeDesktopEntry(dataHome, facts, &error)) {
@@ -97,13 +101,14 @@ bool qmlModulesLoad()
     return false;
 }
 
-// With both a package copy and a copy from the archive installed for this user, the
-// user's own copy runs: it is the one they installed for themselves, and its menu entry
-// hides the package's. The package copy starts it with its URLs instead of running.
+// With both a package copy (or one installed under another prefix) and a copy from the
+// archive installed for this user, the user's own copy runs: it is the one they installed
+// for themselves, and its menu entry hides the package's. The package copy starts it with
+// its URLs instead of running.
 bool handedToThisUsersCopy(const QStringList &urls)
 {
     const QString appId = QStringLiteral(VELMO_APP_ID);
-    if (!packagedDesktopEntry(QCoreApplication::applicationFilePath(), appId))
+    if (!prefixInstallEntry(QCoreApplication::applicationFilePath(), appId))
         return false;
     const QString place = systemInstallFacts().destinationBundlePath;
     const std::optional<BundleInfo> installed = readBundleInfo(place);
@@ -112,6 +117,22 @@ bool handedToThisUsersCopy(const QStringList &urls)
         return false;
     AppLog::info(LogCategory::App, QStringLiteral("Starting the copy installed for this user instead: ") + program);
     return QProcess::startDetached(program, urls);
+}
+
+// What a command line the parser refused gets: its own message, and for an option with a
+// space in it (an option and its value quoted as one argument, as in "-platform offscreen")
+// how to write it instead.
+QString commandLineError(const QCommandLineParser &options)
+{
+    QString text = options.errorText();
+    for (const QString &name : options.unknownOptionNames()) {
+        if (name.contains(u' ')) {
+            text += QStringLiteral("\nAn option and its value are two arguments: write -%1 without quotes around it.")
+                        .arg(name);
+            break;
+        }
+    }
+    return text;
 }
 
 // A bundle started from anywhere but its place installs itself before anything else.
@@ -142,7 +163,13 @@ int main(int argc, char *argv[])
     options.addOption(smoke);
     options.addPositionalArgument(QStringLiteral("url"), QStringLiteral("Sign-in callback URLs to hand to Velmo."),
                                   QStringLiteral("[url...]"));
-    options.process(app);
+    // Every option has a word for a name: "-smoke" is --smoke, never the letters s, m, o…
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!options.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(commandLineError(options)));
+        return 1;
+    }
+    options.process(app); // --help and --version
     const QStringList urls = options.positionalArguments();
     // Before anything is installed, registered or written.
     if (!qmlModulesLoad())
@@ -168,6 +195,12 @@ int main(int argc, char *argv[])
                           QStringLiteral("Velmo is running but refused the URLs: more than %1, or one longer than %2 bytes")
                               .arg(SingleInstance::mostUrls)
                               .arg(SingleInstance::longestUrl));
+            return 1;
+        case SingleInstance::Handover::otherUser:
+            AppLog::error(LogCategory::App,
+                          QStringLiteral("A program of another user listens at %1: nothing was handed to it; "
+                                         "Velmo does not start")
+                              .arg(instancePath));
             return 1;
         case SingleInstance::Handover::noInstance:
             break;

@@ -85,10 +85,11 @@ set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the views' QML modules and the
-# SVG image and icon plugins.
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the views' QML modules, the
+# SVG image and icon plugins, and the certificate authorities every call to the backend
+# and the sign-in service (all HTTPS) is checked against.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, libqt6svg6")
+    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-templates, qml6-module-qtquick-window, libqt6svg6, ca-certificates")
 # Opening the sign-in page (xdg-open), the desktop's trash (gio), the accessibility bus,
 # and the two typefaces the interface is designed in (without them it falls back to
 # DejaVu).

@@ -2,7 +2,9 @@
 # Checks a .deb's dependencies against what its program loads, without installing it:
 # every shared library the program loads (ldd) and every system QML module its views
 # import, with the modules these import in turn (their qmldir files), must come from a
-# package the .deb depends on, directly or through those packages' own dependencies.
+# package the .deb depends on, directly or through those packages' own dependencies; so
+# must the packages it needs that no file of it names (the certificate authorities of its
+# HTTPS calls: TLS libraries do not pull them in).
 # Each file is mapped to its Debian package with dpkg -S, so the machine running this
 # needs those packages installed (the build machine has them all).
 #
@@ -69,6 +71,16 @@ while IFS= read -r line; do
 done < <(for file in "${files[@]}"; do candidates "$file"; done | sort -u | xargs dpkg -S 2>/dev/null || true)
 
 status=0
+# Needed at run time without a file the program names: package, then why.
+declare -A needed=(
+    [ca-certificates]="every call is HTTPS, checked against the system's certificate authorities"
+)
+for package in "${!needed[@]}"; do
+    if [ -z "${closure[$package]:-}" ]; then
+        echo "dependencies: the .deb does not depend on $package (${needed[$package]})" >&2
+        status=1
+    fi
+done
 for file in "${files[@]}"; do
     package=""
     for candidate in $(candidates "$file"); do

@@ -74,6 +74,7 @@ std::optional<QString> desktopEntryText(const DesktopEntryFacts &facts)
                           "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
+                          "Keywords=dictation;voice;speech;writing;\n"
                           // The class Qt gives our X windows (the application's name), so
                           // docks and task bars put them under this entry.
                           "StartupWMClass=Velmo\n"
@@ -114,7 +115,14 @@ bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, 
     return true;
 }
 
-std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId)
+QStringList systemDataFolders()
+{
+    const QString listed = qEnvironmentVariable("XDG_DATA_DIRS");
+    const QString folders = listed.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : listed;
+    return folders.split(u':', Qt::SkipEmptyParts);
+}
+
+std::optional<QString> prefixInstallEntry(const QString &executablePath, const QString &appId)
 {
     const QDir bin = QFileInfo(executablePath).absoluteDir();
     if (bin.dirName() != u"bin" || bin.exists(QStringLiteral("bundle.json")))
@@ -122,6 +130,26 @@ std::optional<QString> packagedDesktopEntry(const QString &executablePath, const
     const QString entry =
         QDir::cleanPath(bin.absolutePath() + QStringLiteral("/../share/applications/") + appId + QStringLiteral(".desktop"));
     return QFileInfo(entry).isFile() ? std::optional<QString>(entry) : std::nullopt;
+}
+
+std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId,
+                                            const QStringList &dataFolders)
+{
+    const std::optional<QString> entry = prefixInstallEntry(executablePath, appId);
+    if (!entry)
+        return std::nullopt;
+    // <prefix>/share, however a data folder spells it: a trailing slash, or a link to it.
+    const QString share = QFileInfo(QFileInfo(*entry).absolutePath() + QStringLiteral("/..")).canonicalFilePath();
+    const auto sameFolder = [&share](const QString &folder) { return QFileInfo(folder).canonicalFilePath() == share; };
+    return std::any_of(dataFolders.begin(), dataFolders.end(), sameFolder) ? entry : std::nullopt;
+}
+
+QString prefixIconPath(const QString &executablePath, const QString &appId)
+{
+    const QString icon = QDir::cleanPath(QFileInfo(executablePath).absolutePath() +
+                                         QStringLiteral("/../share/icons/hicolor/scalable/apps/") + appId +
+                                         QStringLiteral(".svg"));
+    return QFileInfo(icon).isFile() ? icon : QString();
 }
 
 bool removeDesktopEntryStarting(const QString &dataHome, const QString &appId, const QString &executablePath)

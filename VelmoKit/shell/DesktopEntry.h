@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,10 +35,21 @@ bool isUrlScheme(const QString &scheme);
 bool writeDesktopEntry(const QString &dataHome, const DesktopEntryFacts &facts, QString *error);
 QString desktopEntryPath(const QString &dataHome, const QString &appId);
 
+// The folders the desktop reads system-wide menu entries from: $XDG_DATA_DIRS, by
+// default /usr/local/share and /usr/share.
+QStringList systemDataFolders();
+
 // A copy installed by the package manager (or `cmake --install`) runs <prefix>/bin/velmo
-// beside its package's entry <prefix>/share/applications/<app id>.desktop, which is its
-// menu entry and URL handler: the path of that entry; none for any other copy.
-std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId);
+// beside its package's entry <prefix>/share/applications/<app id>.desktop: the path of
+// that entry; none for any other copy (a bundle, a build tree).
+std::optional<QString> prefixInstallEntry(const QString &executablePath, const QString &appId);
+// That entry when it is the copy's menu entry and URL handler: only where <prefix>/share is
+// one of `dataFolders`, for the desktop reads no other.
+std::optional<QString> packagedDesktopEntry(const QString &executablePath, const QString &appId,
+                                            const QStringList &dataFolders = systemDataFolders());
+// The icon file a prefix install put beside the program (<prefix>/share/icons/hicolor/
+// scalable/apps/<app id>.svg), when there is one.
+QString prefixIconPath(const QString &executablePath, const QString &appId);
 // Removes the entry under `dataHome` when it starts `executablePath` (one an earlier start
 // of that program wrote). True when one was removed.
 bool removeDesktopEntryStarting(const QString &dataHome, const QString &appId, const QString &executablePath);

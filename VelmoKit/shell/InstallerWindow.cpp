@@ -68,6 +68,17 @@ std::unique_ptr<QQuickView> makeInstallerWindow(InstallerCoordinator &coordinato
     }
     view->setIcon(QIcon(QStringLiteral(":/icons/app.velmo.Velmo-128.png")));
     centreOnScreen(*view);
+    // A failure waits for the user's answer: the window comes to the front with it, above a
+    // window that stays on top of the others too (the onboarding window of a copy that still
+    // runs, say), unless the user has closed it.
+    QObject::connect(&coordinator.state(), &InstallerState::failureMessageChanged, view.get(),
+                     [window = view.get(), &state = coordinator.state()] {
+                         if (state.failureMessage().isEmpty() || !window->isVisible())
+                             return;
+                         window->setFlag(Qt::WindowStaysOnTopHint, true);
+                         window->raise();
+                         window->requestActivate();
+                     });
     return view;
 }
 

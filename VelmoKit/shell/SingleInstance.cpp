@@ -2,6 +2,7 @@
 
 #include "foundation/AppLog.h"
 #include "foundation/Executor.h"
+#include "shell/PrivateRuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,9 @@ QString SingleInstance::socketPath(const QString &appId)
 {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
-        runtime = QDir::tempPath() + QStringLiteral("/velmo-%1").arg(::getuid());
+        runtime = privateRuntimeFolder(QDir::tempPath());
+    if (runtime.isEmpty())
+        return {};
     const QString folder = runtime + u'/' + appId;
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -80,6 +83,9 @@ SingleInstance::Handover SingleInstance::handOver(const QString &path, const QSt
     socket.connectToServer(path);
     if (!socket.waitForConnected(waitMilliseconds))
         return nobodyListens(socket.error()) ? Handover::noInstance : Handover::noAnswer;
+    // Callback URLs carry sign-in codes: only this user's own instance gets them.
+    if (!peerIsThisUser(socket))
+        return Handover::otherUser;
     // The running instance would refuse these after reading a bound's worth; nothing more
     // is sent.
     if (!withinBounds(urls))
@@ -154,8 +160,11 @@ bool SingleInstance::listen(const QString &path)
     // it) is replaced.
     QLocalSocket probe;
     probe.connectToServer(path);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500)) {
+        if (!peerIsThisUser(probe))
+            AppLog::error(LogCategory::App, QStringLiteral("A program of another user listens at %1").arg(path));
         return false;
+    }
     if (!nobodyListens(probe.error())) {
         AppLog::error(LogCategory::App,
                       QStringLiteral("Another Velmo may be listening but cannot be reached; its socket is left in place"));

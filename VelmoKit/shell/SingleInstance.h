@@ -1,7 +1,8 @@
 // One running Velmo per user: the first process listens on a local socket in the user's
 // runtime folder; a later one (the desktop starts one for each callback URL it opens)
 // hands its URLs to the first and exits. Only a process of the same user can connect
-// (the folder and the socket are the user's alone, and each peer's user id is checked).
+// (the folder and the socket are the user's alone, and each peer's user id is checked,
+// the listener's too before anything is sent to it).
 // A peer gets a few seconds to send its request, and only a few peers are held at once,
 // so idle connections cannot use up the instance's file descriptors.
 // URLs carry sign-in codes: they are passed on, never logged. A copy that installs itself
@@ -44,9 +45,11 @@ public:
         noInstance, // nobody listens: this process is the first
         noAnswer,   // something listens but did not confirm
         refused,    // the running instance refused the URLs (too long or too many)
+        otherUser,  // a process of another user listens there: nothing was sent to it
     };
 
     // "<runtime folder>/<app id>/instance"; the folder is made (owner only) when missing.
+    // Without a runtime folder, one of this user's alone in the temporary folder.
     static QString socketPath(const QString &appId);
     // Sends `urls` (possibly none: then the running instance only comes to the front).
     static Handover handOver(const QString &path, const QStringList &urls, int waitMilliseconds = 3000);

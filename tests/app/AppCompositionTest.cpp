@@ -7,11 +7,14 @@
 #include "onboarding/OnboardingController.h"
 #include "onboarding/SignInViewModel.h"
 #include "platform/InMemoryKeyboard.h"
+#include "shell/InstallerFixture.h"
+#include "support/CapturedLog.h"
 #include "support/QmlWarnings.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -66,6 +69,33 @@ TEST_F(AppCompositionTest, ClosedToTheTrayTheAppSetsNoTimer)
     settle();
     EXPECT_FALSE(app.windows().anyVisible());
     EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// A copy that starts from outside its install place only installs itself: it restores no
+// session, and its log says nothing of one.
+TEST_F(AppCompositionTest, ACopyThatInstallsItselfSaysNothingOfASession)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    PlatformServices platform = models();
+    platform.installFacts = [&root] {
+        InstallFacts facts;
+        facts.bundleIdentifier = QStringLiteral(VELMO_APP_ID);
+        facts.currentBundlePath = root.filePath("Downloads/velmo-1.2.0");
+        facts.destinationBundlePath = facts.resolvedDestinationPath = root.filePath("place/VelmoRire");
+        return facts;
+    };
+    platform.processes = std::make_unique<RecordingProcessRunner>();
+    platform.runningCopies = std::make_unique<ModelRunningCopies>();
+    AppComposition app(std::move(platform), config());
+    storeAlicesSession();
+    CapturedLog log;
+    startUp(app);
+
+    ASSERT_TRUE(app.delegate().installPreflightRunning());
+    EXPECT_FALSE(app.auth().isAuthenticated());
+    const QStringList lines = CapturedLog::texts(QtInfoMsg);
+    EXPECT_TRUE(lines.filter("Session restored").isEmpty()) << lines.join('\n').toStdString();
 }
 
 TEST_F(AppCompositionTest, SignedOutStartAsksTheBackendNothing)

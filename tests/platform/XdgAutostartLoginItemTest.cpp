@@ -48,6 +48,7 @@ TEST_F(AutostartFixture, RegisterCreatesTheEntryStatusReadsItBackAndUnregisterRe
     EXPECT_EQ(login.entryPath(), root.filePath("config/autostart/app.test.Velmo.desktop"));
     const QString entry = readEntry();
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\nType=Application\n"));
+    EXPECT_TRUE(entry.contains("\nName=Velmo Rire\n")) << "named as the menu entry and the windows are";
     EXPECT_TRUE(entry.contains("\nExec=" + root.filePath("bin/velmo") + "\n"));
     // Once the program is gone (the package removed), desktops skip the entry.
     EXPECT_TRUE(entry.contains("\nTryExec=" + root.filePath("bin/velmo") + "\n"));

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Velmo;
 
@@ -40,6 +43,24 @@ TEST(DesktopEntry, HandlesOurSchemeAndStartsThisProgramWithTheUrl)
     ASSERT_TRUE(bundled);
     EXPECT_TRUE(bundled->contains("\nIcon=/b/icons/app.velmo.Velmo.svg\n"));
     EXPECT_FALSE(desktopEntryText({"app.velmo.Velmo", "/b/velmo", "velmo", "/b/x\nExec=evil"}));
+}
+
+// The entry written for a copy outside the package offers what the package's entry does:
+// every key of the package's, with the same value, except the program and its icon.
+TEST(DesktopEntry, UserEntryOffersEveryKeyOfThePackagesEntry)
+{
+    QFile packaged(QStringLiteral(VELMO_PACKAGED_DESKTOP_ENTRY));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly)) << packaged.fileName().toStdString();
+    const auto text = desktopEntryText({"app.velmo.Velmo", "/opt/velmo/bin/velmo", "velmo"});
+    ASSERT_TRUE(text);
+    const QStringList written = text->split(u'\n');
+    for (const QString &line : QString::fromUtf8(packaged.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0);
+        if (key == "Exec" || key == "Icon")
+            EXPECT_FALSE(written.filter(QRegularExpression('^' + key + '=')).isEmpty()) << key.toStdString();
+        else
+            EXPECT_TRUE(written.contains(line)) << line.toStdString() << " is missing from\n" << text->toStdString();
+    }
 }
 
 TEST(DesktopEntry, BundleIconIsUsedOnlyWhenTheBundleCarriesIt)
@@ -113,16 +134,38 @@ TEST(DesktopEntry, PackageCopyIsKnownByItsPlaceAndRemovesOnlyItsOwnUserEntry)
     ASSERT_TRUE(root.isValid());
     const QString prefix = root.path() + "/usr";
     QDir().mkpath(prefix + "/bin");
-    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo")) << "no package entry";
+    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo", {prefix + "/share"}))
+        << "no package entry";
     QDir().mkpath(prefix + "/share/applications");
     QFile packaged(prefix + "/share/applications/app.velmo.Velmo.desktop");
     ASSERT_TRUE(packaged.open(QIODevice::WriteOnly));
     packaged.close();
-    EXPECT_EQ(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo"), packaged.fileName());
+    ASSERT_TRUE(QFile::link(prefix + "/share", root.path() + "/linked-share"));
+    // The desktop reads the entry only from the system's data folders.
+    const struct {
+        QStringList dataFolders;
+        bool packaged;
+    } places[] = {
+        {{"/usr/local/share", prefix + "/share"}, true},
+        {{prefix + "/share/"}, true},
+        {{root.path() + "/linked-share"}, true},
+        {{"/usr/local/share", "/usr/share"}, false}, // an /opt-like prefix
+        {{prefix}, false},
+        {{}, false},
+    };
+    // Installed under a prefix all the same, wherever the desktop reads.
+    EXPECT_EQ(prefixInstallEntry(prefix + "/bin/velmo", "app.velmo.Velmo"), packaged.fileName());
+    for (const auto &place : places) {
+        EXPECT_EQ(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo", place.dataFolders),
+                  place.packaged ? std::optional<QString>(packaged.fileName()) : std::nullopt)
+            << place.dataFolders.join(':').toStdString();
+    }
     QFile bundle(prefix + "/bin/bundle.json");
     ASSERT_TRUE(bundle.open(QIODevice::WriteOnly));
     bundle.close();
-    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo")) << "a bundle is no package";
+    EXPECT_FALSE(packagedDesktopEntry(prefix + "/bin/velmo", "app.velmo.Velmo", {prefix + "/share"}))
+        << "a bundle is no package";
+    EXPECT_FALSE(prefixInstallEntry(prefix + "/bin/velmo", "app.velmo.Velmo"));
 
     const QString dataHome = root.path() + "/data";
     const struct {

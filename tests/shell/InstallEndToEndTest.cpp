@@ -66,6 +66,8 @@ struct RealInstallTest : ::testing::Test {
     QTemporaryDir home;
     std::vector<std::unique_ptr<QProcess>> programs;
     QStringList programOutput;
+    // The desktop's system-wide data folders ($XDG_DATA_DIRS); empty: its default.
+    QStringList dataFolders;
 
     QString dataHome() const { return home.path() + "/.local/share"; }
     QString configHome() const { return home.path() + "/.config"; }
@@ -114,6 +116,10 @@ struct RealInstallTest : ::testing::Test {
         environment.insert("XDG_CONFIG_HOME", configHome());
         environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
         environment.insert("XDG_RUNTIME_DIR", runtimeDir());
+        if (dataFolders.isEmpty())
+            environment.remove("XDG_DATA_DIRS");
+        else
+            environment.insert("XDG_DATA_DIRS", dataFolders.join(':'));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.remove("VELMO_INSTALL_PREFLIGHT_DISABLED");
         environment.remove("VELMO_INSTALL_PREFLIGHT_FORCE");
@@ -199,10 +205,11 @@ struct RealInstallTest : ::testing::Test {
     }
 
     // A copy as the package manager installs it: <prefix>/bin/velmo beside the package's
-    // desktop entry.
+    // desktop entry, in a folder the desktop reads.
     QString packageProgram() const { return home.path() + "/usr/bin/velmo"; }
     void installPackage()
     {
+        dataFolders = QStringList{home.path() + "/usr/share", "/usr/local/share", "/usr/share"};
         QDir().mkpath(home.path() + "/usr/bin");
         ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_EXECUTABLE), packageProgram()));
         writeText(home.path() + "/usr/share/applications/app.velmo.Velmo.desktop",
@@ -499,6 +506,27 @@ TEST_F(RealInstallTest, PackageCopyLeavesTheMenuEntryAndTheUrlHandlerToThePackag
     EXPECT_FALSE(QFileInfo::exists(urlEntry())) << "the package's entry is no longer hidden";
     EXPECT_FALSE(QFileInfo::exists(configHome() + "/mimeapps.list"));
     EXPECT_EQ(execOf(autostartEntry()), packageProgram()) << "launch at login starts the package's program";
+}
+
+// `cmake --install` to a prefix the desktop does not read (like /opt/velmo): its entry
+// there is no menu entry and no URL handler, so the copy writes the user's own, with the
+// icon the install put beside it.
+TEST_F(RealInstallTest, APrefixInstallTheDesktopDoesNotReadMakesTheUsersMenuEntryAndUrlHandler)
+{
+    const QString prefix = home.path() + "/opt/velmo";
+    ASSERT_EQ(runTool("cmake", {"--install", VELMO_BUILD_DIR, "--prefix", prefix, "--component", "system"}), 0);
+    const QString program = prefix + "/bin/velmo";
+    ASSERT_TRUE(QFileInfo(prefix + "/share/applications/app.velmo.Velmo.desktop").isFile());
+    ASSERT_FALSE(program.contains(' '));
+
+    QProcess &copy = start(program);
+    ASSERT_TRUE(waitUntil([&] { return execOf(urlEntry()) == program + " %u"; }, programLimitMs))
+        << outputOf(copy).toStdString();
+    EXPECT_TRUE(readAllOf(urlEntry()).contains("\nIcon=" + prefix.toUtf8() + "/share/icons/hicolor/scalable/apps/app.velmo.Velmo.svg\n"))
+        << readAllOf(urlEntry()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return readAllOf(configHome() + "/mimeapps.list").contains("x-scheme-handler/velmo=app.velmo.Velmo.desktop"); },
+                          programLimitMs));
+    EXPECT_EQ(runTool("desktop-file-validate", {urlEntry()}), 0) << readAllOf(urlEntry()).toStdString();
 }
 
 // Both copies: the one installed for this user runs. An archive closes a running package

@@ -158,9 +158,10 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     settle();
     clock.advanceSeconds(1.25);
     EXPECT_EQ(quits, 1);
-    // The offscreen platform cannot hand the fixed size to a window manager, and says so
-    // each time the size grows; X11 can.
-    const QStringList shown = warnings.messages().filter(QRegularExpression("^(?!This plugin does not support propagateSizeHints)"));
+    // The offscreen platform cannot hand the fixed size to a window manager, nor raise the
+    // window at the failure, and says so each time; X11 can.
+    const QStringList shown = warnings.messages().filter(
+        QRegularExpression("^(?!This plugin does not support (propagateSizeHints|raise)\\(\\))"));
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
     window.reset();
     settle();

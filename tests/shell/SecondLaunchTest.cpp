@@ -139,3 +139,21 @@ TEST_F(SecondLaunchTest, QuitRequestReachesOnlyTheProcessItNames)
     EXPECT_TRUE(received.isEmpty()) << "a quit request hands over no URL";
     EXPECT_FALSE(SingleInstance::requestQuit(path + "-nobody", QCoreApplication::applicationPid()));
 }
+
+// An option and its value quoted as one argument is refused by its name, with how to write
+// it, not letter by letter.
+TEST_F(SecondLaunchTest, AnOptionQuotedWithItsValueIsRefusedByName)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELMO_EXECUTABLE), {"-platform offscreen"});
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(errors.contains("Unknown option 'platform offscreen'.")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("write -platform offscreen without quotes")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("p, l, a, t")) << errors.toStdString();
+    EXPECT_TRUE(received.isEmpty()) << "nothing was handed over";
+}

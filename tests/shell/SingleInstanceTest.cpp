@@ -4,12 +4,16 @@
 // would, while the test thread runs the instance's event loop.
 #include "shell/SingleInstance.h"
 
+#include "shell/OtherUserListener.h"
+#include "shell/PrivateRuntimeFolder.h"
 #include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/Printers.h"
+#include "support/RequiredService.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -18,12 +22,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -205,4 +211,113 @@ TEST_F(SingleInstanceTest, AHandOverOutOfBoundsIsRefusedAndSaysSo)
     }
     EXPECT_TRUE(waitUntil([&] { return instance.peerCount() == 0; })) << instance.peerCount() << " still held";
     EXPECT_TRUE(received.isEmpty());
+}
+
+// Another user who got to the socket's place first gets nothing: not the URLs with their
+// sign-in codes, not even the request to show a window.
+TEST_F(SingleInstanceTest, NothingIsHandedToAListenerOfAnotherUser)
+{
+    const std::optional<OtherUser> user = otherUser();
+    if (!user)
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("root, to run a listener as another user");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    OtherUserListener squatter(path, *user);
+    ASSERT_TRUE(squatter.isListening());
+
+    EXPECT_EQ(SingleInstance::handOver(path, {"velmo://auth-callback?code=secret"}), SingleInstance::Handover::otherUser);
+    EXPECT_EQ(squatter.received(), QByteArray()) << "another user received the hand-over";
+}
+
+namespace {
+
+// Runs `body` with the environment variable `name` set to `value`, as it was afterwards.
+template <typename Body>
+auto withEnvironment(const char *name, const QString &value, Body body)
+{
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const QByteArray before = qgetenv(name);
+    qputenv(name, value.toUtf8());
+    auto result = body();
+    if (wasSet)
+        qputenv(name, before);
+    else
+        qunsetenv(name);
+    return result;
+}
+
+} // namespace
+
+// Without a runtime folder of its own, the socket goes in the temporary folder: never in a
+// folder there that another user made or can write into, whoever listens in it.
+TEST_F(SingleInstanceTest, AFallbackFolderOthersCanWriteIsNeverUsed)
+{
+    const std::optional<OtherUser> user = otherUser();
+    if (!user)
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("root, to make folders of another user");
+    const auto giveAway = [&](const QString &path) {
+        return ::chown(QFile::encodeName(path).constData(), user->uid, user->gid) == 0;
+    };
+    const auto makeFolder = [](const QString &path, mode_t mode) {
+        return QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const QString name = QString("velmo-%1").arg(::getuid());
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &temp)> prepare;
+        bool usualFolderUsed;
+    };
+    const std::vector<Case> cases{
+        {"nothing there yet", [](const QString &) { return true; }, true},
+        {"made earlier by this user", [&](const QString &temp) { return makeFolder(temp + '/' + name, 0700); }, true},
+        {"another user's, open to all, with a private-looking one of theirs beside it",
+         [&](const QString &temp) {
+             return makeFolder(temp + '/' + name, 0777) && giveAway(temp + '/' + name)
+                    && makeFolder(temp + '/' + name + "-AAAAAA", 0700) && giveAway(temp + '/' + name + "-AAAAAA");
+         },
+         false},
+        {"another user's, private to them",
+         [&](const QString &temp) { return makeFolder(temp + '/' + name, 0700) && giveAway(temp + '/' + name); }, false},
+        {"this user's, but others can write", [&](const QString &temp) { return makeFolder(temp + '/' + name, 0777); },
+         false},
+        {"a link to another user's folder",
+         [&](const QString &temp) {
+             return makeFolder(temp + "/theirs", 0700) && giveAway(temp + "/theirs")
+                    && QFile::link(temp + "/theirs", temp + '/' + name);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir temp;
+        ASSERT_TRUE(c.prepare(temp.path()));
+        const QString chosen = privateRuntimeFolder(temp.path());
+        EXPECT_EQ(chosen == temp.filePath(name), c.usualFolderUsed) << chosen.toStdString();
+        EXPECT_TRUE(isPrivateFolder(chosen)) << chosen.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(chosen).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+        EXPECT_EQ(privateRuntimeFolder(temp.path()), chosen) << "a later start finds the same folder";
+    }
+
+    // As the program finds it: Qt refuses a runtime folder of another user, the one it
+    // falls back to in the temporary folder too, and our own place there is another
+    // user's, who listens in it.
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(giveAway(runtime.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0755), 0); // like /tmp, open to the other user
+    const QString qtFallback = temp.filePath(QString("runtime-%1").arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name)));
+    ASSERT_TRUE(makeFolder(qtFallback, 0700) && giveAway(qtFallback));
+    const QString hostile = temp.filePath(name);
+    for (const QString &folder : {hostile, hostile + "/app.velmo.Velmo"})
+        ASSERT_TRUE(makeFolder(folder, 0777) && giveAway(folder));
+    OtherUserListener squatter(hostile + "/app.velmo.Velmo/instance", *user);
+    ASSERT_TRUE(squatter.isListening());
+    const QString socket = withEnvironment("TMPDIR", temp.path(), [&] {
+        return withEnvironment("XDG_RUNTIME_DIR", runtime.path(), [] { return SingleInstance::socketPath("app.velmo.Velmo"); });
+    });
+    EXPECT_TRUE(socket.startsWith(temp.path() + '/')) << socket.toStdString();
+    EXPECT_FALSE(socket.startsWith(hostile + '/')) << socket.toStdString();
+    EXPECT_EQ(SingleInstance::handOver(socket, {"velmo://auth-callback?code=secret"}), SingleInstance::Handover::noInstance);
+    EXPECT_TRUE(instance.listen(socket));
 }

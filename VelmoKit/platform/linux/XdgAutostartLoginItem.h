@@ -15,7 +15,7 @@ class XdgAutostartLoginItem final : public LoginItem {
 public:
     struct Options {
         QString appId = QStringLiteral(VELMO_APP_ID);
-        QString displayName = QStringLiteral("Velmo");
+        QString displayName = QStringLiteral("Velmo Rire");
         // The program to start; empty means the running executable.
         QString programPath;
         // The configuration home; empty means $XDG_CONFIG_HOME, else ~/.config.
