@@ -181,7 +181,7 @@ ScrollView {
                         id: settingsRow
                         anchors.centerIn: parent
                         spacing: 6
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accent }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accentIcon }
                         //% "Go to Settings to enable permissions"
                         KitText { id: goToSettingsLabel; text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accentText }
                     }
@@ -200,7 +200,7 @@ ScrollView {
                     Row {
                         id: contactRow
                         spacing: 6
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accent }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accentIcon }
                         //% "Contact Support"
                         KitText { id: contactSupportLabel; text: qsTrId("Contact Support"); size: 14; color: Tokens.accentText }
                     }

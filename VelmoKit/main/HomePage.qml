@@ -98,7 +98,7 @@ ScrollView {
                             id: chipRow
                             anchors.centerIn: parent
                             spacing: 5
-                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 10; color: chipTone.color }
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 10; color: chipTone.icon }
                             KitText { text: modelData.title; size: 13; font.weight: Font.Medium; inkOpacity: 0.78 }
                         }
                     }
@@ -119,7 +119,7 @@ ScrollView {
                 width: parent.width
                 spacing: 14
                 ToneColors { id: warning; tone: Tokens.Warning }
-                SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 13; color: warning.color }
+                SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 13; color: warning.icon }
                 KitText {
                     Layout.fillWidth: true
                     //% "Finish permissions to start using Velmo Rire."

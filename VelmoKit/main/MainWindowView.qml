@@ -72,7 +72,7 @@ Rectangle {
                         text: qsTrId("Home")
                     }
                     contentItem: Item {
-                        SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accent }
+                        SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accentIcon }
                     }
                     onClicked: root.mainWindow.select(0)
                 }
@@ -251,7 +251,7 @@ Rectangle {
                         anchors.centerIn: parent
                         symbol: tile.selected ? tile.page.selectedIcon : tile.page.icon
                         size: 18
-                        color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                        color: tile.selected ? Tokens.accentIcon : Tokens.secondaryText
                     }
                 }
                 KitText {
@@ -259,7 +259,10 @@ Rectangle {
                     text: tile.page.label
                     size: 11
                     font.weight: tile.selected ? Font.DemiBold : Font.Medium
-                    color: tile.selected ? Tokens.accentText : Tokens.secondaryText
+                    // The sidebar's small labels in a stronger ink than secondary text: their
+                    // strokes are thin.
+                    inkOpacity: 0.72
+                    color: tile.selected ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
                 }
             }
         }

@@ -97,7 +97,7 @@ Popup {
                     //% "Sign Out"
                     text: qsTrId("auth.signOut")
                     font.weight: Font.Medium
-                    inkOpacity: 0.55
+                    inkOpacity: 0.86
                 }
                 onClicked: confirmation.open()
             }
