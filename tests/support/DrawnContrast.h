@@ -3,8 +3,9 @@
 // hidden, and each pixel it changed is compared with the pixel behind it (WCAG contrast).
 // A mark's ratio is what its strongest pixels reach, so anti-aliased edges do not count
 // against it but a stroke too thin to reach its colour, a fill or a fade it is drawn
-// through all do. Text needs 4.5:1, symbols and control outlines 3:1. Controls that are
-// turned off are exempt; while a modal sheet is open only the sheet is read.
+// through all do. Text needs 4.5:1; symbols, control outlines and a lone mark set as text
+// (a bullet, an arrow) 3:1. Controls that are turned off are exempt; while a modal sheet is
+// open only the sheet is read.
 #pragma once
 
 #include "support/EventLoop.h"
@@ -66,8 +67,12 @@ inline void collect(QQuickItem *item, std::vector<std::pair<QQuickItem *, double
     if (!item->isVisible() || item->opacity() <= 0.0 || !item->isEnabled())
         return;
     if (isText(item)) {
-        if (!item->property("text").toString().trimmed().isEmpty())
+        // Words need the ratio of text; a lone mark set as text (a bullet, an arrow) that of a symbol.
+        const QString text = item->property("text").toString();
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
             marks.emplace_back(item, TextContrast::minimumRatio);
+        else if (!text.trimmed().isEmpty())
+            marks.emplace_back(item, TextContrast::minimumGraphicRatio);
         return;
     }
     if (derivesFrom(item, "SymbolIcon_QMLTYPE")) {
