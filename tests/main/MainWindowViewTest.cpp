@@ -127,11 +127,20 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     ASSERT_TRUE(popover->property("visible").toBool());
     click("signOutButton");
     ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    EXPECT_FALSE(popover->property("visible").toBool()) << "the popover closes first: the question is not laid over it";
     save("account-signout-confirmation");
 
     click("cancelSignOut");
     EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
-    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); })) << "Cancel brings the popover back";
+    EXPECT_TRUE(auth->isAuthenticated());
+
+    // Escape answers as Cancel does.
+    click("signOutButton");
+    ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
     EXPECT_TRUE(auth->isAuthenticated());
 
     click("signOutButton");
