@@ -151,8 +151,9 @@ Rectangle {
                         // A press on the button itself must not close the popover first, or
                         // the click that follows would open it again: the button toggles.
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                        // Opens towards the page, level with the button's bottom.
-                        x: accountButton.width + 12
+                        // Opens towards the page, clear of the sidebar, level with the
+                        // button's bottom.
+                        x: sidebar.width - accountButton.x + 12
                         y: accountButton.height - height
                     }
                 }

@@ -156,6 +156,13 @@ TEST_F(MainWindowViewTest, TheAccountButtonTogglesItsPopoverAndAPressElsewhereCl
     ASSERT_TRUE(popover);
     click("accountButton");
     ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    // It opens towards the page, clear of the sidebar, its bottom level with the button's.
+    auto *panel = qvariant_cast<QQuickItem *>(popover->property("background"));
+    ASSERT_TRUE(panel);
+    const QRectF panelRect = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QQuickItem *button = find("accountButton");
+    EXPECT_GT(panelRect.left(), find("sidebar")->width());
+    EXPECT_NEAR(panelRect.bottom(), button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom(), 1.0);
     click("accountButton");
     EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); })) << "a second click closes it";
     settle();

@@ -1,5 +1,5 @@
 // How readable a window's text and symbols are as drawn, not as their colours say: every
-// showing text, kit symbol and switch or check box track is drawn once as it is and once
+// showing text, kit symbol, progress indicator and switch or check box track is drawn once as it is and once
 // hidden, and each pixel it changed is compared with the pixel behind it (WCAG contrast).
 // A mark's ratio is what its strongest pixels reach, so anti-aliased edges do not count
 // against it but a stroke too thin to reach its colour, a fill or a fade it is drawn
@@ -76,6 +76,10 @@ inline void collect(QQuickItem *item, std::vector<std::pair<QQuickItem *, double
         return;
     }
     if (derivesFrom(item, "SymbolIcon_QMLTYPE")) {
+        marks.emplace_back(item, TextContrast::minimumGraphicRatio);
+        return;
+    }
+    if (item->inherits("QQuickBusyIndicator")) {
         marks.emplace_back(item, TextContrast::minimumGraphicRatio);
         return;
     }
