@@ -19,7 +19,9 @@ ScrollView {
     HelpPageModel { id: help }
 
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {

@@ -24,7 +24,9 @@ ScrollView {
     }
 
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {

@@ -21,7 +21,9 @@ ScrollView {
     Component.onCompleted: writing.appear()
 
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {

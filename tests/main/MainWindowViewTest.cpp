@@ -66,6 +66,28 @@ TEST_F(MainWindowViewTest, TheSidebarKeepsItsWidthAtTheSmallestWindow)
     }
 }
 
+// In a wide window a page's header and cards stay in a centred column of a readable width,
+// so a card's controls stay near their labels; up to that width they take the page's.
+TEST_F(MainWindowViewTest, AtEveryWidthThePageColumnIsCentredAndNoWiderThanReads)
+{
+    for (const SidebarTab tab : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
+        mainWindow.select(int(tab));
+        for (const QSize size : {QSize(960, 680), QSize(1920, 1080)}) {
+            SCOPED_TRACE(size.width());
+            view.resize(size);
+            settleLayout();
+            QQuickItem *column = findIn(page(), "pageColumn");
+            ASSERT_TRUE(column) << int(tab);
+            const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+            const QQuickItem *detail = find("detail");
+            EXPECT_EQ(shown.width(), std::min(detail->width(), Kit::pageColumnWidthLimit)) << int(tab);
+            EXPECT_NEAR(shown.center().x(), detail->mapToScene(QPointF(detail->width() / 2, 0)).x(), 1.0) << int(tab);
+        }
+        if (tab == SidebarTab::settings)
+            save("settings-wide-window");
+    }
+}
+
 TEST_F(MainWindowViewTest, ATilesToolTipComesAfterADelayBesideTheTile)
 {
     QQuickItem *tile = find("tile-Writing");
