@@ -288,6 +288,7 @@ ScrollView {
             }
             Hairline {}
             SettingRow {
+                objectName: "updatesRow"
                 icon: "arrow.triangle.2.circlepath"
                 //% "Updates"
                 title: qsTrId("settings.updates")

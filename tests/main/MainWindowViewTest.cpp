@@ -297,6 +297,65 @@ TEST_F(MainWindowViewTest, TabScrollsTheSettingsPageToTheFocusedControl)
     EXPECT_TRUE(inView(focused));
 }
 
+// With no updater the Settings page's last row (the version) holds no control the keyboard
+// can reach: Tab to the page's last control shows it all the same, and Page Down, Page Up,
+// Ctrl+End and Ctrl+Home scroll the page from the control that has the keyboard.
+TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
+{
+    updatesAvailable = false;
+    permissions.microphone = permissions.accessibility = true;
+    mainWindow.select(int(SidebarTab::settings));
+    settleLayout();
+    QQuickItem *lastRow = findIn(page(), "updatesRow");
+    ASSERT_TRUE(lastRow);
+    auto inView = [&](QQuickItem *item) {
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shown.top() >= 0 && shown.bottom() <= view.height();
+    };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&view, key, modifiers);
+        settleLayout();
+        return view.activeFocusItem();
+    };
+    ASSERT_FALSE(inView(lastRow));
+
+    // Tab past the page's last control, then back onto it.
+    bool wasInPage = false;
+    for (int presses = 0; presses < 40; ++presses) {
+        QQuickItem *focused = press(Qt::Key_Tab);
+        ASSERT_TRUE(focused);
+        const bool inPage = page()->isAncestorOf(focused);
+        if (wasInPage && !inPage)
+            break;
+        wasInPage = inPage;
+    }
+    QQuickItem *lastControl = press(Qt::Key_Backtab);
+    ASSERT_TRUE(lastControl && page()->isAncestorOf(lastControl));
+    EXPECT_TRUE(inView(lastControl));
+    EXPECT_TRUE(inView(lastRow)) << "Tab onto " << lastControl->objectName().toStdString() << " leaves the last row hidden";
+
+    auto *flickable = qvariant_cast<QQuickItem *>(page()->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    const auto contentY = [&] { return flickable->property("contentY").toReal(); };
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(contentY(), 0.0);
+    EXPECT_FALSE(inView(lastRow));
+    for (int presses = 0; presses < 10 && !inView(lastRow); ++presses) {
+        const qreal before = contentY();
+        press(Qt::Key_PageDown);
+        EXPECT_GT(contentY(), before) << "Page Down moves the page";
+    }
+    EXPECT_TRUE(inView(lastRow));
+    const qreal atTheEnd = contentY();
+    press(Qt::Key_PageUp);
+    EXPECT_LT(contentY(), atTheEnd);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(contentY(), atTheEnd);
+    EXPECT_TRUE(inView(lastRow));
+    EXPECT_EQ(view.activeFocusItem(), lastControl) << "the keyboard stays where it was";
+    save("settings-keyboard-end");
+}
+
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
 {
     setLocalTime(9, 30);

@@ -1,13 +1,18 @@
 // Keeps the control with the keyboard in view on a scrolling page, list or sheet: when the
 // focus moves to an item inside `flickable`, the flickable, and any scrolling list between
-// it and the item, scroll just far enough to show the item with its focus ring. Declared
-// in QML beside the flickable it serves, which owns it.
+// it and the item, scroll just far enough to show the item with its focus ring; on the
+// first or last control the flickable goes on to its start or end where the control stays
+// in view, so what lies before or after it (a version line, a header) shows too. Page Up,
+// Page Down, Ctrl+Home and Ctrl+End that no control inside takes scroll the flickable.
+// Declared in QML beside the flickable it serves, which owns it.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 namespace Velmo {
 
@@ -36,6 +41,9 @@ public:
     static double contentYShowing(const Viewport &viewport, double top, double bottom, double margin);
     // Scrolls every flickable from `item` outwards, up to and including `outermost`.
     static void showInView(QQuickItem *item, QQuickItem *outermost);
+    // Where a scrolling key takes the viewport: a page less a little (the last lines stay in
+    // view) down or up, or the content's start or end; absent for any other key.
+    static std::optional<double> contentYForKey(const Viewport &viewport, int key, Qt::KeyboardModifiers modifiers);
 
     explicit FocusScroller(QObject *parent = nullptr);
 
@@ -45,9 +53,14 @@ public:
 Q_SIGNALS:
     void flickableChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void watchWindow(QQuickWindow *window);
     void focusMoved();
+    // Where `item` is first or last of the controls inside the flickable: to the start or end.
+    void showBeyondEndControl(QQuickItem *item);
 
     QPointer<QQuickItem> m_flickable;
     QMetaObject::Connection m_windowConnection;
