@@ -18,6 +18,9 @@ ScrollView {
 
     HelpPageModel { id: help }
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
         objectName: "pageColumn"
         width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
@@ -26,8 +29,8 @@ ScrollView {
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Help"
             eyebrow: qsTrId("help.eyebrow")
@@ -40,8 +43,8 @@ ScrollView {
         CardView {
             objectName: "dictationCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             RowLayout {
                 spacing: 14
@@ -73,8 +76,8 @@ ScrollView {
         CardView {
             objectName: "commandCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             RowLayout {
                 spacing: 14
@@ -130,8 +133,8 @@ ScrollView {
         CardView {
             objectName: "shortcutsCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             //% "Shortcuts & Tips"
             SectionLabel { title: qsTrId("help.shortcuts.title"); icon: "lightbulb"; tone: Tokens.Info }
@@ -149,8 +152,8 @@ ScrollView {
         CardView {
             objectName: "troubleshootingCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
             //% "Troubleshooting"

@@ -18,6 +18,9 @@ ScrollView {
 
     HomePageModel { id: home }
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
         objectName: "pageColumn"
         width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
@@ -26,8 +29,8 @@ ScrollView {
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Home"
             eyebrow: qsTrId("home.eyebrow")
@@ -39,8 +42,8 @@ ScrollView {
         CardView {
             objectName: "valueCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             KitText {
@@ -112,8 +115,8 @@ ScrollView {
             objectName: "nextStepCard"
             visible: !home.permissionsReady
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
 

@@ -20,6 +20,9 @@ ScrollView {
     WritingPageModel { id: writing }
     Component.onCompleted: writing.appear()
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
         objectName: "pageColumn"
         width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
@@ -28,8 +31,8 @@ ScrollView {
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Writing"
             eyebrow: qsTrId("writing.eyebrow")
@@ -42,8 +45,8 @@ ScrollView {
         CardView {
             objectName: "outputCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -86,8 +89,8 @@ ScrollView {
         CardView {
             objectName: "contextCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -147,8 +150,8 @@ ScrollView {
         CardView {
             objectName: "modeCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
 

@@ -11,6 +11,9 @@
 
 #include <QMouseEvent>
 
+#include <functional>
+#include <vector>
+
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -22,6 +25,41 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
+
+// Pairs of showing texts and controls under `root`, neither inside the other, that overlap
+// (scroll bars lie over what they scroll by design).
+QStringList overlappingMarks(QQuickItem *root)
+{
+    std::vector<QQuickItem *> marks;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0 || item->inherits("QQuickScrollBar"))
+            return;
+        const bool text = item->inherits("QQuickText") && !item->property("text").toString().isEmpty();
+        if (item != root && (text || item->inherits("QQuickControl")))
+            marks.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(root);
+    const auto describe = [](QQuickItem *item) {
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+        const QString text = item->property("text").toString();
+        return text.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : '"' + text.left(30) + '"';
+    };
+    QStringList found;
+    for (size_t a = 0; a < marks.size(); ++a)
+        for (size_t b = a + 1; b < marks.size(); ++b) {
+            if (marks[a]->isAncestorOf(marks[b]) || marks[b]->isAncestorOf(marks[a]))
+                continue;
+            const auto area = [](QQuickItem *item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(1, 1, -1, -1);
+            };
+            if (area(marks[a]).intersects(area(marks[b])))
+                found << describe(marks[a]) + " and " + describe(marks[b]);
+        }
+    return found;
+}
 
 class MainWindowViewTest : public MainFixture, public MainWindowViewRig {
 public:
@@ -354,6 +392,25 @@ TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
     EXPECT_TRUE(inView(lastRow));
     EXPECT_EQ(view.activeFocusItem(), lastControl) << "the keyboard stays where it was";
     save("settings-keyboard-end");
+}
+
+// From three tiles of a full-HD screen (a tiled window manager ignores the least size) to
+// the usual size, no text or control of a page lies on another: rows put their control
+// under their label when both do not fit side by side.
+TEST_F(MainWindowViewTest, AtNarrowWidthsNoTextOrControlOfAPageLiesOnAnother)
+{
+    updatesAvailable = true;
+    for (const int width : {426, 640, 960}) {
+        view.resize(width, 900);
+        for (const SidebarTab tab : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
+            mainWindow.select(int(tab));
+            settleLayout();
+            const QStringList found = overlappingMarks(page());
+            EXPECT_TRUE(found.isEmpty()) << width << " wide, page " << int(tab) << ":\n" << found.join('\n').toStdString();
+            if (width == 426 && tab == SidebarTab::settings)
+                save("settings-narrow-window");
+        }
+    }
 }
 
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)
