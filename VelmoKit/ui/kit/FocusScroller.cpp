@@ -65,7 +65,7 @@ double FocusScroller::contentYShowing(const Viewport &viewport, double top, doub
     return std::clamp(contentY, firstContentY(viewport), lastContentY(viewport));
 }
 
-void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost)
+void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost, double outermostInset)
 {
     if (!item || !outermost || !outermost->isAncestorOf(item))
         return;
@@ -73,7 +73,12 @@ void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost)
         if (isFlickable(ancestor)) {
             const QRectF shown = item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
             const Viewport viewport = viewportOf(ancestor);
-            const double contentY = contentYShowing(viewport, shown.top(), shown.bottom(), margin);
+            Viewport uncovered = viewport;
+            if (ancestor == outermost)
+                uncovered.height -= outermostInset;
+            // Within the content's real ends: what covers the foot does not lengthen it.
+            const double contentY = std::clamp(contentYShowing(uncovered, shown.top(), shown.bottom(), margin),
+                                               firstContentY(viewport), lastContentY(viewport));
             if (contentY != viewport.contentY)
                 ancestor->setProperty("contentY", contentY);
         }
@@ -118,7 +123,7 @@ void FocusScroller::focusMoved()
     if (!m_flickable || !m_flickable->window())
         return;
     QQuickItem *focused = m_flickable->window()->activeFocusItem();
-    showInView(focused, m_flickable);
+    showInView(focused, m_flickable, m_bottomInset);
     showBeyondEndControl(focused);
 }
 
@@ -136,7 +141,7 @@ void FocusScroller::showBeyondEndControl(QQuickItem *item)
     // The control keeps its place in view (with its ring) at the start or end.
     const QRectF shown = item->mapRectToItem(m_flickable, QRectF(0, 0, item->width(), item->height()));
     const double shift = target - viewport.contentY;
-    if (shown.top() - shift - margin >= 0 && shown.bottom() - shift + margin <= viewport.height)
+    if (shown.top() - shift - margin >= 0 && shown.bottom() - shift + margin <= viewport.height - m_bottomInset)
         m_flickable->setProperty("contentY", target);
 }
 
