@@ -56,9 +56,9 @@ constexpr double textFillOpacity = 0.06;
 constexpr double toneWashOpacity = 0.14;
 
 // Small text and symbols are drawn with strokes thinner than a pixel, whose strongest
-// pixels stay a little short of the ink's own colour: inks are chosen with that much to
-// spare, so what is drawn still reaches the ratio.
-// Text strokes are the thinnest (the rounded face at 11 px), so text keeps more to spare.
+// pixels stay short of the ink's own colour: inks are chosen with room to spare, so what is
+// drawn still reaches the ratio. Text, in the rounded face down to 11 px, has the thinnest
+// strokes and keeps the most.
 constexpr double textMinimum = TextContrast::minimumRatio * 1.3;
 constexpr double symbolMinimum = TextContrast::minimumGraphicRatio * 1.15;
 
