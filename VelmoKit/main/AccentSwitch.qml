@@ -17,6 +17,9 @@ T.Switch {
         height: root.height
         radius: height / 2
         color: root.checked ? Tokens.accent : Tokens.withOpacity(Tokens.primaryInk, 0.12)
+        // Off, the track's outline is what shows the switch is there.
+        border.width: root.checked ? 0 : 1
+        border.color: Tokens.controlOutline
         Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
         Rectangle {

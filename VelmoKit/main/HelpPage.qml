@@ -18,14 +18,19 @@ ScrollView {
 
     HelpPageModel { id: help }
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Help"
             eyebrow: qsTrId("help.eyebrow")
@@ -38,8 +43,8 @@ ScrollView {
         CardView {
             objectName: "dictationCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             RowLayout {
                 spacing: 14
@@ -71,8 +76,8 @@ ScrollView {
         CardView {
             objectName: "commandCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             RowLayout {
                 spacing: 14
@@ -128,8 +133,8 @@ ScrollView {
         CardView {
             objectName: "shortcutsCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
             //% "Shortcuts & Tips"
             SectionLabel { title: qsTrId("help.shortcuts.title"); icon: "lightbulb"; tone: Tokens.Info }
@@ -147,8 +152,8 @@ ScrollView {
         CardView {
             objectName: "troubleshootingCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
             //% "Troubleshooting"
@@ -181,7 +186,7 @@ ScrollView {
                         id: settingsRow
                         anchors.centerIn: parent
                         spacing: 6
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accent }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "gearshape"; size: 11; color: Tokens.accentIcon }
                         //% "Go to Settings to enable permissions"
                         KitText { id: goToSettingsLabel; text: qsTrId("Go to Settings to enable permissions"); font.weight: Font.Medium; color: Tokens.accentText }
                     }
@@ -200,7 +205,7 @@ ScrollView {
                     Row {
                         id: contactRow
                         spacing: 6
-                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accent }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "envelope"; size: 12; color: Tokens.accentIcon }
                         //% "Contact Support"
                         KitText { id: contactSupportLabel; text: qsTrId("Contact Support"); size: 14; color: Tokens.accentText }
                     }

@@ -18,14 +18,19 @@ ScrollView {
 
     HomePageModel { id: home }
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 24
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Home"
             eyebrow: qsTrId("home.eyebrow")
@@ -37,8 +42,8 @@ ScrollView {
         CardView {
             objectName: "valueCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             KitText {
@@ -98,7 +103,7 @@ ScrollView {
                             id: chipRow
                             anchors.centerIn: parent
                             spacing: 5
-                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 10; color: chipTone.color }
+                            SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: modelData.symbol; size: 10; color: chipTone.icon }
                             KitText { text: modelData.title; size: 13; font.weight: Font.Medium; inkOpacity: 0.78 }
                         }
                     }
@@ -110,8 +115,8 @@ ScrollView {
             objectName: "nextStepCard"
             visible: !home.permissionsReady
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
 
@@ -119,7 +124,7 @@ ScrollView {
                 width: parent.width
                 spacing: 14
                 ToneColors { id: warning; tone: Tokens.Warning }
-                SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 13; color: warning.color }
+                SymbolIcon { symbol: "exclamationmark.triangle.fill"; size: 13; color: warning.icon }
                 KitText {
                     Layout.fillWidth: true
                     //% "Finish permissions to start using Velmo Rire."

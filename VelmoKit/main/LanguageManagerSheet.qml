@@ -129,6 +129,11 @@ WritingSheet {
                 id: allLanguages
                 objectName: "allLanguages"
                 visible: root.page.showingAllOutputLanguages
+                // Opened, or given another height by the window, in a sheet that scrolls:
+                // the list comes whole into view above the footer.
+                function comeIntoView() { if (visible && root.opened) Qt.callLater(root.showWhole, allLanguages) }
+                onVisibleChanged: comeIntoView()
+                onHeightChanged: comeIntoView()
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: allLanguages.minimumHeight

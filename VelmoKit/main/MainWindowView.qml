@@ -72,7 +72,7 @@ Rectangle {
                         text: qsTrId("Home")
                     }
                     contentItem: Item {
-                        SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accent }
+                        SymbolIcon { anchors.centerIn: parent; symbol: "waveform.circle.fill"; size: 32; color: Tokens.accentIcon }
                     }
                     onClicked: root.mainWindow.select(0)
                 }
@@ -151,8 +151,9 @@ Rectangle {
                         // A press on the button itself must not close the popover first, or
                         // the click that follows would open it again: the button toggles.
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                        // Opens towards the page, level with the button's bottom.
-                        x: accountButton.width + 12
+                        // Opens towards the page, clear of the sidebar, level with the
+                        // button's bottom.
+                        x: sidebar.width - accountButton.x + 12
                         y: accountButton.height - height
                     }
                 }
@@ -269,7 +270,7 @@ Rectangle {
                         anchors.centerIn: parent
                         symbol: tile.selected ? tile.page.selectedIcon : tile.page.icon
                         size: 18
-                        color: tile.selected ? Tokens.accent : Tokens.secondaryInk
+                        color: tile.selected ? Tokens.accentIcon : Tokens.secondaryText
                     }
                 }
                 KitText {
@@ -277,7 +278,10 @@ Rectangle {
                     text: tile.page.label
                     size: 11
                     font.weight: tile.selected ? Font.DemiBold : Font.Medium
-                    color: tile.selected ? Tokens.accentText : Tokens.secondaryText
+                    // The sidebar's small labels in a stronger ink than secondary text: their
+                    // strokes are thin.
+                    inkOpacity: 0.72
+                    color: tile.selected ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
                 }
             }
         }

@@ -94,7 +94,7 @@ WritingSheet {
             //% "Not set"
             text: qsTrId("settings.profile.notSet")
             font.weight: Font.Medium
-            color: notSet.selected ? Tokens.accent : Tokens.secondaryInk
+            color: notSet.selected ? Tokens.accentText : Tokens.secondaryText
         }
         background: Rectangle {
             radius: height / 2

@@ -23,14 +23,19 @@ ScrollView {
         shown: root.Window.window !== null && root.Window.window.visible
     }
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Settings"
             eyebrow: qsTrId("settings.eyebrow")
@@ -43,8 +48,8 @@ ScrollView {
         CardView {
             objectName: "shortcutCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -91,8 +96,8 @@ ScrollView {
         CardView {
             objectName: "profileCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -162,8 +167,8 @@ ScrollView {
         CardView {
             objectName: "systemCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
 
@@ -286,6 +291,7 @@ ScrollView {
             }
             Hairline {}
             SettingRow {
+                objectName: "updatesRow"
                 icon: "arrow.triangle.2.circlepath"
                 //% "Updates"
                 title: qsTrId("settings.updates")
@@ -383,13 +389,17 @@ ScrollView {
         property int tone: Tokens.Info
         default property alias control: controlSlot.data
 
+        // Too narrow for the label beside its control (a tiled window): the control goes under it.
+        readonly property bool stacked: width > 0
+            && width - controlSlot.width - 14 - label.iconWidth - label.spacing < Kit.rowLabelMinimumWidth
+
         width: parent ? parent.width : 0
-        implicitHeight: Math.max(label.implicitHeight, controlSlot.childrenRect.height)
+        implicitHeight: stacked ? label.implicitHeight + 8 + controlSlot.height
+                                : Math.max(label.implicitHeight, controlSlot.childrenRect.height)
 
         StatusRowLabel {
             id: label
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
+            y: row.stacked ? 0 : (row.height - height) / 2
             icon: row.icon
             title: row.title
             subtitle: row.subtitle
@@ -398,12 +408,12 @@ ScrollView {
             titleWeight: Font.DemiBold
             iconSize: 15
             iconWidth: 22
-            textWidth: Math.max(0, row.width - controlSlot.childrenRect.width - 14 - iconWidth - spacing)
+            textWidth: Math.max(0, row.width - (row.stacked ? 0 : controlSlot.childrenRect.width + 14) - iconWidth - spacing)
         }
         Item {
             id: controlSlot
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
+            x: row.stacked ? label.iconWidth + label.spacing : row.width - width
+            y: row.stacked ? label.y + label.height + 8 : (row.height - height) / 2
             width: childrenRect.width
             height: childrenRect.height
         }

@@ -20,14 +20,19 @@ ScrollView {
     WritingPageModel { id: writing }
     Component.onCompleted: writing.appear()
 
+    // Less margin in a narrow (tiled) window, so the cards keep room for their rows.
+    readonly property real sideMargin: Kit.pageSideMargin(availableWidth)
+
     ColumnLayout {
-        width: root.availableWidth
+        objectName: "pageColumn"
+        width: Math.min(root.availableWidth, Kit.pageColumnMaxWidth)
+        x: (root.availableWidth - width) / 2
         spacing: 32
 
         AppPageHeader {
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.topMargin: 40
             //% "Velmo Rire · Writing"
             eyebrow: qsTrId("writing.eyebrow")
@@ -40,8 +45,8 @@ ScrollView {
         CardView {
             objectName: "outputCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -84,8 +89,8 @@ ScrollView {
         CardView {
             objectName: "contextCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             padding: 28
 
             SectionLabel {
@@ -145,8 +150,8 @@ ScrollView {
         CardView {
             objectName: "modeCard"
             Layout.fillWidth: true
-            Layout.leftMargin: 48
-            Layout.rightMargin: 48
+            Layout.leftMargin: root.sideMargin
+            Layout.rightMargin: root.sideMargin
             Layout.bottomMargin: 40
             padding: 28
 

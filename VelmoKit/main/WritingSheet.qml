@@ -20,6 +20,9 @@ Popup {
 
     signal dismissed()
 
+    // Scrolls the sheet just far enough to show `item` whole, clear of the footer.
+    function showWhole(item) { scroller.show(item) }
+
     readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
 
     parent: Overlay.overlay
@@ -46,7 +49,12 @@ Popup {
         contentHeight: root.sheetItem ? root.sheetItem.height : 0
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { }
-        FocusScroller { flickable: flickable }
+        FocusScroller {
+            id: scroller
+            flickable: flickable
+            // The footer stays over the foot of the part in view.
+            bottomInset: root.sheetItem ? root.sheetItem.footerCover : 0
+        }
     }
     // The footer of a sheet that scrolls stays in view.
     Binding {

@@ -97,9 +97,13 @@ Popup {
                     //% "Sign Out"
                     text: qsTrId("auth.signOut")
                     font.weight: Font.Medium
-                    inkOpacity: 0.55
+                    inkOpacity: 0.86
                 }
-                onClicked: confirmation.open()
+                // The confirmation takes the popover's place rather than lying over it.
+                onClicked: {
+                    root.close()
+                    confirmation.open()
+                }
             }
         }
     }
@@ -149,10 +153,15 @@ Popup {
         }
     }
 
-    // The confirmation, as a kit sheet: Cancel, and Sign Out in the danger colour.
+    // The confirmation, as a kit sheet: Cancel, and Sign Out in the danger colour. Cancel
+    // (or Escape) brings the popover back as it was, once the keyboard is back with the
+    // account button.
     Popup {
         id: confirmation
         objectName: "signOutConfirmation"
+        property bool signingOut: false
+        onAboutToShow: signingOut = false
+        onClosed: if (!signingOut) Qt.callLater(root.open)
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -192,8 +201,8 @@ Popup {
                     text: qsTrId("auth.signOut")
                     tint: Tokens.danger
                     onClicked: {
+                        confirmation.signingOut = true
                         confirmation.close()
-                        root.close()
                         root.account.confirmSignOut()
                     }
                 }

@@ -17,7 +17,7 @@ KitButton {
     property bool removable: false
 
     readonly property color ink: selected ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, 0.78)
-    readonly property color markInk: selected ? Tokens.accentText : Tokens.secondaryInk
+    readonly property color markInk: selected ? Tokens.accentText : Tokens.secondaryText
 
     horizontalPadding: mark !== "" || markSymbol !== "" ? 11 : 14
     verticalPadding: mark !== "" || markSymbol !== "" ? 6 : 7
@@ -61,7 +61,7 @@ KitButton {
             anchors.verticalCenter: parent.verticalCenter
             symbol: "xmark"
             size: 9
-            color: Tokens.withOpacity(Tokens.accent, 0.55)
+            color: Tokens.accentIcon
         }
     }
     background: Rectangle {

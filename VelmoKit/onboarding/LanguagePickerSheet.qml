@@ -195,7 +195,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "exclamationmark.triangle.fill"
                     size: 11
-                    color: Tokens.gold
+                    color: { Tokens.primaryInk; return Tokens.iconInk(Tokens.gold) }
                 }
                 KitText {
                     anchors.verticalCenter: parent.verticalCenter

@@ -44,7 +44,7 @@ Item {
                 anchors.centerIn: parent
                 symbol: "checkmark"
                 size: 36
-                color: Tokens.accent
+                color: Tokens.accentIcon
                 scale: root.appeared ? 1 : 0.4
                 opacity: root.appeared ? 1 : 0
                 Behavior on scale { NumberAnimation { duration: Tokens.bounce.duration; easing.type: Tokens.bounce.easing } }

@@ -178,7 +178,6 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                opacity: root.practice.lessonTwoShiftSucceeded ? 0.55 : 1
                 PhysicalKeycapGroup {
                     anchors.verticalCenter: parent.verticalCenter
                     mode: root.practice.hotkeyMode
@@ -231,7 +230,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: "cursorarrow.click"
                             size: 12
-                            color: root.lessonColor
+                            color: { Tokens.primaryInk; return Tokens.iconInk(root.lessonColor) }
                         }
                         KitText {
                             anchors.verticalCenter: parent.verticalCenter

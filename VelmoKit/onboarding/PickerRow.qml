@@ -47,7 +47,7 @@ KitButton {
                 text: root.badge
                 size: 11
                 font.weight: Font.Bold
-                color: root.selected ? Tokens.accent : Tokens.withOpacity(Tokens.primaryInk, 0.65)
+                color: root.selected ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, Tokens.readableTextOpacity(0.65))
             }
         }
         Column {
@@ -84,7 +84,7 @@ KitButton {
                 visible: root.trailingSymbol !== ""
                 symbol: root.trailingSymbol
                 size: 16
-                color: root.selected ? Tokens.accent : Tokens.withOpacity(Tokens.secondaryInk, 0.6)
+                color: root.selected ? Tokens.accentIcon : Tokens.secondaryText
             }
             // A plus in a ring.
             Rectangle {

@@ -251,11 +251,9 @@ Rectangle {
             anchors.leftMargin: 20
             anchors.rightMargin: 20
             spacing: 14
-            BusyIndicator {
+            KitProgressRing {
+                objectName: "browserWaitIndicator"
                 running: card.visible
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
-                palette.dark: Tokens.accent
             }
             KitText {
                 text: model.waitingTitle

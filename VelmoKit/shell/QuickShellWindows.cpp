@@ -99,11 +99,13 @@ void QuickShellWindows::create(ShellWindow window)
     } else {
         AppLog::error(LogCategory::App, QStringLiteral("The %1 window was made without a view").arg(windowName(window)));
     }
-    view->resize(spec.size);
-    if (spec.minimumSize.isValid())
-        view->setMinimumSize(spec.minimumSize);
-    if (!spec.resizable)
-        view->setMaximumSize(spec.size);
+    const QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const ShellWindowSizes sizes = shellWindowSizes(spec, screen ? screen->availableGeometry().size() : spec.size);
+    view->resize(sizes.size);
+    if (sizes.minimum.isValid())
+        view->setMinimumSize(sizes.minimum);
+    if (sizes.maximum.isValid())
+        view->setMaximumSize(sizes.maximum);
     centreOnScreen(*view);
     if (!spec.geometryKey.isEmpty()) {
         restoreGeometry(*view, spec.geometryKey);

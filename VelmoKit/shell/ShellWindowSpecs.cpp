@@ -15,6 +15,14 @@ ShellWindowSpec shellWindowSpec(ShellWindow window)
     return {};
 }
 
+ShellWindowSizes shellWindowSizes(const ShellWindowSpec &spec, QSize room)
+{
+    const QSize size = spec.size.boundedTo(room);
+    if (!spec.resizable)
+        return {size, size, size};
+    return {size, spec.minimumSize.isValid() ? spec.minimumSize.boundedTo(room) : QSize(), QSize()};
+}
+
 QString shellWindowTitle()
 {
     return QStringLiteral("Velmo Rire");

@@ -94,10 +94,10 @@ void TrayMenu::applyLook()
 
 void TrayMenu::build()
 {
-    // Items without an action show as plain, disabled lines.
-    m_menu->addAction(QStringLiteral("Velmo Rire"))->setEnabled(false);
+    // Lines that only inform have no action but stay enabled: drawn greyed they would not
+    // read, and the keyboard (and so a screen reader) would pass them by.
+    m_menu->addAction(QStringLiteral("Velmo Rire"));
     m_status = m_menu->addAction(StatusMenuModel::statusLine(VoiceMode::idle));
-    m_status->setEnabled(false);
     m_menu->addSeparator();
     m_inputMenu->setTitle(qtTrId("menu.input"));
     m_input = m_menu->addMenu(m_inputMenu.get());
@@ -168,7 +168,8 @@ void TrayMenu::rebuildInputMenu()
         if (entry.kind == InputMenuEntry::Kind::device && m_inputMenu->actions().size() == 1)
             m_inputMenu->addSeparator();
         QAction *action = m_inputMenu->addAction(entry.title);
-        action->setEnabled(entry.enabled);
+        // "No microphones" only informs: shown enabled, as the lines above.
+        action->setEnabled(entry.enabled || entry.kind == InputMenuEntry::Kind::noDevices);
         if (entry.kind == InputMenuEntry::Kind::noDevices)
             continue;
         action->setCheckable(true);

@@ -45,6 +45,8 @@ QColor DesignTokens::accentText() const { return Palette::textInk(Palette::accen
 QColor DesignTokens::goldText() const { return Palette::textInk(Palette::gold()); }
 QColor DesignTokens::dangerText() const { return Palette::textInk(Palette::danger()); }
 QColor DesignTokens::cardSurface() const { return Palette::cardSurface(); }
+QColor DesignTokens::accentIcon() const { return Palette::iconInk(Palette::accent()); }
+QColor DesignTokens::controlOutline() const { return Palette::controlOutline(); }
 QColor DesignTokens::placeholderText() const { return Palette::placeholderText(); }
 QColor DesignTokens::textInk(const QColor &color) const { return Palette::textInk(color); }
 QColor DesignTokens::iconInk(const QColor &color) const { return Palette::iconInk(color); }

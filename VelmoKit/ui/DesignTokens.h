@@ -35,6 +35,9 @@ class DesignTokens final : public QObject {
     Q_PROPERTY(QColor accentText READ accentText NOTIFY inkChanged)
     Q_PROPERTY(QColor goldText READ goldText NOTIFY inkChanged)
     Q_PROPERTY(QColor dangerText READ dangerText NOTIFY inkChanged)
+    // A meaningful symbol in the accent, and a control's outline (3:1): see Palette.
+    Q_PROPERTY(QColor accentIcon READ accentIcon NOTIFY inkChanged)
+    Q_PROPERTY(QColor controlOutline READ controlOutline NOTIFY inkChanged)
     // A text field's hint while it is empty.
     Q_PROPERTY(QColor placeholderText READ placeholderText NOTIFY inkChanged)
     // The plate of a card: the window, a shade lighter in a dark appearance.
@@ -75,6 +78,8 @@ public:
     QColor goldText() const;
     QColor dangerText() const;
     QColor cardSurface() const;
+    QColor accentIcon() const;
+    QColor controlOutline() const;
     QColor placeholderText() const;
     QColor bubbleDictationAccent() const;
     QColor bubbleCommandAccent() const;

@@ -55,6 +55,13 @@ namespace {
 constexpr double textFillOpacity = 0.06;
 constexpr double toneWashOpacity = 0.14;
 
+// Small text and symbols are drawn with strokes thinner than a pixel, whose strongest
+// pixels stay short of the ink's own colour: inks are chosen with room to spare, so what is
+// drawn still reaches the ratio. Text, in the rounded face down to 11 px, has the thinnest
+// strokes and keeps the most.
+constexpr double textMinimum = TextContrast::minimumRatio * 1.3;
+constexpr double symbolMinimum = TextContrast::minimumGraphicRatio * 1.15;
+
 QColor textSurface()
 {
     return TextContrast::composite(withOpacity(primaryInk(), textFillOpacity), cardSurface());
@@ -72,12 +79,12 @@ QColor toneSurface(const QColor &hue)
 
 QColor textInk(const QColor &hue)
 {
-    return TextContrast::readableInk(hue, toneSurface(hue));
+    return TextContrast::readableInk(hue, toneSurface(hue), textMinimum);
 }
 
 QColor iconInk(const QColor &hue)
 {
-    return TextContrast::readableInk(hue, toneSurface(hue), TextContrast::minimumGraphicRatio);
+    return TextContrast::readableInk(hue, toneSurface(hue), symbolMinimum);
 }
 
 QColor inkOn(const QColor &fill)
@@ -85,12 +92,17 @@ QColor inkOn(const QColor &fill)
     const QColor opaqueFill = TextContrast::composite(fill, windowSurface());
     if (TextContrast::ratio(Qt::white, opaqueFill) >= TextContrast::minimumRatio)
         return Qt::white;
-    return TextContrast::readableInk(fill, opaqueFill);
+    return TextContrast::readableInk(fill, opaqueFill, textMinimum);
+}
+
+QColor controlOutline()
+{
+    return withOpacity(primaryInk(), TextContrast::readableOpacity(primaryInk(), textSurface(), hairlineOpacity, symbolMinimum));
 }
 
 double readableTextOpacity(double opacity)
 {
-    return TextContrast::readableOpacity(primaryInk(), textSurface(), opacity);
+    return TextContrast::readableOpacity(primaryInk(), textSurface(), opacity, textMinimum);
 }
 
 // Function-local statics: made once, on first use, safely from any thread. An alias reads

@@ -51,6 +51,9 @@ QColor textInk(const QColor &hue);
 // A symbol that carries meaning (a status, a section's mark) in a colour of the palette:
 // the colour's own hue where it stands out at 3:1, otherwise moved as textInk() does.
 QColor iconInk(const QColor &hue);
+// The outline of a control that must be seen to be found (a switch's track when off): the
+// ink at the opacity that stands out at 3:1 on a row.
+QColor controlOutline();
 // Text on a filled `fill` (a button, a prominent badge): white where it reads, otherwise a
 // dark ink of the fill's hue.
 QColor inkOn(const QColor &fill);

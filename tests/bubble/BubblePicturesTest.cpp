@@ -6,6 +6,7 @@
 #include "bubble/WaveformBars.h"
 
 #include "bubble/BubbleInputs.h"
+#include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/QmlWarnings.h"
@@ -135,6 +136,7 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
         // Something was drawn at the capsule's centre.
         EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() - 20)), 0) << s.name;
         EXPECT_TRUE(picture.save(folder + "/bubble-" + s.name + ".png")) << s.name;
+        expectReadableAsDrawn(*windows.lastView(), QStringLiteral("bubble-") + s.name);
         controller.hideImmediately();
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();

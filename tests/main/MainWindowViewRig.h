@@ -6,6 +6,7 @@
 #include "main/MainWindowModel.h"
 #include "support/RealClick.h"
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
 #include "ui/kit/Kit.h"
@@ -92,7 +93,8 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
-        const QImage dark = grabDark(view);
+        expectReadableAsDrawn(view, name);
+        const QImage dark = grabDark(view, [&] { expectReadableAsDrawn(view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }

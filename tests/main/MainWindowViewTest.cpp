@@ -11,6 +11,9 @@
 
 #include <QMouseEvent>
 
+#include <functional>
+#include <vector>
+
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -22,6 +25,41 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
+
+// Pairs of showing texts and controls under `root`, neither inside the other, that overlap
+// (scroll bars lie over what they scroll by design).
+QStringList overlappingMarks(QQuickItem *root)
+{
+    std::vector<QQuickItem *> marks;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0 || item->inherits("QQuickScrollBar"))
+            return;
+        const bool text = item->inherits("QQuickText") && !item->property("text").toString().isEmpty();
+        if (item != root && (text || item->inherits("QQuickControl")))
+            marks.push_back(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(root);
+    const auto describe = [](QQuickItem *item) {
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+        const QString text = item->property("text").toString();
+        return text.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : '"' + text.left(30) + '"';
+    };
+    QStringList found;
+    for (size_t a = 0; a < marks.size(); ++a)
+        for (size_t b = a + 1; b < marks.size(); ++b) {
+            if (marks[a]->isAncestorOf(marks[b]) || marks[b]->isAncestorOf(marks[a]))
+                continue;
+            const auto area = [](QQuickItem *item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(1, 1, -1, -1);
+            };
+            if (area(marks[a]).intersects(area(marks[b])))
+                found << describe(marks[a]) + " and " + describe(marks[b]);
+        }
+    return found;
+}
 
 class MainWindowViewTest : public MainFixture, public MainWindowViewRig {
 public:
@@ -63,6 +101,28 @@ TEST_F(MainWindowViewTest, TheSidebarKeepsItsWidthAtTheSmallestWindow)
         settle();
         EXPECT_EQ(find("sidebar")->width(), 80) << size.width();
         EXPECT_EQ(find("detail")->width(), size.width() - 80) << size.width();
+    }
+}
+
+// In a wide window a page's header and cards stay in a centred column of a readable width,
+// so a card's controls stay near their labels; up to that width they take the page's.
+TEST_F(MainWindowViewTest, AtEveryWidthThePageColumnIsCentredAndNoWiderThanReads)
+{
+    for (const SidebarTab tab : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
+        mainWindow.select(int(tab));
+        for (const QSize size : {QSize(960, 680), QSize(1920, 1080)}) {
+            SCOPED_TRACE(size.width());
+            view.resize(size);
+            settleLayout();
+            QQuickItem *column = findIn(page(), "pageColumn");
+            ASSERT_TRUE(column) << int(tab);
+            const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+            const QQuickItem *detail = find("detail");
+            EXPECT_EQ(shown.width(), std::min(detail->width(), Kit::pageColumnWidthLimit)) << int(tab);
+            EXPECT_NEAR(shown.center().x(), detail->mapToScene(QPointF(detail->width() / 2, 0)).x(), 1.0) << int(tab);
+        }
+        if (tab == SidebarTab::settings)
+            save("settings-wide-window");
     }
 }
 
@@ -127,11 +187,20 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     ASSERT_TRUE(popover->property("visible").toBool());
     click("signOutButton");
     ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    EXPECT_FALSE(popover->property("visible").toBool()) << "the popover closes first: the question is not laid over it";
     save("account-signout-confirmation");
 
     click("cancelSignOut");
     EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
-    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); })) << "Cancel brings the popover back";
+    EXPECT_TRUE(auth->isAuthenticated());
+
+    // Escape answers as Cancel does.
+    click("signOutButton");
+    ASSERT_TRUE(waitUntil([&] { return confirmation->property("opened").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !confirmation->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
     EXPECT_TRUE(auth->isAuthenticated());
 
     click("signOutButton");
@@ -147,6 +216,13 @@ TEST_F(MainWindowViewTest, TheAccountButtonTogglesItsPopoverAndAPressElsewhereCl
     ASSERT_TRUE(popover);
     click("accountButton");
     ASSERT_TRUE(waitUntil([&] { return popover->property("opened").toBool(); }));
+    // It opens towards the page, clear of the sidebar, its bottom level with the button's.
+    auto *panel = qvariant_cast<QQuickItem *>(popover->property("background"));
+    ASSERT_TRUE(panel);
+    const QRectF panelRect = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QQuickItem *button = find("accountButton");
+    EXPECT_GT(panelRect.left(), find("sidebar")->width());
+    EXPECT_NEAR(panelRect.bottom(), button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).bottom(), 1.0);
     click("accountButton");
     EXPECT_TRUE(waitUntil([&] { return !popover->property("visible").toBool(); })) << "a second click closes it";
     settle();
@@ -257,6 +333,84 @@ TEST_F(MainWindowViewTest, TabScrollsTheSettingsPageToTheFocusedControl)
         focused = press(Qt::Key_Backtab);
     ASSERT_EQ(focused->objectName(), "changeShortcut");
     EXPECT_TRUE(inView(focused));
+}
+
+// With no updater the Settings page's last row (the version) holds no control the keyboard
+// can reach: Tab to the page's last control shows it all the same, and Page Down, Page Up,
+// Ctrl+End and Ctrl+Home scroll the page from the control that has the keyboard.
+TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
+{
+    updatesAvailable = false;
+    permissions.microphone = permissions.accessibility = true;
+    mainWindow.select(int(SidebarTab::settings));
+    settleLayout();
+    QQuickItem *lastRow = findIn(page(), "updatesRow");
+    ASSERT_TRUE(lastRow);
+    auto inView = [&](QQuickItem *item) {
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shown.top() >= 0 && shown.bottom() <= view.height();
+    };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&view, key, modifiers);
+        settleLayout();
+        return view.activeFocusItem();
+    };
+    ASSERT_FALSE(inView(lastRow));
+
+    // Tab past the page's last control, then back onto it.
+    bool wasInPage = false;
+    for (int presses = 0; presses < 40; ++presses) {
+        QQuickItem *focused = press(Qt::Key_Tab);
+        ASSERT_TRUE(focused);
+        const bool inPage = page()->isAncestorOf(focused);
+        if (wasInPage && !inPage)
+            break;
+        wasInPage = inPage;
+    }
+    QQuickItem *lastControl = press(Qt::Key_Backtab);
+    ASSERT_TRUE(lastControl && page()->isAncestorOf(lastControl));
+    EXPECT_TRUE(inView(lastControl));
+    EXPECT_TRUE(inView(lastRow)) << "Tab onto " << lastControl->objectName().toStdString() << " leaves the last row hidden";
+
+    auto *flickable = qvariant_cast<QQuickItem *>(page()->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    const auto contentY = [&] { return flickable->property("contentY").toReal(); };
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(contentY(), 0.0);
+    EXPECT_FALSE(inView(lastRow));
+    for (int presses = 0; presses < 10 && !inView(lastRow); ++presses) {
+        const qreal before = contentY();
+        press(Qt::Key_PageDown);
+        EXPECT_GT(contentY(), before) << "Page Down moves the page";
+    }
+    EXPECT_TRUE(inView(lastRow));
+    const qreal atTheEnd = contentY();
+    press(Qt::Key_PageUp);
+    EXPECT_LT(contentY(), atTheEnd);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(contentY(), atTheEnd);
+    EXPECT_TRUE(inView(lastRow));
+    EXPECT_EQ(view.activeFocusItem(), lastControl) << "the keyboard stays where it was";
+    save("settings-keyboard-end");
+}
+
+// From three tiles of a full-HD screen (a tiled window manager ignores the least size) to
+// the usual size, no text or control of a page lies on another: rows put their control
+// under their label when both do not fit side by side.
+TEST_F(MainWindowViewTest, AtNarrowWidthsNoTextOrControlOfAPageLiesOnAnother)
+{
+    updatesAvailable = true;
+    for (const int width : {426, 640, 960}) {
+        view.resize(width, 900);
+        for (const SidebarTab tab : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
+            mainWindow.select(int(tab));
+            settleLayout();
+            const QStringList found = overlappingMarks(page());
+            EXPECT_TRUE(found.isEmpty()) << width << " wide, page " << int(tab) << ":\n" << found.join('\n').toStdString();
+            if (width == 426 && tab == SidebarTab::settings)
+                save("settings-narrow-window");
+        }
+    }
 }
 
 TEST_F(MainWindowViewTest, PicturesOfEveryPageAndTheAccountPopover)

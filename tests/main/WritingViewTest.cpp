@@ -159,13 +159,16 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     const qreal rowHeight = find("row-en")->height();
     EXPECT_LT(listArea->height(), listHeightBefore);
     EXPECT_GE(listArea->height(), 3 * rowHeight) << "three whole rows still show";
+    // The sheet scrolls the list whole into view, above the footer's band, not under it.
+    const QRectF listShown = sceneRect(listArea);
+    EXPECT_LE(listShown.bottom(), sceneRect(find("cancelLanguages")).top() - 12) << "the footer covers the list";
+    EXPECT_GE(listShown.top(), sceneRect(sheetArea).top());
+    save("writing-manager-5of5-smallest-window");
     for (const qreal scrolled : {0.0, 1.0}) {
         sheetArea->setProperty("contentY", scrolled * (sheetArea->property("contentHeight").toReal() - sheetArea->height()));
         settleLayout();
         for (const char *name : {"cancelLanguages", "saveLanguages"})
             EXPECT_TRUE(sceneRect(sheetArea).contains(sceneRect(find(name)))) << name << " scrolled " << scrolled;
-        if (scrolled == 0.0)
-            save("writing-manager-5of5-smallest-window");
     }
     sheetArea->setProperty("contentY", 0);
     settleLayout();

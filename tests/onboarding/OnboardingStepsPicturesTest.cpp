@@ -11,6 +11,7 @@
 #include "onboarding/OnboardingStepsFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -53,9 +54,10 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
+        expectReadableAsDrawn(view, name);
         // A step has no background of its own: the onboarding window's colour stands behind it.
         view.setColor(darkDesktopPalette(QGuiApplication::palette()).color(QPalette::Window));
-        const QImage dark = grabDark(view);
+        const QImage dark = grabDark(view, [&] { expectReadableAsDrawn(view, name + "-dark"); });
         view.setColor(QGuiApplication::palette().color(QPalette::Window));
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();

@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
 
@@ -91,7 +92,8 @@ public:
         const QImage picture = view->grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
-        const QImage dark = grabDark(*view);
+        expectReadableAsDrawn(*view, name);
+        const QImage dark = grabDark(*view, [&] { expectReadableAsDrawn(*view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
     }

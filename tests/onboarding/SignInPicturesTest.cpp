@@ -9,6 +9,7 @@
 #include "onboarding/SignInFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
 
 #include <QDir>
@@ -55,9 +56,40 @@ public:
         const QImage picture = view.grabWindow();
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png")) << name.toStdString();
-        const QImage dark = grabDark(view);
+        expectReadableAsDrawn(view, name);
+        const QImage dark = grabDark(view, [&] { expectReadableAsDrawn(view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+    }
+
+    // The progress indicator named `name` as drawn: a ring the size of a small indicator
+    // (16 across), in the accent's hue.
+    static void expectASmallAccentRing(QQuickView &view, const char *name)
+    {
+        auto *indicator = view.rootObject()->findChild<QQuickItem *>(name);
+        ASSERT_TRUE(indicator) << name;
+        const QImage with = view.grabWindow().convertToFormat(QImage::Format_ARGB32);
+        indicator->setOpacity(0);
+        const QImage without = view.grabWindow().convertToFormat(QImage::Format_ARGB32);
+        indicator->setOpacity(1);
+        QRect drawn;
+        QColor strongest;
+        double most = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) == without.pixel(x, y))
+                    continue;
+                drawn |= QRect(x, y, 1, 1);
+                const double ratio = TextContrast::ratio(QColor(with.pixel(x, y)), QColor(without.pixel(x, y)));
+                if (ratio > most)
+                    std::tie(most, strongest) = std::pair(ratio, QColor(with.pixel(x, y)));
+            }
+        const qreal scale = with.devicePixelRatio();
+        // Its edge, turned part-way, may reach a pixel further out.
+        EXPECT_NEAR(drawn.width() / scale, 16, 2) << name;
+        EXPECT_NEAR(drawn.height() / scale, 16, 2) << name;
+        EXPECT_NEAR(strongest.hslHueF(), Palette::accent().hslHueF(), 0.03) << strongest.name().toStdString();
+        EXPECT_GE(strongest.hslSaturationF(), 0.3) << "not grey: " << strongest.name().toStdString();
     }
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
@@ -76,6 +108,7 @@ TEST_F(SignInPicturesTest, EveryStateOfTheSignInViewRendersWithoutWarnings)
     model.signInWithGoogle();
     waitForBrowser(0);
     save(*view, "signin-waiting");
+    expectASmallAccentRing(*view, "browserWaitIndicator");
     model.chooseAnotherMethod();
 
     model.openEmailForm();

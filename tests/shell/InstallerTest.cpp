@@ -4,6 +4,7 @@
 #include "shell/InstallerWindow.h"
 
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
@@ -126,6 +127,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     EXPECT_FALSE(buttons->isVisible());
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     EXPECT_TRUE(window->grabWindow().save(VELMO_PICTURES_DIR "/shell-installer-working.png"));
+    expectReadableAsDrawn(*window, "shell-installer-working");
 
     settle();
     clock.advanceSeconds(0.9); // the open fails
@@ -147,7 +149,9 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
         return failed.height() >= window->height() * failed.devicePixelRatio();
     }));
     EXPECT_TRUE(failed.save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
-    EXPECT_TRUE(grabDark(*window).save(VELMO_PICTURES_DIR "/shell-installer-failed-dark.png"));
+    expectReadableAsDrawn(*window, "shell-installer-failed");
+    EXPECT_TRUE(grabDark(*window, [&] { expectReadableAsDrawn(*window, "shell-installer-failed-dark"); })
+                    .save(VELMO_PICTURES_DIR "/shell-installer-failed-dark.png"));
 
     // Return runs Try Again: the failure goes, the progress comes back.
     processes.startSucceeds = true;

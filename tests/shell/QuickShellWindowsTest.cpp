@@ -5,6 +5,7 @@
 #include "shell/QuickShellWindows.h"
 
 #include "core/PreferenceStore.h"
+#include "shell/ShellWindowSpecs.h"
 #include "platform/ApplicationActivation.h"
 #include "support/CapturedLog.h"
 #include "support/EventLoop.h"
@@ -17,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,16 +46,21 @@ TEST(QuickShellWindows, EachWindowHasItsSizeTitleAndTheViewItWasGiven)
     RecordedApplicationActivation activation;
     QuickShellWindows windows(preferences, activation);
 
+    // The windows of one size have it as their least and most, so tiling window managers
+    // float them rather than squeeze them. Each is fitted to the screen's free area, which
+    // on the test platform is smaller than the main window.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         ShellWindow window;
         const char *name;
         QSize size;
         QSize minimum;
+        bool fixed;
         bool floating;
     } cases[] = {
-        {ShellWindow::onboarding, "onboarding", {740, 700}, {0, 0}, true},
-        {ShellWindow::signIn, "sign-in", {580, 640}, {0, 0}, false},
-        {ShellWindow::main, "main", {960, 680}, {860, 600}, false},
+        {ShellWindow::onboarding, "onboarding", {740, 700}, {740, 700}, true, true},
+        {ShellWindow::signIn, "sign-in", {580, 640}, {580, 640}, true, false},
+        {ShellWindow::main, "main", {960, 680}, {860, 600}, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,14 +77,46 @@ TEST(QuickShellWindows, EachWindowHasItsSizeTitleAndTheViewItWasGiven)
         EXPECT_EQ(view->source(), shellTestViewUrl);
         EXPECT_EQ(view->rootObject()->objectName(), c.name);
         EXPECT_EQ(readied, view->engine());
-        EXPECT_EQ(view->size(), c.size);
-        EXPECT_EQ(view->minimumSize(), c.minimum);
+        EXPECT_EQ(view->size(), c.size.boundedTo(room.size()));
+        EXPECT_EQ(view->minimumSize(), c.minimum.boundedTo(room.size()));
+        EXPECT_EQ(view->maximumSize(), c.fixed ? view->size() : QWindow().maximumSize());
+        // On the screen from where its frame starts (the platform draws a frame around it).
+        EXPECT_TRUE(room.contains(QRect(view->framePosition(), view->size())))
+            << view->x() << "," << view->y() << " " << view->width() << "x" << view->height() << " in "
+            << room.width() << "x" << room.height();
         EXPECT_EQ(view->title(), "Velmo Rire");
         EXPECT_EQ(view->flags().testFlag(Qt::WindowStaysOnTopHint), c.floating);
-        EXPECT_EQ(view->rootObject()->width(), c.size.width()) << "the view fills its window";
+        EXPECT_EQ(view->rootObject()->width(), view->width()) << "the view fills its window";
     }
     EXPECT_TRUE(windows.anyVisible());
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// Sizes on screens of every kind: a large one, a full-HD one at twice the scale (960 x 540
+// of the window's units, less a panel), a small one; fixed windows keep one size.
+TEST(QuickShellWindows, EveryWindowFitsTheScreensFreeArea)
+{
+    const QSize fullHdAtTwice(960, 540 - 28);
+    const struct {
+        ShellWindow window;
+        QSize room;
+        ShellWindowSizes sizes;
+    } cases[] = {
+        {ShellWindow::main, {2560, 1400}, {{960, 680}, {860, 600}, {}}},
+        {ShellWindow::main, fullHdAtTwice, {{960, 512}, {860, 512}, {}}},
+        {ShellWindow::main, {800, 600}, {{800, 600}, {800, 600}, {}}},
+        {ShellWindow::onboarding, {2560, 1400}, {{740, 700}, {740, 700}, {740, 700}}},
+        {ShellWindow::onboarding, fullHdAtTwice, {{740, 512}, {740, 512}, {740, 512}}},
+        {ShellWindow::signIn, fullHdAtTwice, {{580, 512}, {580, 512}, {580, 512}}},
+    };
+    for (const auto &c : cases) {
+        const ShellWindowSizes sizes = shellWindowSizes(shellWindowSpec(c.window), c.room);
+        const auto text = [](QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString(); };
+        SCOPED_TRACE(text(c.room));
+        EXPECT_EQ(text(sizes.size), text(c.sizes.size));
+        EXPECT_EQ(text(sizes.minimum), text(c.sizes.minimum));
+        EXPECT_EQ(text(sizes.maximum), text(c.sizes.maximum));
+    }
 }
 
 // A window made before anyone gave it a view is empty, and the log says which one.
@@ -171,12 +210,12 @@ TEST(QuickShellWindows, MainWindowGeometryIsSavedAndRestored)
         EXPECT_TRUE(liesOnTheScreen(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
     }
 
-    // A saved size under the minimum grows to it.
+    // A saved size under the minimum grows to it (the minimum itself no larger than the screen).
     preferences.set("VelmoMainWindow", "40,50,300,200");
     QuickShellWindows small(preferences, activation);
     giveShellTestViews(small);
     small.create(ShellWindow::main);
-    EXPECT_EQ(small.view(ShellWindow::main)->size(), QSize(860, 600));
+    EXPECT_EQ(small.view(ShellWindow::main)->size(), QSize(860, 600).boundedTo(screen.size()));
 }
 
 // Closed, the main window gives its view back; the next show makes it anew where it was.

@@ -10,6 +10,7 @@
 #include "platform/ApplicationActivation.h"
 #include "platform/InMemoryLoginItem.h"
 #include "support/DarkPictures.h"
+#include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
@@ -142,7 +144,7 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
                                                      action->isEnabled() ? "on" : "off",
                                                      action->isVisible() ? "" : "|hidden");
     }
-    EXPECT_EQ(items, (QStringList{"Velmo Rire||off", "Ready||off", "--", "Microphone: Mic A||on", "--",
+    EXPECT_EQ(items, (QStringList{"Velmo Rire||on", "Ready||on", "--", "Microphone: Mic A||on", "--",
                                   "Show Velmo Rire|Ctrl+Shift+H|on", "Settings…|Ctrl+,|off|hidden",
                                   "Check for Updates…||off", "--", "Quit Velmo Rire|Ctrl+Q|on"}));
 
@@ -178,6 +180,49 @@ TEST_F(StatusMenuTest, TrayMenuFollowsStateAndChoices)
     EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(VELMO_PICTURES_DIR "/shell-tray-menu-dark.png")));
     QApplication::setPalette(light);
     tray.menu().hide();
+}
+
+// The lines that only inform (the name, the voice state, no microphone) read as text and
+// the keyboard reaches them, so a screen reader says them; only a command that cannot run
+// now (updates, where there is no updater) is drawn turned off.
+TEST_F(StatusMenuTest, EveryLineOfTheTrayMenuReadsAndTheKeyboardReachesThoseThatInform)
+{
+    plugIn({}, std::nullopt);
+    TrayMenu tray(state, inputs, updater, {[] {}, [] {}, [] {}});
+    settle();
+    QMenu &menu = tray.menu();
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+
+    QStringList reached;
+    for (int presses = 0; presses < 8; ++presses) {
+        QTest::keyClick(&menu, Qt::Key_Down);
+        if (menu.activeAction() && !reached.contains(menu.activeAction()->text()))
+            reached << menu.activeAction()->text();
+    }
+    EXPECT_EQ(reached, (QStringList{"Velmo Rire", "Ready", "Microphone", "Show Velmo Rire", "Quit Velmo Rire"}));
+    menu.setActiveAction(nullptr);
+    QMenu *inputMenu = tray.inputAction().menu();
+    ASSERT_EQ(inputMenu->actions().size(), 2);
+    EXPECT_TRUE(inputMenu->actions().last()->isEnabled()) << inputMenu->actions().last()->text().toStdString();
+
+    const QPalette light = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkDesktopPalette(light) : light);
+        settle();
+        const QImage picture = menu.grab().toImage();
+        const qreal scale = picture.devicePixelRatio();
+        for (QAction *action : menu.actions()) {
+            if (action->isSeparator() || !action->isVisible() || action == &tray.updatesAction())
+                continue;
+            const QRectF line = menu.actionGeometry(action);
+            const QRect area = QRectF(line.topLeft() * scale, line.size() * scale).toAlignedRect();
+            EXPECT_GE(drawnContrastOnDominantColour(picture, area), TextContrast::minimumRatio)
+                << action->text().toStdString() << (dark ? " (dark)" : " (light)");
+        }
+    }
+    QApplication::setPalette(light);
+    menu.hide();
 }
 
 // The tray menu is set in the windows' rounded face and follows the desktop's palette,

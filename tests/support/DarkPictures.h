@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QString>
 
+#include <functional>
+
 namespace Velmo::Testing {
 
 inline QPalette darkDesktopPalette(QPalette palette)
@@ -29,12 +31,15 @@ inline QPalette darkDesktopPalette(QPalette palette)
 }
 
 // `window` grabbed in the dark appearance; the palette is the light one again after.
-inline QImage grabDark(QQuickWindow &window)
+// `whileDark` runs before the palette goes back (to check the window as it is drawn).
+inline QImage grabDark(QQuickWindow &window, const std::function<void()> &whileDark = {})
 {
     const QPalette light = QGuiApplication::palette();
     QGuiApplication::setPalette(darkDesktopPalette(light));
     settle();
     const QImage picture = window.grabWindow();
+    if (whileDark)
+        whileDark();
     QGuiApplication::setPalette(light);
     settle();
     return picture;

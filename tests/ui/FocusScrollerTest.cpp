@@ -1,6 +1,7 @@
 // How far a scrolling view moves to show the control the keyboard went to: not at all
 // while it shows, just enough at either edge with room for the ring, never past the
-// content's ends, and to the top of a control taller than the view.
+// content's ends, and to the top of a control taller than the view; and where the
+// scrolling keys take it.
 #include "ui/kit/FocusScroller.h"
 
 #include <gtest/gtest.h>
@@ -36,4 +37,30 @@ TEST(FocusScroller, ScrollsJustEnoughToShowTheFocusedItemWithinTheContent)
     // Content shorter than the view never moves.
     const FocusScroller::Viewport fits{.contentY = 0, .height = 400, .contentHeight = 300};
     EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(fits, 380, 420, 10), 0);
+}
+
+// The scrolling keys: a page less a tenth, never past either end; the content's ends with
+// Ctrl; nothing for other keys or other modifiers (Shift+Page Down selects in a field).
+TEST(FocusScroller, TheScrollingKeysMoveByAPageOrToAnEnd)
+{
+    const FocusScroller::Viewport scrolled{.contentY = 100, .height = 400, .contentHeight = 1000};
+    const struct {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<double> expected;
+    } cases[] = {
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, 100 + 360},
+        {"Page Up, not past the start", Qt::Key_PageUp, Qt::NoModifier, 0},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 600},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+        {"Page Down on the keypad", Qt::Key_PageDown, Qt::KeypadModifier, 460},
+        {"End alone", Qt::Key_End, Qt::NoModifier, std::nullopt},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier, std::nullopt},
+        {"Down", Qt::Key_Down, Qt::NoModifier, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FocusScroller::contentYForKey(scrolled, c.key, c.modifiers), c.expected) << c.what;
+    const FocusScroller::Viewport nearTheEnd{.contentY = 500, .height = 400, .contentHeight = 1000};
+    EXPECT_EQ(FocusScroller::contentYForKey(nearTheEnd, Qt::Key_PageDown, Qt::NoModifier), 600.0) << "not past the end";
 }

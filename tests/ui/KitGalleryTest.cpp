@@ -3,6 +3,7 @@
 #include "ui/kit/Kit.h"
 
 #include "platform/InMemoryAccessibilityPreferences.h"
+#include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
 
@@ -64,6 +65,7 @@ QImage render(QQmlEngine &engine, const QString &page, const Appearance &appeara
                 first->forceActiveFocus(Qt::TabFocusReason);
             settle();
             picture = view.grabWindow();
+            expectReadableAsDrawn(view, QStringLiteral("kit-%1-%2").arg(page, QLatin1String(appearance.name)));
         }
     }
     return picture;

@@ -194,7 +194,8 @@ TEST_F(ContrastFixture, ReadableColoursChangeOnlyWhereTheyWouldNotRead)
     EXPECT_EQ(Palette::readableTextOpacity(1.0), 1.0);
 
     use(contrastAppearances[3]); // dark
-    // Gold reads on a dark window as it is.
-    EXPECT_EQ(Palette::textInk(Palette::gold()).rgb(), Palette::gold().rgb());
+    // Gold keeps its hue on a dark window, only lighter, so its thin strokes read on its wash.
+    EXPECT_NEAR(Palette::textInk(Palette::gold()).hslHueF(), Palette::gold().hslHueF(), 0.02);
+    EXPECT_GE(Palette::textInk(Palette::gold()).lightnessF(), Palette::gold().lightnessF());
     EXPECT_NE(Palette::inkOn(Palette::gold()), QColor(Qt::white)) << "white on gold never reads";
 }

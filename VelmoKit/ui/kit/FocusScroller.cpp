@@ -1,5 +1,6 @@
 #include "ui/kit/FocusScroller.h"
 
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -20,7 +21,38 @@ FocusScroller::Viewport viewportOf(const QQuickItem *flickable)
             number("contentHeight"), number("topMargin"), number("bottomMargin")};
 }
 
+double firstContentY(const FocusScroller::Viewport &viewport)
+{
+    return viewport.originY - viewport.topMargin;
+}
+
+double lastContentY(const FocusScroller::Viewport &viewport)
+{
+    return std::max(firstContentY(viewport),
+                    viewport.originY + viewport.contentHeight + viewport.bottomMargin - viewport.height);
+}
+
+// The share of a page that Page Down moves, so the lines at its edge stay in view.
+constexpr double pageStep = 0.9;
+
 } // namespace
+
+std::optional<double> FocusScroller::contentYForKey(const Viewport &viewport, int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers relevant = modifiers & ~Qt::KeypadModifier;
+    double contentY = viewport.contentY;
+    if (relevant == Qt::NoModifier && key == Qt::Key_PageDown)
+        contentY += viewport.height * pageStep;
+    else if (relevant == Qt::NoModifier && key == Qt::Key_PageUp)
+        contentY -= viewport.height * pageStep;
+    else if (relevant == Qt::ControlModifier && key == Qt::Key_End)
+        contentY = lastContentY(viewport);
+    else if (relevant == Qt::ControlModifier && key == Qt::Key_Home)
+        contentY = firstContentY(viewport);
+    else
+        return std::nullopt;
+    return std::clamp(contentY, firstContentY(viewport), lastContentY(viewport));
+}
 
 double FocusScroller::contentYShowing(const Viewport &viewport, double top, double bottom, double margin)
 {
@@ -30,12 +62,10 @@ double FocusScroller::contentYShowing(const Viewport &viewport, double top, doub
     // The top wins over the bottom when both do not fit.
     if (top - margin < contentY - viewport.contentY)
         contentY = viewport.contentY + top - margin;
-    const double first = viewport.originY - viewport.topMargin;
-    const double last = viewport.originY + viewport.contentHeight + viewport.bottomMargin - viewport.height;
-    return std::clamp(contentY, first, std::max(first, last));
+    return std::clamp(contentY, firstContentY(viewport), lastContentY(viewport));
 }
 
-void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost)
+void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost, double outermostInset)
 {
     if (!item || !outermost || !outermost->isAncestorOf(item))
         return;
@@ -43,7 +73,12 @@ void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost)
         if (isFlickable(ancestor)) {
             const QRectF shown = item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
             const Viewport viewport = viewportOf(ancestor);
-            const double contentY = contentYShowing(viewport, shown.top(), shown.bottom(), margin);
+            Viewport uncovered = viewport;
+            if (ancestor == outermost)
+                uncovered.height -= outermostInset;
+            // Within the content's real ends: what covers the foot does not lengthen it.
+            const double contentY = std::clamp(contentYShowing(uncovered, shown.top(), shown.bottom(), margin),
+                                               firstContentY(viewport), lastContentY(viewport));
             if (contentY != viewport.contentY)
                 ancestor->setProperty("contentY", contentY);
         }
@@ -62,9 +97,13 @@ void FocusScroller::setFlickable(QQuickItem *flickable)
     if (m_flickable == flickable)
         return;
     disconnect(m_windowConnection);
+    if (m_flickable)
+        m_flickable->removeEventFilter(this);
     m_flickable = flickable;
     if (flickable) {
         m_windowConnection = connect(flickable, &QQuickItem::windowChanged, this, &FocusScroller::watchWindow);
+        // A key no control took travels up through the flickable.
+        flickable->installEventFilter(this);
         watchWindow(flickable->window());
     } else {
         watchWindow(nullptr);
@@ -83,7 +122,40 @@ void FocusScroller::focusMoved()
 {
     if (!m_flickable || !m_flickable->window())
         return;
-    showInView(m_flickable->window()->activeFocusItem(), m_flickable);
+    QQuickItem *focused = m_flickable->window()->activeFocusItem();
+    showInView(focused, m_flickable, m_bottomInset);
+    showBeyondEndControl(focused);
+}
+
+void FocusScroller::showBeyondEndControl(QQuickItem *item)
+{
+    if (!item || !m_flickable->isAncestorOf(item))
+        return;
+    const auto inside = [this](QQuickItem *other) { return other && other != m_flickable && m_flickable->isAncestorOf(other); };
+    const bool last = !inside(item->nextItemInFocusChain(true));
+    const bool first = !inside(item->nextItemInFocusChain(false));
+    if (!first && !last)
+        return;
+    const Viewport viewport = viewportOf(m_flickable);
+    const double target = last ? lastContentY(viewport) : firstContentY(viewport);
+    // The control keeps its place in view (with its ring) at the start or end.
+    const QRectF shown = item->mapRectToItem(m_flickable, QRectF(0, 0, item->width(), item->height()));
+    const double shift = target - viewport.contentY;
+    if (shown.top() - shift - margin >= 0 && shown.bottom() - shift + margin <= viewport.height - m_bottomInset)
+        m_flickable->setProperty("contentY", target);
+}
+
+bool FocusScroller::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_flickable || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const std::optional<double> contentY = contentYForKey(viewportOf(m_flickable), key->key(), key->modifiers());
+    if (!contentY)
+        return false;
+    m_flickable->setProperty("contentY", *contentY);
+    event->accept();
+    return true;
 }
 
 } // namespace Velmo

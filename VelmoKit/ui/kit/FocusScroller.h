@@ -1,7 +1,12 @@
 // Keeps the control with the keyboard in view on a scrolling page, list or sheet: when the
 // focus moves to an item inside `flickable`, the flickable, and any scrolling list between
-// it and the item, scroll just far enough to show the item with its focus ring. Declared
-// in QML beside the flickable it serves, which owns it.
+// it and the item, scroll just far enough to show the item with its focus ring; on the
+// first or last control the flickable goes on to its start or end where the control stays
+// in view, so what lies before or after it (a version line, a header) shows too. Page Up,
+// Page Down, Ctrl+Home and Ctrl+End that no control inside takes scroll the flickable.
+// `bottomInset` is the part of the flickable's foot that something drawn over it covers (a
+// sheet's footer), which does not count as in view.
+// Declared in QML beside the flickable it serves, which owns it.
 #pragma once
 
 #include <QObject>
@@ -9,12 +14,15 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace Velmo {
 
 class FocusScroller : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *flickable READ flickable WRITE setFlickable NOTIFY flickableChanged)
+    Q_PROPERTY(double bottomInset MEMBER m_bottomInset NOTIFY bottomInsetChanged)
 
 public:
     // Where a flickable stands (Flickable's own properties) and how tall its viewport is.
@@ -34,22 +42,35 @@ public:
     // possible, and never past the content's ends. A span taller than the viewport shows
     // its top.
     static double contentYShowing(const Viewport &viewport, double top, double bottom, double margin);
-    // Scrolls every flickable from `item` outwards, up to and including `outermost`.
-    static void showInView(QQuickItem *item, QQuickItem *outermost);
+    // Scrolls every flickable from `item` outwards, up to and including `outermost`, whose
+    // foot `outermostInset` covers.
+    static void showInView(QQuickItem *item, QQuickItem *outermost, double outermostInset = 0);
+    // Where a scrolling key takes the viewport: a page less a little (the last lines stay in
+    // view) down or up, or the content's start or end; absent for any other key.
+    static std::optional<double> contentYForKey(const Viewport &viewport, int key, Qt::KeyboardModifiers modifiers);
 
     explicit FocusScroller(QObject *parent = nullptr);
 
     QQuickItem *flickable() const { return m_flickable; }
     void setFlickable(QQuickItem *flickable);
+    // Scrolls the flickable (and any list between) just far enough to show `item` whole.
+    Q_INVOKABLE void show(QQuickItem *item) { showInView(item, m_flickable, m_bottomInset); }
 
 Q_SIGNALS:
     void flickableChanged();
+    void bottomInsetChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void watchWindow(QQuickWindow *window);
     void focusMoved();
+    // Where `item` is first or last of the controls inside the flickable: to the start or end.
+    void showBeyondEndControl(QQuickItem *item);
 
     QPointer<QQuickItem> m_flickable;
+    double m_bottomInset = 0;
     QMetaObject::Connection m_windowConnection;
     QMetaObject::Connection m_focusConnection;
 };

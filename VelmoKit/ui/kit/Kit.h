@@ -36,6 +36,12 @@ class Kit final : public QObject {
     Q_PROPERTY(QString plusSign READ plusSign CONSTANT)
     // The spring of a key's press, as {duration (ms), easing, overshoot}.
     Q_PROPERTY(QVariantMap pressAnimation READ pressAnimation CONSTANT)
+    // The widest a page's column of header and cards gets (its 48 of margin included): in
+    // a wider window it stays centred, so a card's controls stay near their labels.
+    Q_PROPERTY(double pageColumnMaxWidth READ pageColumnMaxWidth CONSTANT)
+    // The least a settings row leaves its label beside its control; narrower, the control
+    // goes under the label.
+    Q_PROPERTY(double rowLabelMinimumWidth READ rowLabelMinimumWidth CONSTANT)
 
 public:
     enum PermissionState { PermissionGranted, PermissionRequestable, PermissionWaiting };
@@ -47,7 +53,13 @@ public:
     enum ControlSize { Small, Regular, Large };
     Q_ENUM(ControlSize)
 
+    static constexpr double pageColumnWidthLimit = 1000;
+
     explicit Kit(QObject *parent = nullptr);
+    double pageColumnMaxWidth() const { return pageColumnWidthLimit; }
+    double rowLabelMinimumWidth() const { return 140; }
+    // The margin beside a page's column: less in a narrow window (a tiled one).
+    Q_INVOKABLE double pageSideMargin(double pageWidth) const { return pageWidth < 600 ? 16 : 48; }
 
     // Lets the engine find the kit's module and its symbols, and answers the engine's Kit,
     // made on first use.

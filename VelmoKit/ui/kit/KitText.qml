@@ -4,7 +4,8 @@ import Velmo.Ui.Kit
 
 // Text as the kit sets it: shown verbatim (never as markup), at a size in pixels, in the
 // rounded face unless asked otherwise, in the primary ink at an opacity that increased
-// contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1).
+// contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1);
+// text under 11 px, whose strokes are too thin to spare any, is drawn in the full ink.
 // A screen reader reads it as static text; one that reports an error says so with the
 // role AlertMessage, which a reader announces as it appears.
 Text {
@@ -17,6 +18,6 @@ Text {
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
     Accessible.name: text
-    readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(inkOpacity) }
+    readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(size < 11 ? 1 : inkOpacity) }
     color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(readableOpacity) : readableOpacity)
 }

@@ -32,7 +32,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         symbol: root.shownIcon
         size: 12
-        color: root.toneColor
+        color: root.colors.icon
     }
     KitText {
         id: messageText

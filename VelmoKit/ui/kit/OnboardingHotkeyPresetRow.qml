@@ -109,7 +109,7 @@ KitButton {
             width: root.isSelected ? 14 : 0
             symbol: "checkmark.circle.fill"
             size: 14
-            color: Tokens.accent
+            color: Tokens.accentIcon
         }
     }
     background: Rectangle {

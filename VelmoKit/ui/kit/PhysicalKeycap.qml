@@ -134,8 +134,8 @@ Item {
                 anchors.margins: root.metrics.cornerLabelInset
                 text: root.cornerLabel
                 size: root.metrics.cornerLabelSize
-                font.weight: Font.Medium
-                inkOpacity: 0.55
+                font.weight: Font.DemiBold
+                inkOpacity: 0.8
             }
             // The symbol layout wins over a caption.
             Item {
@@ -148,7 +148,7 @@ Item {
                     text: root.label
                     size: root.metrics.symbolLabelSize
                     font.weight: Font.Medium
-                    inkOpacity: 0.68
+                    inkOpacity: 0.84
                 }
                 SymbolIcon {
                     anchors.bottom: parent.bottom
@@ -191,7 +191,6 @@ Item {
                 text: root.label
                 size: root.metrics.labelAloneSize
                 font.weight: Font.Medium
-                inkOpacity: 0.85
             }
 
             Rectangle {

@@ -58,8 +58,10 @@ Rectangle {
                     font.weight: segment.current ? Font.DemiBold : Font.Medium
                     // Small text on the track: a notch stronger than secondary text, so that
                     // its thin strokes, as drawn, still read.
-                    color: segment.current ? Tokens.accentText : Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
-                    inkOpacity: 0.72
+                    // The chosen one, on its lighter plate in a dark appearance, in the full ink.
+                    color: !segment.current ? Tokens.withOpacity(Tokens.primaryInk, readableOpacity)
+                         : root.dark ? Tokens.primaryInk : Tokens.accentText
+                    inkOpacity: 0.8
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight

@@ -25,6 +25,8 @@ Item {
     // height gives its content what is left of it.
     readonly property real frameHeight: 2 * 24 + header.height + 20 + 20 + footerRow.height
     readonly property real naturalHeight: frameHeight + contentColumn.height
+    // How much of the part in view the footer's band covers while the sheet scrolls.
+    readonly property real footerCover: footerBand.visible ? root.visibleBottom - footerBand.y : 0
 
     implicitWidth: 480
     implicitHeight: Math.max(minHeight, naturalHeight)
@@ -48,6 +50,7 @@ Item {
     // What scrolls under the footer is hidden behind the sheet's own colour, with the
     // sheet's rounded corners at the bottom.
     Rectangle {
+        id: footerBand
         visible: footerRow.y + footerRow.height + 24 < root.height
         y: footerRow.y - 12
         width: root.width

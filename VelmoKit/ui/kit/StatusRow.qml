@@ -24,24 +24,27 @@ Item {
 
     readonly property bool showsAction: Kit.showsActionButton(actionTitle, hasAction)
 
+    // Too narrow for the label beside its end (a tiled window): the end goes under it.
+    readonly property bool stacked: width > 0 && width - end.width - 14 - label.iconWidth - label.spacing < Kit.rowLabelMinimumWidth
+
     implicitWidth: label.implicitWidth + 14 + end.implicitWidth
-    implicitHeight: Math.max(label.implicitHeight, end.implicitHeight) + 6
+    implicitHeight: (stacked ? label.implicitHeight + 6 + end.implicitHeight
+                             : Math.max(label.implicitHeight, end.implicitHeight)) + 6
 
     StatusRowLabel {
         id: label
-        anchors.left: parent.left
-        anchors.verticalCenter: parent.verticalCenter
+        y: root.stacked ? 3 : (root.height - height) / 2
         icon: root.icon
         title: root.title
         subtitle: root.subtitle
         tone: root.tone
         customColor: root.customColor
-        textWidth: Math.max(0, root.width - end.width - 14 - iconWidth - spacing)
+        textWidth: Math.max(0, root.width - (root.stacked ? 0 : end.width + 14) - iconWidth - spacing)
     }
     Row {
         id: end
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
+        x: root.stacked ? label.iconWidth + label.spacing : root.width - width
+        y: root.stacked ? label.y + label.height + 6 : (root.height - height) / 2
         spacing: 14
 
         KitText {

@@ -16,8 +16,8 @@ Row {
     property int titleWeight: Font.Medium
     property real iconSize: 12
     property real iconWidth: 20
-    // The width the texts may take before the subtitle is cut; unlimited when 0.
-    property real textWidth: 0
+    // The width the texts may take before they are cut; unlimited when negative.
+    property real textWidth: -1
 
     property ToneColors colors: ToneColors { tone: root.tone; customColor: root.customColor }
 
@@ -42,7 +42,7 @@ Row {
             text: root.title
             size: root.titleSize
             font.weight: root.titleWeight
-            width: root.textWidth > 0 ? Math.min(implicitWidth, root.textWidth) : implicitWidth
+            width: root.textWidth >= 0 ? Math.min(implicitWidth, root.textWidth) : implicitWidth
             elide: Text.ElideRight
         }
         KitText {
@@ -53,7 +53,7 @@ Row {
             inkOpacity: 0.55
             maximumLineCount: 1
             elide: Text.ElideRight
-            width: root.textWidth > 0 ? Math.min(implicitWidth, root.textWidth) : implicitWidth
+            width: root.textWidth >= 0 ? Math.min(implicitWidth, root.textWidth) : implicitWidth
         }
     }
 }

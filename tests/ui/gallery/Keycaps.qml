@@ -72,8 +72,8 @@ Rectangle {
                         implicitWidth: chipText.implicitWidth + 24
                         implicitHeight: 28
                         radius: 14
-                        color: Tokens.withOpacity(Tokens.accentWash, 0.6)
-                        KitText { id: chipText; anchors.centerIn: parent; text: modelData; color: Tokens.accent }
+                        color: Tokens.withOpacity(Tokens.accent, 0.1)
+                        KitText { id: chipText; anchors.centerIn: parent; text: modelData; color: Tokens.accentText }
                     }
                 }
             }
