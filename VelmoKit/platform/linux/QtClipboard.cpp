@@ -98,13 +98,11 @@ public:
     // ours.
     std::optional<std::uint32_t> focusedClient() const
     {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &free);
-        // 0 is None and 1 PointerRoot: no window of anyone's.
-        if (!focus || focus->focus <= 1)
+        const std::optional<xcb_window_t> focus = x11FocusedWindow(m_connection);
+        if (!focus)
             return std::nullopt;
         // Our own windows read our data without asking the server.
-        const std::uint32_t client = focus->focus & m_clientMask;
+        const std::uint32_t client = *focus & m_clientMask;
         if (client == m_ourClient)
             return std::nullopt;
         return client;
