@@ -194,7 +194,14 @@ public:
         // GNOME Terminal tells its shell no window id: its server's window is the one.
         if (window.isEmpty() && !waitUntil([&] { return !(window = windowOf(m_server.processId())).isEmpty(); }))
             return false;
+        m_window = window;
         return waitUntil([&] { return xdotool({"windowfocus", "--sync", window}); });
+    }
+
+    // Double-clicks the first row's first word, as a user selects it.
+    bool doubleClickFirstWord()
+    {
+        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
     }
 
     ShellRecord shell;
@@ -212,6 +219,7 @@ private:
 
     QProcess m_server;
     QProcess m_process;
+    QString m_window;
 };
 
 // The process ids of `pid`'s children.
@@ -364,4 +372,21 @@ TEST(Alacritty, DictationsAtAPromptJoinWhatTheUserTyped)
     RealDesktop desktop;
     ShellTerminal terminal(ShellTerminal::alacritty);
     dictateTwiceAtAPrompt(desktop, terminal);
+}
+
+TEST(Alacritty, ACommandOnASelectionThereReadsIt)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("alacritty")));
+    RealDesktop desktop;
+    ShellTerminal terminal(ShellTerminal::alacritty);
+    ASSERT_TRUE(terminal.focusAtThePrompt());
+    ASSERT_TRUE(xdotool({"type", "clear; echo selectme and not this"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
+    const xcb_window_t ownerBefore = primarySelectionOwner();
+    ASSERT_TRUE(terminal.doubleClickFirstWord());
+    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
 }
