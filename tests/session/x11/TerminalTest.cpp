@@ -43,6 +43,12 @@ std::optional<QString> missingProgram(const QString &program)
     return std::nullopt;
 }
 
+// Double-clicks the first row's first word in the terminal `window`, as a user selects it.
+bool doubleClickFirstWordIn(const QString &window)
+{
+    return xdotool({"mousemove", "--window", window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+}
+
 // What the shell in a terminal under test tells: a script writes what happens to the file
 // named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
 // each command it runs to the history file.
@@ -131,10 +137,7 @@ public:
     }
 
     // Double-clicks the first row's first word, as a user selects it.
-    bool doubleClickFirstWord()
-    {
-        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-    }
+    bool doubleClickFirstWord() { return doubleClickFirstWordIn(m_window); }
 
     ShellRecord shell;
 
@@ -199,10 +202,7 @@ public:
     }
 
     // Double-clicks the first row's first word, as a user selects it.
-    bool doubleClickFirstWord()
-    {
-        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-    }
+    bool doubleClickFirstWord() { return doubleClickFirstWordIn(m_window); }
 
     ShellRecord shell;
 
