@@ -51,6 +51,10 @@ public:
     // clipboard); our own reads see `others` too. False when it does not (it cannot tell
     // readers apart): then it holds `text` for everyone.
     virtual bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) = 0;
+    // Whether the program an offer is made to has asked the clipboard for anything since
+    // the offer (some ask what it holds on each change, before they take a paste key);
+    // false when no offer is on the clipboard.
+    virtual bool offeredProgramAsked() const = 0;
 
     // Called, later and on the main thread, each time another program reads data that
     // this program put on the clipboard; after an offer, only when the focused program

@@ -37,6 +37,7 @@ public:
     {
         m_contents = contents;
         m_offered.reset();
+        m_offerAsked = false;
         m_ownedByUs = !contents.isEmpty();
         ++m_changeCount;
         ++writesByUs;
@@ -52,6 +53,7 @@ public:
         m_ownedByUs = true;
         return true;
     }
+    bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
 
@@ -78,11 +80,14 @@ public:
     // was ours.
     std::optional<QString> pasteIntoOtherApp()
     {
+        askWhatItHolds();
         const std::optional<QString> received = m_offered ? m_offered : text();
         if (m_ownedByUs && m_dataTaken)
             m_dataTaken();
         return received;
     }
+    // The focused program asks what the clipboard holds, as some do on each change.
+    void askWhatItHolds() { m_offerAsked = m_offered.has_value(); }
     // What any other program receives.
     std::optional<QString> readFromAnotherProgram()
     {
@@ -128,6 +133,7 @@ private:
     ClipboardContents m_contents;
     std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
+    bool m_offerAsked = false;
     std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
     bool m_ownedByUs = false;

@@ -277,16 +277,29 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     restore.saved = std::move(saved);
     restore.text = text;
     m_pendingRestore = std::move(restore);
-    offerPendingPaste();
+    const bool targetAlone = offerPendingPaste();
     m_pasteTaken = false;
+    // A terminal that pastes the clipboard hears of the offer before its paste key, if it
+    // asks about it at all.
+    const bool pastesClipboard = terminal && !pastesPrimary && targetAlone;
+    const QString terminalClass = pastesClipboard && m_deps.windowClass
+                                      ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
+                                      : QString();
+    const bool mayAsk = pastesClipboard && !m_pastesUnasked.contains(terminalClass);
+    const bool asked = mayAsk && co_await targetAsksAboutTheOffer();
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
     const EditShortcut pasteKey = terminal ? terminal->key : EditShortcut::paste;
     const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(pasteKey);
     // A terminal's paste key is known by its name only: one that never reads the text did
     // not paste it.
-    if (sent && (!terminal || co_await targetTakesThePaste()))
+    if (sent && (!terminal || co_await targetTakesThePaste())) {
+        if (mayAsk && !asked && !terminalClass.isEmpty())
+            m_pastesUnasked.insert(terminalClass);
         co_return true;
+    }
+    // It may have asked, too late.
+    m_pastesUnasked.remove(terminalClass);
     if (sent)
         AppLog::error(LogCategory::Accessibility,
                       QStringLiteral("The terminal did not take the paste; the text is left on the clipboard"));
@@ -308,7 +321,17 @@ QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
     co_return m_pasteTaken;
 }
 
-void AccessibilityService::offerPendingPaste()
+QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer()
+{
+    // Not cancelled with the session: the offer is made, and its key follows within the
+    // bound.
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + askBeforePasteBound;
+    while (!m_deps.clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < deadline)
+        co_await sleepFor(m_deps.clock, copyPollInterval, {});
+    co_return m_deps.clipboard.offeredProgramAsked();
+}
+
+bool AccessibilityService::offerPendingPaste()
 {
     Clipboard &clipboard = m_deps.clipboard;
     const bool targetAlone = clipboard.offerToFocusedProgram(m_pendingRestore->text, m_pendingRestore->saved);
@@ -320,6 +343,7 @@ void AccessibilityService::offerPendingPaste()
         m_deps.clock.cancelTimer(m_pendingRestore->timer);
         m_pendingRestore->timer = 0;
     }
+    return targetAlone;
 }
 
 void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked)

@@ -35,6 +35,7 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -80,6 +81,11 @@ public:
     // How long a paste waits for its target to ask before the clipboard is put back anyway,
     // where the clipboard cannot offer our text to the target alone.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
+    // How long a terminal's paste key waits for the terminal to ask what the clipboard now
+    // holds. Some (GNOME Terminal) ask on each change, and a paste key that comes before
+    // the answer pastes nothing; a terminal that took a paste without asking is not waited
+    // for again.
+    static constexpr Clock::Duration askBeforePasteBound = std::chrono::milliseconds(250);
     // How often the user's clipboard is read when copies overtake the read: once more, so
     // that an owner which keeps changing costs a paste two reads' bounds at most.
     static constexpr int clipboardReadAttempts = 2;
@@ -168,8 +174,12 @@ private:
     // Whether the paste target reads the text (the clipboard's or PRIMARY's) within
     // `pasteBound` of the paste keys.
     QCoro::Task<bool> targetTakesThePaste();
-    // Puts our text on the clipboard for the paste target (again).
-    void offerPendingPaste();
+    // Puts our text on the clipboard for the paste target (again); true when it went to the
+    // target alone.
+    bool offerPendingPaste();
+    // Waits, within `askBeforePasteBound`, for the target of the offer to ask the clipboard
+    // what it holds; whether it did.
+    QCoro::Task<bool> targetAsksAboutTheOffer();
     void onPasteTaken();
     void scheduleRestore(Clock::Duration delay);
     void finishPendingRestore();
@@ -185,6 +195,9 @@ private:
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;
+    // Terminals (by window class: every window of one behaves alike) that took a paste
+    // without asking first: not waited for, until one of theirs does not take a paste.
+    QSet<QString> m_pastesUnasked;
 };
 
 } // namespace Velmo

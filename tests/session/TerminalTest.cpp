@@ -126,6 +126,62 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
     }
 }
 
+// GNOME Terminal asks what the clipboard holds on each change, and takes no paste key that
+// comes before the answer.
+TEST(Terminal, TheClipboardPasteKeyWaitsForATerminalThatAsksAboutTheClipboardFirst)
+{
+    ModelledDesktop d;
+    d.windowClass.names = {"gnome-terminal-server", "Gnome-terminal"};
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = terminalProgram;
+    QStringList pasted;
+    pasteOnTerminalKeys(d, pasted);
+
+    auto paste = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+    d.clock.advance(AccessibilityService::copyPollInterval * 3);
+    EXPECT_TRUE(d.keys.sent.empty()) << "sent before the terminal asked";
+    d.clipboard.askWhatItHolds();
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::terminalPaste});
+    EXPECT_TRUE(finish(paste).get());
+    EXPECT_EQ(pasted, QStringList{"Hello world."});
+}
+
+// Most terminals ask nothing before their paste key: the first paste waits for them a
+// moment, the next ones not at all, until one is not taken (the terminal may have asked
+// too late).
+TEST(Terminal, ATerminalThatPastesWithoutAskingIsWaitedForOnce)
+{
+    ModelledDesktop d;
+    d.windowClass.names = {"kitty", "kitty"};
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = terminalProgram;
+    QStringList pasted;
+    pasteOnTerminalKeys(d, pasted);
+
+    auto first = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+    d.clock.advance(AccessibilityService::askBeforePasteBound - AccessibilityService::copyPollInterval);
+    EXPECT_TRUE(d.keys.sent.empty());
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    EXPECT_TRUE(finish(first).get());
+
+    // No virtual time passes: a wait would never end.
+    auto second = start([&d](CancellationToken token) { return d.service.insertText("Second.", token); });
+    EXPECT_TRUE(finish(second, 1000).get());
+    EXPECT_EQ(pasted, (QStringList{"Hello world.", "Second."}));
+
+    d.keys.onSend = nullptr;
+    auto notTaken = start([&d](CancellationToken token) { return d.service.insertText("Third.", token); });
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_FALSE(finish(notTaken).get());
+    d.keys.sent.clear();
+    auto waitedFor = start([&d](CancellationToken token) { return d.service.insertText("Fourth.", token); });
+    d.clock.advance(AccessibilityService::askBeforePasteBound - AccessibilityService::copyPollInterval);
+    EXPECT_TRUE(d.keys.sent.empty());
+    d.clock.advance(AccessibilityService::copyPollInterval + AccessibilityService::pasteBound);
+    EXPECT_FALSE(finish(waitedFor).get());
+}
+
 TEST(Terminal, AnXtermPastesFromPrimaryWhichComesBackAfterwards)
 {
     XtermDesktop xterm;

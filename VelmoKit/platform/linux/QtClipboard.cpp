@@ -6,6 +6,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
+#include "platform/linux/X11WindowProcess.h"
 #include "platform/linux/XcbAtoms.h"
 
 #include <QAbstractNativeEventFilter>
@@ -23,10 +24,12 @@
 
 namespace Velmo {
 
-// Sees, before Qt answers it, each request of another program for our clipboard data, and
-// keeps the X client that asks: the client part of the requesting window's id. Sees too
-// each new owner of the clipboard that the server announces to Qt (XFixes), and keeps
-// the X clients that took it, other than us.
+// Sees, before Qt answers it, each request of another program for our clipboard data.
+// While a paste is offered to one program, tells whether the X client that asks (the
+// client part of the requesting window's id) is that program's: a program may ask over
+// another connection than its window's. Sees too each new owner of
+// the clipboard that the server announces to Qt (XFixes), and keeps the X clients that
+// took it, other than us.
 class ClipboardReaderFilter final : public QAbstractNativeEventFilter {
 public:
     explicit ClipboardReaderFilter(xcb_connection_t *connection)
@@ -57,9 +60,12 @@ public:
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_REQUEST) {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-            m_reader = request->requestor & m_clientMask;
+            m_readerIsOffered =
+                request->selection == m_clipboard && m_offer && isOfferedProgram(request->requestor & m_clientMask);
+            if (m_readerIsOffered)
+                m_offer->asked = true;
             // Taken from Qt: answered elsewhere.
-            if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request, m_reader))
+            if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request))
                 return true;
         } else if (m_ownerChangeEvent && type == m_ownerChangeEvent) {
             const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
@@ -74,35 +80,60 @@ public:
     // The clients that took the clipboard since the last call.
     std::vector<std::uint32_t> takeOwners() { return std::exchange(m_owners, {}); }
 
-    // Asked first, with the asking client, for each request for the clipboard's data: true
-    // when it answers the request itself, and Qt does not.
-    using RequestHandler = std::function<bool(const xcb_selection_request_event_t &, std::uint32_t client)>;
+    // Asked first, for each request for the clipboard's data: true when it answers the
+    // request itself, and Qt does not.
+    using RequestHandler = std::function<bool(const xcb_selection_request_event_t &)>;
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
 
-    // The client of the request Qt is answering now.
-    std::uint32_t reader() const { return m_reader; }
+    // From now on, until endOffer(), requests for the clipboard are told apart by whether
+    // they come from the process `process` (its client `client`, or another of its).
+    void beginOffer(std::uint32_t client, qint64 process) { m_offer = Offer{client, process, false, {}}; }
+    void endOffer() { m_offer.reset(); }
+    // Whether the request Qt is answering now is the offered program's.
+    bool readerIsOffered() const { return m_readerIsOffered; }
+    // Whether the offered program has asked for anything since the offer began.
+    bool offeredProgramAsked() const { return m_offer && m_offer->asked; }
 
     // The client whose window has the keyboard focus; none when no window has it, or one of
     // ours.
     std::optional<std::uint32_t> focusedClient() const
     {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &free);
-        // 0 is None and 1 PointerRoot: no window of anyone's.
-        if (!focus || focus->focus <= 1)
+        const std::optional<xcb_window_t> focus = x11FocusedWindow(m_connection);
+        if (!focus)
             return std::nullopt;
         // Our own windows read our data without asking the server.
-        const std::uint32_t client = focus->focus & m_clientMask;
+        const std::uint32_t client = *focus & m_clientMask;
         if (client == m_ourClient)
             return std::nullopt;
         return client;
     }
 
 private:
+    struct Offer {
+        std::uint32_t client = 0;
+        qint64 process = 0;
+        bool asked = false;
+        // The clients seen asking, and whether each is the program's: one round trip each.
+        std::map<std::uint32_t, bool> clients;
+    };
+
+    bool isOfferedProgram(std::uint32_t client)
+    {
+        if (client == m_offer->client)
+            return true;
+        const auto known = m_offer->clients.find(client);
+        if (known != m_offer->clients.end())
+            return known->second;
+        const bool same = x11ClientProcess(m_connection, client) == m_offer->process;
+        m_offer->clients.emplace(client, same);
+        return same;
+    }
+
     xcb_connection_t *m_connection;
     std::uint32_t m_clientMask;
     std::uint32_t m_ourClient;
-    std::uint32_t m_reader = 0;
+    bool m_readerIsOffered = false;
+    std::optional<Offer> m_offer;
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
     std::vector<std::uint32_t> m_owners;
@@ -149,15 +180,14 @@ private:
     const bool *m_readingOurOwn;
 };
 
-// A paste's text for one program (its client), the data it holds for everyone else; only
-// the one program's reads are reported.
+// A paste's text for one program (whichever of its clients asks), the data it holds for
+// everyone else; only the one program's reads are reported.
 class OfferedMimeData final : public NoticingMimeData {
 public:
     OfferedMimeData(QtClipboard *owner, const bool *readingOurOwn, const ClipboardReaderFilter &readers,
-                    std::uint32_t client, QString text)
+                    QString text)
         : NoticingMimeData(owner, readingOurOwn)
         , m_readers(readers)
-        , m_client(client)
         , m_text(std::move(text))
     {
     }
@@ -180,10 +210,9 @@ protected:
     }
 
 private:
-    bool isForTheClient() const { return !isOurOwnRead() && m_readers.reader() == m_client; }
+    bool isForTheClient() const { return !isOurOwnRead() && m_readers.readerIsOffered(); }
 
     const ClipboardReaderFilter &m_readers;
-    std::uint32_t m_client;
     QString m_text;
 };
 
@@ -196,9 +225,8 @@ QtClipboard::QtClipboard()
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
         m_server = std::make_unique<X11SelectionServer>();
-        m_readers->setServeElsewhere([this](const xcb_selection_request_event_t &request, std::uint32_t client) {
-            return serveLargeData(request, client);
-        });
+        m_readers->setServeElsewhere(
+            [this](const xcb_selection_request_event_t &request) { return serveLargeData(request); });
     }
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
@@ -326,7 +354,7 @@ void QtClipboard::noteLargeData(const ClipboardContents &contents)
     }
 }
 
-bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request, std::uint32_t client)
+bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request)
 {
     const auto found = m_largeData.find(request.target);
     // Not ownsOurData(): that asks the server who owns the clipboard, and waits for it.
@@ -334,7 +362,7 @@ bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request, s
         || !QGuiApplication::clipboard()->ownsClipboard())
         return false;
     // The program a paste is offered to gets our text, from Qt.
-    if (m_offeredTo == client)
+    if (m_offeredTo && m_readers->readerIsOffered())
         return false;
     // A requestor from before ICCCM 2 names no property: the target stands for it.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
@@ -360,6 +388,8 @@ void QtClipboard::put(QMimeData *data)
 void QtClipboard::setContents(const ClipboardContents &contents)
 {
     m_offeredTo.reset();
+    if (m_readers)
+        m_readers->endOffer();
     noteLargeData(contents);
     if (contents.isEmpty()) {
         put(nullptr);
@@ -374,18 +404,27 @@ void QtClipboard::setContents(const ClipboardContents &contents)
 bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardContents &others)
 {
     // With nothing for the others they find the clipboard empty, as it was.
+    // A program may read over any of its connections: one whose process the server cannot
+    // tell would find the user's clipboard there in place of the text, so all get the text.
     const std::optional<std::uint32_t> client = m_readers ? m_readers->focusedClient() : std::nullopt;
-    if (!client) {
+    const std::optional<qint64> process = client ? x11ClientProcess(qtXcbConnection(), *client) : std::nullopt;
+    if (!process) {
         setText(text);
         return false;
     }
     m_offeredTo = client;
     noteLargeData(others);
-    auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, *client, text);
+    m_readers->beginOffer(*client, *process);
+    auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, text);
     for (const auto &[format, bytes] : others.formats)
         data->setData(format, bytes);
     put(data);
     return true;
+}
+
+bool QtClipboard::offeredProgramAsked() const
+{
+    return m_offeredTo && m_readers->offeredProgramAsked();
 }
 
 void QtClipboard::noticeDataTaken()

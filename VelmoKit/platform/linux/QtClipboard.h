@@ -9,8 +9,9 @@
 // Main thread; needs a QGuiApplication.
 //
 // On X11 every request for our data names the window asking for it, and so the X client
-// (program) behind it: an offer to the focused program answers that program with our
-// text and every other with what it is given for them. Large data of ours is sent from a
+// behind it, and the X server tells that client's process: an offer to the focused program
+// answers that program's process with our text, over whichever of its connections it
+// asks, and every other with what it is given for them. Large data of ours is sent from a
 // thread of its own (X11SelectionServer), never from the main thread as Qt would.
 #pragma once
 
@@ -50,6 +51,7 @@ public:
     QCoro::Task<ClipboardContents> readContents() override;
     void setContents(const ClipboardContents &contents) override;
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
+    bool offeredProgramAsked() const override;
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // On X11: programs are X clients (connections), and a change's are those that the server
@@ -73,9 +75,9 @@ private:
     void put(QMimeData *data);
     // Notes the data of `contents` that X11SelectionServer sends, by the targets it answers.
     void noteLargeData(const ClipboardContents &contents);
-    // Hands a request of `client` for large data of ours to X11SelectionServer; false when
-    // Qt answers it.
-    bool serveLargeData(const xcb_selection_request_event_t &request, std::uint32_t client);
+    // Hands a request for large data of ours to X11SelectionServer; false when Qt answers
+    // it (the offered program gets our text from Qt).
+    bool serveLargeData(const xcb_selection_request_event_t &request);
 
     std::uint64_t m_changeCount = 0;
     bool m_writing = false;

@@ -6,6 +6,7 @@
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11WindowProcess.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,7 +77,11 @@ bool QtPrimarySelection::focusedProgramHoldsIt() const
         return false;
     // A window's id is its X client's base with the window's own number in the low bits.
     const std::uint32_t clientMask = ~xcb_get_setup(connection)->resource_id_mask;
-    return (owner->owner & clientMask) == (focus->focus & clientMask);
+    if ((owner->owner & clientMask) == (focus->focus & clientMask))
+        return true;
+    // A program may hold it over another of its connections (alacritty does).
+    const std::optional<qint64> holder = x11ClientProcess(connection, owner->owner);
+    return holder && holder == x11ClientProcess(connection, focus->focus);
 }
 
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()

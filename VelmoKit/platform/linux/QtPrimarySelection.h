@@ -2,7 +2,7 @@
 // read on a worker with a connection of its own (X11SelectionReader), within the same
 // bounds as the clipboard's reads, so that a program that does not answer never stalls the
 // main thread. Whether the focused program holds the selection is told by the X clients
-// behind the owner's window and the focused window. Off X11 there is no PRIMARY to read:
+// behind the owner's window and the focused window, or their processes. Off X11 there is no PRIMARY to read:
 // reads give none. Main thread; needs a QGuiApplication.
 #pragma once
 

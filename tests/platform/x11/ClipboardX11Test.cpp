@@ -1,7 +1,8 @@
 // The X11 clipboard reading another program's data: whole, in every format, large data in
 // increments; an owner that stops answering costs the read its bounds while the main
-// thread runs on; and a large clipboard is read whole and served back to other programs
-// without stalling the main thread.
+// thread runs on; a large clipboard is read whole and served back to other programs
+// without stalling the main thread; and a paste offered to the focused program reaches it
+// over any of its connections.
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "support/CapturedLog.h"
@@ -318,4 +319,24 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
     // the data itself.
     EXPECT_LT(longestStall, 400);
     EXPECT_LT(busyStall, busy.count() / 2);
+}
+
+// A program may read the clipboard over another X connection than its window's (alacritty
+// does): a paste offered to the focused program reaches it over that one too, never the
+// data left there for the others.
+TEST_F(ClipboardX11Test, AnOfferReachesTheFocusedProgramOverAnyOfItsConnections)
+{
+    // A window on a connection of its own, in this process; the read comes over a third.
+    X11TestClient focusedProgram;
+    focusedProgram.focus();
+    settle();
+    ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
+                                                ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
+    EXPECT_FALSE(clipboard.offeredProgramAsked());
+
+    std::optional<ClipboardContents> read;
+    ASSERT_TRUE(runAsAnotherProgram([&] { read = readWholeClipboard(); }));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, ClipboardContents::plainText(QStringLiteral("dictation")));
+    EXPECT_TRUE(clipboard.offeredProgramAsked());
 }

@@ -1,7 +1,7 @@
-// The accessibility service against terminals running bash on the test display (xterm, and
-// a VTE terminal known by its accessibility role): a session's start and its paste must
-// neither interrupt the running program nor erase what the user typed, the dictation must
-// reach the terminal, and a selection made there is read.
+// The accessibility service against terminals running bash on the test display (xterm,
+// GNOME Terminal, alacritty, and a VTE terminal known by its accessibility role): a
+// session's start and its paste must neither interrupt the running program nor erase what
+// the user typed, the dictation must reach the terminal, and a selection made there is read.
 #include "GtkFieldTarget.h"
 #include "TargetProgram.h"
 
@@ -9,6 +9,8 @@
 #include "support/Printers.h"
 #include "support/x11/X11TestClient.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +34,19 @@ std::optional<QString> missingTerminalDesktop()
     if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
         return QStringLiteral("xterm is not installed");
     return std::nullopt;
+}
+
+std::optional<QString> missingProgram(const QString &program)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return program + QStringLiteral(" is not installed");
+    return std::nullopt;
+}
+
+// Double-clicks the first row's first word in the terminal `window`, as a user selects it.
+bool doubleClickFirstWordIn(const QString &window)
+{
+    return xdotool({"mousemove", "--window", window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
 }
 
 // What the shell in a terminal under test tells: a script writes what happens to the file
@@ -122,14 +137,87 @@ public:
     }
 
     // Double-clicks the first row's first word, as a user selects it.
-    bool doubleClickFirstWord()
-    {
-        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-    }
+    bool doubleClickFirstWord() { return doubleClickFirstWordIn(m_window); }
 
     ShellRecord shell;
 
 private:
+    QProcess m_process;
+    QString m_window;
+};
+
+// A terminal program other than xterm running an interactive bash, which logs
+// "prompt <window id>" at each prompt: alacritty, or GNOME Terminal with a server of its
+// own (one per test, under its own application id, in the test's environment).
+class ShellTerminal {
+public:
+    enum Program { alacritty, gnomeTerminal };
+
+    explicit ShellTerminal(Program program)
+    {
+        QProcessEnvironment environment = shell.environment();
+        // GNOME Terminal refuses to start without a UTF-8 locale; its settings stay in memory.
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        // alacritty draws with OpenGL, which Xvfb has only in software.
+        environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        const QStringList bash = {QStringLiteral("bash"), QStringLiteral("--norc"), QStringLiteral("--noprofile"),
+                                  QStringLiteral("-i")};
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (program == alacritty) {
+            m_process.start(QStringLiteral("alacritty"), QStringList{QStringLiteral("-e")} + bash);
+            return;
+        }
+        const QString appId = QStringLiteral("org.velmo.TestTerminal%1").arg(QCoreApplication::applicationPid());
+        m_server.setProcessEnvironment(environment);
+        m_server.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_server.start(QStringLiteral("/usr/libexec/gnome-terminal-server"), {QStringLiteral("--app-id"), appId});
+        // Started before the server is on the bus, the client would ask the bus to start it.
+        if (!waitUntil([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(appId); }))
+            return;
+        m_process.start(QStringLiteral("gnome-terminal"),
+                        QStringList{QStringLiteral("--app-id"), appId, QStringLiteral("--")} + bash);
+    }
+    ~ShellTerminal()
+    {
+        for (QProcess *process : {&m_process, &m_server}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    // Waits for the first prompt and gives its window the focus.
+    bool focusAtThePrompt()
+    {
+        const std::optional<QString> line = shell.waitForLog(QStringLiteral("prompt "));
+        if (!line)
+            return false;
+        QString window = line->section(QLatin1Char(' '), 1, 1);
+        // GNOME Terminal tells its shell no window id: its server's window is the one.
+        if (window.isEmpty() && !waitUntil([&] { return !(window = windowOf(m_server.processId())).isEmpty(); }))
+            return false;
+        m_window = window;
+        return waitUntil([&] { return xdotool({"windowfocus", "--sync", window}); });
+    }
+
+    // Double-clicks the first row's first word, as a user selects it.
+    bool doubleClickFirstWord() { return doubleClickFirstWordIn(m_window); }
+
+    ShellRecord shell;
+
+private:
+    // The id of a mapped window of the process `pid`, once it has one.
+    static QString windowOf(qint64 pid)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(pid)});
+        search.waitForFinished(10000);
+        return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+
+    QProcess m_server;
     QProcess m_process;
     QString m_window;
 };
@@ -159,6 +247,23 @@ void dictate(RealDesktop &desktop, const QString &text)
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     ASSERT_TRUE(desktop.paste(text));
     EXPECT_TRUE(waitUntil([&] { return !desktop.service.isSelectionRestorePending(); }));
+}
+
+// Dictations at a prompt, with the user's own text on the clipboard: each one, and nothing
+// else, joins what the user typed. GNOME Terminal asks what the clipboard holds on each
+// change; alacritty reads it over a connection of its own, not its window's.
+void dictateTwiceAtAPrompt(RealDesktop &desktop, ShellTerminal &terminal)
+{
+    desktop.clipboard.setText(QStringLiteral("USERCLIP"));
+    ASSERT_TRUE(terminal.focusAtThePrompt());
+    const QStringList dictations = {QStringLiteral("one"), QStringLiteral("two")};
+    for (qsizetype i = 0; i < dictations.size(); ++i) {
+        ASSERT_TRUE(xdotool({"type", "echo "}));
+        dictate(desktop, dictations[i]);
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_TRUE(waitUntil([&] { return terminal.shell.history().size() > i; }));
+    }
+    EXPECT_EQ(terminal.shell.history(), (QStringList{"echo one", "echo two"}));
 }
 
 } // namespace
@@ -249,4 +354,39 @@ TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(waitUntil([&] { return !shell.history().isEmpty(); }));
     EXPECT_EQ(shell.history(), QStringList{"echo partial Hello world."}) << shell.log().join('\n').toStdString();
+}
+
+TEST(GnomeTerminal, DictationsAtAPromptJoinWhatTheUserTyped)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("gnome-terminal")));
+    RealDesktop desktop;
+    ShellTerminal terminal(ShellTerminal::gnomeTerminal);
+    dictateTwiceAtAPrompt(desktop, terminal);
+}
+
+TEST(Alacritty, DictationsAtAPromptJoinWhatTheUserTyped)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("alacritty")));
+    RealDesktop desktop;
+    ShellTerminal terminal(ShellTerminal::alacritty);
+    dictateTwiceAtAPrompt(desktop, terminal);
+}
+
+TEST(Alacritty, ACommandOnASelectionThereReadsIt)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("alacritty")));
+    RealDesktop desktop;
+    ShellTerminal terminal(ShellTerminal::alacritty);
+    ASSERT_TRUE(terminal.focusAtThePrompt());
+    ASSERT_TRUE(xdotool({"type", "clear; echo selectme and not this"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
+    const xcb_window_t ownerBefore = primarySelectionOwner();
+    ASSERT_TRUE(terminal.doubleClickFirstWord());
+    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
 }
