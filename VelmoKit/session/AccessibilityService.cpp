@@ -75,6 +75,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // Each session reads the user's clipboard afresh.
+    m_lastRead.reset();
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
         treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
     if (!reads)
@@ -240,15 +242,31 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
 
 QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
 {
+    if (stillHoldsTheLastRead())
+        co_return m_lastRead->contents;
+    m_lastRead.reset();
     Clipboard &clipboard = m_deps.clipboard;
     for (int attempt = 1;; ++attempt) {
-        const std::uint64_t countBefore = clipboard.changeCount();
-        ClipboardContents contents = co_await clipboard.readContents();
+        UsersClipboardRead read{{}, clipboard.changeCount(), clipboard.currentOwner()};
+        read.contents = co_await clipboard.readContents();
         // A copy that came meanwhile (the user's, or our own putting a late copy back) is
         // newer than what was read.
-        if (clipboard.changeCount() == countBefore || attempt == clipboardReadAttempts)
+        const bool overtaken = clipboard.changeCount() != read.changeCount;
+        if (!overtaken || attempt == clipboardReadAttempts) {
+            ClipboardContents contents = read.contents;
+            // Nothing read is not kept: an owner that did not answer in time may answer now.
+            if (!overtaken && !contents.isEmpty())
+                m_lastRead = std::move(read);
             co_return contents;
+        }
     }
+}
+
+bool AccessibilityService::stillHoldsTheLastRead() const
+{
+    // The owner is asked too: the notice of a copy made just now may not have come yet.
+    return m_lastRead && m_deps.clipboard.changeCount() == m_lastRead->changeCount
+           && m_deps.clipboard.currentOwner() == m_lastRead->owner;
 }
 
 FocusedContext AccessibilityService::captureContext()
@@ -266,6 +284,8 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     // so it is what this paste remembers.
     finishPendingRestore();
     ClipboardContents saved = co_await readUsersClipboard();
+    // Held from here by the pending restore alone.
+    m_lastRead.reset();
     throwIfCancelled(token);
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
@@ -347,6 +367,8 @@ void AccessibilityService::stopWatchingForALateCopy()
 
 void AccessibilityService::onClipboardChanged()
 {
+    // Someone else's now: what was read of it is no longer what it holds.
+    m_lastRead.reset();
     if (!m_lateCopy) {
         // Someone copied after our paste: theirs is newer than what we remembered.
         dropPendingRestore();

@@ -12,7 +12,10 @@
 // user's clipboard (an empty one included); elsewhere the clipboard comes back once the
 // target has taken our text, or after a bound when it never asks. Reading the clipboard
 // waits for the program that holds it: the reads are awaited, and one that a copy
-// overtakes is read again.
+// overtakes is read again. What the copy probe read is what the session's paste puts
+// back, unless the clipboard changed hands since: the paste never waits for a second read
+// (a slow owner's large data takes seconds) and keeps everything a read gave before its
+// owner stopped answering.
 //
 // A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
 // PRIMARY selection it holds. Text is pasted there with its own paste key, and made the
@@ -142,6 +145,13 @@ private:
         bool answeredMeanwhile = false;
     };
 
+    // The user's clipboard as last read, and how it stood when the read began.
+    struct UsersClipboardRead {
+        ClipboardContents contents;
+        std::uint64_t changeCount = 0;
+        std::optional<Clipboard::OwnerId> owner;
+    };
+
     // What a session start reads of the tree, in one go.
     struct TreeReads {
         QString frontApp;
@@ -155,8 +165,10 @@ private:
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // The paste key of the terminal that has the focus; none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
-    // What the clipboard holds, read again when it changed while it was read.
+    // What the clipboard holds, read again when it changed while it was read; what was read
+    // last, without reading, while the clipboard has not changed since.
     QCoro::Task<ClipboardContents> readUsersClipboard();
+    bool stillHoldsTheLastRead() const;
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
@@ -180,6 +192,8 @@ private:
     TreeReader m_treeReader;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
+    // Kept from a session's copy probe for its paste.
+    std::optional<UsersClipboardRead> m_lastRead;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<AccessibleTerminal> m_accessibleTerminal;
     std::optional<PrimarySelectionPaste> m_primaryPaste;

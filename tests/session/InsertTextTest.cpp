@@ -276,3 +276,40 @@ TEST(InsertText, WhileTheClipboardIsReadTheUserMayCopyOrTheSessionEnd)
         EXPECT_FALSE(d.service.isRestorePending());
     }
 }
+
+TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
+{
+    struct Case {
+        const char *name;
+        std::function<void(InMemoryClipboard &)> meanwhile;
+        int reads;
+        ClipboardContents finally;
+    };
+    const ClipboardContents newer = ClipboardContents::plainText("newer");
+    const Case cases[] = {
+        {"nothing changed", [](InMemoryClipboard &) {}, 1, imageAndText},
+        {"the user copied", [&](InMemoryClipboard &c) { c.copyFromOtherApp(newer); }, 2, newer},
+        // Its notice comes later; the owner has changed already.
+        {"the user copied just now", [&](InMemoryClipboard &c) { c.copyFromOtherAppUnheard(newer); }, 2, newer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+        // The copy probe reads the clipboard; the application copies nothing.
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        ASSERT_EQ(d.clipboard.contentReads, 1);
+        // The user speaks on, past the wait for a late copy.
+        d.clock.advance(AccessibilityService::lateCopyWatch);
+        c.meanwhile(d.clipboard);
+
+        target.pasteOnShortcut();
+        EXPECT_TRUE(d.paste(QStringLiteral("Dear Bob")));
+        EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        EXPECT_EQ(d.clipboard.contentReads, c.reads);
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.clipboard.contents(), c.finally);
+    }
+}

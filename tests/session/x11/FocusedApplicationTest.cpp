@@ -247,6 +247,59 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
     EXPECT_LT(longestStall, 400);
 }
 
+TEST(FocusedApplication, APasteTakesTheClipboardTheCopyProbeReadAndPutsBackAllOfIt)
+{
+    REQUIRE_DESKTOP();
+    const QByteArray image = numbered(8 * 1024 * 1024);
+    struct Case {
+        const char *name;
+        ScriptedClipboardOwner::Answers answers;
+        std::chrono::milliseconds incrementPause;
+        // What comes back after the paste: everything the copy probe read.
+        ClipboardContents back;
+    };
+    const Case cases[] = {
+        // About 9 MB/s: each read of it takes about a second.
+        {"an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything,
+         std::chrono::milliseconds(7),
+         {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}}},
+        {"an owner that hangs while the copy probe reads it", ScriptedClipboardOwner::Answers::hangsAtTheLast, {},
+         {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop;
+        // A caret without a selection: the copy probe reads the user's clipboard, and the
+        // copy changes nothing.
+        TargetProgram target({"--focus", "subject"});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        const std::uint64_t changesBefore = desktop.clipboard.changeCount();
+        ScriptedClipboardOwner owner({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}},
+                                     c.answers, c.incrementPause);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        const qint64 press = elapsed.restart();
+        const int requestsAtThePress = owner.dataRequests();
+        ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        const qint64 paste = elapsed.elapsed();
+        std::cout << c.name << ": copy probe " << press << " ms, paste sent after " << paste << " ms\n";
+        EXPECT_EQ(owner.dataRequests(), requestsAtThePress) << "the paste read the clipboard again";
+        EXPECT_LT(paste, press / 2) << "the paste waited on the user's clipboard";
+
+        EXPECT_TRUE(waitUntil([&] { return target.text("subject").value_or(QString()).contains(" jumps"); }))
+            << target.lines().join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+        std::optional<ClipboardContents> restored;
+        ASSERT_TRUE(runAsAnotherProgram([&] { restored = readWholeClipboard(); }));
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(differenceBetween(c.back, *restored), std::nullopt);
+    }
+}
+
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
 {
     REQUIRE_DESKTOP();
