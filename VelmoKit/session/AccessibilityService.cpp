@@ -54,6 +54,7 @@ private:
 AccessibilityService::AccessibilityService(Dependencies dependencies)
     : m_deps(dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
+    , m_usersClipboard(m_deps.clipboard)
 {
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
@@ -75,8 +76,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
-    // Each session reads the user's clipboard afresh.
-    m_lastRead.reset();
+    // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
+    // takes seconds.
+    m_usersClipboard.readAhead();
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
         treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
     if (!reads)
@@ -178,7 +180,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     stopWatchingForALateCopy();
 
     Clipboard &clipboard = m_deps.clipboard;
-    ClipboardContents saved = co_await readUsersClipboard();
+    ClipboardContents saved = co_await m_usersClipboard.read();
     throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
     const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
@@ -240,35 +242,6 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     return std::nullopt;
 }
 
-QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
-{
-    if (stillHoldsTheLastRead())
-        co_return m_lastRead->contents;
-    m_lastRead.reset();
-    Clipboard &clipboard = m_deps.clipboard;
-    for (int attempt = 1;; ++attempt) {
-        UsersClipboardRead read{{}, clipboard.changeCount(), clipboard.currentOwner()};
-        read.contents = co_await clipboard.readContents();
-        // A copy that came meanwhile (the user's, or our own putting a late copy back) is
-        // newer than what was read.
-        const bool overtaken = clipboard.changeCount() != read.changeCount;
-        if (!overtaken || attempt == clipboardReadAttempts) {
-            ClipboardContents contents = read.contents;
-            // Nothing read is not kept: an owner that did not answer in time may answer now.
-            if (!overtaken && !contents.isEmpty())
-                m_lastRead = std::move(read);
-            co_return contents;
-        }
-    }
-}
-
-bool AccessibilityService::stillHoldsTheLastRead() const
-{
-    // The owner is asked too: the notice of a copy made just now may not have come yet.
-    return m_lastRead && m_deps.clipboard.changeCount() == m_lastRead->changeCount
-           && m_deps.clipboard.currentOwner() == m_lastRead->owner;
-}
-
 FocusedContext AccessibilityService::captureContext()
 {
     if (std::optional<FocusedContext> read = std::exchange(m_contextRead, std::nullopt))
@@ -283,9 +256,9 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
-    ClipboardContents saved = co_await readUsersClipboard();
+    ClipboardContents saved = co_await m_usersClipboard.read();
     // Held from here by the pending restore alone.
-    m_lastRead.reset();
+    m_usersClipboard.forget();
     throwIfCancelled(token);
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
@@ -368,7 +341,7 @@ void AccessibilityService::stopWatchingForALateCopy()
 void AccessibilityService::onClipboardChanged()
 {
     // Someone else's now: what was read of it is no longer what it holds.
-    m_lastRead.reset();
+    m_usersClipboard.forget();
     if (!m_lateCopy) {
         // Someone copied after our paste: theirs is newer than what we remembered.
         dropPendingRestore();

@@ -11,11 +11,10 @@
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
 // user's clipboard (an empty one included); elsewhere the clipboard comes back once the
 // target has taken our text, or after a bound when it never asks. Reading the clipboard
-// waits for the program that holds it: the reads are awaited, and one that a copy
-// overtakes is read again. What the copy probe read is what the session's paste puts
-// back, unless the clipboard changed hands since: the paste never waits for a second read
-// (a slow owner's large data takes seconds) and keeps everything a read gave before its
-// owner stopped answering.
+// waits for the program that holds it: it is read once, from the session's start on (see
+// UsersClipboard), and what the copy probe and the paste put back is that read, unless
+// the clipboard changed since. A slow owner's large data is never read twice, and
+// everything a read gave before its owner stopped answering comes back.
 //
 // A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
 // PRIMARY selection it holds. Text is pasted there with its own paste key, and made the
@@ -35,6 +34,7 @@
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
 #include "session/TreeReader.h"
+#include "session/UsersClipboard.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -83,9 +83,6 @@ public:
     // How long a paste waits for its target to ask before the clipboard is put back anyway,
     // where the clipboard cannot offer our text to the target alone.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
-    // How often the user's clipboard is read when copies overtake the read: once more, so
-    // that an owner which keeps changing costs a paste two reads' bounds at most.
-    static constexpr int clipboardReadAttempts = 2;
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -109,6 +106,7 @@ public:
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
+    bool isReadingTheUsersClipboard() const { return m_usersClipboard.isReading(); }
     bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
 
 private:
@@ -145,13 +143,6 @@ private:
         bool answeredMeanwhile = false;
     };
 
-    // The user's clipboard as last read, and how it stood when the read began.
-    struct UsersClipboardRead {
-        ClipboardContents contents;
-        std::uint64_t changeCount = 0;
-        std::optional<Clipboard::OwnerId> owner;
-    };
-
     // What a session start reads of the tree, in one go.
     struct TreeReads {
         QString frontApp;
@@ -165,10 +156,6 @@ private:
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // The paste key of the terminal that has the focus; none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
-    // What the clipboard holds, read again when it changed while it was read; what was read
-    // last, without reading, while the clipboard has not changed since.
-    QCoro::Task<ClipboardContents> readUsersClipboard();
-    bool stillHoldsTheLastRead() const;
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
@@ -190,10 +177,9 @@ private:
 
     Dependencies m_deps;
     TreeReader m_treeReader;
+    UsersClipboard m_usersClipboard;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
-    // Kept from a session's copy probe for its paste.
-    std::optional<UsersClipboardRead> m_lastRead;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<AccessibleTerminal> m_accessibleTerminal;
     std::optional<PrimarySelectionPaste> m_primaryPaste;

@@ -313,3 +313,40 @@ TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
         EXPECT_EQ(d.clipboard.contents(), c.finally);
     }
 }
+
+TEST(InsertText, TheClipboardIsReadFromTheSessionStartAndThePasteWaitsOnlyForWhatHasNotCome)
+{
+    struct Case {
+        const char *name;
+        // The owner answers before the paste; else only once the paste waits for it.
+        bool answeredBeforeThePaste;
+    };
+    const Case cases[] = {{"answered while the user speaks", true}, {"still coming at the paste", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        // A command: the selection comes from the tree, and no copy probe reads the clipboard.
+        d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textArea))
+            ->set(TextAttribute::selectedText, "the selection");
+        d.clipboard.answersLater = true;
+        EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+        EXPECT_EQ(d.clipboard.waitingReads(), 1) << "read from the session's start";
+        if (c.answeredBeforeThePaste)
+            d.clipboard.answerReads();
+
+        target.pasteOnShortcut();
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Dear Bob", token); });
+        settle();
+        if (!c.answeredBeforeThePaste) {
+            EXPECT_TRUE(d.keys.sent.empty()) << "the user's clipboard is read before it is taken";
+            d.clipboard.answerReads();
+        }
+        EXPECT_TRUE(finish(paste).get());
+        EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        EXPECT_EQ(d.clipboard.contentReads, 1);
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    }
+}

@@ -247,31 +247,35 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
     EXPECT_LT(longestStall, 400);
 }
 
-TEST(FocusedApplication, APasteTakesTheClipboardTheCopyProbeReadAndPutsBackAllOfIt)
+TEST(FocusedApplication, TheClipboardIsReadOnceFromThePressAndAllOfItComesBackAfterThePaste)
 {
     REQUIRE_DESKTOP();
     const QByteArray image = numbered(8 * 1024 * 1024);
+    const ClipboardContents whole{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}};
     struct Case {
         const char *name;
         ScriptedClipboardOwner::Answers answers;
         std::chrono::milliseconds incrementPause;
-        // What comes back after the paste: everything the copy probe read.
+        // A command whose selection the tree gives; else a caret without a selection,
+        // where the copy probe changes nothing.
+        bool command;
+        // What comes back after the paste: everything that was read.
         ClipboardContents back;
     };
+    // About 9 MB/s: each read of it takes about a second.
+    const std::chrono::milliseconds slowly(7);
     const Case cases[] = {
-        // About 9 MB/s: each read of it takes about a second.
-        {"an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything,
-         std::chrono::milliseconds(7),
-         {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}}},
-        {"an owner that hangs while the copy probe reads it", ScriptedClipboardOwner::Answers::hangsAtTheLast, {},
-         {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}},
+        {"a dictation, an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything, slowly,
+         false, whole},
+        {"a command, an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything, slowly,
+         true, whole},
+        {"a dictation, an owner that hangs while it is read", ScriptedClipboardOwner::Answers::hangsAtTheLast, {},
+         false, {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RealDesktop desktop;
-        // A caret without a selection: the copy probe reads the user's clipboard, and the
-        // copy changes nothing.
-        TargetProgram target({"--focus", "subject"});
+        TargetProgram target(c.command ? QStringList{"--select"} : QStringList{"--focus", "subject"});
         ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
         const std::uint64_t changesBefore = desktop.clipboard.changeCount();
         ScriptedClipboardOwner owner({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}},
@@ -281,16 +285,20 @@ TEST(FocusedApplication, APasteTakesTheClipboardTheCopyProbeReadAndPutsBackAllOf
 
         QElapsedTimer elapsed;
         elapsed.start();
-        EXPECT_EQ(desktop.selectedText(), std::nullopt);
-        const qint64 press = elapsed.restart();
+        EXPECT_EQ(desktop.selectedText(), c.command ? std::optional<QString>("quick brown") : std::nullopt);
+        // The user speaks on until the clipboard has been read.
+        ASSERT_TRUE(waitUntil([&] { return !desktop.service.isReadingTheUsersClipboard(); }));
+        const qint64 read = elapsed.restart();
         const int requestsAtThePress = owner.dataRequests();
         ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
         const qint64 paste = elapsed.elapsed();
-        std::cout << c.name << ": copy probe " << press << " ms, paste sent after " << paste << " ms\n";
+        std::cout << c.name << ": clipboard read " << read << " ms from the press, paste sent after " << paste
+                  << " ms\n";
         EXPECT_EQ(owner.dataRequests(), requestsAtThePress) << "the paste read the clipboard again";
-        EXPECT_LT(paste, press / 2) << "the paste waited on the user's clipboard";
+        EXPECT_LT(paste, read / 2) << "the paste waited on the user's clipboard";
 
-        EXPECT_TRUE(waitUntil([&] { return target.text("subject").value_or(QString()).contains(" jumps"); }))
+        const QString field = c.command ? QStringLiteral("body") : QStringLiteral("subject");
+        EXPECT_TRUE(waitUntil([&] { return target.text(field).value_or(QString()).contains(" jumps"); }))
             << target.lines().join('\n').toStdString();
         EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
         std::optional<ClipboardContents> restored;
