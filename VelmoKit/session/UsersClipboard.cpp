@@ -43,7 +43,12 @@ UsersClipboard::Pending UsersClipboard::startReading()
 
 QCoro::Task<void> UsersClipboard::readInBackground(Pending pending, CancellationToken alive)
 {
-    ClipboardContents contents = co_await m_clipboard.readContents();
+    ClipboardContents contents;
+    try {
+        contents = co_await m_clipboard.readContents();
+    } catch (const CancelledError &) {
+        // Its executor went away (the application is ending): nothing was read.
+    }
     // Whoever waits for this read hears of it, even when this object is gone or another
     // read has taken its place.
     pending.progress->contents = contents;
