@@ -370,7 +370,8 @@ void AccessibilityService::onClipboardChanged()
 QCoro::Task<void> AccessibilityService::keepNewerCopy(CancellationToken token)
 {
     m_lateCopy->readingNewerCopy = true;
-    ClipboardContents newer = co_await m_deps.clipboard.readContents();
+    // The paste takes this read too, while the clipboard holds what it gave.
+    ClipboardContents newer = co_await m_usersClipboard.readNow();
     // The watch ended (this service may be gone), or a newer copy is read instead.
     if (token.stop_requested())
         co_return;

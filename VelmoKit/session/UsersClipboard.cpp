@@ -74,17 +74,31 @@ QCoro::Task<ClipboardContents> UsersClipboard::read()
         std::optional<Pending> pending = m_pending;
         if (!pending || !stillHolds(pending->stamp))
             pending = startReading();
-        if (!pending->progress->contents) {
-            Waiter<void> done;
-            pending->progress->waiting.push_back(done);
-            co_await done;
-        }
-        contents = *pending->progress->contents;
+        contents = co_await resultOf(*pending);
         // A copy that came meanwhile (the user's, or our own putting a late copy back) is
         // newer than what was read.
         if (stillHolds(pending->stamp))
             co_return contents;
     }
+    co_return contents;
+}
+
+QCoro::Task<ClipboardContents> UsersClipboard::readNow()
+{
+    // Named first: GCC 12 destroys temporaries in an awaited call's arguments twice.
+    const Pending pending = startReading();
+    co_return co_await resultOf(pending);
+}
+
+// Static, and holding what it uses: the read may end after this object.
+QCoro::Task<ClipboardContents> UsersClipboard::resultOf(Pending pending)
+{
+    if (!pending.progress->contents) {
+        Waiter<void> done;
+        pending.progress->waiting.push_back(done);
+        co_await done;
+    }
+    ClipboardContents contents = *pending.progress->contents;
     co_return contents;
 }
 

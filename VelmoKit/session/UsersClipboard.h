@@ -37,6 +37,9 @@ public:
     // What it holds: what was read, or is being read, while it has not changed since;
     // otherwise read now.
     QCoro::Task<ClipboardContents> read();
+    // Reads it afresh and gives what that read gives, however the clipboard changes
+    // meanwhile; a `read()` to come takes it while the clipboard still holds it.
+    QCoro::Task<ClipboardContents> readNow();
     // Lets go of what was read (it may be large).
     void forget();
 
@@ -63,6 +66,7 @@ private:
     };
 
     Pending startReading();
+    static QCoro::Task<ClipboardContents> resultOf(Pending pending);
     Stamp stampNow() const;
     bool stillHolds(const Stamp &stamp) const;
     QCoro::Task<void> readInBackground(Pending pending, CancellationToken alive);

@@ -279,18 +279,40 @@ TEST(InsertText, WhileTheClipboardIsReadTheUserMayCopyOrTheSessionEnd)
 
 TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
 {
+    // Where the clipboard tells programs apart: the one asked to copy, and another.
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
+    const ClipboardContents newer = ClipboardContents::plainText("newer");
     struct Case {
         const char *name;
-        std::function<void(InMemoryClipboard &)> meanwhile;
+        // While the user speaks.
+        std::function<void(ModelledDesktop &)> meanwhile;
         int reads;
         ClipboardContents finally;
     };
-    const ClipboardContents newer = ClipboardContents::plainText("newer");
+    const auto pastTheLateCopyWatch = [](ModelledDesktop &d) { d.clock.advance(AccessibilityService::lateCopyWatch); };
     const Case cases[] = {
-        {"nothing changed", [](InMemoryClipboard &) {}, 1, imageAndText},
-        {"the user copied", [&](InMemoryClipboard &c) { c.copyFromOtherApp(newer); }, 2, newer},
+        {"nothing changed", pastTheLateCopyWatch, 1, imageAndText},
+        {"the user copied",
+         [&](ModelledDesktop &d) {
+             pastTheLateCopyWatch(d);
+             d.clipboard.copyFromOtherApp(newer, another);
+         },
+         2, newer},
         // Its notice comes later; the owner has changed already.
-        {"the user copied just now", [&](InMemoryClipboard &c) { c.copyFromOtherAppUnheard(newer); }, 2, newer},
+        {"the user copied just now",
+         [&](ModelledDesktop &d) {
+             pastTheLateCopyWatch(d);
+             d.clipboard.copyFromOtherAppUnheard(newer, another);
+         },
+         2, newer},
+        // Read as what comes back should the application still copy, and by the paste.
+        {"the user copied while a late copy was awaited",
+         [&](ModelledDesktop &d) {
+             d.clock.advance(std::chrono::milliseconds(500));
+             d.clipboard.copyFromOtherApp(newer, another);
+         },
+         2, newer},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,12 +320,12 @@ TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
         auto &d = target.desktop;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+        d.clipboard.focused = asked;
         // The copy probe reads the clipboard; the application copies nothing.
         EXPECT_EQ(d.selectedText(), std::nullopt);
         ASSERT_EQ(d.clipboard.contentReads, 1);
-        // The user speaks on, past the wait for a late copy.
-        d.clock.advance(AccessibilityService::lateCopyWatch);
-        c.meanwhile(d.clipboard);
+        c.meanwhile(d);
+        settle();
 
         target.pasteOnShortcut();
         EXPECT_TRUE(d.paste(QStringLiteral("Dear Bob")));

@@ -278,8 +278,9 @@ TEST(FocusedApplication, TheClipboardIsReadOnceFromThePressAndAllOfItComesBackAf
         TargetProgram target(c.command ? QStringList{"--select"} : QStringList{"--focus", "subject"});
         ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
         const std::uint64_t changesBefore = desktop.clipboard.changeCount();
-        ScriptedClipboardOwner owner({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}},
-                                     c.answers, c.incrementPause);
+        ScriptedClipboardOwner owner(
+            {{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}, c.answers,
+            c.incrementPause);
         ASSERT_TRUE(owner.ownsTheClipboard());
         ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
 

@@ -88,7 +88,8 @@ void ScriptedClipboardOwner::answer(const xcb_selection_request_event_t &request
     ++m_dataRequests;
     if (m_answers == Answers::formatsOnly)
         return;
-    if (m_answers == Answers::hangsAtTheLast && !m_formats.isEmpty() && atom(m_formats.last().first) == request.target) {
+    if (m_answers == Answers::hangsAtTheLast && !m_formats.isEmpty()
+        && atom(m_formats.last().first) == request.target) {
         m_hung = true;
         return;
     }
