@@ -39,6 +39,12 @@ public:
 
     // Changes whenever anyone writes the clipboard, this program included.
     virtual std::uint64_t changeCount() const = 0;
+    // Who holds the clipboard now, as the desktop tells without asking the holder (on X11,
+    // the window that owns it; 0: nobody). While this and the change count stay as they
+    // were when a read began, the clipboard still holds what was read: the notice of a
+    // change may come after the new owner took it. None when it cannot tell.
+    using OwnerId = std::uint64_t;
+    virtual std::optional<OwnerId> currentOwner() const = 0;
     // The plain text it holds, if any.
     virtual QCoro::Task<std::optional<QString>> readText() = 0;
     // Everything it holds; empty when it holds nothing, or its owner did not answer in time.

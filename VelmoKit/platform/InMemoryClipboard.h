@@ -1,6 +1,7 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
 // writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
-// would, `readFromAnotherProgram` as any other program would. `tellsReadersApart` models a
+// would, `readFromAnotherProgram` as any other program would; `copyFromOtherAppUnheard`
+// copies before the notice of it has come. `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
 // reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
@@ -18,6 +19,7 @@ namespace Velmo {
 class InMemoryClipboard final : public Clipboard {
 public:
     std::uint64_t changeCount() const override { return m_changeCount; }
+    std::optional<OwnerId> currentOwner() const override { return m_owner; }
     std::optional<QString> text() const { return plainTextOf(m_contents); }
     const ClipboardContents &contents() const { return m_contents; }
     // A read gets what the clipboard held when it began, however late it answers.
@@ -29,6 +31,7 @@ public:
     }
     QCoro::Task<ClipboardContents> readContents() override
     {
+        ++contentReads;
         ClipboardContents read = m_contents;
         co_await answer();
         co_return read;
@@ -39,6 +42,7 @@ public:
         m_offered.reset();
         m_offerAsked = false;
         m_ownedByUs = !contents.isEmpty();
+        ++m_owner;
         ++m_changeCount;
         ++writesByUs;
     }
@@ -68,13 +72,20 @@ public:
     // `by`: the program that copies, when the clipboard can tell.
     void copyFromOtherApp(const ClipboardContents &contents, std::optional<ProgramId> by = std::nullopt)
     {
+        copyFromOtherAppUnheard(contents, by);
+        ++m_changeCount;
+        if (m_changed)
+            m_changed();
+    }
+    // The clipboard has a new owner, but its notice (the change count, the changed
+    // handler) is still on its way.
+    void copyFromOtherAppUnheard(const ClipboardContents &contents, std::optional<ProgramId> by = std::nullopt)
+    {
         m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
         m_ownedByUs = false;
-        ++m_changeCount;
-        if (m_changed)
-            m_changed();
+        ++m_owner;
     }
     // What the focused program (a paste target) receives; tells our handler when the data
     // was ours.
@@ -110,6 +121,8 @@ public:
     bool tellsReadersApart = false;
     bool answersLater = false;
     int writesByUs = 0;
+    // Reads of everything it holds.
+    int contentReads = 0;
 
 private:
     QCoro::Task<void> answer()
@@ -136,6 +149,7 @@ private:
     bool m_offerAsked = false;
     std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
+    OwnerId m_owner = 0;
     bool m_ownedByUs = false;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;

@@ -54,6 +54,7 @@ private:
 AccessibilityService::AccessibilityService(Dependencies dependencies)
     : m_deps(dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
+    , m_usersClipboard(m_deps.clipboard)
 {
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
@@ -75,6 +76,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
+    // takes seconds.
+    m_usersClipboard.readAhead();
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
         treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
     if (!reads)
@@ -176,7 +180,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     stopWatchingForALateCopy();
 
     Clipboard &clipboard = m_deps.clipboard;
-    ClipboardContents saved = co_await readUsersClipboard();
+    ClipboardContents saved = co_await m_usersClipboard.read();
     throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
     const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
@@ -238,19 +242,6 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     return std::nullopt;
 }
 
-QCoro::Task<ClipboardContents> AccessibilityService::readUsersClipboard()
-{
-    Clipboard &clipboard = m_deps.clipboard;
-    for (int attempt = 1;; ++attempt) {
-        const std::uint64_t countBefore = clipboard.changeCount();
-        ClipboardContents contents = co_await clipboard.readContents();
-        // A copy that came meanwhile (the user's, or our own putting a late copy back) is
-        // newer than what was read.
-        if (clipboard.changeCount() == countBefore || attempt == clipboardReadAttempts)
-            co_return contents;
-    }
-}
-
 FocusedContext AccessibilityService::captureContext()
 {
     if (std::optional<FocusedContext> read = std::exchange(m_contextRead, std::nullopt))
@@ -265,7 +256,9 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
-    ClipboardContents saved = co_await readUsersClipboard();
+    ClipboardContents saved = co_await m_usersClipboard.read();
+    // Held from here by the pending restore alone.
+    m_usersClipboard.forget();
     throwIfCancelled(token);
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
@@ -371,6 +364,8 @@ void AccessibilityService::stopWatchingForALateCopy()
 
 void AccessibilityService::onClipboardChanged()
 {
+    // Someone else's now: what was read of it is no longer what it holds.
+    m_usersClipboard.forget();
     if (!m_lateCopy) {
         // Someone copied after our paste: theirs is newer than what we remembered.
         dropPendingRestore();
@@ -399,7 +394,8 @@ void AccessibilityService::onClipboardChanged()
 QCoro::Task<void> AccessibilityService::keepNewerCopy(CancellationToken token)
 {
     m_lateCopy->readingNewerCopy = true;
-    ClipboardContents newer = co_await m_deps.clipboard.readContents();
+    // The paste takes this read too, while the clipboard holds what it gave.
+    ClipboardContents newer = co_await m_usersClipboard.readNow();
     // The watch ended (this service may be gone), or a newer copy is read instead.
     if (token.stop_requested())
         co_return;

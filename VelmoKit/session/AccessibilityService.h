@@ -11,8 +11,10 @@
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
 // user's clipboard (an empty one included); elsewhere the clipboard comes back once the
 // target has taken our text, or after a bound when it never asks. Reading the clipboard
-// waits for the program that holds it: the reads are awaited, and one that a copy
-// overtakes is read again.
+// waits for the program that holds it: it is read once, from the session's start on (see
+// UsersClipboard), and what the copy probe and the paste put back is that read, unless
+// the clipboard changed since. A slow owner's large data is never read twice, and
+// everything a read gave before its owner stopped answering comes back.
 //
 // A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
 // PRIMARY selection it holds. Text is pasted there with its own paste key, and made the
@@ -32,6 +34,7 @@
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
 #include "session/TreeReader.h"
+#include "session/UsersClipboard.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -86,9 +89,6 @@ public:
     // the answer pastes nothing; a terminal that took a paste without asking is not waited
     // for again.
     static constexpr Clock::Duration askBeforePasteBound = std::chrono::milliseconds(250);
-    // How often the user's clipboard is read when copies overtake the read: once more, so
-    // that an owner which keeps changing costs a paste two reads' bounds at most.
-    static constexpr int clipboardReadAttempts = 2;
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -112,6 +112,7 @@ public:
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
+    bool isReadingTheUsersClipboard() const { return m_usersClipboard.isReading(); }
     bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
 
 private:
@@ -161,8 +162,6 @@ private:
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // The paste key of the terminal that has the focus; none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
-    // What the clipboard holds, read again when it changed while it was read.
-    QCoro::Task<ClipboardContents> readUsersClipboard();
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
@@ -188,6 +187,7 @@ private:
 
     Dependencies m_deps;
     TreeReader m_treeReader;
+    UsersClipboard m_usersClipboard;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;

@@ -276,3 +276,99 @@ TEST(InsertText, WhileTheClipboardIsReadTheUserMayCopyOrTheSessionEnd)
         EXPECT_FALSE(d.service.isRestorePending());
     }
 }
+
+TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
+{
+    // Where the clipboard tells programs apart: the one asked to copy, and another.
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
+    const ClipboardContents newer = ClipboardContents::plainText("newer");
+    struct Case {
+        const char *name;
+        // While the user speaks.
+        std::function<void(ModelledDesktop &)> meanwhile;
+        int reads;
+        ClipboardContents finally;
+    };
+    const auto pastTheLateCopyWatch = [](ModelledDesktop &d) { d.clock.advance(AccessibilityService::lateCopyWatch); };
+    const Case cases[] = {
+        {"nothing changed", pastTheLateCopyWatch, 1, imageAndText},
+        {"the user copied",
+         [&](ModelledDesktop &d) {
+             pastTheLateCopyWatch(d);
+             d.clipboard.copyFromOtherApp(newer, another);
+         },
+         2, newer},
+        // Its notice comes later; the owner has changed already.
+        {"the user copied just now",
+         [&](ModelledDesktop &d) {
+             pastTheLateCopyWatch(d);
+             d.clipboard.copyFromOtherAppUnheard(newer, another);
+         },
+         2, newer},
+        // Read as what comes back should the application still copy, and by the paste.
+        {"the user copied while a late copy was awaited",
+         [&](ModelledDesktop &d) {
+             d.clock.advance(std::chrono::milliseconds(500));
+             d.clipboard.copyFromOtherApp(newer, another);
+         },
+         2, newer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+        d.clipboard.focused = asked;
+        // The copy probe reads the clipboard; the application copies nothing.
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        ASSERT_EQ(d.clipboard.contentReads, 1);
+        c.meanwhile(d);
+        settle();
+
+        target.pasteOnShortcut();
+        EXPECT_TRUE(d.paste(QStringLiteral("Dear Bob")));
+        EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        EXPECT_EQ(d.clipboard.contentReads, c.reads);
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.clipboard.contents(), c.finally);
+    }
+}
+
+TEST(InsertText, TheClipboardIsReadFromTheSessionStartAndThePasteWaitsOnlyForWhatHasNotCome)
+{
+    struct Case {
+        const char *name;
+        // The owner answers before the paste; else only once the paste waits for it.
+        bool answeredBeforeThePaste;
+    };
+    const Case cases[] = {{"answered while the user speaks", true}, {"still coming at the paste", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        // A command: the selection comes from the tree, and no copy probe reads the clipboard.
+        d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textArea))
+            ->set(TextAttribute::selectedText, "the selection");
+        d.clipboard.answersLater = true;
+        EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+        EXPECT_EQ(d.clipboard.waitingReads(), 1) << "read from the session's start";
+        if (c.answeredBeforeThePaste)
+            d.clipboard.answerReads();
+
+        target.pasteOnShortcut();
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Dear Bob", token); });
+        settle();
+        if (!c.answeredBeforeThePaste) {
+            EXPECT_TRUE(d.keys.sent.empty()) << "the user's clipboard is read before it is taken";
+            d.clipboard.answerReads();
+        }
+        EXPECT_TRUE(finish(paste).get());
+        EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
+        EXPECT_EQ(d.clipboard.contentReads, 1);
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    }
+}

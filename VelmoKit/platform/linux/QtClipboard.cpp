@@ -94,6 +94,18 @@ public:
     // Whether the offered program has asked for anything since the offer began.
     bool offeredProgramAsked() const { return m_offer && m_offer->asked; }
 
+    // The window that owns the clipboard now, asked of the server (never of the owner); none
+    // when the server did not answer.
+    std::optional<xcb_window_t> owner() const
+    {
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr),
+            &free);
+        if (!reply)
+            return std::nullopt;
+        return reply->owner;
+    }
+
     // The client whose window has the keyboard focus; none when no window has it, or one of
     // ours.
     std::optional<std::uint32_t> focusedClient() const
@@ -431,6 +443,13 @@ void QtClipboard::noticeDataTaken()
 {
     if (m_dataTaken && ownsOurData())
         m_dataTaken();
+}
+
+std::optional<Clipboard::OwnerId> QtClipboard::currentOwner() const
+{
+    if (!m_readers)
+        return std::nullopt;
+    return m_readers->owner();
 }
 
 std::optional<Clipboard::ProgramId> QtClipboard::focusedProgram() const

@@ -47,6 +47,8 @@ public:
     ~QtClipboard() override;
 
     std::uint64_t changeCount() const override { return m_changeCount; }
+    // On X11: the clipboard's owner window, asked of the server.
+    std::optional<OwnerId> currentOwner() const override;
     QCoro::Task<std::optional<QString>> readText() override;
     QCoro::Task<ClipboardContents> readContents() override;
     void setContents(const ClipboardContents &contents) override;

@@ -56,24 +56,6 @@ protected:
     QtClipboard clipboard;
 };
 
-// Where two clipboards differ, in words (the data may be megabytes): none when they agree.
-std::optional<std::string> differenceBetween(const ClipboardContents &expected, const ClipboardContents &actual)
-{
-    std::string difference;
-    for (const auto &[format, bytes] : expected.formats) {
-        const auto found = std::find_if(actual.formats.begin(), actual.formats.end(),
-                                         [&format](const auto &entry) { return entry.first == format; });
-        if (found == actual.formats.end())
-            difference += format.toStdString() + " is missing; ";
-        else if (found->second != bytes)
-            difference += format.toStdString() + " has " + std::to_string(found->second.size()) + " bytes, not the "
-                          + std::to_string(bytes.size()) + " expected; ";
-    }
-    if (difference.empty())
-        return std::nullopt;
-    return difference;
-}
-
 // Reads `target` of the clipboard as another program on a busy desktop: once the owner has
 // announced data in increments, the X server is held (grabbed) for `busy` while the owner
 // sends the first increment, as a busy server keeps it from taking the data in. Returns

@@ -247,6 +247,68 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
     EXPECT_LT(longestStall, 400);
 }
 
+TEST(FocusedApplication, TheClipboardIsReadOnceFromThePressAndAllOfItComesBackAfterThePaste)
+{
+    REQUIRE_DESKTOP();
+    const QByteArray image = numbered(8 * 1024 * 1024);
+    const ClipboardContents whole{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}};
+    struct Case {
+        const char *name;
+        ScriptedClipboardOwner::Answers answers;
+        std::chrono::milliseconds incrementPause;
+        // A command whose selection the tree gives; else a caret without a selection,
+        // where the copy probe changes nothing.
+        bool command;
+        // What comes back after the paste: everything that was read.
+        ClipboardContents back;
+    };
+    // About 9 MB/s: each read of it takes about a second.
+    const std::chrono::milliseconds slowly(7);
+    const Case cases[] = {
+        {"a dictation, an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything, slowly,
+         false, whole},
+        {"a command, an owner that sends a large image slowly", ScriptedClipboardOwner::Answers::everything, slowly,
+         true, whole},
+        {"a dictation, an owner that hangs while it is read", ScriptedClipboardOwner::Answers::hangsAtTheLast, {},
+         false, {{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop;
+        TargetProgram target(c.command ? QStringList{"--select"} : QStringList{"--focus", "subject"});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        const std::uint64_t changesBefore = desktop.clipboard.changeCount();
+        ScriptedClipboardOwner owner(
+            {{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", image}}, c.answers,
+            c.incrementPause);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        ASSERT_TRUE(waitUntil([&] { return desktop.clipboard.changeCount() != changesBefore; }));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(desktop.selectedText(), c.command ? std::optional<QString>("quick brown") : std::nullopt);
+        // The user speaks on until the clipboard has been read.
+        ASSERT_TRUE(waitUntil([&] { return !desktop.service.isReadingTheUsersClipboard(); }));
+        const qint64 read = elapsed.restart();
+        const int requestsAtThePress = owner.dataRequests();
+        ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        const qint64 paste = elapsed.elapsed();
+        std::cout << c.name << ": clipboard read " << read << " ms from the press, paste sent after " << paste
+                  << " ms\n";
+        EXPECT_EQ(owner.dataRequests(), requestsAtThePress) << "the paste read the clipboard again";
+        EXPECT_LT(paste, read / 2) << "the paste waited on the user's clipboard";
+
+        const QString field = c.command ? QStringLiteral("body") : QStringLiteral("subject");
+        EXPECT_TRUE(waitUntil([&] { return target.text(field).value_or(QString()).contains(" jumps"); }))
+            << target.lines().join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+        std::optional<ClipboardContents> restored;
+        ASSERT_TRUE(runAsAnotherProgram([&] { restored = readWholeClipboard(); }));
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(differenceBetween(c.back, *restored), std::nullopt);
+    }
+}
+
 TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersClipboard)
 {
     REQUIRE_DESKTOP();

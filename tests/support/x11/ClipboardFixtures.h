@@ -11,9 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -26,6 +28,24 @@ inline QByteArray numbered(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xff);
     return bytes;
+}
+
+// Where two clipboards differ, in words (the data may be megabytes): none when they agree.
+inline std::optional<std::string> differenceBetween(const ClipboardContents &expected, const ClipboardContents &actual)
+{
+    std::string difference;
+    for (const auto &[format, bytes] : expected.formats) {
+        const auto found = std::find_if(actual.formats.begin(), actual.formats.end(),
+                                         [&format](const auto &entry) { return entry.first == format; });
+        if (found == actual.formats.end())
+            difference += format.toStdString() + " is missing; ";
+        else if (found->second != bytes)
+            difference += format.toStdString() + " has " + std::to_string(found->second.size()) + " bytes, not the "
+                          + std::to_string(bytes.size()) + " expected; ";
+    }
+    if (difference.empty())
+        return std::nullopt;
+    return difference;
 }
 
 // Text, markup, sixty small formats and a 32 MiB image: as offered on the X11 clipboard

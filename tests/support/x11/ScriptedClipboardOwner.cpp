@@ -74,7 +74,7 @@ void ScriptedClipboardOwner::run()
 
 void ScriptedClipboardOwner::answer(const xcb_selection_request_event_t &request)
 {
-    if (m_answers == Answers::nothing)
+    if (m_answers == Answers::nothing || m_hung)
         return;
     if (request.target == m_targets) {
         std::vector<xcb_atom_t> targets{m_targets};
@@ -88,6 +88,11 @@ void ScriptedClipboardOwner::answer(const xcb_selection_request_event_t &request
     ++m_dataRequests;
     if (m_answers == Answers::formatsOnly)
         return;
+    if (m_answers == Answers::hangsAtTheLast && !m_formats.isEmpty()
+        && atom(m_formats.last().first) == request.target) {
+        m_hung = true;
+        return;
+    }
     for (const auto &[name, data] : std::as_const(m_formats)) {
         if (atom(name) != request.target)
             continue;

@@ -1,8 +1,8 @@
 // Another program holding the X11 clipboard, on a connection and a thread of its own: it
 // lists its formats and sends their data (large data in increments, as the selection
 // protocol has it, at once or each after a pause, as a slow but steady program would),
-// or plays an owner that has stopped answering after listing its formats, or one that
-// never answers at all.
+// or plays an owner that has stopped answering after listing its formats, one that hangs
+// in the middle of a read, or one that never answers at all.
 #pragma once
 
 #include <QByteArray>
@@ -21,7 +21,13 @@ namespace Velmo::Testing {
 
 class ScriptedClipboardOwner {
 public:
-    enum class Answers { everything, formatsOnly, nothing };
+    enum class Answers {
+        everything,
+        formatsOnly,
+        // Sends every format but the last; asked for that one, it stops answering anything.
+        hangsAtTheLast,
+        nothing
+    };
     // Data larger than this goes in increments of this size.
     static constexpr qsizetype incrementSize = 64 * 1024;
 
@@ -63,6 +69,7 @@ private:
     std::atomic<bool> m_owns = false;
     std::atomic<int> m_dataRequests = 0;
     std::atomic<bool> m_stop = false;
+    bool m_hung = false;
     std::thread m_thread;
 };
 
