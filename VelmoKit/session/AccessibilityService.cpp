@@ -235,6 +235,8 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     if (m_accessibleTerminal
         && (!m_accessibleTerminal->program || m_accessibleTerminal->program == m_deps.clipboard.focusedProgram()))
         return accessibleTerminalPasteKey;
+    if (m_deps.windowClass && m_deps.windowClass->focusedProgramRunsATerminal())
+        return unlistedTerminalPasteKey;
     return std::nullopt;
 }
 

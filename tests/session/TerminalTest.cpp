@@ -28,6 +28,12 @@ const TerminalKind terminalKinds[] = {
      }},
     {"kitty without accessibility",
      [](ModelledDesktop &d) { d.windowClass.names = {"kitty", "kitty"}; }},
+    {"a terminal no list names, by its pseudo-terminal",
+     [](ModelledDesktop &d) {
+         d.focusOn(Element::create(AccessibilityRole::unknown));
+         d.windowClass.names = {"qterminal", "qterminal"};
+         d.windowClass.runsATerminal = true;
+     }},
 };
 
 // The focused terminal pastes on its paste key, from PRIMARY or the clipboard; what it
@@ -108,6 +114,12 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
         {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
          EditShortcut::terminalPaste},
         {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
+        {"terminology, by its pseudo-terminal",
+         [](ModelledDesktop &d) {
+             d.windowClass.names = {"main", "terminology"};
+             d.windowClass.runsATerminal = true;
+         },
+         EditShortcut::terminalPaste},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
     };
@@ -157,12 +169,16 @@ TEST(Terminal, APasteTheTerminalNeverReadsIsReportedAndTheTextStaysOnTheClipboar
     struct Case {
         const char *name;
         QStringList windowClass;
+        bool runsATerminal = false;
     };
-    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}}, {"from the clipboard", {"kitty", "kitty"}}};
+    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}},
+                          {"from the clipboard", {"kitty", "kitty"}},
+                          {"known by its pseudo-terminal", {"qterminal", "qterminal"}, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelledDesktop d;
         d.windowClass.names = c.windowClass;
+        d.windowClass.runsATerminal = c.runsATerminal;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
 

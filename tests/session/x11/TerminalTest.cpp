@@ -134,6 +134,58 @@ private:
     QString m_window;
 };
 
+// A terminal that no list of ours names (qterminal; terminology takes its command as one
+// string), running bash on `script`; known only by the pseudo-terminal it holds.
+class UnlistedTerminal {
+public:
+    UnlistedTerminal(const QString &program, const QString &script)
+    {
+        QFile file(shell.path(QStringLiteral("script.sh")));
+        file.open(QIODevice::WriteOnly);
+        file.write(script.toUtf8());
+        file.close();
+        QProcessEnvironment environment = shell.environment();
+        // The tests' own Qt platform is offscreen; qterminal's must be the display's.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_process.setProcessEnvironment(environment);
+        // terminology takes the command as one string, qterminal as the rest of its line.
+        const QString command = QStringLiteral("bash --norc --noprofile ") + file.fileName();
+        m_process.setProgram(program);
+        m_process.setArguments(program == QLatin1String("terminology")
+                                   ? QStringList{QStringLiteral("-e"), command}
+                                   : QStringList{QStringLiteral("-e")} + command.split(QLatin1Char(' ')));
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+    }
+    ~UnlistedTerminal()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // Waits for the log's "<prefix> ..." line and gives the terminal's window the focus.
+    bool focusOnceLogged(const QString &prefix)
+    {
+        if (!shell.waitForLog(prefix + QLatin1Char(' ')))
+            return false;
+        QString window;
+        return waitUntil([&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(m_process.processId())});
+            search.waitForFinished();
+            window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+            return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+        });
+    }
+
+    ShellRecord shell;
+
+private:
+    QProcess m_process;
+};
+
 // The process ids of `pid`'s children.
 QStringList childrenOf(const QString &pid)
 {
@@ -226,6 +278,41 @@ sleep 300
     ASSERT_TRUE(xdotool({"key", "ctrl+backslash"}));
     ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("quit")));
     EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
+TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
+{
+    REQUIRE_TERMINAL();
+    // terminology is recognised the same way, but on this display it takes keys only after
+    // a window manager made it active and a second click: not a test that holds on a busy
+    // machine.
+    for (const QString program : {QStringLiteral("qterminal")}) {
+        SCOPED_TRACE(program.toStdString());
+        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
+                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
+                                       : std::nullopt);
+        RealDesktop desktop;
+        UnlistedTerminal terminal(program, QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
+echo "running $$" >> "$LOG"
+sleep 300
+echo "sleep ended" >> "$LOG"
+while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
+)"));
+        ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("running")));
+        const QString shell = terminal.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 1, 1);
+        QStringList sleeper;
+        ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        EXPECT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
+
+        ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
+        ASSERT_TRUE(terminal.shell.waitForLog(QStringLiteral("sleep ended")));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_EQ(terminal.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
+        EXPECT_FALSE(terminal.shell.log().contains(QStringLiteral("interrupted")))
+            << terminal.shell.log().join('\n').toStdString();
+    }
 }
 
 TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
