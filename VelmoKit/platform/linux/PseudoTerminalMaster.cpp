@@ -11,12 +11,20 @@
 
 namespace Velmo {
 
+namespace {
+
+struct CloseFolder {
+    void operator()(DIR *folder) const { closedir(folder); }
+};
+
+} // namespace
+
 bool holdsPseudoTerminalMaster(pid_t pid, const QString &procRoot)
 {
     if (pid <= 0)
         return false;
     const QByteArray folder = QFile::encodeName(procRoot + QStringLiteral("/%1/fd").arg(pid));
-    std::unique_ptr<DIR, decltype(&closedir)> descriptors(opendir(folder.constData()), &closedir);
+    const std::unique_ptr<DIR, CloseFolder> descriptors(opendir(folder.constData()));
     if (!descriptors)
         return false;
     // Each open file is a link to what it opened; a master opened through a devpts mount's

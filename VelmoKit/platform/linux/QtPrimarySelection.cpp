@@ -5,7 +5,10 @@
 #include "foundation/Waiter.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/SelectionAge.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11SelectionTimestamp.h"
+#include "platform/linux/X11TypingTimes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +56,7 @@ QtPrimarySelection::QtPrimarySelection()
     if (qtXcbConnection()) {
         m_readThread = Executor::create(QStringLiteral("Velmo.PrimarySelection.Reads"));
         m_reader = std::make_shared<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
+        m_typing = std::make_unique<X11TypingTimes>();
     }
 }
 
@@ -61,11 +65,11 @@ QtPrimarySelection::~QtPrimarySelection()
     m_taken = nullptr;
 }
 
-bool QtPrimarySelection::focusedProgramHoldsIt() const
+std::optional<std::uint32_t> QtPrimarySelection::ownerInFocusedProgram() const
 {
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
-        return false;
+        return std::nullopt;
     const auto ownerCookie = xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY);
     const auto focusCookie = xcb_get_input_focus(connection);
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr),
@@ -73,15 +77,36 @@ bool QtPrimarySelection::focusedProgramHoldsIt() const
     Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, focusCookie, nullptr), &std::free);
     // A focus of 0 or 1 (None, PointerRoot) is no program's.
     if (!owner || !focus || owner->owner == XCB_NONE || focus->focus <= 1)
-        return false;
+        return std::nullopt;
     // A window's id is its X client's base with the window's own number in the low bits.
     const std::uint32_t clientMask = ~xcb_get_setup(connection)->resource_id_mask;
-    return (owner->owner & clientMask) == (focus->focus & clientMask);
+    if ((owner->owner & clientMask) != (focus->focus & clientMask))
+        return std::nullopt;
+    return owner->owner;
+}
+
+QCoro::Task<bool> QtPrimarySelection::isCurrent(std::uint32_t owner)
+{
+    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(owner);
+    // Nothing typed there since we watch: no need to ask the owner.
+    if (!lastTyped)
+        co_return true;
+    Waiter<std::optional<std::uint32_t>> done;
+    m_readThread->post([done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
+                       [done] { done.resume(std::nullopt); });
+    const std::optional<std::uint32_t> selectedAt = co_await done;
+    if (selectionIsCurrent(selectedAt, lastTyped))
+        co_return true;
+    AppLog::info(LogCategory::Accessibility,
+                 selectedAt ? QStringLiteral("The terminal's selection was made before the user last typed there; it is no selection")
+                            : QStringLiteral("The terminal does not say when its selection was made, and the user typed there; it is no selection"));
+    co_return false;
 }
 
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
 {
-    if (!focusedProgramHoldsIt())
+    const std::optional<std::uint32_t> owner = ownerInFocusedProgram();
+    if (!owner || !co_await isCurrent(*owner))
         co_return std::nullopt;
     co_return co_await readText();
 }

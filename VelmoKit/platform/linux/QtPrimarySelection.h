@@ -2,7 +2,8 @@
 // read on a worker with a connection of its own (X11SelectionReader), within the same
 // bounds as the clipboard's reads, so that a program that does not answer never stalls the
 // main thread. Whether the focused program holds the selection is told by the X clients
-// behind the owner's window and the focused window. Off X11 there is no PRIMARY to read:
+// behind the owner's window and the focused window; whether it is still the user's, by
+// the selection's TIMESTAMP against the last text typed there (see SelectionAge). Off X11 there is no PRIMARY to read:
 // reads give none. Main thread; needs a QGuiApplication.
 #pragma once
 
@@ -19,6 +20,7 @@ namespace Velmo {
 
 class Executor;
 class X11SelectionReader;
+class X11TypingTimes;
 
 class QtPrimarySelection final : public QObject, public PrimarySelection {
     Q_OBJECT
@@ -36,13 +38,17 @@ public:
     void noticeTextTaken();
 
 private:
-    bool focusedProgramHoldsIt() const;
+    // The selection's owner window when the focused program holds it; none otherwise.
+    std::optional<std::uint32_t> ownerInFocusedProgram() const;
+    // Whether the selection `owner` holds was made after the user last typed there.
+    QCoro::Task<bool> isCurrent(std::uint32_t owner);
 
     QPointer<QMimeData> m_ours;
     QString m_ourText;
     // The worker and its reader (used only there) outlive us while a read is running.
     std::shared_ptr<Executor> m_readThread;
     std::shared_ptr<X11SelectionReader> m_reader;
+    std::unique_ptr<X11TypingTimes> m_typing;
     std::function<void()> m_taken;
 };
 

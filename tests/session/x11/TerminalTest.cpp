@@ -83,15 +83,19 @@ private:
     QTemporaryDir m_home;
 };
 
-// xterm running bash on `script`, or an interactive bash when `script` is empty.
+// xterm running bash on `script`, or an interactive bash when `script` is empty; or another
+// terminal that names its window in $WINDOWID (xfce4-terminal).
 class Xterm {
 public:
-    explicit Xterm(const QString &script)
+    explicit Xterm(const QString &script, const QString &program = QStringLiteral("xterm"))
     {
         m_process.setProcessEnvironment(shell.environment());
-        QStringList arguments = {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
-                                 QStringLiteral("80x12+0+0"), QStringLiteral("-e"), QStringLiteral("bash"),
-                                 QStringLiteral("--norc"), QStringLiteral("--noprofile")};
+        QStringList arguments = program == QLatin1String("xterm")
+            ? QStringList{QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
+                          QStringLiteral("80x12+0+0"), QStringLiteral("-e")}
+            : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
+                          QStringLiteral("-x")};
+        arguments << QStringLiteral("bash") << QStringLiteral("--norc") << QStringLiteral("--noprofile");
         if (script.isEmpty()) {
             arguments << QStringLiteral("-i");
         } else {
@@ -101,8 +105,9 @@ public:
             file.close();
             arguments << file.fileName();
         }
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral("xterm"), arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
     }
     ~Xterm()
     {
@@ -278,6 +283,35 @@ sleep 300
     ASSERT_TRUE(xdotool({"key", "ctrl+backslash"}));
     ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("quit")));
     EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
+// A word double-clicked in a terminal stays its PRIMARY selection long after the user has
+// typed on: by then it is no selection, and a dictation stays a dictation.
+TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
+{
+    REQUIRE_TERMINAL();
+    for (const QString program : {QStringLiteral("xterm")}) {
+        SCOPED_TRACE(program.toStdString());
+        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
+                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
+                                       : std::nullopt);
+        RealDesktop desktop;
+        Xterm terminal({}, program);
+        ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("prompt")));
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "echo selectme\n"}));
+        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
+        const xcb_window_t ownerBefore = primarySelectionOwner();
+        ASSERT_TRUE(terminal.doubleClickFirstWord());
+        ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+        ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
+
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "true\n"}));
+        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 2; }));
+        EXPECT_EQ(desktop.selectedText(), std::nullopt) << "typed past";
+
+        ASSERT_TRUE(terminal.doubleClickFirstWord());
+        EXPECT_TRUE(waitUntil([&] { return desktop.selectedText().has_value(); })) << "selected again";
+    }
 }
 
 TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
