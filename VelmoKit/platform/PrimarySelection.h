@@ -20,6 +20,9 @@ public:
     // another program or nobody holds it, it is older than the typing, or its owner did not
     // answer in time.
     virtual QCoro::Task<std::optional<QString>> focusedProgramsText() = 0;
+    // Whether the selection the focused program shows (its PRIMARY, or what its
+    // accessibility reports) is still the user's: made after they last typed there.
+    virtual QCoro::Task<bool> focusedProgramsSelectionIsCurrent() = 0;
     // Its text, whoever holds it; none when nobody does or it holds no text.
     virtual QCoro::Task<std::optional<QString>> readText() = 0;
     // Makes `text` the selection, held by us; none lets go of it, leaving no selection.

@@ -88,7 +88,10 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
-        if (!ax.text->trimmed().isEmpty())
+        bool counts = !ax.text->trimmed().isEmpty();
+        if (counts && ax.terminal)
+            counts = co_await terminalSelectionIsCurrent(token, frontApp);
+        if (counts)
             co_return ax.text;
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
@@ -223,6 +226,19 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextInTerminal
     if (selected->trimmed().isEmpty())
         co_return std::nullopt;
     co_return selected;
+}
+
+// A terminal keeps showing a selection long after the user has typed on: made before that,
+// it is no longer theirs.
+QCoro::Task<bool> AccessibilityService::terminalSelectionIsCurrent(CancellationToken token, QString frontApp)
+{
+    bool current = true;
+    if (m_deps.primarySelection)
+        current = co_await m_deps.primarySelection->focusedProgramsSelectionIsCurrent();
+    throwIfCancelled(token);
+    if (!current)
+        logDetect(QStringLiteral("ax_path frontApp=%1 terminal_selection=typed_past").arg(frontApp));
+    co_return current;
 }
 
 std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const

@@ -98,6 +98,33 @@ TEST(Terminal, PrimaryOfAnotherProgramOrNobodyIsNoSelection)
     }
 }
 
+// A terminal keeps its selection, highlighted or not, until another program selects: once
+// the user has typed there since, it is no longer theirs, whichever way it is read.
+TEST(Terminal, ASelectionTypedPastIsNoSelection)
+{
+    const TerminalKind kinds[] = {
+        {"a VTE terminal, whose accessibility reports its selection",
+         [](ModelledDesktop &d) {
+             d.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "hello");
+         }},
+        terminalKinds[1],
+        terminalKinds[3],
+    };
+    for (const TerminalKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const bool typedSince : {false, true}) {
+            ModelledDesktop d;
+            kind.focus(d);
+            d.primary.focused = terminalProgram;
+            d.primary.selectInOtherApp(QStringLiteral("hello"), terminalProgram);
+            d.primary.typedSinceSelecting = typedSince;
+
+            EXPECT_EQ(d.selectedText(), typedSince ? std::nullopt : std::optional<QString>("hello")) << typedSince;
+            EXPECT_TRUE(d.keys.sent.empty());
+        }
+    }
+}
+
 TEST(Terminal, PasteUsesTheTerminalsOwnKey)
 {
     struct Case {

@@ -65,11 +65,11 @@ QtPrimarySelection::~QtPrimarySelection()
     m_taken = nullptr;
 }
 
-std::optional<std::uint32_t> QtPrimarySelection::ownerInFocusedProgram() const
+bool QtPrimarySelection::focusedProgramHoldsIt() const
 {
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
-        return std::nullopt;
+        return false;
     const auto ownerCookie = xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY);
     const auto focusCookie = xcb_get_input_focus(connection);
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr),
@@ -77,36 +77,48 @@ std::optional<std::uint32_t> QtPrimarySelection::ownerInFocusedProgram() const
     Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, focusCookie, nullptr), &std::free);
     // A focus of 0 or 1 (None, PointerRoot) is no program's.
     if (!owner || !focus || owner->owner == XCB_NONE || focus->focus <= 1)
-        return std::nullopt;
+        return false;
     // A window's id is its X client's base with the window's own number in the low bits.
     const std::uint32_t clientMask = ~xcb_get_setup(connection)->resource_id_mask;
-    if ((owner->owner & clientMask) != (focus->focus & clientMask))
-        return std::nullopt;
-    return owner->owner;
+    return (owner->owner & clientMask) == (focus->focus & clientMask);
 }
 
-QCoro::Task<bool> QtPrimarySelection::isCurrent(std::uint32_t owner)
+QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
 {
-    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(owner);
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection || !m_typing)
+        co_return true;
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
+                                             &std::free);
+    if (!focus || focus->focus <= 1)
+        co_return true;
+    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(focus->focus);
     // Nothing typed there since we watch: no need to ask the owner.
     if (!lastTyped)
         co_return true;
-    Waiter<std::optional<std::uint32_t>> done;
-    m_readThread->post([done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
-                       [done] { done.resume(std::nullopt); });
-    const std::optional<std::uint32_t> selectedAt = co_await done;
+    // The time of a selection the program does not hold as PRIMARY is not known.
+    std::optional<std::uint32_t> selectedAt;
+    if (focusedProgramHoldsIt()) {
+        Waiter<std::optional<std::uint32_t>> done;
+        m_readThread->post(
+            [done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
+            [done] { done.resume(std::nullopt); });
+        selectedAt = co_await done;
+    }
     if (selectionIsCurrent(selectedAt, lastTyped))
         co_return true;
     AppLog::info(LogCategory::Accessibility,
                  selectedAt ? QStringLiteral("The terminal's selection was made before the user last typed there; it is no selection")
-                            : QStringLiteral("The terminal does not say when its selection was made, and the user typed there; it is no selection"));
+                            : QStringLiteral("The terminal does not say when its selection was made, and the user typed there since; it is no selection"));
     co_return false;
 }
 
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
 {
-    const std::optional<std::uint32_t> owner = ownerInFocusedProgram();
-    if (!owner || !co_await isCurrent(*owner))
+    if (!focusedProgramHoldsIt())
+        co_return std::nullopt;
+    const bool current = co_await focusedProgramsSelectionIsCurrent();
+    if (!current)
         co_return std::nullopt;
     co_return co_await readText();
 }

@@ -29,6 +29,7 @@ public:
     ~QtPrimarySelection() override;
 
     QCoro::Task<std::optional<QString>> focusedProgramsText() override;
+    QCoro::Task<bool> focusedProgramsSelectionIsCurrent() override;
     QCoro::Task<std::optional<QString>> readText() override;
     void setText(const std::optional<QString> &text) override;
     bool holdsOurText() const override;
@@ -38,10 +39,7 @@ public:
     void noticeTextTaken();
 
 private:
-    // The selection's owner window when the focused program holds it; none otherwise.
-    std::optional<std::uint32_t> ownerInFocusedProgram() const;
-    // Whether the selection `owner` holds was made after the user last typed there.
-    QCoro::Task<bool> isCurrent(std::uint32_t owner);
+    bool focusedProgramHoldsIt() const;
 
     QPointer<QMimeData> m_ours;
     QString m_ourText;

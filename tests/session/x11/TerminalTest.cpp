@@ -93,7 +93,8 @@ public:
         QStringList arguments = program == QLatin1String("xterm")
             ? QStringList{QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
                           QStringLiteral("80x12+0+0"), QStringLiteral("-e")}
-            : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
+            : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"),
+                          QStringLiteral("--hide-toolbar"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
                           QStringLiteral("-x")};
         arguments << QStringLiteral("bash") << QStringLiteral("--norc") << QStringLiteral("--noprofile");
         if (script.isEmpty()) {
@@ -129,7 +130,7 @@ public:
     // Double-clicks the first row's first word, as a user selects it.
     bool doubleClickFirstWord()
     {
-        return xdotool({"mousemove", "--window", m_window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+        return xdotool({"mousemove", "--window", m_window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
     }
 
     ShellRecord shell;
@@ -290,7 +291,7 @@ sleep 300
 TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
 {
     REQUIRE_TERMINAL();
-    for (const QString program : {QStringLiteral("xterm")}) {
+    for (const QString program : {QStringLiteral("xterm"), QStringLiteral("xfce4-terminal")}) {
         SCOPED_TRACE(program.toStdString());
         VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
                                        ? std::optional<QString>(program + QStringLiteral(" is not installed"))
