@@ -29,9 +29,10 @@ struct TerminalPasteKey {
 // The paste key of a terminal whose accessibility role says it is one.
 inline constexpr TerminalPasteKey accessibleTerminalPasteKey{EditShortcut::terminalPaste, false};
 
-// The paste key of a terminal that no list names, known by its pseudo-terminal: nearly
-// every terminal (qterminal, terminology...) pastes the clipboard with Ctrl+Shift+V.
-inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::terminalPaste, false};
+// The paste key of a terminal that no list names, known by its pseudo-terminal: Shift+Insert,
+// which X terminals bind to pasting PRIMARY (terminology, mlterm) or the clipboard
+// (qterminal); with the text in both, either way pastes it. Ctrl+Shift+V is not bound in all.
+inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::selectionPaste, true};
 
 // The paste key of the terminal whose window has this class (WM_CLASS's instance and
 // class names; either may match, whatever the case); none for any other window.

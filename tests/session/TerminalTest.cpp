@@ -146,7 +146,7 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
              d.windowClass.names = {"main", "terminology"};
              d.windowClass.runsATerminal = true;
          },
-         EditShortcut::terminalPaste},
+         EditShortcut::selectionPaste},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
     };
