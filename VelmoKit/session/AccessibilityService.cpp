@@ -88,11 +88,13 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
-        bool counts = !ax.text->trimmed().isEmpty();
-        if (counts && ax.terminal)
-            counts = co_await terminalSelectionIsCurrent(token, frontApp);
-        if (counts)
-            co_return ax.text;
+        if (!ax.text->trimmed().isEmpty()) {
+            if (!ax.terminal)
+                co_return ax.text;
+            // Its PRIMARY is then no fresher: nothing else to read.
+            const bool current = co_await terminalSelectionIsCurrent(token, frontApp);
+            co_return current ? ax.text : std::nullopt;
+        }
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
     }
