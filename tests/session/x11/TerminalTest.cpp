@@ -304,6 +304,8 @@ TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
         const xcb_window_t ownerBefore = primarySelectionOwner();
         ASSERT_TRUE(terminal.doubleClickFirstWord());
         ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+        // A shortcut (the end of the line) is no typing.
+        ASSERT_TRUE(xdotool({"key", "ctrl+e"}));
         ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
 
         ASSERT_TRUE(xdotool({"type", "--delay", "0", "true\n"}));
