@@ -1,6 +1,7 @@
 // The PRIMARY selection model for tests: the test selects text in another program
 // (`selectInOtherApp`, naming the program when it matters), and plays a terminal that
-// pastes it (`pasteIntoOtherApp`). `focused` is the program with the keyboard focus.
+// pastes it (`pasteIntoOtherApp`). `focused` is the program with the keyboard focus;
+// `typedSinceSelecting` plays the user typing there after selecting.
 #pragma once
 
 #include "platform/PrimarySelection.h"
@@ -13,8 +14,9 @@ class InMemoryPrimarySelection final : public PrimarySelection {
 public:
     QCoro::Task<std::optional<QString>> focusedProgramsText() override
     {
-        co_return m_owner && m_owner == focused ? m_text : std::nullopt;
+        co_return m_owner && m_owner == focused && !typedSinceSelecting ? m_text : std::nullopt;
     }
+    QCoro::Task<bool> focusedProgramsSelectionIsCurrent() override { co_return !typedSinceSelecting; }
     QCoro::Task<std::optional<QString>> readText() override { co_return m_text; }
     void setText(const std::optional<QString> &text) override
     {
@@ -40,6 +42,7 @@ public:
     std::optional<QString> text() const { return m_text; }
 
     std::optional<int> focused;
+    bool typedSinceSelecting = false;
 
 private:
     std::optional<QString> m_text;

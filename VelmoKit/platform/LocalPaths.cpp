@@ -2,13 +2,19 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Velmo {
 
 namespace {
 
+// Quotes as typeset (“…”, „…“, «…», ‘…’, ‹…›): titles quote names with them as often as
+// with ASCII quotes, and some languages open with what others close with.
+const QString typographicQuotes = QStringLiteral("\u201C\u201D\u201E\u00AB\u00BB\u2018\u2019\u201A\u2039\u203A");
+
 bool endsAPath(QChar c)
 {
-    static const QString closing = QStringLiteral(")]}>\"'`,;|");
+    static const QString closing = QStringLiteral(")]}>\"'`,;|") + typographicQuotes;
     return c.isSpace() || closing.contains(c);
 }
 
@@ -17,9 +23,25 @@ bool mayPrecedeAPath(const QString &text, qsizetype at)
 {
     if (at == 0)
         return true;
-    static const QString openers = QStringLiteral("([{<\"'`=:,*");
+    static const QString openers = QStringLiteral("([{<\"'`=:,;*") + typographicQuotes;
     const QChar before = text[at - 1];
     return before.isSpace() || openers.contains(before);
+}
+
+// "~/" or "~user/": a home folder, the user's own or another's; 0 when none starts here.
+qsizetype homeOpeningAt(const QString &text, qsizetype at)
+{
+    if (text[at] != QLatin1Char('~'))
+        return 0;
+    // A user name as Debian's adduser allows it: letters, digits, "_", "-", ".", and a
+    // final "$" for machine accounts.
+    qsizetype next = at + 1;
+    while (next < text.size()
+           && (text[next].isLetterOrNumber() || QStringLiteral("_-.").contains(text[next])))
+        ++next;
+    if (next > at + 1 && next < text.size() && text[next] == QLatin1Char('$'))
+        ++next;
+    return next < text.size() && text[next] == QLatin1Char('/') ? next + 1 - at : 0;
 }
 
 const QLatin1String fileScheme("file://");
@@ -31,8 +53,8 @@ qsizetype pathOpeningAt(const QString &text, qsizetype at)
         return 0;
     if (QStringView(text).mid(at).startsWith(fileScheme, Qt::CaseInsensitive))
         return fileScheme.size();
-    if (QStringView(text).mid(at).startsWith(QLatin1String("~/")))
-        return 2;
+    if (const qsizetype home = homeOpeningAt(text, at))
+        return home;
     // "//" opens no local path (a web address without its scheme), nor does a lone slash.
     const qsizetype next = at + 1;
     if (text[at] == QLatin1Char('/') && next < text.size() && text[next] != QLatin1Char('/') && !endsAPath(text[next]))
@@ -48,25 +70,35 @@ qsizetype wordEnd(const QString &text, qsizetype from)
     return end;
 }
 
-// The end of the path that starts at `at`: its first word, and each following word (after
-// spaces) that holds a slash but starts no path or address of its own.
+// Whether the word can be part of a folder's name with spaces: it has a letter or digit (a
+// lone "-" or "|" separates a title's parts) and starts no path or address of its own.
+bool mayContinueAPath(QStringView word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); })
+        && !word.startsWith(QLatin1Char('/')) && !word.startsWith(QLatin1Char('~')) && !word.contains(QLatin1String("://"));
+}
+
+// The end of the path that starts at `at`: its first word, and the words after it (over
+// single spaces) up to the last one that holds a slash, for a folder's name may have spaces
+// ("/home/ana/Secret Project X/notes.txt"). A sentence's end stops it.
 qsizetype pathEnd(const QString &text, qsizetype at)
 {
+    static const QString sentenceEnds = QStringLiteral(".!?");
     qsizetype end = wordEnd(text, at);
-    for (;;) {
-        qsizetype next = end;
-        while (next < text.size() && text[next] == QLatin1Char(' '))
-            ++next;
-        if (next == end || next == text.size())
-            return end;
+    qsizetype scanned = end;
+    while (scanned < text.size() && text[scanned] == QLatin1Char(' ') && !sentenceEnds.contains(text[scanned - 1])) {
+        const qsizetype next = scanned + 1;
+        if (next == text.size() || text[next] == QLatin1Char(' '))
+            break;
         const qsizetype nextEnd = wordEnd(text, next);
         const QStringView word = QStringView(text).mid(next, nextEnd - next);
-        const bool continues = word.contains(QLatin1Char('/')) && !word.startsWith(QLatin1Char('/'))
-            && !word.startsWith(QLatin1Char('~')) && !word.contains(QLatin1String("://"));
-        if (!continues)
-            return end;
-        end = nextEnd;
+        if (!mayContinueAPath(word))
+            break;
+        scanned = nextEnd;
+        if (word.contains(QLatin1Char('/')))
+            end = scanned;
     }
+    return end;
 }
 
 // The last name in `path` ("~" for the home folder itself).

@@ -15,10 +15,14 @@ namespace Velmo {
 class PrimarySelection {
 public:
     virtual ~PrimarySelection() = default;
-    // Its text when the program that has the keyboard focus holds it (the user selected
-    // something there); none when another program or nobody holds it, or its owner did not
+    // Its text when the program that has the keyboard focus holds it and it is still the
+    // user's selection (made after they last typed there, see SelectionAge); none when
+    // another program or nobody holds it, it is older than the typing, or its owner did not
     // answer in time.
     virtual QCoro::Task<std::optional<QString>> focusedProgramsText() = 0;
+    // Whether the selection the focused program shows (its PRIMARY, or what its
+    // accessibility reports) is still the user's: made after they last typed there.
+    virtual QCoro::Task<bool> focusedProgramsSelectionIsCurrent() = 0;
     // Its text, whoever holds it; none when nobody does or it holds no text.
     virtual QCoro::Task<std::optional<QString>> readText() = 0;
     // Makes `text` the selection, held by us; none lets go of it, leaving no selection.

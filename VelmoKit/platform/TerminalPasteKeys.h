@@ -5,7 +5,8 @@
 //
 // Terminals with an accessibility bridge (the VTE family: GNOME Terminal, Tilix,
 // xfce4-terminal...) say so by their role; the others are known by the class of their
-// window (X11's WM_CLASS), from the list in TerminalPasteKeys.cpp.
+// window (X11's WM_CLASS), from the list in TerminalPasteKeys.cpp, and any other by what
+// makes it a terminal: its program holds a pseudo-terminal's master side.
 #pragma once
 
 #include "platform/KeySynthesizer.h"
@@ -27,6 +28,11 @@ struct TerminalPasteKey {
 
 // The paste key of a terminal whose accessibility role says it is one.
 inline constexpr TerminalPasteKey accessibleTerminalPasteKey{EditShortcut::terminalPaste, false};
+
+// The paste key of a terminal that no list names, known by its pseudo-terminal: Shift+Insert,
+// which X terminals bind to pasting PRIMARY (terminology, mlterm) or the clipboard
+// (qterminal); with the text in both, either way pastes it. Ctrl+Shift+V is not bound in all.
+inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::selectionPaste, true};
 
 // The paste key of the terminal whose window has this class (WM_CLASS's instance and
 // class names; either may match, whatever the case); none for any other window.

@@ -92,8 +92,13 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
-        if (!ax.text->trimmed().isEmpty())
-            co_return ax.text;
+        if (!ax.text->trimmed().isEmpty()) {
+            if (!ax.terminal)
+                co_return ax.text;
+            // Its PRIMARY is then no fresher: nothing else to read.
+            const bool current = co_await terminalSelectionIsCurrent(token, frontApp);
+            co_return current ? ax.text : std::nullopt;
+        }
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
     }
@@ -229,6 +234,19 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextInTerminal
     co_return selected;
 }
 
+// A terminal keeps showing a selection long after the user has typed on: made before that,
+// it is no longer theirs.
+QCoro::Task<bool> AccessibilityService::terminalSelectionIsCurrent(CancellationToken token, QString frontApp)
+{
+    bool current = true;
+    if (m_deps.primarySelection)
+        current = co_await m_deps.primarySelection->focusedProgramsSelectionIsCurrent();
+    throwIfCancelled(token);
+    if (!current)
+        logDetect(QStringLiteral("ax_path frontApp=%1 terminal_selection=typed_past").arg(frontApp));
+    co_return current;
+}
+
 std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
 {
     if (m_deps.windowClass) {
@@ -239,6 +257,8 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     if (m_accessibleTerminal
         && (!m_accessibleTerminal->program || m_accessibleTerminal->program == m_deps.clipboard.focusedProgram()))
         return accessibleTerminalPasteKey;
+    if (m_deps.windowClass && m_deps.windowClass->focusedProgramRunsATerminal())
+        return unlistedTerminalPasteKey;
     return std::nullopt;
 }
 

@@ -17,7 +17,8 @@
 // everything a read gave before its owner stopped answering comes back.
 //
 // A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
-// PRIMARY selection it holds. Text is pasted there with its own paste key, and made the
+// PRIMARY selection it holds, or what its accessibility reports, and only when made after
+// the user last typed there (a terminal keeps it until another program selects). Text is pasted there with its own paste key, and made the
 // PRIMARY selection as well for a terminal that pastes that.
 #pragma once
 
@@ -160,6 +161,9 @@ private:
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
+    // Whether the selection a terminal's accessibility reports was made after the user last
+    // typed there.
+    QCoro::Task<bool> terminalSelectionIsCurrent(CancellationToken token, QString frontApp);
     // The paste key of the terminal that has the focus; none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
 

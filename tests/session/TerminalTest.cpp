@@ -28,6 +28,12 @@ const TerminalKind terminalKinds[] = {
      }},
     {"kitty without accessibility",
      [](ModelledDesktop &d) { d.windowClass.names = {"kitty", "kitty"}; }},
+    {"a terminal no list names, by its pseudo-terminal",
+     [](ModelledDesktop &d) {
+         d.focusOn(Element::create(AccessibilityRole::unknown));
+         d.windowClass.names = {"qterminal", "qterminal"};
+         d.windowClass.runsATerminal = true;
+     }},
 };
 
 // The focused terminal pastes on its paste key, from PRIMARY or the clipboard; what it
@@ -92,6 +98,33 @@ TEST(Terminal, PrimaryOfAnotherProgramOrNobodyIsNoSelection)
     }
 }
 
+// A terminal keeps its selection, highlighted or not, until another program selects: once
+// the user has typed there since, it is no longer theirs, whichever way it is read.
+TEST(Terminal, ASelectionTypedPastIsNoSelection)
+{
+    const TerminalKind kinds[] = {
+        {"a VTE terminal, whose accessibility reports its selection",
+         [](ModelledDesktop &d) {
+             d.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "hello");
+         }},
+        terminalKinds[1],
+        terminalKinds[3],
+    };
+    for (const TerminalKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (const bool typedSince : {false, true}) {
+            ModelledDesktop d;
+            kind.focus(d);
+            d.primary.focused = terminalProgram;
+            d.primary.selectInOtherApp(QStringLiteral("hello"), terminalProgram);
+            d.primary.typedSinceSelecting = typedSince;
+
+            EXPECT_EQ(d.selectedText(), typedSince ? std::nullopt : std::optional<QString>("hello")) << typedSince;
+            EXPECT_TRUE(d.keys.sent.empty());
+        }
+    }
+}
+
 TEST(Terminal, PasteUsesTheTerminalsOwnKey)
 {
     struct Case {
@@ -108,6 +141,12 @@ TEST(Terminal, PasteUsesTheTerminalsOwnKey)
         {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
          EditShortcut::terminalPaste},
         {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
+        {"terminology, by its pseudo-terminal",
+         [](ModelledDesktop &d) {
+             d.windowClass.names = {"main", "terminology"};
+             d.windowClass.runsATerminal = true;
+         },
+         EditShortcut::selectionPaste},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
     };
@@ -213,12 +252,16 @@ TEST(Terminal, APasteTheTerminalNeverReadsIsReportedAndTheTextStaysOnTheClipboar
     struct Case {
         const char *name;
         QStringList windowClass;
+        bool runsATerminal = false;
     };
-    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}}, {"from the clipboard", {"kitty", "kitty"}}};
+    const Case cases[] = {{"from PRIMARY", {"xterm", "XTerm"}},
+                          {"from the clipboard", {"kitty", "kitty"}},
+                          {"known by its pseudo-terminal", {"qterminal", "qterminal"}, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelledDesktop d;
         d.windowClass.names = c.windowClass;
+        d.windowClass.runsATerminal = c.runsATerminal;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
 

@@ -5,7 +5,10 @@
 #include "foundation/Waiter.h"
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/SelectionAge.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11SelectionTimestamp.h"
+#include "platform/linux/X11TypingTimes.h"
 #include "platform/linux/X11WindowProcess.h"
 
 #include <QClipboard>
@@ -54,6 +57,7 @@ QtPrimarySelection::QtPrimarySelection()
     if (qtXcbConnection()) {
         m_readThread = Executor::create(QStringLiteral("Velmo.PrimarySelection.Reads"));
         m_reader = std::make_shared<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
+        m_typing = std::make_unique<X11TypingTimes>();
     }
 }
 
@@ -84,9 +88,42 @@ bool QtPrimarySelection::focusedProgramHoldsIt() const
     return holder && holder == x11ClientProcess(connection, focus->focus);
 }
 
+QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection || !m_typing)
+        co_return true;
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
+                                             &std::free);
+    if (!focus || focus->focus <= 1)
+        co_return true;
+    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(focus->focus);
+    // Nothing typed there since we watch: no need to ask the owner.
+    if (!lastTyped)
+        co_return true;
+    // The time of a selection the program does not hold as PRIMARY is not known.
+    std::optional<std::uint32_t> selectedAt;
+    if (focusedProgramHoldsIt()) {
+        Waiter<std::optional<std::uint32_t>> done;
+        m_readThread->post(
+            [done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
+            [done] { done.resume(std::nullopt); });
+        selectedAt = co_await done;
+    }
+    if (selectionIsCurrent(selectedAt, lastTyped))
+        co_return true;
+    AppLog::info(LogCategory::Accessibility,
+                 selectedAt ? QStringLiteral("The terminal's selection was made before the user last typed there; it is no selection")
+                            : QStringLiteral("The terminal does not say when its selection was made, and the user typed there since; it is no selection"));
+    co_return false;
+}
+
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
 {
     if (!focusedProgramHoldsIt())
+        co_return std::nullopt;
+    const bool current = co_await focusedProgramsSelectionIsCurrent();
+    if (!current)
         co_return std::nullopt;
     co_return co_await readText();
 }

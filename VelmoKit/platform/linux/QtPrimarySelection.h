@@ -2,7 +2,9 @@
 // read on a worker with a connection of its own (X11SelectionReader), within the same
 // bounds as the clipboard's reads, so that a program that does not answer never stalls the
 // main thread. Whether the focused program holds the selection is told by the X clients
-// behind the owner's window and the focused window, or their processes. Off X11 there is no PRIMARY to read:
+// behind the owner's window and the focused window, or their processes; whether it is still
+// the user's, by the selection's TIMESTAMP against the last text typed there (see
+// SelectionAge). Off X11 there is no PRIMARY to read:
 // reads give none. Main thread; needs a QGuiApplication.
 #pragma once
 
@@ -19,6 +21,7 @@ namespace Velmo {
 
 class Executor;
 class X11SelectionReader;
+class X11TypingTimes;
 
 class QtPrimarySelection final : public QObject, public PrimarySelection {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     ~QtPrimarySelection() override;
 
     QCoro::Task<std::optional<QString>> focusedProgramsText() override;
+    QCoro::Task<bool> focusedProgramsSelectionIsCurrent() override;
     QCoro::Task<std::optional<QString>> readText() override;
     void setText(const std::optional<QString> &text) override;
     bool holdsOurText() const override;
@@ -43,6 +47,7 @@ private:
     // The worker and its reader (used only there) outlive us while a read is running.
     std::shared_ptr<Executor> m_readThread;
     std::shared_ptr<X11SelectionReader> m_reader;
+    std::unique_ptr<X11TypingTimes> m_typing;
     std::function<void()> m_taken;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/linux/X11FocusedWindowClass.h"
 
+#include "platform/linux/PseudoTerminalMaster.h"
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/X11WindowProcess.h"
 
 #include <xcb/xcb.h>
 
@@ -36,17 +38,24 @@ QStringList windowClassOf(xcb_connection_t *connection, xcb_window_t window)
 
 } // namespace
 
+bool X11FocusedWindowClass::focusedProgramRunsATerminal()
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
+        return false;
+    const std::optional<xcb_window_t> window = x11FocusedWindow(connection);
+    if (!window)
+        return false;
+    const std::optional<qint64> pid = x11WindowProcess(connection, *window);
+    return pid && holdsPseudoTerminalMaster(pid_t(*pid));
+}
+
 QStringList X11FocusedWindowClass::focusedWindowClass()
 {
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return {};
-    Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
-    // 0 is None and 1 PointerRoot: no window of anyone's.
-    if (!focus || focus->focus <= 1)
-        return {};
-    xcb_window_t window = focus->focus;
+    xcb_window_t window = x11FocusedWindow(connection).value_or(XCB_NONE);
     // Bounded: a window tree is never this deep, whatever a program does.
     for (int level = 0; level < 16 && window != XCB_NONE; ++level) {
         if (QStringList names = windowClassOf(connection, window); !names.isEmpty())

@@ -98,15 +98,20 @@ private:
     QTemporaryDir m_home;
 };
 
-// xterm running bash on `script`, or an interactive bash when `script` is empty.
+// xterm running bash on `script`, or an interactive bash when `script` is empty; or another
+// terminal that names its window in $WINDOWID (xfce4-terminal).
 class Xterm {
 public:
-    explicit Xterm(const QString &script)
+    explicit Xterm(const QString &script, const QString &program = QStringLiteral("xterm"))
     {
         m_process.setProcessEnvironment(shell.environment());
-        QStringList arguments = {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
-                                 QStringLiteral("80x12+0+0"), QStringLiteral("-e"), QStringLiteral("bash"),
-                                 QStringLiteral("--norc"), QStringLiteral("--noprofile")};
+        QStringList arguments = program == QLatin1String("xterm")
+            ? QStringList{QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
+                          QStringLiteral("80x12+0+0"), QStringLiteral("-e")}
+            : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"),
+                          QStringLiteral("--hide-toolbar"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
+                          QStringLiteral("-x")};
+        arguments << QStringLiteral("bash") << QStringLiteral("--norc") << QStringLiteral("--noprofile");
         if (script.isEmpty()) {
             arguments << QStringLiteral("-i");
         } else {
@@ -116,8 +121,9 @@ public:
             file.close();
             arguments << file.fileName();
         }
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(QStringLiteral("xterm"), arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
     }
     ~Xterm()
     {
@@ -220,6 +226,58 @@ private:
     QProcess m_server;
     QProcess m_process;
     QString m_window;
+};
+
+// A terminal that no list of ours names (qterminal; terminology takes its command as one
+// string), running bash on `script`; known only by the pseudo-terminal it holds.
+class UnlistedTerminal {
+public:
+    UnlistedTerminal(const QString &program, const QString &script)
+    {
+        QFile file(shell.path(QStringLiteral("script.sh")));
+        file.open(QIODevice::WriteOnly);
+        file.write(script.toUtf8());
+        file.close();
+        QProcessEnvironment environment = shell.environment();
+        // The tests' own Qt platform is offscreen; qterminal's must be the display's.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_process.setProcessEnvironment(environment);
+        // terminology takes the command as one string, qterminal as the rest of its line.
+        const QString command = QStringLiteral("bash --norc --noprofile ") + file.fileName();
+        m_process.setProgram(program);
+        m_process.setArguments(program == QLatin1String("terminology")
+                                   ? QStringList{QStringLiteral("-e"), command}
+                                   : QStringList{QStringLiteral("-e")} + command.split(QLatin1Char(' ')));
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+    }
+    ~UnlistedTerminal()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // Waits for the log's "<prefix> ..." line and gives the terminal's window the focus.
+    bool focusOnceLogged(const QString &prefix)
+    {
+        if (!shell.waitForLog(prefix + QLatin1Char(' ')))
+            return false;
+        QString window;
+        return waitUntil([&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(m_process.processId())});
+            search.waitForFinished();
+            window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+            return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+        });
+    }
+
+    ShellRecord shell;
+
+private:
+    QProcess m_process;
 };
 
 // The process ids of `pid`'s children.
@@ -331,6 +389,72 @@ sleep 300
     ASSERT_TRUE(xdotool({"key", "ctrl+backslash"}));
     ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("quit")));
     EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
+// A word double-clicked in a terminal stays its PRIMARY selection long after the user has
+// typed on: by then it is no selection, and a dictation stays a dictation.
+TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
+{
+    REQUIRE_TERMINAL();
+    for (const QString program : {QStringLiteral("xterm"), QStringLiteral("xfce4-terminal")}) {
+        SCOPED_TRACE(program.toStdString());
+        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
+                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
+                                       : std::nullopt);
+        RealDesktop desktop;
+        Xterm terminal({}, program);
+        ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("prompt")));
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "echo selectme\n"}));
+        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
+        const xcb_window_t ownerBefore = primarySelectionOwner();
+        ASSERT_TRUE(terminal.doubleClickFirstWord());
+        ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+        // A shortcut (the end of the line) is no typing.
+        ASSERT_TRUE(xdotool({"key", "ctrl+e"}));
+        ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
+
+        ASSERT_TRUE(xdotool({"type", "--delay", "0", "true\n"}));
+        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 2; }));
+        EXPECT_EQ(desktop.selectedText(), std::nullopt) << "typed past";
+
+        ASSERT_TRUE(terminal.doubleClickFirstWord());
+        EXPECT_TRUE(waitUntil([&] { return desktop.selectedText().has_value(); })) << "selected again";
+    }
+}
+
+TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
+{
+    REQUIRE_TERMINAL();
+    // terminology is recognised the same way, but on this display it takes keys only after
+    // a window manager made it active and a second click: not a test that holds on a busy
+    // machine.
+    for (const QString program : {QStringLiteral("qterminal")}) {
+        SCOPED_TRACE(program.toStdString());
+        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
+                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
+                                       : std::nullopt);
+        RealDesktop desktop;
+        UnlistedTerminal terminal(program, QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
+echo "running $$" >> "$LOG"
+sleep 300
+echo "sleep ended" >> "$LOG"
+while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
+)"));
+        ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("running")));
+        const QString shell = terminal.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 1, 1);
+        QStringList sleeper;
+        ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        EXPECT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
+
+        ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
+        ASSERT_TRUE(terminal.shell.waitForLog(QStringLiteral("sleep ended")));
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        EXPECT_EQ(terminal.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
+        EXPECT_FALSE(terminal.shell.log().contains(QStringLiteral("interrupted")))
+            << terminal.shell.log().join('\n').toStdString();
+    }
 }
 
 TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
