@@ -46,7 +46,7 @@ std::optional<QString> missingProgram(const QString &program)
 // Double-clicks the first row's first word in the terminal `window`, as a user selects it.
 bool doubleClickFirstWordIn(const QString &window)
 {
-    return xdotool({"mousemove", "--window", window, "14", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+    return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
 }
 
 // What the shell in a terminal under test tells: a script writes what happens to the file
