@@ -20,6 +20,10 @@ KitButton {
     bottomPadding: 8
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: choice.name
+    // A row of a list of choices: checked when chosen (the check mark at its end).
+    accessibleRole: Accessible.CheckBox
+    accessibleCheckable: true
+    accessibleChecked: choice.selected === true
 
     contentItem: Item {
         implicitHeight: Math.max(badge.implicitHeight, name.implicitHeight)

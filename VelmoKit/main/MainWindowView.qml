@@ -58,6 +58,9 @@ Rectangle {
                     objectName: "logoButton"
                     focusRadius: 18
                     Accessible.name: homeToolTip.text
+                    // The Home tile has the same name: the logo says it is the logo.
+                    //% "Velmo Rire"
+                    Accessible.description: qsTrId("Velmo Rire")
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 16
@@ -221,9 +224,11 @@ Rectangle {
         property bool selected: false
 
         focusRadius: 12
-        // Read with its page's name, the shown page as the selected one.
+        // Read as a tab with its page's name, the shown page as the selected one; the tooltip
+        // is its description when it says more than the name.
+        accessibleRole: Accessible.PageTab
         Accessible.name: page.label
-        Accessible.description: page.tooltip
+        Accessible.description: page.tooltip !== page.label ? page.tooltip : ""
         Accessible.selectable: true
         Accessible.selected: tile.selected
         objectName: "tile-" + page.label

@@ -316,8 +316,13 @@ ScrollView {
         closePolicy: Popup.CloseOnEscape
         onOpened: Kit.focusFirstControl(contentItem)
         readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: hotkeyEditor }
+        // A reader meets the popup's own item as a dialog: named by its title, its text as
+        // the description.
+        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "name"; value: hotkeyEditorChrome.title }
+        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "description"; value: hotkeyEditorChrome.subtitle }
         background: Rectangle { radius: 12; color: palette.window }
         contentItem: SheetChrome {
+            id: hotkeyEditorChrome
             //% "Change hotkey"
             title: qsTrId("settings.shortcut.change")
             eyebrow: qsTrId("settings.shortcut")

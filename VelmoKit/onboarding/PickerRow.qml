@@ -10,7 +10,8 @@ KitButton {
     focusRadius: 8
     // The language's name and whether it is chosen.
     Accessible.name: root.title
-    Accessible.description: root.subtitle
+    // The second line, unless it only says the name again.
+    Accessible.description: root.subtitle !== root.title ? root.subtitle : ""
     Accessible.selectable: true
     Accessible.selected: root.selected
     accessibleCheckable: true

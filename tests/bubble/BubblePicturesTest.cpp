@@ -9,6 +9,7 @@
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QImage>
@@ -135,6 +136,7 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
         // Something was drawn at the capsule's centre.
         EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() - 20)), 0) << s.name;
         EXPECT_TRUE(picture.save(folder + "/bubble-" + s.name + ".png")) << s.name;
+        ViewStateRules::check(*windows.lastView(), QString::fromUtf8(s.name));
         controller.hideImmediately();
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();

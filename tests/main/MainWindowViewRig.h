@@ -8,6 +8,7 @@
 #include "support/DarkPictures.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ public:
         const QImage dark = grabDark(view);
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
 

@@ -12,6 +12,7 @@
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -59,6 +60,7 @@ public:
         view.setColor(QGuiApplication::palette().color(QPalette::Window));
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
     // Types `text` as key presses into the focused item.

@@ -11,6 +11,7 @@
 #include "support/DarkPictures.h"
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ public:
         const QImage dark = grabDark(*view);
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(*view, name);
     }
 
     void pressHotkey(bool holdIt = false)

@@ -10,6 +10,7 @@
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/DarkPictures.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ public:
         const QImage dark = grabDark(view);
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);

@@ -5,6 +5,7 @@
 #include "ui/kit/Keycaps.h"
 #include "ui/kit/LanguageCycleSummary.h"
 #include "ui/kit/QuickItemAccessibility.h"
+#include "ui/kit/SpokenText.h"
 #include "ui/kit/StatusRules.h"
 #include "ui/kit/SymbolImageProvider.h"
 
@@ -199,6 +200,21 @@ QVariantMap Kit::keycapMetrics(KeySize size) const
             {"cornerLabelInset", m.cornerLabelInset},
             {"groupSpacing", m.groupSpacing},
             {"groupPlusSize", m.groupPlusSize}};
+}
+
+QObject *Kit::accessibleOf(QQuickItem *item) const
+{
+    return accessibleAttachedOf(item);
+}
+
+QString Kit::spokenText(const QString &text, bool markdown) const
+{
+    return Velmo::spokenText(text, markdown);
+}
+
+QString Kit::keycapName(const QString &label, const QString &caption, const QString &cornerLabel) const
+{
+    return keycapSpokenName(label, caption, cornerLabel);
 }
 
 double Kit::keycapWidth(const QString &label, const QString &caption, double width, KeySize size) const

@@ -87,6 +87,13 @@ public:
     Q_INVOKABLE bool focusFirstControl(QQuickItem *scope) const;
     Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;
 
+    // The Accessible attached object of a popup's own item, to name the dialog by its title
+    // and describe it by its text.
+    Q_INVOKABLE QObject *accessibleOf(QQuickItem *item) const;
+    // What a screen reader says for a drawn text or key (see SpokenText.h).
+    Q_INVOKABLE QString spokenText(const QString &text, bool markdown = false) const;
+    Q_INVOKABLE QString keycapName(const QString &label, const QString &caption, const QString &cornerLabel) const;
+
     Q_INVOKABLE QVariantMap keycapMetrics(Velmo::Kit::KeySize size) const;
     // `width` below 0 means automatic.
     Q_INVOKABLE double keycapWidth(const QString &label, const QString &caption, double width,

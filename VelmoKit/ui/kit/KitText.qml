@@ -16,7 +16,9 @@ Text {
     font.pixelSize: size
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // Read as words: emphasis marks are not read out, and a lone symbol is no object.
+    Accessible.name: Kit.spokenText(text, textFormat === Text.MarkdownText)
+    Accessible.ignored: Accessible.name === ""
     readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(inkOpacity) }
     color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(readableOpacity) : readableOpacity)
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/QuickItemAccessibility.h"
 
 #include <QAccessible>
+#include <QtQml/qqml.h>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -81,6 +82,11 @@ QAccessibleInterface *quickItemFactory(const QString &className, QObject *object
 }
 
 } // namespace
+
+QObject *accessibleAttachedOf(QObject *item)
+{
+    return item ? qmlAttachedPropertiesObject<QQuickAccessibleAttached>(item, true) : nullptr;
+}
 
 void installQuickItemAccessibility()
 {
