@@ -154,6 +154,8 @@ ScrollView {
                     tone: status === 0 ? Tokens.Error : status === 3 ? Tokens.Success : Tokens.Info
                     actionTitle: "Retry"
                     hasAction: status === 0
+                    // A failure and "Saved" are told as they appear.
+                    announces: status === 0 || status === 3
                     onActionTriggered: settings.saveProfileNameNow()
                 }
             }

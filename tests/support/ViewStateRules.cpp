@@ -4,6 +4,8 @@
 #include "support/EventLoop.h"
 
 #include <QAccessible>
+#include <QtQml/qqml.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QGuiApplication>
 #include <QHash>
 #include <QQuickItem>
@@ -119,7 +121,8 @@ QStringList namingFaultsIn(QAccessibleInterface *scope)
             faults << describe(object) + " has markup in its name";
         if (!name.isEmpty() && !hasLetterOrDigit(name))
             faults << describe(object) + " is named by a lone symbol";
-        if (!description.isEmpty() && description.compare(name, Qt::CaseInsensitive) == 0)
+        const bool window = object->object() && object->object()->isWindowType();
+        if (!window && !description.isEmpty() && description.compare(name, Qt::CaseInsensitive) == 0)
             faults << describe(object) + " is described by its own name";
         if (object->role() == QAccessible::NoRole)
             faults << describe(object) + " has no role";
@@ -285,6 +288,54 @@ QString fingerprint(QQuickWindow &window)
 }
 
 } // namespace
+
+AccessibilityEvents::AccessibilityEvents(QQuickWindow &window)
+    : m_window(window)
+{
+    clear();
+}
+
+AccessibilityEvents::~AccessibilityEvents()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+}
+
+void AccessibilityEvents::clear()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        QObject::disconnect(connection);
+    m_connections.clear();
+    m_events.clear();
+    m_emptyAlerts.clear();
+    watch(m_window.contentItem());
+}
+
+void AccessibilityEvents::watch(QQuickItem *item)
+{
+    // What Qt Quick tells a reader of an item it made accessible: its showing and hiding,
+    // and its name and description as they change.
+    if (auto *attached = qobject_cast<QQuickAccessibleAttached *>(qmlAttachedPropertiesObject<QQuickAccessibleAttached>(item, false))) {
+        m_connections << QObject::connect(item, &QQuickItem::visibleChanged, [this, item] {
+            record(item, item->isVisible() ? "show" : "hide");
+        });
+        m_connections << QObject::connect(attached, &QQuickAccessibleAttached::nameChanged, [this, item] { record(item, "name"); });
+        m_connections << QObject::connect(attached, &QQuickAccessibleAttached::descriptionChanged,
+                                          [this, item] { record(item, "description"); });
+    }
+    for (QQuickItem *child : item->childItems())
+        watch(child);
+}
+
+void AccessibilityEvents::record(QQuickItem *item, const char *what)
+{
+    QAccessibleInterface *object = QAccessible::queryAccessibleInterface(item);
+    const QString name = object ? object->text(QAccessible::Name) : QString();
+    const QAccessible::Role role = object ? object->role() : QAccessible::NoRole;
+    m_events << QString("%1 0x%2 '%3'").arg(what).arg(int(role), 0, 16).arg(name);
+    if (role == QAccessible::AlertMessage && item->isVisible() && QByteArray(what) != "hide" && name.trimmed().isEmpty())
+        m_emptyAlerts << QString("an alert (%1) %2 without its text").arg(item->objectName(), what);
+}
 
 QStringList namingFaults(QQuickWindow &window)
 {

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <QString>
+#include <QList>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <functional>
@@ -42,5 +44,31 @@ bool keyboardItemShowsItsRing(QQuickWindow &window, QString *why = nullptr);
 // for each press after which the keyboard is not on a showing control with its ring drawn.
 // The state is built again only after a press that changed it.
 QStringList pressFaults(const std::function<QQuickWindow *()> &build);
+
+// Records what a reader is sent about the items of `window` while it lives, as "show",
+// "hide", "name" and "description" lines with the item's role and name; and the alerts that
+// showed or were named without their text at that moment. (In this process Qt sends nothing
+// unless a reader listens on the bus, so it watches what the items announce instead.)
+// Items made after it started are watched from the next clear().
+class AccessibilityEvents {
+public:
+    explicit AccessibilityEvents(QQuickWindow &window);
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents &) = delete;
+    AccessibilityEvents &operator=(const AccessibilityEvents &) = delete;
+
+    QStringList events() const { return m_events; }
+    QStringList emptyAlerts() const { return m_emptyAlerts; }
+    void clear();
+
+private:
+    void watch(QQuickItem *item);
+    void record(QQuickItem *item, const char *what);
+
+    QQuickWindow &m_window;
+    QStringList m_events;
+    QStringList m_emptyAlerts;
+    QList<QMetaObject::Connection> m_connections;
+};
 
 } // namespace Velmo::Testing::ViewStateRules

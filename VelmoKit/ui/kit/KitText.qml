@@ -5,8 +5,8 @@ import Velmo.Ui.Kit
 // Text as the kit sets it: shown verbatim (never as markup), at a size in pixels, in the
 // rounded face unless asked otherwise, in the primary ink at an opacity that increased
 // contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1).
-// A screen reader reads it as static text; one that reports an error says so with the
-// role AlertMessage, which a reader announces as it appears.
+// A screen reader reads it as static text; words a reader must be told as they appear go
+// through an Announcement inside it.
 Text {
     property real size: 13
     property bool rounded: true

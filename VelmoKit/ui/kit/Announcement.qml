@@ -1,0 +1,28 @@
+import QtQuick
+import Velmo.Ui.Kit
+
+// Tells a screen reader `text` as it appears and each time it changes: an alert the eye does
+// not see, named before it shows, so a reader hears the words at the moment it is told and
+// never an empty alert named a moment later. Changes that come together (the words and
+// whether they alert) are told once, as they stand after them. Place it inside what draws
+// the text (it takes no room): it shows and hides with it.
+Item {
+    id: root
+
+    property string text
+    // When false, nothing is told (a notice that only informs).
+    property bool active: true
+
+    function announce() {
+        const spoken = root.active ? Kit.spokenText(root.text) : ""
+        root.visible = false
+        root.Accessible.name = spoken
+        root.visible = spoken !== ""
+    }
+
+    visible: false
+    Accessible.role: Accessible.AlertMessage
+    onTextChanged: Qt.callLater(root.announce)
+    onActiveChanged: Qt.callLater(root.announce)
+    Component.onCompleted: announce()
+}
