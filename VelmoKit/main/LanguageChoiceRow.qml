@@ -10,6 +10,10 @@ KitButton {
     focusRadius: 8
 
     property var choice
+    // Up and Down walk the rows, with the ring, as Tab and Shift+Tab do; the list does not
+    // move its own current row under them.
+    Keys.onUpPressed: (event) => { Kit.focusAdjacentOfKind(root, false); event.accepted = true }
+    Keys.onDownPressed: (event) => { Kit.focusAdjacentOfKind(root, true); event.accepted = true }
 
     objectName: "row-" + choice.id
     enabled: choice.enabled

@@ -32,6 +32,26 @@ Rectangle {
         }
     }
 
+    // A control on a page that shows another page (Open Settings) goes with its page: the
+    // keyboard goes on from the new page's tile instead of from nothing.
+    Connections {
+        target: root.mainWindow
+        function onSelectedTabChanged() { Qt.callLater(root.keepKeyboardOnAControl) }
+    }
+    function keepKeyboardOnAControl() {
+        const window = root.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!window || (focused && focused.visible && focused.activeFocusOnTab))
+            return
+        for (let i = 0; i < tiles.count; ++i) {
+            const tile = tiles.itemAt(i)
+            if (tile && tile.selected) {
+                tile.forceActiveFocus(Kit.lastFocusFromKeyboard(window) ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                return
+            }
+        }
+    }
+
     AccountPopoverModel {
         id: account
         authManager: root.mainWindow.authManager

@@ -316,7 +316,8 @@ ScrollView {
         padding: 0
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape
-        onOpened: Kit.focusFirstControl(contentItem)
+        // Opens on the key in use, not on the first of the list.
+        onOpened: Kit.focusChosenControl(contentItem)
         readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: hotkeyEditor }
         // A reader meets the popup's own item as a dialog: named by its title, its text as
         // the description.

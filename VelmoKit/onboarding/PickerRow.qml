@@ -17,6 +17,11 @@ KitButton {
     accessibleCheckable: true
     accessibleChecked: root.selected
 
+    // Up and Down walk the rows, with the ring, as Tab and Shift+Tab do; the list does not
+    // move its own current row under them.
+    Keys.onUpPressed: (event) => { Kit.focusAdjacentOfKind(root, false); event.accepted = true }
+    Keys.onDownPressed: (event) => { Kit.focusAdjacentOfKind(root, true); event.accepted = true }
+
     property string badge
     property string title
     property string subtitle

@@ -440,7 +440,7 @@ void check(QQuickWindow &window, const QString &state)
     EXPECT_TRUE(onlyDark.isEmpty()) << state.toStdString() << " (dark):\n  " << onlyDark.join("\n  ").toStdString();
 }
 
-QStringList pressFaults(const std::function<QQuickWindow *()> &build)
+QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringList *pressed)
 {
     QStringList faults;
     QQuickWindow *window = build();
@@ -452,6 +452,11 @@ QStringList pressFaults(const std::function<QQuickWindow *()> &build)
         QQuickItem *control = itemAt(*window, path);
         if (!control || !control->isVisible() || !control->isEnabled())
             continue;
+        const QString place = path + " " + nameOf(control);
+        if (pressed && pressed->contains(place))
+            continue;
+        if (pressed)
+            pressed->append(place);
         control->forceActiveFocus(Qt::TabFocusReason);
         settle();
         const QString pressed = nameOf(control);

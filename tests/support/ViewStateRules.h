@@ -42,8 +42,10 @@ bool keyboardItemShowsItsRing(QQuickWindow &window, QString *why = nullptr);
 // Presses each control of the state `build` shows (it builds the state afresh each time it
 // is called and returns its window) with Space, as the keyboard does, and returns a fault
 // for each press after which the keyboard is not on a showing control with its ring drawn.
-// The state is built again only after a press that changed it.
-QStringList pressFaults(const std::function<QQuickWindow *()> &build);
+// The state is built again only after a press that changed it. A control in `pressed`
+// (its place and name; a sidebar that every state shows) is pressed once, not again in each
+// state; the ones pressed here are added.
+QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringList *pressed = nullptr);
 
 // Records what a reader is sent about the items of `window` while it lives, as "show",
 // "hide", "name" and "description" lines with the item's role and name; and the alerts that

@@ -1,5 +1,6 @@
 #include "ui/kit/Kit.h"
 
+#include "ui/kit/FocusKeeper.h"
 #include "ui/kit/HotkeyPresets.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Keycaps.h"
@@ -145,6 +146,43 @@ bool Kit::focusFirstControl(QQuickItem *scope) const
         return false;
     first->forceActiveFocus(Qt::TabFocusReason);
     return true;
+}
+
+bool Kit::focusChosenControl(QQuickItem *scope) const
+{
+    if (!scope)
+        return false;
+    for (QQuickItem *item = scope->nextItemInFocusChain(true); item && item != scope && scope->isAncestorOf(item);) {
+        if (item->property("accessibleChecked").toBool() && item->isVisible() && item->isEnabled()) {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            return true;
+        }
+        QQuickItem *next = item->nextItemInFocusChain(true);
+        if (next == item || next == scope->nextItemInFocusChain(true))
+            break;
+        item = next;
+    }
+    return focusFirstControl(scope);
+}
+
+bool Kit::focusAdjacentOfKind(QQuickItem *item, bool forward) const
+{
+    QQuickItem *next = item ? item->nextItemInFocusChain(forward) : nullptr;
+    if (!next || next == item || qstrcmp(next->metaObject()->className(), item->metaObject()->className()) != 0)
+        return false;
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool Kit::keepFocus(QQuickWindow *window) const
+{
+    FocusKeeper::keep(window);
+    return window != nullptr;
+}
+
+bool Kit::lastFocusFromKeyboard(QQuickWindow *window) const
+{
+    return FocusKeeper::lastFocusFromKeyboard(window);
 }
 
 bool Kit::answersReturn(ButtonKind kind, bool isDefaultAction) const
