@@ -263,6 +263,11 @@ Rectangle {
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
                 palette.dark: Tokens.accent
+                // Read as a busy progress bar that says what it waits for.
+                Accessible.role: Accessible.ProgressBar
+                //% "Waiting for your browser"
+                Accessible.name: qsTrId("auth.waitingForBrowser")
+                Accessible.onRoleChanged: if (Accessible.role !== Accessible.ProgressBar) Accessible.role = Accessible.ProgressBar
             }
             KitText {
                 text: model.waitingTitle

@@ -1120,6 +1120,10 @@
         <source>Practice text</source>
         <translation>Practice text</translation>
     </message>
+    <message id="auth.waitingForBrowser">
+        <source>Waiting for your browser</source>
+        <translation>Waiting for your browser</translation>
+    </message>
     <message id="settings.language.allLanguages">
         <source>All languages</source>
         <translation>All languages</translation>

@@ -124,8 +124,11 @@ QStringList namingFaultsIn(QAccessibleInterface *scope)
         const bool window = object->object() && object->object()->isWindowType();
         if (!window && !description.isEmpty() && description.compare(name, Qt::CaseInsensitive) == 0)
             faults << describe(object) + " is described by its own name";
-        if (object->role() == QAccessible::NoRole)
-            faults << describe(object) + " has no role";
+        // A role Qt's bridge has no word for reads as "unknown".
+        if (object->role() == QAccessible::NoRole || object->role() == QAccessible::Indicator)
+            faults << describe(object) + " has a role a reader cannot tell";
+        if ((object->role() == QAccessible::ProgressBar || object->role() == QAccessible::Animation) && name.isEmpty())
+            faults << describe(object) + " shows progress without saying of what";
         // The shell titles the windows themselves; what a view opens within them is its own.
         if (isPopupWindow(object->role()) && name.isEmpty() && !object->object()->isWindowType())
             faults << describe(object) + " is a window without a name";
