@@ -16,8 +16,12 @@ Item {
     function announce() {
         const spoken = root.active ? Kit.spokenText(root.text) : ""
         root.visible = false
+        // Hidden, it keeps its last words: a reader that reads them a moment after the
+        // alert showed still finds them.
+        if (spoken === "")
+            return
         root.Accessible.name = spoken
-        root.visible = spoken !== ""
+        root.visible = true
     }
 
     visible: false

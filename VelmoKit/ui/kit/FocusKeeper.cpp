@@ -92,23 +92,26 @@ FocusKeeper::FocusKeeper(QQuickWindow *window)
 
 void FocusKeeper::focusChanged()
 {
-    // The control went first and Qt moved the keyboard somewhere on its own.
-    if (lost()) {
-        scheduleRecovery();
-        return;
-    }
     QQuickItem *focused = m_window->activeFocusItem();
-    if (!isShowingControl(focused))
-        return;
-    // Moved by no user (a list giving its first row the keyboard as it makes its rows
-    // again): it stands only if the control the keyboard was on still shows once the
-    // change is done.
-    const QVariant reason = focused->property("focusReason");
-    if (m_tracking && m_control != focused && reason.isValid() && reason.toInt() == Qt::OtherFocusReason) {
-        scheduleRecovery();
+    if (!m_tracking || placedOnPurpose(focused)) {
+        if (isShowingControl(focused))
+            remember(focused);
         return;
     }
-    remember(focused);
+    // Moved by no one (a list giving its first row the keyboard as it makes its rows again,
+    // or the keyboard left with a list, a sheet or nothing): it stands only if the control
+    // it was on still shows once the change is done.
+    if (focused != m_control)
+        scheduleRecovery();
+}
+
+bool FocusKeeper::placedOnPurpose(QQuickItem *focused) const
+{
+    if (!isShowingControl(focused) || focused == m_control)
+        return false;
+    // The user's Tab or click, or a view that put the keyboard somewhere itself.
+    const QVariant reason = focused->property("focusReason");
+    return !reason.isValid() || (reason.toInt() != Qt::OtherFocusReason && reason.toInt() != Qt::PopupFocusReason);
 }
 
 void FocusKeeper::remember(QQuickItem *control)
@@ -130,11 +133,6 @@ void FocusKeeper::remember(QQuickItem *control)
                  connect(control, &QObject::destroyed, this, &FocusKeeper::scheduleRecovery)};
 }
 
-bool FocusKeeper::lost() const
-{
-    return m_tracking && (!m_control || !m_control->isVisible() || !m_control->isEnabled());
-}
-
 void FocusKeeper::scheduleRecovery()
 {
     // Rebuilt lists take the keyboard away item by item: look once they are done.
@@ -149,22 +147,21 @@ void FocusKeeper::scheduleRecovery()
 
 void FocusKeeper::recover()
 {
-    if (!lost()) {
-        if (QQuickItem *focused = m_window->activeFocusItem(); isShowingControl(focused) && focused != m_control)
+    QQuickItem *focused = m_window->activeFocusItem();
+    const bool stillShows = m_control && m_control->isVisible() && m_control->isEnabled();
+    // It was in a sheet that closed or went: the sheet gives the keyboard back itself.
+    const bool sheetGone = m_inSheet && (!m_sheet || !m_sheet->isVisible());
+    if (!m_tracking || stillShows || sheetGone || placedOnPurpose(focused)) {
+        if (isShowingControl(focused) && focused != m_control)
             remember(focused);
         return;
     }
     const bool removed = !m_control;
     m_tracking = false;
-    const QString name = m_name;
-    // It was in a sheet that closed or went: the sheet gives the keyboard back itself.
-    if (m_inSheet && (!m_sheet || !m_sheet->isVisible()))
-        return;
-    QQuickItem *focused = m_window->activeFocusItem();
     QQuickItem *scope = m_inSheet ? m_sheet.data() : m_window->contentItem();
     QStringList candidates;
-    if (!name.isEmpty())
-        candidates << name;
+    if (!m_name.isEmpty())
+        candidates << m_name;
     candidates << (removed ? m_after + m_before : m_before + m_after);
     for (const QString &candidate : std::as_const(candidates)) {
         if (QQuickItem *control = findControl(scope, candidate)) {

@@ -30,7 +30,7 @@ private:
     explicit FocusKeeper(QQuickWindow *window);
     void focusChanged();
     void remember(QQuickItem *control);
-    bool lost() const;
+    bool placedOnPurpose(QQuickItem *focused) const;
     void scheduleRecovery();
     void recover();
 
