@@ -81,6 +81,11 @@ const PressedState pressedStates[] = {
          w.writing()->setProfileLanguageSearchText("pan");
          w.waitForSheet("nativeLanguageSheet");
      }},
+    {"account, signed out",
+     [](PressedWindow &w) {
+         w.click("accountButton");
+         w.waitForSheet("accountPopover");
+     }},
     {"account, signed in",
      [](PressedWindow &w) {
          w.signInAlice();

@@ -3,6 +3,7 @@
 // sensible neighbour, never on nothing, on a row far away or on a control that went away.
 // The states are those the picture tests render; each is built afresh after a press that
 // changed it.
+#include "core/HotkeyBinding.h"
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingLanguageSetup.h"
 #include "onboarding/OnboardingQmlPlugins.h"
@@ -91,12 +92,33 @@ public:
     }
     void TestBody() override {}
 
+    // Signed in with everything granted and the key heard, at `step`.
+    void showAt(OnboardingStep step)
+    {
+        restoreAlicesSession();
+        grant(true, true);
+        view = showOnboardingView(engine);
+        keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        for (int current = flow->currentStep(); current < onboardingStepIndex(step); ++current)
+            flow->advance(current);
+        settle();
+    }
+
     QQmlEngine engine;
     std::unique_ptr<QQuickView> view;
 };
 
 QQuickWindow *viewOf(LanguageStepWindow &window) { return &window.view; }
-QQuickWindow *viewOf(OnboardingWindow &window) { return window.view.get(); }
+// Once the step has come in: the one it replaced is gone from sight.
+QQuickWindow *viewOf(OnboardingWindow &window)
+{
+    auto *steps = window.view ? window.view->rootObject()->findChild<QQuickItem *>("stepArea") : nullptr;
+    EXPECT_TRUE(steps && waitUntil([&] { return !steps->property("busy").toBool(); }));
+    return window.view.get();
+}
 
 template<class Window>
 QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
@@ -174,12 +196,19 @@ TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARinged
              w.restoreAlicesSession();
              w.view = w.showOnboardingView(w.engine);
          }},
+        {"sign-in",
+         [](OnboardingWindow &w) {
+             w.view = w.showOnboardingView(w.engine);
+             w.flow->advance(w.flow->currentStep());
+         }},
         {"hotkey",
          [](OnboardingWindow &w) {
              w.restoreAlicesSession();
              w.grant(true, true);
              w.view = w.showOnboardingView(w.engine);
          }},
+        {"practice", [](OnboardingWindow &w) { w.showAt(OnboardingStep::tutorial); }},
+        {"closing", [](OnboardingWindow &w) { w.showAt(OnboardingStep::closing); }},
     };
     QStringList faults;
     QStringList pressed;
