@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     EXPECT_FALSE(buttons->isVisible());
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     EXPECT_TRUE(window->grabWindow().save(VELMO_PICTURES_DIR "/shell-installer-working.png"));
+    ViewStateRules::check(*window, "shell-installer-working");
 
     settle();
     clock.advanceSeconds(0.9); // the open fails
@@ -148,6 +150,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     }));
     EXPECT_TRUE(failed.save(VELMO_PICTURES_DIR "/shell-installer-failed.png"));
     EXPECT_TRUE(grabDark(*window).save(VELMO_PICTURES_DIR "/shell-installer-failed-dark.png"));
+    ViewStateRules::check(*window, "shell-installer-failed");
 
     // Return runs Try Again: the failure goes, the progress comes back.
     processes.startSucceeds = true;

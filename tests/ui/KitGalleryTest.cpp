@@ -5,6 +5,7 @@
 #include "platform/InMemoryAccessibilityPreferences.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +65,7 @@ QImage render(QQmlEngine &engine, const QString &page, const Appearance &appeara
                 first->forceActiveFocus(Qt::TabFocusReason);
             settle();
             picture = view.grabWindow();
+            ViewStateRules::check(view, page);
         }
     }
     return picture;
