@@ -41,8 +41,7 @@ bool isControl(QAccessible::Role role)
 
 bool isPopupWindow(QAccessible::Role role)
 {
-    return role == QAccessible::Dialog || role == QAccessible::Window || role == QAccessible::PopupMenu
-           || role == QAccessible::AlertMessage;
+    return role == QAccessible::Dialog || role == QAccessible::Window || role == QAccessible::PopupMenu;
 }
 
 QString describe(QAccessibleInterface *object)
@@ -72,9 +71,8 @@ QAccessibleInterface *rootOf(QQuickWindow &window)
     return QAccessible::queryAccessibleInterface(&window);
 }
 
-// What a reader meets of the window now: the topmost modal sheet's objects when one is
-// open (the rest is behind it), else the window's.
-QList<QAccessibleInterface *> scopes(QQuickWindow &window)
+// Every sheet and popover the window shows: each is a view of its own for the naming rules.
+QList<QAccessibleInterface *> dialogsOf(QQuickWindow &window)
 {
     QList<QAccessibleInterface *> dialogs;
     walk(rootOf(window), [&](QAccessibleInterface *object) {
@@ -343,7 +341,7 @@ void AccessibilityEvents::record(QQuickItem *item, const char *what)
 QStringList namingFaults(QQuickWindow &window)
 {
     QStringList faults = namingFaultsIn(rootOf(window));
-    for (QAccessibleInterface *dialog : scopes(window))
+    for (QAccessibleInterface *dialog : dialogsOf(window))
         faults += namingFaultsIn(dialog);
     return faults;
 }
