@@ -302,7 +302,9 @@ TEST_F(MainWindowAccessibilityTest, AReaderHearsWhatTheViewRulesCheck)
 {
     signInAlice("zh-Hans");
     storeCycle({"auto", "en", "ja"});
-    EXPECT_THAT(statesOf("Home"), ::testing::ContainsRegex("page tab [a-z,]*selected"));
+    const std::string home = statesOf("Home");
+    EXPECT_THAT(home, ::testing::ContainsRegex("page tab [a-z,]*selected"));
+    EXPECT_THAT(home, ::testing::Not(HasSubstr("label "))) << "the tab is read by its name, not again by its label";
 
     click("accountButton");
     click("signOutButton");
