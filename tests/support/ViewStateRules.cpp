@@ -134,6 +134,17 @@ QStringList namingFaultsIn(QAccessibleInterface *scope)
             controlsByName[name].append(object);
         if (isControl(object->role()))
             ++controls;
+        // A control is read by its name: a text drawn on it that a reader meets as an object
+        // of its own says it again.
+        if (isControl(object->role()) && !name.isEmpty()) {
+            for (int i = 0; i < object->childCount(); ++i) {
+                QAccessibleInterface *child = object->child(i);
+                if (child && !child->state().invisible && child->text(QAccessible::Name).trimmed() == name) {
+                    faults << describe(object) + " says its name again through " + describe(child);
+                    break;
+                }
+            }
+        }
         if (object->role() == QAccessible::StaticText || object->role() == QAccessible::Heading)
             texts << name;
     }

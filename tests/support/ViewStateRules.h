@@ -5,7 +5,7 @@
 //  - names: every window, dialog and popover is named by its title, and one that asks a
 //    question carries it as its description; no name holds markup or is a lone symbol;
 //    two controls of a view never share a name without a description to tell them apart;
-//    a description never just repeats the name;
+//    a description never just repeats the name, nor a text drawn on a control its name;
 //  - choices: whatever is drawn chosen (a check mark, a chosen row) reads as a checkable
 //    control in that state, and only such controls read as checked;
 //  - alerts: an alert that shows carries its text;
