@@ -26,7 +26,15 @@ Item {
 
     visible: false
     Accessible.role: Accessible.AlertMessage
-    onTextChanged: Qt.callLater(root.announce)
-    onActiveChanged: Qt.callLater(root.announce)
+    onTextChanged: pending.restart()
+    onActiveChanged: pending.restart()
     Component.onCompleted: announce()
+
+    // Once the changes of this turn are in; it goes with the item, so nothing is told for
+    // an item that went meanwhile.
+    Timer {
+        id: pending
+        interval: 0
+        onTriggered: root.announce()
+    }
 }
