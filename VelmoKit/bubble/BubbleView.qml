@@ -64,6 +64,11 @@ Item {
             GradientStop { position: 0.5; color: root.white(root.strong ? 0.055 : 0.035) }
             GradientStop { position: 1.0; color: "transparent" }
         }
+        // A reader announces the message as the card shows, and again when it changes while
+        // shown; the suggestions are its description.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.cardMessage
+        Accessible.description: root.cardSuggestions.length > 0 ? root.vm.trySayingText + " " + root.cardSuggestions.join(", ") : ""
         Behavior on opacity { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
         Behavior on y { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
@@ -184,6 +189,11 @@ Item {
 
         Rectangle {
             id: capsule
+            objectName: "capsule"
+            // What the bubble is doing, for a reader: a status that changes with the state
+            // only, never with the waveform's frames.
+            Accessible.role: Accessible.StatusBar
+            Accessible.name: root.vm.statusText
             width: 216
             height: 40
             radius: 20

@@ -140,6 +140,8 @@ QString BubbleViewModel::messageText() const
     return isError() ? m_appState.errorMessage().value_or(QString()) : m_appState.infoMessage().value_or(QString());
 }
 
+QString BubbleViewModel::statusText() const { return statusTitle(m_appState.currentMode()); }
+
 QColor BubbleViewModel::messageTint() const { return isError() ? Palette::bubbleError() : accent(); }
 
 QStringList BubbleViewModel::suggestions() const

@@ -46,6 +46,9 @@ class BubbleViewModel final : public QObject {
     Q_PROPERTY(QString rightHintTitle READ rightHintTitle NOTIFY stateChanged)
     Q_PROPERTY(QString processingText READ processingText NOTIFY stateChanged)
     Q_PROPERTY(QString messageText READ messageText NOTIFY stateChanged)
+    // What a screen reader is told of the bubble's state ("Listening…"); its message is told
+    // by the card, as an alert.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
     Q_PROPERTY(QColor messageTint READ messageTint NOTIFY stateChanged)
     Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY stateChanged)
     Q_PROPERTY(QString trySayingText READ trySayingText NOTIFY stateChanged)
@@ -84,6 +87,7 @@ public:
     QString rightHintTitle() const;
     QString processingText() const;
     QString messageText() const;
+    QString statusText() const;
     // The card's dot and tint: the error colour for an error, else the accent.
     QColor messageTint() const;
     QStringList suggestions() const;

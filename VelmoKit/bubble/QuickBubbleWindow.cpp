@@ -39,6 +39,9 @@ QuickBubbleWindow::QuickBubbleWindow(std::shared_ptr<QQmlEngine> engine, std::un
     // Shown without taking the activation from the application the user types into.
     m_view->setProperty("_q_showWithoutActivating", true);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // A screen reader names the window by its title.
+    //% "Velmo Rire"
+    m_view->setTitle(qtTrId("Velmo Rire"));
     m_view->setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(m_viewModel.get())}});
     m_view->setSource(bubbleViewUrl);
     m_view->resize(BubblePlacement::panelSize);

@@ -27,6 +27,11 @@ KitButton {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: choice.name
+    // A chip that stands for a choice reads as one, checked when chosen: a check box unless
+    // the caller makes it one of a set (a radio button).
+    accessibleRole: choice.selected !== undefined ? Accessible.CheckBox : Accessible.Button
+    accessibleCheckable: choice.selected !== undefined
+    accessibleChecked: choice.selected === true
 
     contentItem: Row {
         spacing: 6

@@ -10,6 +10,10 @@ KitButton {
     focusRadius: 8
 
     property var choice
+    // Up and Down walk the rows, with the ring, as Tab and Shift+Tab do; the list does not
+    // move its own current row under them.
+    Keys.onUpPressed: (event) => { Kit.focusAdjacentOfKind(root, false); event.accepted = true }
+    Keys.onDownPressed: (event) => { Kit.focusAdjacentOfKind(root, true); event.accepted = true }
 
     objectName: "row-" + choice.id
     enabled: choice.enabled
@@ -20,6 +24,10 @@ KitButton {
     bottomPadding: 8
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: choice.name
+    // A row of a list of choices: checked when chosen (the check mark at its end).
+    accessibleRole: Accessible.CheckBox
+    accessibleCheckable: true
+    accessibleChecked: choice.selected === true
 
     contentItem: Item {
         implicitHeight: Math.max(badge.implicitHeight, name.implicitHeight)

@@ -75,8 +75,9 @@ WritingSheet {
                             kind: "cycle"
                             choice: modelData
                             highlighted: modelData.locked
+                            // A press takes it out of the cycle; Auto stays, and says why.
                             //% "Removes it from the cycle"
-                            Accessible.description: qsTrId("settings.language.cycleChip.remove")
+                            Accessible.description: modelData.locked ? autoLockedNote.text : qsTrId("settings.language.cycleChip.remove")
                             neutralFill: 0.045
                             iconSize: 9
                             onClicked: root.page.removeCycleEntry(modelData.id)
@@ -84,6 +85,7 @@ WritingSheet {
                     }
                 }
                 KitText {
+                    id: autoLockedNote
                     width: parent.width
                     //% "Auto is locked to the first position. Other languages stay in the order you add them."
                     text: qsTrId("settings.language.autoLocked")
@@ -96,6 +98,7 @@ WritingSheet {
                 Layout.fillWidth: true
                 spacing: 10
                 KitText {
+                    id: suggestionsTitle
                     //% "Suggested for you"
                     text: qsTrId("settings.language.suggestions")
                     size: 14
@@ -113,8 +116,8 @@ WritingSheet {
                             kind: "suggestion"
                             choice: modelData
                             highlighted: modelData.selected
-                            accessibleCheckable: true
-                            accessibleChecked: modelData.selected
+                            // The same language may be in the cycle and the full list too.
+                            Accessible.description: suggestionsTitle.text
                             onClicked: root.page.toggleOutputLanguage(modelData.id)
                         }
                     }

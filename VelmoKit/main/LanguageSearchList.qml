@@ -13,6 +13,8 @@ Item {
     property string searchText
     property var rows: []
     property real listHeight: 260
+    // How a reader reads the rows: check boxes, or radio buttons when one language is picked.
+    property int rowRole: Accessible.CheckBox
     readonly property real spacing: 8
     // The least height that still shows three whole rows, enough to see it is a list.
     readonly property real rowHeight: rowRepeater.count > 0 && rowRepeater.itemAt(0) ? rowRepeater.itemAt(0).height : 41
@@ -91,6 +93,10 @@ Item {
                     width: parent.width
                     LanguageChoiceRow {
                         width: parent.width
+                        accessibleRole: root.rowRole
+                        // The same language may stand among the chips above the list.
+                        //% "All languages"
+                        Accessible.description: qsTrId("settings.language.allLanguages")
                         choice: entry.modelData
                         onClicked: root.picked(entry.modelData.id)
                     }

@@ -32,6 +32,26 @@ Rectangle {
         }
     }
 
+    // A control on a page that shows another page (Open Settings) goes with its page: the
+    // keyboard goes on from the new page's tile instead of from nothing.
+    Connections {
+        target: root.mainWindow
+        function onSelectedTabChanged() { Qt.callLater(root.keepKeyboardOnAControl) }
+    }
+    function keepKeyboardOnAControl() {
+        const window = root.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!window || (focused && focused.visible && focused.activeFocusOnTab))
+            return
+        for (let i = 0; i < tiles.count; ++i) {
+            const tile = tiles.itemAt(i)
+            if (tile && tile.selected) {
+                tile.forceActiveFocus(Kit.lastFocusFromKeyboard(window) ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                return
+            }
+        }
+    }
+
     AccountPopoverModel {
         id: account
         authManager: root.mainWindow.authManager
@@ -58,6 +78,9 @@ Rectangle {
                     objectName: "logoButton"
                     focusRadius: 18
                     Accessible.name: homeToolTip.text
+                    // The Home tile has the same name: the logo says it is the logo.
+                    //% "Velmo Rire"
+                    Accessible.description: qsTrId("Velmo Rire")
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 20
                     Layout.bottomMargin: 16
@@ -240,9 +263,11 @@ Rectangle {
         property bool selected: false
 
         focusRadius: 12
-        // Read with its page's name, the shown page as the selected one.
+        // Read as a tab with its page's name, the shown page as the selected one; the tooltip
+        // is its description when it says more than the name.
+        accessibleRole: Accessible.PageTab
         Accessible.name: page.label
-        Accessible.description: page.tooltip
+        Accessible.description: page.tooltip !== page.label ? page.tooltip : ""
         Accessible.selectable: true
         Accessible.selected: tile.selected
         objectName: "tile-" + page.label

@@ -45,6 +45,7 @@ WritingSheet {
                         required property var modelData
                         kind: "native"
                         choice: modelData
+                        accessibleRole: Accessible.RadioButton
                         highlighted: modelData.selected
                         onClicked: root.page.selectProfileLanguage(modelData.id)
                     }
@@ -62,6 +63,7 @@ WritingSheet {
                 listHeight: 260
                 searchText: root.page.profileLanguageSearchText
                 rows: root.page.nativeRows
+                rowRole: Accessible.RadioButton
                 onSearchEdited: text => root.page.profileLanguageSearchText = text
                 onPicked: id => root.page.selectProfileLanguage(id)
             }
@@ -83,8 +85,9 @@ WritingSheet {
         objectName: "notSetChip"
         focusRadius: height / 2
         Accessible.name: notSetLabel.text
-        Accessible.selectable: true
-        Accessible.selected: notSet.selected
+        accessibleRole: Accessible.RadioButton
+        accessibleCheckable: true
+        accessibleChecked: notSet.selected
         horizontalPadding: 12
         verticalPadding: 7
         implicitWidth: implicitContentWidth + leftPadding + rightPadding

@@ -159,6 +159,8 @@ ScrollView {
                     tone: status === 0 ? Tokens.Error : status === 3 ? Tokens.Success : Tokens.Info
                     actionTitle: "Retry"
                     hasAction: status === 0
+                    // A failure and "Saved" are told as they appear.
+                    announces: status === 0 || status === 3
                     onActionTriggered: settings.saveProfileNameNow()
                 }
             }
@@ -320,10 +322,16 @@ ScrollView {
         padding: 0
         width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape
-        onOpened: Kit.focusFirstControl(contentItem)
+        // Opens on the key in use, not on the first of the list.
+        onOpened: Kit.focusChosenControl(contentItem)
         readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: hotkeyEditor }
+        // A reader meets the popup's own item as a dialog: named by its title, its text as
+        // the description.
+        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "name"; value: hotkeyEditorChrome.title }
+        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "description"; value: hotkeyEditorChrome.subtitle }
         background: Rectangle { radius: 12; color: palette.window }
         contentItem: SheetChrome {
+            id: hotkeyEditorChrome
             //% "Change hotkey"
             title: qsTrId("settings.shortcut.change")
             eyebrow: qsTrId("settings.shortcut")

@@ -24,6 +24,10 @@ Popup {
     function showWhole(item) { scroller.show(item) }
 
     readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
+    // A reader meets the popup's own item as a dialog: named by its title, its text as
+    // the description.
+    Binding { target: Kit.accessibleOf(root.contentItem.parent); property: "name"; value: root.sheetItem ? root.sheetItem.title : "" }
+    Binding { target: Kit.accessibleOf(root.contentItem.parent); property: "description"; value: root.sheetItem ? root.sheetItem.subtitle : "" }
 
     parent: Overlay.overlay
     x: Math.round((parent.width - width) / 2)

@@ -22,6 +22,10 @@ Popup {
     // is Cancel).
     onOpened: Kit.focusFirstControl(contentItem)
     readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
+    //% "Account"
+    // A reader meets the popup's own item as a dialog: named by its title, its text as
+    // the description.
+    Binding { target: Kit.accessibleOf(root.contentItem.parent); property: "name"; value: qsTrId("Account") }
 
     background: Rectangle {
         radius: 12
@@ -170,6 +174,10 @@ Popup {
         closePolicy: Popup.CloseOnEscape
         onOpened: Kit.focusFirstControl(contentItem)
         readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: confirmation }
+        // A reader meets the popup's own item as a dialog: named by its title, its text as
+        // the description.
+        Binding { target: Kit.accessibleOf(confirmation.contentItem.parent); property: "name"; value: confirmationChrome.title }
+        Binding { target: Kit.accessibleOf(confirmation.contentItem.parent); property: "description"; value: confirmationText.text }
         background: Rectangle {
             radius: 12
             color: palette.window
@@ -182,6 +190,7 @@ Popup {
             //% "Sign Out"
             title: qsTrId("auth.signOut")
             KitText {
+                id: confirmationText
                 width: confirmationChrome.contentWidth
                 //% "Velmo will stop working until you sign in again."
                 text: qsTrId("auth.signOut.warning")
@@ -220,6 +229,10 @@ Popup {
         width: 520
         height: 520
         padding: 0
+        //% "Sign In"
+        // A reader meets the popup's own item as a dialog: named by its title, its text as
+        // the description.
+        Binding { target: Kit.accessibleOf(signInSheet.contentItem.parent); property: "name"; value: qsTrId("auth.signIn") }
         background: Rectangle { radius: 12; color: palette.window }
         contentItem: Loader {
             active: signInSheet.visible

@@ -8,8 +8,11 @@ KitButton {
     id: root
 
     focusRadius: height / 2
-    Accessible.selectable: true
-    Accessible.selected: root.selected
+    // Read as a choice, chosen when drawn so: a check box unless the caller makes it one of
+    // a set (a radio button).
+    accessibleRole: Accessible.CheckBox
+    accessibleCheckable: true
+    accessibleChecked: root.selected
 
     property bool selected: false
     property string mark

@@ -41,6 +41,8 @@ Popup {
         property: "title"
         value: root.title
     }
+    Binding { target: Kit.accessibleOf(root.contentItem.parent); property: "name"; value: root.title }
+    Binding { target: Kit.accessibleOf(root.contentItem.parent); property: "description"; value: root.subtitle }
 
     background: Rectangle {
         radius: 12

@@ -116,11 +116,14 @@ Item {
             SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "checkmark.circle.fill"; size: 14; color: Tokens.accentText }
             KitText {
                 anchors.verticalCenter: parent.verticalCenter
+                id: detectedText
                 //% "Got it. Your hotkey works."
                 text: qsTrId("onboarding.hotkey.detected")
                 size: 13
                 font.weight: Font.Medium
                 color: Tokens.accentText
+                Accessible.ignored: true
+                Announcement { anchors.fill: parent; text: root.check.detected ? detectedText.text : "" }
             }
         }
         Column {
@@ -164,7 +167,8 @@ Item {
                 text: root.check.failure + " " + qsTrId("onboarding.hotkey.failureAdvice")
                 size: 13
                 color: Tokens.dangerText
-                Accessible.role: Accessible.AlertMessage
+                Accessible.ignored: true
+                Announcement { anchors.fill: parent; text: root.check.failure !== "" ? parent.text : "" }
             }
         }
     }

@@ -49,6 +49,7 @@ Item {
             spacing: 28
 
             LanguageSection {
+                id: spokenSection
                 objectName: "spokenSection"
                 width: parent.width
                 //% "I usually speak in"
@@ -60,6 +61,9 @@ Item {
                     LanguageChip {
                         required property var modelData
                         objectName: "spokenChip_" + modelData.id
+                        accessibleRole: Accessible.RadioButton
+                        // The same language may stand in both sections: the section tells them apart.
+                        Accessible.description: spokenSection.title
                         text: modelData.title
                         selected: modelData.selected
                         onClicked: root.setup.chooseSpokenLanguage(modelData.id)
@@ -67,12 +71,14 @@ Item {
                 }
                 AddLanguageChip {
                     objectName: "spokenAdd"
+                    Accessible.description: spokenSection.title
                     //% "Add language"
                     text: qsTrId("onboarding.language.spoken.addMore")
                     onClicked: root.setup.openSpokenPicker()
                 }
             }
             LanguageSection {
+                id: outputSection
                 objectName: "outputSection"
                 width: parent.width
                 //% "I often write in"
@@ -84,6 +90,7 @@ Item {
                     LanguageChip {
                         required property var modelData
                         objectName: "outputChip_" + modelData.id
+                        Accessible.description: outputSection.title
                         text: modelData.text
                         mark: modelData.isAuto ? "" : modelData.shortLabel
                         markSymbol: modelData.isAuto ? "sparkles" : ""
@@ -95,6 +102,7 @@ Item {
                 }
                 AddLanguageChip {
                     objectName: "outputAdd"
+                    Accessible.description: outputSection.title
                     //% "Add language"
                     text: qsTrId("onboarding.language.output.addMore")
                     tooltip: root.setup.outputCounterText

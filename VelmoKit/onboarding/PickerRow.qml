@@ -10,11 +10,17 @@ KitButton {
     focusRadius: 8
     // The language's name and whether it is chosen.
     Accessible.name: root.title
-    Accessible.description: root.subtitle
+    // The second line, unless it only says the name again.
+    Accessible.description: root.subtitle !== root.title ? root.subtitle : ""
     Accessible.selectable: true
     Accessible.selected: root.selected
     accessibleCheckable: true
     accessibleChecked: root.selected
+
+    // Up and Down walk the rows, with the ring, as Tab and Shift+Tab do; the list does not
+    // move its own current row under them.
+    Keys.onUpPressed: (event) => { Kit.focusAdjacentOfKind(root, false); event.accepted = true }
+    Keys.onDownPressed: (event) => { Kit.focusAdjacentOfKind(root, true); event.accepted = true }
 
     property string badge
     property string title

@@ -108,7 +108,8 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: model.errorMessage
                 color: Tokens.dangerText
-                Accessible.role: Accessible.AlertMessage
+                Accessible.ignored: true
+                Announcement { anchors.fill: parent; text: model.errorMessage }
             }
 
             Rectangle {
@@ -124,7 +125,13 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 8
                     SymbolIcon { symbol: "envelope.open.fill"; size: 14; color: Tokens.accentText; anchors.verticalCenter: parent.verticalCenter }
-                    KitText { text: model.statusMessage; size: 14; color: Tokens.accentText }
+                    KitText {
+                        text: model.statusMessage
+                        size: 14
+                        color: Tokens.accentText
+                        Accessible.ignored: true
+                        Announcement { anchors.fill: parent; text: model.statusMessage }
+                    }
                 }
             }
         }
@@ -254,6 +261,11 @@ Rectangle {
             KitProgressRing {
                 objectName: "browserWaitIndicator"
                 running: card.visible
+                // Read as a busy progress bar that says what it waits for.
+                Accessible.role: Accessible.ProgressBar
+                //% "Waiting for your browser"
+                Accessible.name: qsTrId("auth.waitingForBrowser")
+                Accessible.onRoleChanged: if (Accessible.role !== Accessible.ProgressBar) Accessible.role = Accessible.ProgressBar
             }
             KitText {
                 text: model.waitingTitle

@@ -65,6 +65,10 @@ Rectangle {
             Layout.preferredWidth: 28
             visible: root.state.isWorking
             running: visible
+            // Read as a busy progress bar named by the step it works on.
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: root.state.status
+            Accessible.onRoleChanged: if (Accessible.role !== Accessible.ProgressBar) Accessible.role = Accessible.ProgressBar
         }
         RowLayout {
             objectName: "buttons"

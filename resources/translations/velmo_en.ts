@@ -1128,6 +1128,14 @@
         <source>Practice text</source>
         <translation>Practice text</translation>
     </message>
+    <message id="auth.waitingForBrowser">
+        <source>Waiting for your browser</source>
+        <translation>Waiting for your browser</translation>
+    </message>
+    <message id="settings.language.allLanguages">
+        <source>All languages</source>
+        <translation>All languages</translation>
+    </message>
     <message id="settings.language.cycleChip.remove">
         <source>Removes it from the cycle</source>
         <translation>Removes it from the cycle</translation>

@@ -9,8 +9,11 @@
 #include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "support/Printers.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
@@ -137,6 +140,7 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
         EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() - 20)), 0) << s.name;
         EXPECT_TRUE(picture.save(folder + "/bubble-" + s.name + ".png")) << s.name;
         expectReadableAsDrawn(*windows.lastView(), QStringLiteral("bubble-") + s.name);
+        ViewStateRules::check(*windows.lastView(), QString::fromUtf8(s.name));
         controller.hideImmediately();
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
@@ -311,4 +315,62 @@ TEST_F(BubblePicturesFixture, EdgesAndTintsRunFromTheLeftToTheRight)
         }
         controller.hideImmediately();
     }
+}
+
+// A screen reader hears what the bubble does: the window is named, its state reads as a
+// status, and a message is announced as an alert that carries its text as it shows. The
+// waveform's frames, which come many times a second, send a reader nothing.
+TEST_F(BubblePicturesFixture, AReaderHearsTheStateAndTheMessageButNotTheWaveform)
+{
+    state.setCurrentMode(VoiceMode::listening);
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QQuickView *view = windows.lastView();
+    ViewStateRules::AccessibilityEvents heard(*view);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
+
+    const auto shown = [&](QAccessible::Role role) {
+        QStringList names;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *object) {
+            if (!object || object->state().invisible)
+                return;
+            if (object->role() == role)
+                names << object->text(QAccessible::Name);
+            for (int i = 0; i < object->childCount(); ++i)
+                walk(object->child(i));
+        };
+        walk(window);
+        return names;
+    };
+    const std::pair<VoiceMode, const char *> states[] = {
+        {VoiceMode::connecting, "Connecting…"},
+        {VoiceMode::listening, "Listening…"},
+        {VoiceMode::processing, "Processing…"},
+    };
+    for (const auto &[mode, status] : states) {
+        state.setCurrentMode(mode);
+        settle();
+        EXPECT_EQ(shown(QAccessible::StatusBar).join('|').toStdString(), status);
+    }
+
+    state.setCurrentMode(VoiceMode::listening);
+    settle();
+    heard.clear();
+    for (int frame = 0; frame < 10; ++frame) {
+        state.setFrequencyBands(QList<float>(10, 0.1f * float(frame)));
+        clock.advanceSeconds(1.0 / 30);
+        settle();
+    }
+    EXPECT_TRUE(heard.events().isEmpty()) << heard.events().join('\n').toStdString();
+
+    const QString message = QStringLiteral("Voice service is unavailable. Please try again.");
+    state.setErrorMessage(message);
+    state.setCurrentMode(VoiceMode::error);
+    ASSERT_FALSE(settledPicture(true).isNull());
+    EXPECT_EQ(shown(QAccessible::AlertMessage).join('|'), message);
+    EXPECT_TRUE(heard.events().contains(QString("show 0x%1 '%2'").arg(int(QAccessible::AlertMessage), 0, 16).arg(message)))
+        << heard.events().join('\n').toStdString();
+    EXPECT_TRUE(heard.emptyAlerts().isEmpty()) << heard.emptyAlerts().join('\n').toStdString();
 }

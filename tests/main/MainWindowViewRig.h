@@ -9,6 +9,7 @@
 #include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
 
 #include <QDir>
@@ -97,6 +98,7 @@ public:
         const QImage dark = grabDark(view, [&] { expectReadableAsDrawn(view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
 

@@ -492,6 +492,22 @@ TEST_F(MainWindowViewTest, TheHotkeyEditorWritesTheChosenKeyAndDoneClosesIt)
     EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
 }
 
+// The hotkey editor opens on the key in use, with its ring, not on the first of the list.
+TEST_F(MainWindowViewTest, TheHotkeyEditorOpensOnTheKeyInUse)
+{
+    appState.setHotkeyMode(HotkeyMode::commandSpace);
+    mainWindow.select(int(SidebarTab::settings));
+    settle();
+    QObject *editor = page()->property("hotkeyEditor").value<QObject *>();
+    find("changeShortcut")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return editor->property("opened").toBool(); }));
+    settle();
+    ASSERT_TRUE(view.activeFocusItem());
+    EXPECT_EQ(view.activeFocusItem()->objectName(), "preset-5");
+    EXPECT_TRUE(ViewStateRules::keyboardItemShowsItsRing(view));
+}
+
 TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
 {
     // Tall enough to show all three cards.

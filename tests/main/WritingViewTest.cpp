@@ -4,7 +4,9 @@
 // search into build/pictures/writing-*.png. Fails on any QML warning.
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
+#include "support/ViewStateRules.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QWheelEvent>
 
@@ -180,6 +182,27 @@ TEST_F(WritingViewTest, WithTheFullListOpenTheFooterStaysInViewAndOnlyTheListScr
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].body, R"({"preferredOutputLanguages":["auto","en","ja","ko","fr"]})");
     EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
+}
+
+// A save that fails is told as it appears: the alert that shows carries its words at that
+// moment, not an empty alert named a moment later.
+TEST_F(WritingViewTest, AFailedSaveIsAnnouncedWithItsText)
+{
+    signInAlice();
+    storeCycle({"auto", "en", "ja"});
+    showWriting();
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    writing()->toggleOutputLanguage("ko");
+    settle();
+    ViewStateRules::AccessibilityEvents heard(view);
+    backend.script("POST", languagesPath, {HttpResponse::json(500, "{}")});
+    click("saveLanguages");
+    ASSERT_TRUE(waitUntil([&] { return !writing()->languageSaveFailure().isEmpty(); }));
+    settle();
+    const QString alert = QString("show 0x%1 '%2'").arg(int(QAccessible::AlertMessage), 0, 16).arg(writing()->languageSaveFailure());
+    EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
+    EXPECT_TRUE(heard.emptyAlerts().isEmpty()) << heard.emptyAlerts().join('\n').toStdString();
 }
 
 // Tab walks the full language list row by row: each row it reaches is scrolled into the

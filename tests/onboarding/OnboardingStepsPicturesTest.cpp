@@ -13,6 +13,7 @@
 #include "support/DarkPictures.h"
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -61,6 +62,7 @@ public:
         view.setColor(QGuiApplication::palette().color(QPalette::Window));
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
     // Types `text` as key presses into the focused item.

@@ -12,6 +12,7 @@
 #include "support/DrawnContrast.h"
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -96,6 +97,7 @@ public:
         const QImage dark = grabDark(*view, [&] { expectReadableAsDrawn(*view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(*view, name);
     }
 
     void pressHotkey(bool holdIt = false)

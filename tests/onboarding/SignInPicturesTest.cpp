@@ -11,6 +11,7 @@
 #include "support/DarkPictures.h"
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +61,7 @@ public:
         const QImage dark = grabDark(view, [&] { expectReadableAsDrawn(view, name + "-dark"); });
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
+        ViewStateRules::check(view, name);
     }
 
     // The progress indicator named `name` as drawn: a ring the size of a small indicator

@@ -8,6 +8,7 @@
 #include "support/EventLoop.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     EXPECT_TRUE(window->grabWindow().save(VELMO_PICTURES_DIR "/shell-installer-working.png"));
     expectReadableAsDrawn(*window, "shell-installer-working");
+    ViewStateRules::check(*window, "shell-installer-working");
 
     settle();
     clock.advanceSeconds(0.9); // the open fails
@@ -152,6 +154,7 @@ TEST_F(InstallerTest, WindowShowsStepsFailureAndTryAgain)
     expectReadableAsDrawn(*window, "shell-installer-failed");
     EXPECT_TRUE(grabDark(*window, [&] { expectReadableAsDrawn(*window, "shell-installer-failed-dark"); })
                     .save(VELMO_PICTURES_DIR "/shell-installer-failed-dark.png"));
+    ViewStateRules::check(*window, "shell-installer-failed");
 
     // Return runs Try Again: the failure goes, the progress comes back.
     processes.startSucceeds = true;

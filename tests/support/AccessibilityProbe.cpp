@@ -87,6 +87,11 @@ AccessibilityProbe::Result AccessibilityProbe::states(const QString &name)
     return run({QStringLiteral("states"), name});
 }
 
+AccessibilityProbe::Result AccessibilityProbe::describe(const QString &name)
+{
+    return run({QStringLiteral("describe"), name});
+}
+
 QStringList AccessibilityProbe::unnamedInMenu(const std::function<void()> &moveFocus)
 {
     const Result result = run({QStringLiteral("menu"), QStringLiteral("unnamed")}, moveFocus, Repeat::untilHeard);

@@ -30,6 +30,9 @@ public:
     // The role and states ("push button checked,focused,…") of every object named `name`,
     // one line each, in the tree's order.
     Result states(const QString &name);
+    // The role, name and description ("dialog 'Sign Out' 'Velmo will stop…'") of every
+    // object named `name`, one line each.
+    Result describe(const QString &name);
 
     // The same within the popup menu whose item takes the focus through `moveFocus` (a
     // popup menu is no child of the application on the bus: a screen reader meets it through

@@ -6,6 +6,7 @@
 #include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +67,7 @@ QImage render(QQmlEngine &engine, const QString &page, const Appearance &appeara
             settle();
             picture = view.grabWindow();
             expectReadableAsDrawn(view, QStringLiteral("kit-%1-%2").arg(page, QLatin1String(appearance.name)));
+            ViewStateRules::check(view, page);
         }
     }
     return picture;

@@ -1,10 +1,12 @@
 #include "ui/kit/Kit.h"
 
+#include "ui/kit/FocusKeeper.h"
 #include "ui/kit/HotkeyPresets.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Keycaps.h"
 #include "ui/kit/LanguageCycleSummary.h"
 #include "ui/kit/QuickItemAccessibility.h"
+#include "ui/kit/SpokenText.h"
 #include "ui/kit/StatusRules.h"
 #include "ui/kit/SymbolImageProvider.h"
 
@@ -142,8 +144,49 @@ bool Kit::focusFirstControl(QQuickItem *scope) const
     QQuickItem *first = scope->nextItemInFocusChain(true);
     if (!first || first == scope || !scope->isAncestorOf(first))
         return false;
+    // A popup opened again hands the keyboard back to the control that had it, with the
+    // reason of then; Qt keeps that reason, which decides the control's ring.
+    if (first->hasActiveFocus() && first->property("focusReason").isValid())
+        first->setProperty("focusReason", int(Qt::TabFocusReason));
     first->forceActiveFocus(Qt::TabFocusReason);
     return true;
+}
+
+bool Kit::focusChosenControl(QQuickItem *scope) const
+{
+    if (!scope)
+        return false;
+    for (QQuickItem *item = scope->nextItemInFocusChain(true); item && item != scope && scope->isAncestorOf(item);) {
+        if (item->property("accessibleChecked").toBool() && item->isVisible() && item->isEnabled()) {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            return true;
+        }
+        QQuickItem *next = item->nextItemInFocusChain(true);
+        if (next == item || next == scope->nextItemInFocusChain(true))
+            break;
+        item = next;
+    }
+    return focusFirstControl(scope);
+}
+
+bool Kit::focusAdjacentOfKind(QQuickItem *item, bool forward) const
+{
+    QQuickItem *next = item ? item->nextItemInFocusChain(forward) : nullptr;
+    if (!next || next == item || qstrcmp(next->metaObject()->className(), item->metaObject()->className()) != 0)
+        return false;
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool Kit::keepFocus(QQuickWindow *window) const
+{
+    FocusKeeper::keep(window);
+    return window != nullptr;
+}
+
+bool Kit::lastFocusFromKeyboard(QQuickWindow *window) const
+{
+    return FocusKeeper::lastFocusFromKeyboard(window);
 }
 
 bool Kit::answersReturn(ButtonKind kind, bool isDefaultAction) const
@@ -199,6 +242,21 @@ QVariantMap Kit::keycapMetrics(KeySize size) const
             {"cornerLabelInset", m.cornerLabelInset},
             {"groupSpacing", m.groupSpacing},
             {"groupPlusSize", m.groupPlusSize}};
+}
+
+QObject *Kit::accessibleOf(QQuickItem *item) const
+{
+    return accessibleAttachedOf(item);
+}
+
+QString Kit::spokenText(const QString &text, bool markdown) const
+{
+    return Velmo::spokenText(text, markdown);
+}
+
+QString Kit::keycapName(const QString &label, const QString &caption, const QString &cornerLabel) const
+{
+    return keycapSpokenName(label, caption, cornerLabel);
 }
 
 double Kit::keycapWidth(const QString &label, const QString &caption, double width, KeySize size) const

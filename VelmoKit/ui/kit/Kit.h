@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
+class QQuickWindow;
 
 class QQmlEngine;
 
@@ -97,7 +99,25 @@ public:
     // ring, so a keyboard user sees where Space and Tab act from when a window, sheet or step
     // opens. False when the scope holds no control.
     Q_INVOKABLE bool focusFirstControl(QQuickItem *scope) const;
+    // The same, on the chosen one of a set of choices in `scope` (a radio button drawn
+    // chosen) when there is one: a sheet of choices opens where the user left it.
+    Q_INVOKABLE bool focusChosenControl(QQuickItem *scope) const;
+    // Keeps the keyboard of `window` on a control when the one it is on goes away (see
+    // FocusKeeper.h); true once it does.
+    Q_INVOKABLE bool keepFocus(QQuickWindow *window) const;
+    // Moves the keyboard, with its ring, to the control next to `item` in Tab order when that
+    // is one of the same kind (the next row of a list); false at the list's end.
+    Q_INVOKABLE bool focusAdjacentOfKind(QQuickItem *item, bool forward) const;
+    // Whether the control the keyboard was last on had come by the keyboard.
+    Q_INVOKABLE bool lastFocusFromKeyboard(QQuickWindow *window) const;
     Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;
+
+    // The Accessible attached object of a popup's own item, to name the dialog by its title
+    // and describe it by its text.
+    Q_INVOKABLE QObject *accessibleOf(QQuickItem *item) const;
+    // What a screen reader says for a drawn text or key (see SpokenText.h).
+    Q_INVOKABLE QString spokenText(const QString &text, bool markdown = false) const;
+    Q_INVOKABLE QString keycapName(const QString &label, const QString &caption, const QString &cornerLabel) const;
 
     Q_INVOKABLE QVariantMap keycapMetrics(Velmo::Kit::KeySize size) const;
     // `width` below 0 means automatic.

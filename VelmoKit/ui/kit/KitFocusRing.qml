@@ -20,6 +20,10 @@ Rectangle {
                                                                       : control.activeFocus)
                                  : false
 
+    // Every window with a control the keyboard reaches keeps the keyboard on one when the
+    // control it is on goes away.
+    readonly property bool keepsFocus: Window.window !== null && Kit.keepFocus(Window.window)
+
     readonly property real gap: 2
     readonly property real lineWidth: Kit.increasedContrast ? 3 : 2
 

@@ -6,8 +6,8 @@ import Velmo.Ui.Kit
 // rounded face unless asked otherwise, in the primary ink at an opacity that increased
 // contrast makes stronger. A faint opacity is raised to what reads on the window (4.5:1);
 // text under 11 px, whose strokes are too thin to spare any, is drawn in the full ink.
-// A screen reader reads it as static text; one that reports an error says so with the
-// role AlertMessage, which a reader announces as it appears.
+// A screen reader reads it as static text; words a reader must be told as they appear go
+// through an Announcement inside it.
 Text {
     property real size: 13
     property bool rounded: true
@@ -17,7 +17,9 @@ Text {
     font.pixelSize: size
     textFormat: Text.PlainText
     Accessible.role: Accessible.StaticText
-    Accessible.name: text
+    // Read as words: emphasis marks are not read out, and a lone symbol is no object.
+    Accessible.name: Kit.spokenText(text, textFormat === Text.MarkdownText)
+    Accessible.ignored: Accessible.name === ""
     readonly property real readableOpacity: { Tokens.primaryInk; return Tokens.readableTextOpacity(size < 11 ? 1 : inkOpacity) }
     color: Tokens.withOpacity(Tokens.primaryInk, Kit.increasedContrast ? Kit.inkOpacity(readableOpacity) : readableOpacity)
 }

@@ -17,6 +17,12 @@ TextField {
     color: Tokens.primaryInk
     placeholderTextColor: Tokens.placeholderText
     selectByMouse: true
+    // The hint is usually the field's name too: Qt would have a reader say it twice, as the
+    // description as well.
+    Accessible.onDescriptionChanged: {
+        if (Accessible.description !== "" && Accessible.description === Accessible.name)
+            Accessible.description = ""
+    }
     // Focus given before the window was active leaves the caret hidden.
     onActiveFocusChanged: if (activeFocus) cursorVisible = true
 

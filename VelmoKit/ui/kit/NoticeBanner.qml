@@ -13,6 +13,9 @@ Rectangle {
     property color customColor
     property string actionTitle
     property bool hasAction: false
+    // Whether a screen reader is told the message as it appears: a warning or an error is,
+    // a notice that only informs is not, unless the caller says so.
+    property bool announces: Kit.noticeBannerAlerts(tone)
 
     signal actionTriggered()
 
@@ -45,7 +48,15 @@ Rectangle {
         text: root.message
         wrapMode: Text.WordWrap
         inkOpacity: 0.8
-        Accessible.role: Kit.noticeBannerAlerts(root.tone) ? Accessible.AlertMessage : Accessible.StaticText
+        // Read once: by the announcement while it alerts, else as text.
+        Accessible.ignored: announcement.visible || Accessible.name === ""
+        Announcement {
+            id: announcement
+            objectName: "announcement"
+            anchors.fill: parent
+            text: root.message
+            active: root.announces
+        }
     }
     SubtleActionButton {
         id: action

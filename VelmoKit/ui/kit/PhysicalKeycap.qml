@@ -29,7 +29,8 @@ Item {
     function mix(rest, peak) { return rest + (peak - rest) * breath }
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: label !== "" ? label : caption
+    // Said as the key's name ("Shift", "Right Ctrl"), not as the symbol drawn on it.
+    Accessible.name: Kit.keycapName(label, caption, cornerLabel)
 
     implicitWidth: Kit.keycapWidth(label, caption, keyWidth, size)
     implicitHeight: metrics.height

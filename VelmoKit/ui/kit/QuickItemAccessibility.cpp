@@ -1,6 +1,7 @@
 #include "ui/kit/QuickItemAccessibility.h"
 
 #include <QAccessible>
+#include <QtQml/qqml.h>
 #include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -42,8 +43,8 @@ public:
         return QAccessibleQuickItem::role();
     }
 
-    // A button is read by its name: the texts and keycaps drawn on it are no objects of
-    // their own, which would say the same again.
+    // A button (or a tab) is read by its name: the texts and keycaps drawn on it are no
+    // objects of their own, which would say the same again.
     int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }
     QAccessibleInterface *child(int index) const override
     {
@@ -62,7 +63,8 @@ private:
     bool isButton() const
     {
         const QAccessible::Role role = this->role();
-        return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton;
+        return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton
+               || role == QAccessible::PageTab;
     }
 };
 
@@ -81,6 +83,11 @@ QAccessibleInterface *quickItemFactory(const QString &className, QObject *object
 }
 
 } // namespace
+
+QObject *accessibleAttachedOf(QObject *item)
+{
+    return item ? qmlAttachedPropertiesObject<QQuickAccessibleAttached>(item, true) : nullptr;
+}
 
 void installQuickItemAccessibility()
 {

@@ -7,9 +7,15 @@
 // a button's drawn texts out of the tree (the button's name says them).
 #pragma once
 
+class QObject;
+
 namespace Velmo {
 
 // Idempotent. Items that a reader had already asked about keep their old interface.
 void installQuickItemAccessibility();
+
+// The Accessible attached object of `item` (made if need be), for a view to name and
+// describe an item it does not declare itself: a popup's own item, the dialog on the bus.
+QObject *accessibleAttachedOf(QObject *item);
 
 } // namespace Velmo

@@ -10,6 +10,22 @@ QtObject {
 
     required property Popup sheet
     property Item opener: null
+    property bool byKeyboard: false
+
+    // Whether the keyboard was in use in the sheet, for the ring to come back with it. Read
+    // as the keyboard moves: Qt takes it out of the sheet before the sheet says it closes.
+    readonly property Connections windowEvents: Connections {
+        target: root.sheet.visible && root.sheet.parent ? root.sheet.parent.Window : null
+        function onActiveFocusItemChanged() {
+            const focused = root.sheet.parent.Window.activeFocusItem
+            const sheetItem = root.sheet.contentItem ? root.sheet.contentItem.parent : null
+            let inSheet = false
+            for (let item = focused; item && !inSheet; item = item.parent)
+                inSheet = item === sheetItem
+            if (inSheet && focused.visible && focused.activeFocusOnTab)
+                root.byKeyboard = focused.visualFocus === true
+        }
+    }
 
     readonly property Connections sheetEvents: Connections {
         target: root.sheet
@@ -27,6 +43,9 @@ QtObject {
             const focused = window.activeFocusItem
             if (focused === null || focused === window.contentItem || !focused.visible)
                 opener.forceActiveFocus(Qt.TabFocusReason)
+            // Qt gave it back as a popup's, which draws no ring.
+            else if (focused === opener && root.byKeyboard && opener.visualFocus === false)
+                opener.focusReason = Qt.TabFocusReason
         }
     }
 }

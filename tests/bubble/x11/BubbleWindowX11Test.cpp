@@ -7,6 +7,7 @@
 
 #include "bubble/BubbleInputs.h"
 #include "platform/linux/X11WindowHints.h"
+#include "support/AccessibilityProbe.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/RequiredService.h"
@@ -127,6 +128,30 @@ TEST_F(BubbleWindowX11Fixture, TheFocusedWindowKeepsTheKeyboardWhileTheBubbleSho
     run("xdotool", {"type", "--delay", "0", "hi"});
     ASSERT_TRUE(waitUntil([&] { return target.typed == "hi"; })) << target.typed.toStdString();
     EXPECT_EQ(QGuiApplication::focusWindow(), &target);
+}
+
+// A failed dictation is heard: the bubble announces its message over the accessibility bus
+// as an alert that carries the text, and a reader reads its state as a status.
+TEST_F(BubbleWindowX11Fixture, AScreenReaderHearsTheBubblesStateAndItsMessage)
+{
+    AccessibilityProbe probe;
+    ASSERT_TRUE(showBubble());
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    EXPECT_TRUE(waitUntil([&] { return probe.states(QStringLiteral("Listening…")).output.startsWith("status bar "); }, 5000))
+        << probe.tree().toStdString();
+
+    const QString message = QStringLiteral("Voice service is unavailable. Please try again.");
+    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
+        state.setErrorMessage({});
+        state.setCurrentMode(VoiceMode::listening);
+        settle();
+        state.setErrorMessage(message);
+        state.setCurrentMode(VoiceMode::error);
+        settle();
+    });
+    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
+    EXPECT_EQ(announced.output.trimmed(), "alert '" + message + "'");
 }
 
 TEST_F(BubbleWindowX11Fixture, AClickOnTheBubbleReachesTheWindowBelow)

@@ -294,4 +294,41 @@ TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleAc
     EXPECT_TRUE(saved.contains("ko") && saved.contains("fr")) << body.toStdString();
 }
 
+// What the in-process rules check of Qt's accessibility interfaces is what a reader hears
+// over the bus: the shown page as the selected tab, a sheet by its title and a
+// confirmation by its question, chosen languages as checked check boxes, and after a
+// chip is removed by keyboard, the keyboard on its neighbour.
+TEST_F(MainWindowAccessibilityTest, AReaderHearsWhatTheViewRulesCheck)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    const std::string home = statesOf("Home");
+    EXPECT_THAT(home, ::testing::ContainsRegex("page tab [a-z,]*selected"));
+    EXPECT_THAT(home, ::testing::Not(HasSubstr("label "))) << "the tab is read by its name, not again by its label";
+
+    click("accountButton");
+    click("signOutButton");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("signOutConfirmation"); }));
+    const AccessibilityProbe::Result confirmation = untilFound([&] { return probe.describe("Sign Out"); });
+    EXPECT_THAT(confirmation.output.toStdString(),
+                HasSubstr("dialog 'Sign Out' 'Velmo will stop working until you sign in again.'\n"));
+    click("cancelSignOut");
+    QTest::keyClick(&view, Qt::Key_Escape);
+
+    mainWindow.select(int(SidebarTab::writing));
+    settle();
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    const AccessibilityProbe::Result manager = untilFound([&] { return probe.describe("Manage output languages"); });
+    EXPECT_THAT(manager.output.toStdString(), HasSubstr("dialog 'Manage output languages' '"));
+    EXPECT_THAT(manager.output.toStdString(), ::testing::Not(HasSubstr("dialog 'Manage output languages' ''")));
+    EXPECT_THAT(statesOf("English"), HasSubstr("check box checked,")) << "the suggestion in the cycle";
+
+    find("cycle-en")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return probe.states("Japanese").output.contains("push button focused,"); }, 5000))
+        << probe.states("Japanese").output.toStdString();
+}
+
 } // namespace

@@ -153,7 +153,8 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
         const QQuickItem *send = findVisible(view->contentItem(), "sendButton");
         return send && send->property("text").toString() == "Resend Sign-In Link";
     })) << "the link is sent to the address typed";
-    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("label "));
+    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("alert "))
+        << "told as it appears";
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
     expectNamed("permissions");

@@ -10,6 +10,8 @@
 //   velmo_atspi_probe PID settext NAME TEXT sets the text of the editable object named NAME
 //   velmo_atspi_probe PID states NAME      the role and states of every visible object named
 //                                           NAME, one line each
+//   velmo_atspi_probe PID describe NAME    the role, name and description of every visible
+//                                           object named NAME, one line each
 //   velmo_atspi_probe PID alert            the next alert the application announces (an
 //                                           object of the role alert that shows or changes
 //                                           its text), as "alert 'TEXT'": prints "listening"
@@ -372,11 +374,15 @@ int main(int argc, char **argv)
                 std::printf("%s\t%s\n", roleOf(object).c_str(), path.c_str());
             return true;
         });
-    } else if (action == "states" && argc == 4) {
+    } else if ((action == "states" || action == "describe") && argc == 4) {
         status = 2;
         walk(application, 0, "", [&](AtspiAccessible *object, int, const std::string &) {
             if (nameOf(object) == argv[3]) {
-                std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                if (action == "states")
+                    std::printf("%s %s\n", roleOf(object).c_str(), statesOf(object).c_str());
+                else
+                    std::printf("%s '%s' '%s'\n", roleOf(object).c_str(), argv[3],
+                                takeText(atspi_accessible_get_description(object, nullptr)).c_str());
                 status = 0;
             }
             return true;

@@ -25,8 +25,8 @@ Rectangle {
         Row {
             spacing: 10
             VelmoSecondaryButton { text: "Not now" }
-            VelmoSecondaryButton { text: "Small"; controlSize: Kit.Small }
-            VelmoSecondaryButton { text: "Disabled"; enabled: false }
+            VelmoSecondaryButton { text: "Small"; controlSize: Kit.Small; Accessible.description: "Secondary" }
+            VelmoSecondaryButton { text: "Disabled"; enabled: false; Accessible.description: "Secondary" }
             VelmoSubtleButton { text: "Edit" }
             VelmoSubtleButton { text: "Danger"; tint: Tokens.danger }
             VelmoSubtleButton { text: "Clear fill"; fill: "transparent" }

@@ -1,0 +1,220 @@
+// Every control of the onboarding's states, pressed by the keyboard as a user does, leaves
+// the keyboard on a showing control with its ring drawn: on the control itself or a
+// sensible neighbour, never on nothing, on a row far away or on a control that went away.
+// The states are those the picture tests render; each is built afresh after a press that
+// changed it.
+#include "core/HotkeyBinding.h"
+#include "onboarding/OnboardingFixture.h"
+#include "onboarding/OnboardingLanguageSetup.h"
+#include "onboarding/OnboardingQmlPlugins.h"
+#include "support/QmlWarnings.h"
+#include "support/ViewStateRules.h"
+#include "ui/kit/Kit.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+// The language step alone, as the onboarding window shows it, over its own models.
+class LanguageStepWindow : public OnboardingStepsFixture {
+public:
+    LanguageStepWindow()
+    {
+        Kit::of(engine);
+        restoreAlicesSession();
+        setup.stepAppeared();
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setInitialProperties({{"setup", QVariant::fromValue<QObject *>(&setup)}});
+        view.setSource(QUrl("qrc:/qt/qml/Velmo/Onboarding/OnboardingLanguageStep.qml"));
+        view.resize(740, 560);
+        view.show();
+        settle();
+    }
+    // Any warning fails, but the font engine's note that a face lacks a script's shaping
+    // tables (the Hindi row falls back to a Devanagari face).
+    ~LanguageStepWindow() override
+    {
+        QStringList unexpected;
+        for (const QString &message : warnings.messages())
+            if (!message.trimmed().startsWith("OpenType support missing for"))
+                unexpected << message;
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    }
+    void TestBody() override {}
+
+    // Opened as a user does: the keyboard on `opener`, Space.
+    void openByKeyboard(const char *opener, const char *name)
+    {
+        QQuickItem *button = nullptr;
+        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String(opener))
+                button = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(view.contentItem());
+        ASSERT_TRUE(button) << opener;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&view, Qt::Key_Space);
+        waitForSheet(name);
+    }
+    void waitForSheet(const char *name)
+    {
+        auto *sheet = view.rootObject()->findChild<QObject *>(name);
+        ASSERT_TRUE(sheet) << name;
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << name;
+    }
+
+    QmlWarnings warnings;
+    OnboardingLanguageSetup setup{*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR")};
+    QQmlEngine engine;
+    QQuickView view{&engine, nullptr};
+};
+
+// The whole onboarding window at one of its steps.
+class OnboardingWindow : public OnboardingFixture {
+public:
+    OnboardingWindow() { Kit::of(engine); }
+    ~OnboardingWindow() override
+    {
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+    void TestBody() override {}
+
+    // Signed in with everything granted and the key heard, at `step`.
+    void showAt(OnboardingStep step)
+    {
+        restoreAlicesSession();
+        grant(true, true);
+        view = showOnboardingView(engine);
+        keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        for (int current = flow->currentStep(); current < onboardingStepIndex(step); ++current)
+            flow->advance(current);
+        settle();
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickView> view;
+};
+
+QQuickWindow *viewOf(LanguageStepWindow &window) { return &window.view; }
+// Once the step has come in: the one it replaced is gone from sight.
+QQuickWindow *viewOf(OnboardingWindow &window)
+{
+    auto *steps = window.view ? window.view->rootObject()->findChild<QQuickItem *>("stepArea") : nullptr;
+    EXPECT_TRUE(steps && waitUntil([&] { return !steps->property("busy").toBool(); }));
+    return window.view.get();
+}
+
+template<class Window>
+QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
+{
+    std::unique_ptr<Window> window;
+    QStringList faults;
+    for (const QString &fault : ViewStateRules::pressFaults([&]() -> QQuickWindow * {
+             window.reset();
+             window = std::make_unique<Window>();
+             setUp(*window);
+             settle();
+             return viewOf(*window);
+         }, &pressed))
+        faults << QString::fromUtf8(state) + ": " + fault;
+    window.reset();
+    return faults;
+}
+
+TEST(FocusAfterPress, EveryControlOfTheLanguageStepAndItsPickersLeavesTheKeyboardOnARingedControl)
+{
+    const std::pair<const char *, std::function<void(LanguageStepWindow &)>> states[] = {
+        {"language step", [](LanguageStepWindow &) {}},
+        {"spoken picker, searched",
+         [](LanguageStepWindow &w) {
+             w.openByKeyboard("spokenAdd", "spokenPicker");
+             w.setup.setSpokenSearchText("an");
+         }},
+        {"output picker, searched",
+         [](LanguageStepWindow &w) {
+             w.openByKeyboard("outputAdd", "outputPicker");
+             w.setup.setOutputSearchText("an");
+         }},
+    };
+    QStringList faults;
+    QStringList pressed;
+    for (const auto &[name, setUp] : states)
+        faults += pressFaultsOf<LanguageStepWindow>(name, setUp, pressed);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// Down and Up walk a picker's rows with the ring, from the row the keyboard is on, and
+// stop at the ends.
+TEST(FocusAfterPress, TheArrowKeysWalkAPickersRowsWithTheRing)
+{
+    LanguageStepWindow window;
+    window.openByKeyboard("outputAdd", "outputPicker");
+    QQuickView &view = window.view;
+    QStringList reached;
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(&view, key);
+        settle();
+        EXPECT_TRUE(ViewStateRules::keyboardItemShowsItsRing(view)) << reached.join(", ").toStdString();
+        reached << (view.activeFocusItem() ? view.activeFocusItem()->objectName() : QString());
+        return reached.last();
+    };
+    // From the search field to the third row.
+    for (int tabs = 0; tabs < 3; ++tabs)
+        press(Qt::Key_Tab);
+    const QString third = reached.last();
+    ASSERT_TRUE(third.startsWith("outputRow_")) << reached.join(", ").toStdString();
+    const QString fourth = press(Qt::Key_Down);
+    EXPECT_TRUE(fourth.startsWith("outputRow_") && fourth != third) << reached.join(", ").toStdString();
+    EXPECT_EQ(press(Qt::Key_Up), third);
+    for (int up = 0; up < 5; ++up)
+        press(Qt::Key_Up);
+    EXPECT_EQ(reached.last(), reached[0]) << "the first row stays: " << reached.join(", ").toStdString();
+}
+
+TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARingedControl)
+{
+    const std::pair<const char *, std::function<void(OnboardingWindow &)>> states[] = {
+        {"welcome", [](OnboardingWindow &w) { w.view = w.showOnboardingView(w.engine); }},
+        {"permissions",
+         [](OnboardingWindow &w) {
+             w.restoreAlicesSession();
+             w.view = w.showOnboardingView(w.engine);
+         }},
+        {"sign-in",
+         [](OnboardingWindow &w) {
+             w.view = w.showOnboardingView(w.engine);
+             w.flow->advance(w.flow->currentStep());
+         }},
+        {"hotkey",
+         [](OnboardingWindow &w) {
+             w.restoreAlicesSession();
+             w.grant(true, true);
+             w.view = w.showOnboardingView(w.engine);
+         }},
+        {"practice", [](OnboardingWindow &w) { w.showAt(OnboardingStep::tutorial); }},
+        {"closing", [](OnboardingWindow &w) { w.showAt(OnboardingStep::closing); }},
+    };
+    QStringList faults;
+    QStringList pressed;
+    for (const auto &[name, setUp] : states)
+        faults += pressFaultsOf<OnboardingWindow>(name, setUp, pressed);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+} // namespace
