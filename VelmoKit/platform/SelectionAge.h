@@ -9,9 +9,9 @@
 
 namespace Velmo {
 
-// `selectedAt`: the server time at which the owner took the selection (none: it did not
-// say). `lastTypedAt`: when text was last typed into the owner's window (none: not since
-// we have watched). X server times are milliseconds that wrap around every 49.7 days.
+// `selectedAt`: the server time at which the owner took the selection (none: not known).
+// `lastTypedAt`: when text was last typed into the owner's window (none: not since we
+// have watched). X server times are milliseconds that wrap around every 49.7 days.
 // Without a record of typing nothing says the selection is old; typing without the
 // selection's time leaves its age unknown, and an old selection taken for the user's
 // would turn a dictation into a command on it: it does not count.

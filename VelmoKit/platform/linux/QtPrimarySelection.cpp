@@ -7,6 +7,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/SelectionAge.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11SelectionTakenTimes.h"
 #include "platform/linux/X11SelectionTimestamp.h"
 #include "platform/linux/X11TypingTimes.h"
 #include "platform/linux/X11WindowProcess.h"
@@ -58,6 +59,7 @@ QtPrimarySelection::QtPrimarySelection()
         m_readThread = Executor::create(QStringLiteral("Velmo.PrimarySelection.Reads"));
         m_reader = std::make_shared<X11SelectionReader>(QByteArrayLiteral("PRIMARY"));
         m_typing = std::make_unique<X11TypingTimes>();
+        m_takenTimes = std::make_unique<X11SelectionTakenTimes>(XCB_ATOM_PRIMARY);
     }
 }
 
@@ -66,11 +68,11 @@ QtPrimarySelection::~QtPrimarySelection()
     m_taken = nullptr;
 }
 
-bool QtPrimarySelection::focusedProgramHoldsIt() const
+std::optional<xcb_window_t> QtPrimarySelection::focusedProgramsOwnerWindow() const
 {
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
-        return false;
+        return std::nullopt;
     const auto ownerCookie = xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY);
     const auto focusCookie = xcb_get_input_focus(connection);
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr),
@@ -78,14 +80,16 @@ bool QtPrimarySelection::focusedProgramHoldsIt() const
     Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, focusCookie, nullptr), &std::free);
     // A focus of 0 or 1 (None, PointerRoot) is no program's.
     if (!owner || !focus || owner->owner == XCB_NONE || focus->focus <= 1)
-        return false;
+        return std::nullopt;
     // A window's id is its X client's base with the window's own number in the low bits.
     const std::uint32_t clientMask = ~xcb_get_setup(connection)->resource_id_mask;
     if ((owner->owner & clientMask) == (focus->focus & clientMask))
-        return true;
+        return owner->owner;
     // A program may hold it over another of its connections (alacritty does).
     const std::optional<qint64> holder = x11ClientProcess(connection, owner->owner);
-    return holder && holder == x11ClientProcess(connection, focus->focus);
+    if (holder && holder == x11ClientProcess(connection, focus->focus))
+        return owner->owner;
+    return std::nullopt;
 }
 
 QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
@@ -101,9 +105,16 @@ QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
     // Nothing typed there since we watch: no need to ask the owner.
     if (!lastTyped)
         co_return true;
-    // The time of a selection the program does not hold as PRIMARY is not known.
+    // The time of a selection the program does not hold as PRIMARY is not known. The
+    // server's announcements of new owners came in before the typing's answer, behind the
+    // same mark: one made before the hotkey is known by now.
     std::optional<std::uint32_t> selectedAt;
-    if (focusedProgramHoldsIt()) {
+    const std::optional<xcb_window_t> owner = focusedProgramsOwnerWindow();
+    if (owner)
+        selectedAt = m_takenTimes->takenBy(*owner);
+    // Taken before we listened (or the server announces no owners): only the owner can say
+    // when, and not every one does (alacritty does not).
+    if (owner && !selectedAt) {
         Waiter<std::optional<std::uint32_t>> done;
         m_readThread->post(
             [done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
@@ -120,7 +131,7 @@ QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
 
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
 {
-    if (!focusedProgramHoldsIt())
+    if (!focusedProgramsOwnerWindow())
         co_return std::nullopt;
     const bool current = co_await focusedProgramsSelectionIsCurrent();
     if (!current)

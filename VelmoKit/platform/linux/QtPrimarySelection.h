@@ -3,15 +3,17 @@
 // bounds as the clipboard's reads, so that a program that does not answer never stalls the
 // main thread. Whether the focused program holds the selection is told by the X clients
 // behind the owner's window and the focused window, or their processes; whether it is still
-// the user's, by the selection's TIMESTAMP against the last text typed there (see
-// SelectionAge). Off X11 there is no PRIMARY to read:
-// reads give none. Main thread; needs a QGuiApplication.
+// the user's, by when the server saw the owner take it (or else the selection's TIMESTAMP)
+// against the last text typed there (see SelectionAge). Off X11 there is no PRIMARY to
+// read: reads give none. Main thread; needs a QGuiApplication.
 #pragma once
 
 #include "platform/PrimarySelection.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <xcb/xcb.h>
 
 #include <memory>
 
@@ -21,6 +23,7 @@ namespace Velmo {
 
 class Executor;
 class X11SelectionReader;
+class X11SelectionTakenTimes;
 class X11TypingTimes;
 
 class QtPrimarySelection final : public QObject, public PrimarySelection {
@@ -40,7 +43,8 @@ public:
     void noticeTextTaken();
 
 private:
-    bool focusedProgramHoldsIt() const;
+    // The window that owns PRIMARY when the focused program holds it; none otherwise.
+    std::optional<xcb_window_t> focusedProgramsOwnerWindow() const;
 
     QPointer<QMimeData> m_ours;
     QString m_ourText;
@@ -48,6 +52,7 @@ private:
     std::shared_ptr<Executor> m_readThread;
     std::shared_ptr<X11SelectionReader> m_reader;
     std::unique_ptr<X11TypingTimes> m_typing;
+    std::unique_ptr<X11SelectionTakenTimes> m_takenTimes;
     std::function<void()> m_taken;
 };
 

@@ -391,35 +391,49 @@ sleep 300
     EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
 }
 
+// At a prompt in `terminal`, which has the focus: a word double-clicked there is the
+// selection until the user types on, and is again once selected anew (the terminal already
+// owns PRIMARY then, and takes it again).
+template<class Terminal>
+void expectASelectionTypedPastToBeNoSelection(RealDesktop &desktop, Terminal &terminal)
+{
+    ASSERT_TRUE(xdotool({"type", "--delay", "0", "echo selectme\n"}));
+    ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
+    const xcb_window_t ownerBefore = primarySelectionOwner();
+    ASSERT_TRUE(terminal.doubleClickFirstWord());
+    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
+    // A shortcut (the end of the line) is no typing.
+    ASSERT_TRUE(xdotool({"key", "ctrl+e"}));
+    ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "0", "true\n"}));
+    ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 2; }));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt) << "typed past";
+
+    ASSERT_TRUE(terminal.doubleClickFirstWord());
+    EXPECT_TRUE(waitUntil([&] { return desktop.selectedText().has_value(); })) << "selected again";
+}
+
 // A word double-clicked in a terminal stays its PRIMARY selection long after the user has
-// typed on: by then it is no selection, and a dictation stays a dictation.
+// typed on: by then it is no selection, and a dictation stays a dictation. alacritty does
+// not say when it took the selection; the X server does.
 TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
 {
     REQUIRE_TERMINAL();
     for (const QString program : {QStringLiteral("xterm"), QStringLiteral("xfce4-terminal")}) {
         SCOPED_TRACE(program.toStdString());
-        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
-                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
-                                       : std::nullopt);
+        VELMO_REQUIRE_NONE_MISSING(missingProgram(program));
         RealDesktop desktop;
         Xterm terminal({}, program);
         ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("prompt")));
-        ASSERT_TRUE(xdotool({"type", "--delay", "0", "echo selectme\n"}));
-        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
-        const xcb_window_t ownerBefore = primarySelectionOwner();
-        ASSERT_TRUE(terminal.doubleClickFirstWord());
-        ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
-        // A shortcut (the end of the line) is no typing.
-        ASSERT_TRUE(xdotool({"key", "ctrl+e"}));
-        ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
-
-        ASSERT_TRUE(xdotool({"type", "--delay", "0", "true\n"}));
-        ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 2; }));
-        EXPECT_EQ(desktop.selectedText(), std::nullopt) << "typed past";
-
-        ASSERT_TRUE(terminal.doubleClickFirstWord());
-        EXPECT_TRUE(waitUntil([&] { return desktop.selectedText().has_value(); })) << "selected again";
+        expectASelectionTypedPastToBeNoSelection(desktop, terminal);
     }
+    SCOPED_TRACE("alacritty");
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("alacritty")));
+    RealDesktop desktop;
+    ShellTerminal terminal(ShellTerminal::alacritty);
+    ASSERT_TRUE(terminal.focusAtThePrompt());
+    expectASelectionTypedPastToBeNoSelection(desktop, terminal);
 }
 
 TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)

@@ -1,0 +1,61 @@
+#include "platform/linux/X11SelectionTakenTimes.h"
+
+#include "platform/linux/QtXcbConnection.h"
+
+#include <QCoreApplication>
+
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Velmo {
+
+X11SelectionTakenTimes::X11SelectionTakenTimes(xcb_atom_t selection)
+    : m_selection(selection)
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    if (!connection)
+        return;
+    const char xfixes[] = "XFIXES";
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> extension(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xfixes - 1, xfixes), nullptr),
+        &std::free);
+    if (!extension || !extension->present)
+        return;
+    m_ownerChangeEvent = std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11SelectionTakenTimes::~X11SelectionTakenTimes()
+{
+    if (m_ownerChangeEvent && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+std::optional<std::uint32_t> X11SelectionTakenTimes::takenBy(xcb_window_t owner) const
+{
+    if (!m_last || owner == XCB_NONE || m_last->owner != owner)
+        return std::nullopt;
+    return m_last->time;
+}
+
+bool X11SelectionTakenTimes::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != m_ownerChangeEvent)
+        return false;
+    const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+    if (change->selection != m_selection)
+        return false;
+    // The owner's window going away or its program leaving empties the selection (owner 0).
+    if (change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && change->owner != XCB_NONE)
+        m_last = Taken{change->owner, change->selection_timestamp};
+    else
+        m_last.reset();
+    return false;
+}
+
+} // namespace Velmo
