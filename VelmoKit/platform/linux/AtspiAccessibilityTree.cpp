@@ -6,6 +6,7 @@
 #include "foundation/AppLog.h"
 #include "platform/LocalPaths.h"
 #include "platform/linux/AtspiBus.h"
+#include "platform/linux/AtspiCacheTrim.h"
 #include "platform/linux/AtspiRoleMap.h"
 #include "platform/linux/X11FocusedProcess.h"
 
@@ -463,6 +464,9 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
     // Read live every time: the cache is kept up to date by events, which need not have
     // arrived yet when a session starts.
     atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+    // What earlier reads left in libatspi goes first, so that a long day's applications
+    // are not all kept.
+    AtspiCacheTrim::trim(desktop.get(), m_limits.callTimeout);
 
     const auto childAt = [&](AtspiAccessible *parent, gint index) {
         Object child;

@@ -17,7 +17,9 @@
 // libatspi is not thread-safe: the tree belongs to one executor (a worker, to keep the main
 // thread free), which starts libatspi and makes every call into it. Asked on another
 // thread, the tree reads nothing. libatspi is one per process, so is a tree at any time.
-// The connection is kept to plain calls and replies: see AtspiBus.h.
+// The connection is kept to plain calls and replies: see AtspiBus.h. Without the bus's
+// signals libatspi never hears that an application or object is gone: what it keeps of
+// them is dropped before each read instead (see AtspiCacheTrim.h).
 #pragma once
 
 #include "foundation/Executor.h"
