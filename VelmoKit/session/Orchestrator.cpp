@@ -4,6 +4,7 @@
 #include "foundation/VelmoError.h"
 #include "core/HotkeyBinding.h"
 
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 #include <QtNumeric>
 
@@ -150,8 +151,9 @@ void Orchestrator::beginSession()
     cancelTask(m_errorDismissTask);
 
     // The microphone opens as soon as the selection read turns slow (the copy probe may take
-    // a quarter of a second, and what the user says meanwhile goes into the pump), or once
-    // the press is a session. A selection refused from the tree opens it never.
+    // a quarter of a second, an application slow to answer the tree up to its bound, and
+    // what the user says meanwhile goes into the pump), or once the press is a session. A
+    // selection refused from the tree at once opens it never.
     SessionRequest request;
     request.source = chooseCaptureSource();
     m_activeLifecycle = std::make_shared<VoiceSessionLifecycle>(m_clock.now());
@@ -195,7 +197,24 @@ QCoro::Task<void> Orchestrator::sessionBody(OrchestratorRef self, std::shared_pt
         if (const auto driver = self.lock(); driver && (*driver)->isLive(request.sessionID))
             request.captureStart = (*driver)->startSessionCapture(request);
     };
+    // A read that is slow at any step opens the microphone, the tree's read included: an
+    // application that answers late must not cost what the user says meanwhile (a key
+    // already up by then keeps it shut, and the session ends as a tap).
+    Clock *clock = nullptr;
+    std::uint64_t slowReadTimer = 0;
+    if (const auto driver = self.lock()) {
+        clock = &(*driver)->m_clock;
+        slowReadTimer = clock->startTimer(slowReadAfter, Executor::main(), startCapture);
+    }
+    // Stopped once the reads are in, before the request moves on (or as they fail).
+    auto stopSlowReadTimer = qScopeGuard([clock, slowReadTimer] {
+        if (clock)
+            clock->cancelTimer(slowReadTimer);
+    });
     const PressReads reads = co_await readFocusedApp(std::move(reader), startCapture, token);
+    stopSlowReadTimer.dismiss();
+    if (clock)
+        clock->cancelTimer(slowReadTimer);
     std::optional<SessionRequest> session;
     if (const auto driver = self.lock(); driver && !token.stop_requested() && (*driver)->isLive(request.sessionID))
         session = (*driver)->decideSession(std::move(request), reads);

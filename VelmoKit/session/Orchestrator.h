@@ -92,6 +92,8 @@ public:
     static constexpr float speechLevel = 0.04f;
     static constexpr Clock::Duration errorDisplayTime = std::chrono::milliseconds(2500);
     static constexpr Clock::Duration infoDisplayTime = std::chrono::seconds(5);
+    // How long the selection and context reads may take before the microphone opens anyway.
+    static constexpr Clock::Duration slowReadAfter = std::chrono::milliseconds(100);
 
     explicit Orchestrator(OrchestratorServices services);
     ~Orchestrator();

@@ -290,6 +290,49 @@ TEST_F(SessionPipelineTest, ATapLeavesNoMicrophoneOpenWhateverStepItReleasesIn)
     EXPECT_TRUE(inserter->pasted.isEmpty());
 }
 
+// An application that does not answer the tree's reads in time (the read gives up after
+// its bound) must not swallow the dictation: the microphone opens once the reads turn slow,
+// and what the user said while they went on is recognised and written.
+TEST_F(SessionPipelineTest, ADictationSpokenWhileTheTreeDoesNotAnswerIsWritten)
+{
+    const QByteArray spoken = speech(12000);
+    focusedApp->treeRead.hold();
+    pressHotkey();
+    clock.advance(Orchestrator::slowReadAfter - std::chrono::milliseconds(1));
+    settle();
+    EXPECT_EQ(microphones->openCount(), 0) << "a tree that answers at once opens no microphone early";
+    clock.advance(std::chrono::milliseconds(1));
+    settle();
+    speak(spoken);
+    releaseHotkey();
+    focusedApp->treeRead.open();
+    waitForOutcome();
+    EXPECT_EQ(recognizer->received(), spoken);
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+    EXPECT_EQ(shownError(), QString());
+    waitForReport();
+}
+
+// Reads that answer at once leave nothing behind to open the microphone later: the session
+// that follows records through the one capture its press began.
+TEST_F(SessionPipelineTest, ReadsThatAnswerAtOnceOpenTheMicrophoneOnce)
+{
+    const QByteArray spoken = speech(12000);
+    recognizer->connecting.hold();
+    pressHotkey();
+    ASSERT_TRUE(waitUntil([&] { return audio.isCapturing(); }));
+    clock.advance(Orchestrator::slowReadAfter * 3);
+    settle();
+    speak(spoken);
+    releaseHotkey();
+    recognizer->connecting.open();
+    waitForOutcome();
+    EXPECT_EQ(microphones->openCount(), 1);
+    EXPECT_EQ(recognizer->received(), spoken);
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+    waitForReport();
+}
+
 TEST_F(SessionPipelineTest, AReleaseBeforeTheRecogniserIsReadySendsTheQueuedAudioAfterwards)
 {
     recognizer->connecting.hold();

@@ -6,7 +6,9 @@
 #include "foundation/AppLog.h"
 #include "platform/LocalPaths.h"
 #include "platform/linux/AtspiBus.h"
+#include "platform/linux/AtspiCacheTrim.h"
 #include "platform/linux/AtspiRoleMap.h"
+#include "platform/linux/X11FocusedProcess.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -420,6 +422,7 @@ AtspiAccessibilityTree::AtspiAccessibilityTree(std::shared_ptr<Executor> owner)
 AtspiAccessibilityTree::AtspiAccessibilityTree(std::shared_ptr<Executor> owner, Limits limits)
     : m_owner(std::move(owner))
     , m_limits(limits)
+    , m_focusedProcess(std::make_unique<X11FocusedProcess>())
 {
     if (m_owner->isCurrent()) {
         m_available = AtspiBus::start();
@@ -461,6 +464,9 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
     // Read live every time: the cache is kept up to date by events, which need not have
     // arrived yet when a session starts.
     atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+    // What earlier reads left in libatspi goes first, so that a long day's applications
+    // are not all kept.
+    AtspiCacheTrim::trim(desktop.get(), m_limits.callTimeout);
 
     const auto childAt = [&](AtspiAccessible *parent, gint index) {
         Object child;
@@ -472,13 +478,18 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
         != AccessibilityStatus::success)
         return std::nullopt;
     const guint ownPid = guint(getpid());
+    // Only the program that owns the window the X server gives the keys to is looked at: an
+    // "active" state on the bus alone may be stale (a program that missed its deactivation,
+    // after a window manager's restart say), and one window's content must never be read for
+    // another's. Where the X server cannot tell, the active state decides alone.
+    const std::optional<qint64> focusedProcess = m_focusedProcess->focusedProcess();
     for (gint index = 0; index < std::min(applications, gint(m_limits.applications)); ++index) {
         Object application = childAt(desktop.get(), index);
         guint pid = 0;
         if (!application
             || guarded(*budget, [&](GError **e) { pid = atspi_accessible_get_process_id(application.get(), e); })
                 != AccessibilityStatus::success
-            || pid == ownPid)
+            || pid == ownPid || (focusedProcess && qint64(pid) != *focusedProcess))
             continue;
         gint windows = 0;
         if (guarded(*budget, [&](GError **e) { windows = atspi_accessible_get_child_count(application.get(), e); })
@@ -501,6 +512,10 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
             return front;
         }
     }
+    if (focusedProcess && qint64(ownPid) != *focusedProcess)
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("The focused window's program shows no active window on the accessibility bus; "
+                                    "nothing of it is read"));
     return std::nullopt;
 }
 

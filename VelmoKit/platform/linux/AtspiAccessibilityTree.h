@@ -1,6 +1,8 @@
 // The accessibility tree over AT-SPI 2 (the accessibility bus that GTK, Qt and most other
-// toolkits speak). The frontmost application is the one whose top-level window is active;
-// its focused element is found by walking that window. AT-SPI roles are mapped onto the
+// toolkits speak). The frontmost application is the one whose top-level window is active,
+// and whose process owns the window that has the X server's keyboard focus, where the X
+// server can tell (see X11FocusedProcess); its focused element is found by walking that
+// window. AT-SPI roles are mapped onto the
 // program's role names in one table (AtspiRoleMap.cpp). A name, description or other
 // label that is only the path of a file on this machine (Qt describes an application by
 // its executable's path) reads as absent: local paths are not passed on.
@@ -15,7 +17,9 @@
 // libatspi is not thread-safe: the tree belongs to one executor (a worker, to keep the main
 // thread free), which starts libatspi and makes every call into it. Asked on another
 // thread, the tree reads nothing. libatspi is one per process, so is a tree at any time.
-// The connection is kept to plain calls and replies: see AtspiBus.h.
+// The connection is kept to plain calls and replies: see AtspiBus.h. Without the bus's
+// signals libatspi never hears that an application or object is gone: what it keeps of
+// them is dropped before each read instead (see AtspiCacheTrim.h).
 #pragma once
 
 #include "foundation/Executor.h"
@@ -25,6 +29,8 @@
 #include <memory>
 
 namespace Velmo {
+
+class X11FocusedProcess;
 
 class AtspiAccessibilityTree final : public AccessibilityTree {
 public:
@@ -55,6 +61,8 @@ private:
 
     std::shared_ptr<Executor> m_owner;
     Limits m_limits;
+    // Asked on the owner's thread only.
+    std::unique_ptr<X11FocusedProcess> m_focusedProcess;
     bool m_available = false;
 };
 

@@ -1,7 +1,11 @@
 // The accessibility service against the target program on the test display:
 //  - reading the selection and the focused context at the start of a session (target:
 //    median under 30 ms);
-//  - a paste, from insertText until the text is in the target's field.
+//  - a paste, from insertText until the text is in the target's field;
+//  - what a long day's applications leave in memory: GTK windows opened, read as a session
+//    start reads them and closed, one after another (VELMO_TREE_WINDOWS of them, 20 unless
+//    told; 500 for a day): the heap's growth per window (target: under 3 KB).
+#include "GtkWindowsOverADay.h"
 #include "TargetProgram.h"
 
 #include "support/BenchmarkPercentiles.h"
@@ -9,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -39,6 +44,29 @@ void SelectionAndContextAtSessionStart(benchmark::State &state)
     reportPercentiles(state, samples, "ms");
 }
 BENCHMARK(SelectionAndContextAtSessionStart)->Unit(benchmark::kMillisecond);
+
+void HeapPerApplicationOverADay(benchmark::State &state)
+{
+    if (missingService(state, missingDesktop()) || missingService(state, missingGtk()))
+        return;
+    const int windows = qEnvironmentVariableIsSet("VELMO_TREE_WINDOWS")
+        ? std::max(1, qEnvironmentVariableIntValue("VELMO_TREE_WINDOWS"))
+        : 20;
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
+    for (auto _ : state) {
+        QString failure;
+        const std::optional<double> perWindow = heapGrowthPerGtkWindow(desktop, windows, failure);
+        if (!perWindow) {
+            state.SkipWithError(failure.toUtf8().constData());
+            return;
+        }
+        state.counters["windows"] = windows;
+        state.counters["heap_kb_per_window"] = *perWindow / 1024;
+        std::printf("%d GTK windows opened, read and closed: the heap grew by %.2f KB per window\n", windows,
+                    *perWindow / 1024);
+    }
+}
+BENCHMARK(HeapPerApplicationOverADay)->Unit(benchmark::kSecond)->Iterations(1);
 
 void InsertUntilTheTextIsInTheTarget(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 #include "support/Printers.h"
 #include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -31,6 +32,32 @@ TEST(FocusedApplication, SelectionInTheBodyIsReadThroughTheTree)
 
     EXPECT_EQ(desktop.selectedText(), QStringLiteral("quick brown"));
     EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore) << "no copy probe was needed";
+}
+
+// A window that tells the accessibility bus it is active after another window took the
+// keyboard focus, as one that missed its deactivation does, is never read: only the program
+// whose window the X server gives the keys to is. Another accessible program that has the
+// focus is read instead; a window the bus does not know (here one of this process, which
+// is never read) leaves the session without any context.
+TEST(FocusedApplication, AStaleActiveWindowOfAnotherProgramIsNeverRead)
+{
+    REQUIRE_DESKTOP();
+    RealDesktop desktop;
+    TargetProgram stale({"--select", "--claims-active"});
+    ASSERT_TRUE(stale.waitUntilFrontmost(desktop.tree)) << stale.lines().join('\n').toStdString();
+
+    {
+        TargetProgram focused({"--focus", "subject"});
+        ASSERT_TRUE(waitUntil([&] { return focused.lines().contains(QStringLiteral("ready")); }));
+        // As a session reads them: the selection, then the context read with it.
+        EXPECT_EQ(desktop.selectedText(), std::nullopt) << "not the stale window's selection";
+        const FocusedContext context = desktop.service.captureContext();
+        EXPECT_EQ(context.value("existingText"), "Lunch on Friday") << "the focused program's subject field";
+    }
+    {
+        X11TestClient unknown;
+        EXPECT_EQ(desktop.service.captureContext(), FocusedContext());
+    }
 }
 
 TEST(FocusedApplication, ContextHasTheLabelledFieldsAndTitleButNeverThePassword)

@@ -1,6 +1,7 @@
 // The accessibility service and GTK 3 applications on the real accessibility bus: the
 // tree must take neither GTK's private connections nor its events onto the main thread.
 #include "GtkTarget.h"
+#include "GtkWindowsOverADay.h"
 
 #include "support/MainThreadWatchdog.h"
 
@@ -123,4 +124,20 @@ TEST(GtkApplication, AskedOffItsOwnThreadTheTreeReadsNothing)
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
 
     EXPECT_EQ(desktop.tree.frontmostApplication(), std::nullopt);
+}
+
+// A long day opens and closes many applications, and each session start reads the one in
+// front: what the tree keeps of them must not grow with their number. Past the first few
+// windows, this process's heap may grow by a little per window at most; it grew by about
+// 5 KB each (and by far more for larger applications) while the tree kept every
+// application it had read. The benchmark of the same name opens hundreds.
+TEST(GtkApplication, ApplicationsOpenedAndClosedAreNotKeptByTheTree)
+{
+    REQUIRE_GTK_DESKTOP();
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")));
+    QString failure;
+    const std::optional<double> perWindow = heapGrowthPerGtkWindow(desktop, 10, failure);
+    ASSERT_TRUE(perWindow) << failure.toStdString();
+    std::cout << "the heap grew by " << *perWindow / 1024 << " KB per GTK window\n";
+    EXPECT_LT(*perWindow, 3072.0);
 }

@@ -12,8 +12,11 @@
 // start), --copy-delay <ms> and --paste-delay <ms> (the canvas copies, the body pastes, that
 // long after the shortcut, as a busy application would), --huge-body <MB> (a body of that
 // many megabytes of text, all of it selected), --full-screen (asks the window manager to show
-// the window full screen). The canvas is a drawing area whose
+// the window full screen), --claims-active (its window tells the accessibility bus it is
+// active even once it is not, as a program that missed its deactivation does). The canvas is
+// a drawing area whose
 // text is not in the accessibility tree: its selection can only be copied.
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -111,6 +114,28 @@ private:
 
 } // namespace
 
+// The window's accessible object under --claims-active: active whatever the X server says.
+QWidget *g_claimsActive = nullptr;
+
+class AlwaysActiveWindow final : public QAccessibleWidget {
+public:
+    explicit AlwaysActiveWindow(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.active = true;
+        return state;
+    }
+};
+
+QAccessibleInterface *claimingFactory(const QString &, QObject *object)
+{
+    return object && object == g_claimsActive ? new AlwaysActiveWindow(g_claimsActive) : nullptr;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -128,11 +153,16 @@ int main(int argc, char **argv)
     const QCommandLineOption hugeBodyOption(QStringLiteral("huge-body"), QStringLiteral("A huge body, selected"),
                                             QStringLiteral("MB"), QStringLiteral("0"));
     const QCommandLineOption fullScreenOption(QStringLiteral("full-screen"), QStringLiteral("Show full screen"));
-    parser.addOptions(
-        {focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption, fullScreenOption});
+    const QCommandLineOption claimsActiveOption(QStringLiteral("claims-active"), QStringLiteral("Always active"));
+    parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption,
+                       fullScreenOption, claimsActiveOption});
     parser.process(app);
 
     QWidget window;
+    if (parser.isSet(claimsActiveOption)) {
+        g_claimsActive = &window;
+        QAccessible::installFactory(claimingFactory);
+    }
     window.setWindowTitle(QStringLiteral("New Message \u2014 Mail"));
     auto *form = new QFormLayout(&window);
     auto *to = new QLineEdit(QStringLiteral("bob@example.org"));
