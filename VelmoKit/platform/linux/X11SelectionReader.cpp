@@ -164,9 +164,11 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
                           : QByteArray());
     }
 
-    // The best of the text targets the owner lists.
+    // The best of the text targets the owner lists. Some toolkits (EFL's terminology) offer
+    // their text only under its MIME name with the charset: it is the text when nothing
+    // else is, and otherwise a format of its own.
     std::optional<size_t> text;
-    for (const QByteArray &candidate : selectionTextTargets()) {
+    for (const QByteArray &candidate : selectionTextTargets() + QList<QByteArray>{"text/plain;charset=utf-8"}) {
         if (const qsizetype at = names.indexOf(candidate); at >= 0) {
             text = size_t(at);
             break;

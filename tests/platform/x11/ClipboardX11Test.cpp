@@ -160,6 +160,18 @@ TEST_F(ClipboardX11Test, ReadsAnotherProgramsDataWholeInEveryFormat)
     }
 }
 
+// EFL programs (terminology) offer text under its charset-qualified MIME name alone: that
+// is still the text, and the contents keep it under its own name.
+TEST_F(ClipboardX11Test, TextOfferedOnlyUnderItsMimeNameIsReadAsText)
+{
+    const Formats offered = {{"text/plain;charset=utf-8", "caf\xc3\xa9"}, {"application/x-elementary-markup", "<b>x</b>"}};
+    Owner owner(offered, Owner::Answers::everything);
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    EXPECT_EQ(readText(), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(readContents(), (ClipboardContents{{{"text/plain;charset=utf-8", "caf\xc3\xa9"},
+                                                  {"application/x-elementary-markup", "<b>x</b>"}}}));
+}
+
 TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverTheMainThread)
 {
     struct Case {
