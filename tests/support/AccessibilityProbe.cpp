@@ -42,6 +42,9 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
             meanwhile();
         }
     }
+    // The counting probe listens until its input ends.
+    if (repeat == Repeat::untilInputEnds)
+        probe.closeWriteChannel();
     // The probe's calls come back to this process: keep answering them while it runs.
     if (!started || !waitUntil(ended, kHangGuardMs)) {
         probe.kill();
@@ -109,6 +112,11 @@ AccessibilityProbe::Result AccessibilityProbe::actInMenu(const QString &name, co
 AccessibilityProbe::Result AccessibilityProbe::nextAlert(const std::function<void()> &raise)
 {
     return run({QStringLiteral("alert")}, raise, Repeat::untilHeard);
+}
+
+AccessibilityProbe::Result AccessibilityProbe::eventsDuring(const std::function<void()> &meanwhile)
+{
+    return run({QStringLiteral("events")}, meanwhile, Repeat::untilInputEnds);
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

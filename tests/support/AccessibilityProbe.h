@@ -47,6 +47,10 @@ public:
     // every quarter of a second until the probe has heard one, as for the menus above.
     Result nextAlert(const std::function<void()> &raise);
 
+    // How many events of each type ("object:state-changed:showing 2", one a line) the
+    // application sends to a listening screen reader while `meanwhile` runs.
+    Result eventsDuring(const std::function<void()> &meanwhile);
+
     // True once the application shows up on the bus.
     bool waitUntilOnBus();
 
@@ -54,7 +58,7 @@ public:
     Result run(const QStringList &arguments, const std::function<void()> &meanwhile = {});
 
 private:
-    enum class Repeat { once, untilHeard };
+    enum class Repeat { once, untilHeard, untilInputEnds };
     Result run(const QStringList &arguments, const std::function<void()> &meanwhile, Repeat repeat);
 };
 

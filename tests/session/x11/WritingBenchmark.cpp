@@ -5,13 +5,19 @@
 //    one core (target: under 3 %): the process's, less the thread the local fake servers
 //    run on there and the thread that feeds the pipe microphone (the whole process's share
 //    is reported too);
+//    it is measured with Qt's accessibility active and a screen reader listening on the
+//    accessibility bus, as on a desktop with a screen reader or the accessibility bus on,
+//    and with Qt's accessibility off; with it on, the events the app sends are counted;
 //  - resident memory before the first session (target: under 80 MB) and once sessions are
 //    over and the app waits (target: under 100 MB).
 // The machine's load average goes with the figures: timing on a busy machine says little.
 #include "WritingDesktop.h"
 
+#include "support/AccessibilityProbe.h"
 #include "support/BenchmarkPercentiles.h"
 #include "support/ProcessFigures.h"
+
+#include <QAccessible>
 
 #include <benchmark/benchmark.h>
 
@@ -100,10 +106,32 @@ void ReleaseUntilTheTextIsInTheTarget(benchmark::State &state)
 }
 BENCHMARK(ReleaseUntilTheTextIsInTheTarget)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Whether Qt's accessibility is on. Its bridge to the bus turns it on a moment after the
+// application starts when the bus says an assistive technology is enabled, or when
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set, as the test services set it; it cannot be
+// turned off from within the process.
+bool accessibilityTurnsOn()
+{
+    return waitUntil([] { return QAccessible::isActive(); }, 3000);
+}
+
+// Measured as the desktop has it: with Qt's accessibility on (as the test services have it),
+// a screen reader listens on the bus meanwhile, and the events the app sends it are counted;
+// run without QT_LINUX_ACCESSIBILITY_ALWAYS_ON on a bus with no assistive technology
+// enabled, it measures with accessibility off.
 void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
 {
     if (missingService(state, missingWritingDesktop()))
         return;
+    const bool screenReader = accessibilityTurnsOn();
+    if (!screenReader && qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        state.SkipWithError("Qt's accessibility did not turn on: is the accessibility bus running?");
+        return;
+    }
+    // With it off here, the target program still joins the bus, as a GTK program does, so
+    // the app can read it.
+    if (!screenReader)
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     Stage stage;
     if (!stage.ready(state, Stage::Fakes::apart))
         return;
@@ -117,14 +145,32 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     const QByteArray longSpeech = stage.speech.repeated(3);
     std::vector<double> appShares;
     std::vector<double> processShares;
-    for (auto _ : state) {
-        const auto dictation = stage.dictate(longSpeech);
-        if (!dictation) {
-            state.SkipWithError("a dictation did not reach the target");
-            return;
+    bool failed = false;
+    const auto measure = [&] {
+        for (auto _ : state) {
+            const auto dictation = stage.dictate(longSpeech);
+            if (!dictation) {
+                failed = true;
+                return;
+            }
+            appShares.push_back(dictation->appPercent);
+            processShares.push_back(dictation->processPercent);
         }
-        appShares.push_back(dictation->appPercent);
-        processShares.push_back(dictation->processPercent);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    AccessibilityProbe::Result events;
+    if (screenReader)
+        events = AccessibilityProbe().eventsDuring(measure);
+    else
+        measure();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (failed) {
+        state.SkipWithError("a dictation did not reach the target");
+        return;
+    }
+    if (screenReader && (!events.ok() || appShares.empty())) {
+        state.SkipWithError(qPrintable(QStringLiteral("the screen reader did not listen: ") + events.errors));
+        return;
     }
     const auto process = reportPercentiles(state, processShares, "process_cpu_percent");
     const auto cpu = reportPercentiles(state, appShares, "cpu_percent");
@@ -132,12 +178,20 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     state.counters["resident_mb_before_session"] = residentBeforeSession;
     state.counters["resident_mb_after_sessions"] = residentAfterSessions;
     state.counters["load_average"] = loadAverage();
+    state.counters["accessibility_on"] = screenReader ? 1 : 0;
+    int eventTotal = 0;
+    for (const QString &line : events.output.split(u'\n', Qt::SkipEmptyParts))
+        eventTotal += line.section(u' ', -1).toInt();
+    if (screenReader)
+        state.counters["accessibility_events_per_second"] = eventTotal / seconds;
     if (cpu && process)
-        std::printf("while recording with the bubble shown: the app median %.1f %%, p99 %.1f %% of one core (the whole "
-                    "process with the fakes and the speaker: median %.1f %%, p99 %.1f %%); resident %.0f MB before the "
-                    "first session, %.0f MB after; load average %.1f\n",
-                    cpu->median, cpu->p99, process->median, process->p99, residentBeforeSession, residentAfterSessions,
-                    loadAverage());
+        std::printf("while recording with the bubble shown, %s: the app median %.1f %%, p99 %.1f %% of one core (the "
+                    "whole process with the fakes and the speaker: median %.1f %%, p99 %.1f %%); resident %.0f MB "
+                    "before the first session, %.0f MB after; load average %.1f\n",
+                    screenReader ? "a screen reader listening" : "accessibility off", cpu->median, cpu->p99,
+                    process->median, process->p99, residentBeforeSession, residentAfterSessions, loadAverage());
+    if (screenReader)
+        std::printf("accessibility events sent over %.1f s of dictations:\n%s", seconds, qPrintable(events.output));
 }
 BENCHMARK(ProcessorWhileRecordingAndMemoryAtRest)->Unit(benchmark::kMillisecond)->Iterations(5);
 

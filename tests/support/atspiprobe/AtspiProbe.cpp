@@ -20,6 +20,11 @@
 //                                           the same, in the next popup menu whose item takes
 //                                           the focus: prints "listening" once it waits and
 //                                           "heard" once an item of the menu took the focus
+//   velmo_atspi_probe PID events           listens for what a screen reader listens for
+//                                           (object, window and focus events), prints
+//                                           "listening", and once its standard input ends
+//                                           prints how many events of each type the
+//                                           application sent ("TYPE COUNT", one a line)
 //
 // A popup menu is no child of its application on the bus (Qt's bridge leaves popup windows
 // out of the application's children): a screen reader meets it through the focus event of
@@ -27,12 +32,15 @@
 // Exit status 2 when the object or action is not found, 3 when the application is not on
 // the bus, 1 for any other failure; messages go to standard error.
 #include <atspi/atspi.h>
+#include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // Under AddressSanitizer the probe checks no leaks: libatspi keeps some of what an event
@@ -324,12 +332,61 @@ int nextAlert(int pid)
     return 0;
 }
 
+struct EventCount {
+    int pid = 0;
+    std::map<std::string, int> byType;
+};
+EventCount eventCount;
+
+void onAnyEvent(AtspiEvent *event, void *)
+{
+    if (event->source && int(atspi_accessible_get_process_id(event->source, nullptr)) == eventCount.pid)
+        ++eventCount.byType[event->type];
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+gboolean onInput(gint fd, GIOCondition, gpointer)
+{
+    char buffer[256];
+    if (read(fd, buffer, sizeof buffer) > 0)
+        return G_SOURCE_CONTINUE;
+    atspi_event_quit();
+    return G_SOURCE_REMOVE;
+}
+
+// Counts the events `pid` sends while a screen reader listens, until standard input ends.
+int countEvents(int pid)
+{
+    eventCount.pid = pid;
+    const std::vector<const char *> events{"object:", "window:", "focus:"};
+    AtspiEventListener *listener = atspi_event_listener_new(onAnyEvent, nullptr, nullptr);
+    for (const char *event : events) {
+        GError *error = nullptr;
+        if (!atspi_event_listener_register(listener, event, &error)) {
+            std::fprintf(stderr, "cannot listen for %s: %s\n", event, error ? error->message : "");
+            g_clear_error(&error);
+            g_object_unref(listener);
+            return 1;
+        }
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
+    atspi_event_main();
+    for (const char *event : events)
+        atspi_event_listener_deregister(listener, event, nullptr);
+    g_object_unref(listener);
+    for (const auto &[type, count] : eventCount.byType)
+        std::printf("%s %d\n", type.c_str(), count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID alert | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert|events | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -345,6 +402,10 @@ int main(int argc, char **argv)
     if (application && command == "alert") {
         g_object_unref(application);
         return nextAlert(std::atoi(argv[1]));
+    }
+    if (application && command == "events") {
+        g_object_unref(application);
+        return countEvents(std::atoi(argv[1]));
     }
     if (application && command == "menu") {
         g_object_unref(application);
