@@ -97,11 +97,10 @@ QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection || !m_typing)
         co_return true;
-    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
-                                             &std::free);
-    if (!focus || focus->focus <= 1)
+    const std::optional<xcb_window_t> focus = x11FocusedWindow(connection);
+    if (!focus)
         co_return true;
-    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(focus->focus);
+    const std::optional<std::uint32_t> lastTyped = co_await m_typing->lastTypedInto(*focus);
     // Nothing typed there since we watch: no need to ask the owner.
     if (!lastTyped)
         co_return true;

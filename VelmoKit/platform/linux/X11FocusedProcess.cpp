@@ -53,11 +53,8 @@ std::optional<qint64> X11FocusedProcess::focusedProcess()
 {
     if (!m_connection)
         return std::nullopt;
-    Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
-    xcb_window_t window = focus ? focus->focus : XCB_NONE;
-    // 0 is None and 1 PointerRoot: no window of anyone's.
-    if (window <= 1 || window == m_root)
+    xcb_window_t window = x11FocusedWindow(m_connection).value_or(XCB_NONE);
+    if (window == XCB_NONE || window == m_root)
         window = cardinalProperty(m_connection, m_root, m_activeWindow, XCB_ATOM_WINDOW).value_or(XCB_NONE);
     if (window == XCB_NONE)
         return std::nullopt;
