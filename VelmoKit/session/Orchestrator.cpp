@@ -206,15 +206,15 @@ QCoro::Task<void> Orchestrator::sessionBody(OrchestratorRef self, std::shared_pt
         clock = &(*driver)->m_clock;
         slowReadTimer = clock->startTimer(slowReadAfter, Executor::main(), startCapture);
     }
-    // Stopped once the reads are in, before the request moves on (or as they fail).
-    auto stopSlowReadTimer = qScopeGuard([clock, slowReadTimer] {
-        if (clock)
-            clock->cancelTimer(slowReadTimer);
-    });
-    const PressReads reads = co_await readFocusedApp(std::move(reader), startCapture, token);
-    stopSlowReadTimer.dismiss();
-    if (clock)
-        clock->cancelTimer(slowReadTimer);
+    PressReads reads;
+    {
+        // Stopped once the reads are in, before the request moves on (or as they fail).
+        const auto stopSlowReadTimer = qScopeGuard([clock, slowReadTimer] {
+            if (clock)
+                clock->cancelTimer(slowReadTimer);
+        });
+        reads = co_await readFocusedApp(std::move(reader), startCapture, token);
+    }
     std::optional<SessionRequest> session;
     if (const auto driver = self.lock(); driver && !token.stop_requested() && (*driver)->isLive(request.sessionID))
         session = (*driver)->decideSession(std::move(request), reads);
