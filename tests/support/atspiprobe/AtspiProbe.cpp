@@ -254,9 +254,22 @@ gboolean stopWaiting(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+gboolean onInput(gint fd, GIOCondition, gpointer)
+{
+    char buffer[256];
+    if (read(fd, buffer, sizeof buffer) > 0)
+        return G_SOURCE_CONTINUE;
+    atspi_event_quit();
+    return G_SOURCE_REMOVE;
+}
+
+// How long a listener listens, unless its callback quits first.
+enum class Until { tenSeconds, inputEnds };
+
 // Runs the event loop with `callback` listening for `events` until the callback quits it
-// or ten seconds pass; prints "listening" once it listens. False when it cannot listen.
-bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB callback)
+// or `until` comes; prints "listening" once it listens. False when it cannot listen.
+bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB callback,
+               Until until = Until::tenSeconds)
 {
     AtspiEventListener *listener = atspi_event_listener_new(callback, nullptr, nullptr);
     for (const char *event : events) {
@@ -270,11 +283,13 @@ bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB cal
     }
     std::printf("listening\n");
     std::fflush(stdout);
-    const guint timeout = g_timeout_add(10000, stopWaiting, nullptr);
+    const guint stop = until == Until::tenSeconds
+                           ? g_timeout_add(10000, stopWaiting, nullptr)
+                           : g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
     atspi_event_main();
-    // Quit early: the timeout has not fired.
-    if (g_main_context_find_source_by_id(nullptr, timeout))
-        g_source_remove(timeout);
+    // Quit early: the stop has not fired.
+    if (g_main_context_find_source_by_id(nullptr, stop))
+        g_source_remove(stop);
     for (const char *event : events)
         atspi_event_listener_deregister(listener, event, nullptr);
     g_object_unref(listener);
@@ -345,37 +360,12 @@ void onAnyEvent(AtspiEvent *event, void *)
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-gboolean onInput(gint fd, GIOCondition, gpointer)
-{
-    char buffer[256];
-    if (read(fd, buffer, sizeof buffer) > 0)
-        return G_SOURCE_CONTINUE;
-    atspi_event_quit();
-    return G_SOURCE_REMOVE;
-}
-
 // Counts the events `pid` sends while a screen reader listens, until standard input ends.
 int countEvents(int pid)
 {
     eventCount.pid = pid;
-    const std::vector<const char *> events{"object:", "window:", "focus:"};
-    AtspiEventListener *listener = atspi_event_listener_new(onAnyEvent, nullptr, nullptr);
-    for (const char *event : events) {
-        GError *error = nullptr;
-        if (!atspi_event_listener_register(listener, event, &error)) {
-            std::fprintf(stderr, "cannot listen for %s: %s\n", event, error ? error->message : "");
-            g_clear_error(&error);
-            g_object_unref(listener);
-            return 1;
-        }
-    }
-    std::printf("listening\n");
-    std::fflush(stdout);
-    g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
-    atspi_event_main();
-    for (const char *event : events)
-        atspi_event_listener_deregister(listener, event, nullptr);
-    g_object_unref(listener);
+    if (!listenFor({"object:", "window:", "focus:"}, onAnyEvent, Until::inputEnds))
+        return 1;
     for (const auto &[type, count] : eventCount.byType)
         std::printf("%s %d\n", type.c_str(), count);
     return 0;
