@@ -38,6 +38,11 @@ struct PressedState {
     std::function<void(PressedWindow &)> setUp;
 };
 
+void PrintTo(const PressedState &state, std::ostream *out)
+{
+    *out << state.name;
+}
+
 const PressedState pressedStates[] = {
     {"home", [](PressedWindow &w) { w.appState.updatePermissions(true, false); }},
     {"help", [](PressedWindow &w) { w.mainWindow.select(int(SidebarTab::help)); }},
@@ -47,7 +52,7 @@ const PressedState pressedStates[] = {
          w.signInAlice("zh-Hans");
          w.mainWindow.select(int(SidebarTab::settings));
      }},
-    {"hotkey editor",
+    {"hotkeyEditor",
      [](PressedWindow &w) {
          w.mainWindow.select(int(SidebarTab::settings));
          settle();
@@ -60,7 +65,7 @@ const PressedState pressedStates[] = {
          w.storeCycle({"auto", "en", "ja"});
          w.mainWindow.select(int(SidebarTab::writing));
      }},
-    {"language manager, all languages",
+    {"languageManagerWithAllLanguages",
      [](PressedWindow &w) {
          w.signInAlice("zh-Hans");
          w.storeCycle({"auto", "en", "ja"});
@@ -71,7 +76,7 @@ const PressedState pressedStates[] = {
          w.writing()->setLanguageSearchText("pan");
          w.waitForSheet("languageManagerSheet");
      }},
-    {"native language, all languages",
+    {"nativeLanguageWithAllLanguages",
      [](PressedWindow &w) {
          w.signInAlice("zh-Hans");
          w.mainWindow.select(int(SidebarTab::writing));
@@ -81,18 +86,18 @@ const PressedState pressedStates[] = {
          w.writing()->setProfileLanguageSearchText("pan");
          w.waitForSheet("nativeLanguageSheet");
      }},
-    {"account, signed out",
+    {"accountSignedOut",
      [](PressedWindow &w) {
          w.click("accountButton");
          w.waitForSheet("accountPopover");
      }},
-    {"account, signed in",
+    {"accountSignedIn",
      [](PressedWindow &w) {
          w.signInAlice();
          w.click("accountButton");
          w.waitForSheet("accountPopover");
      }},
-    {"sign-out confirmation",
+    {"signOutConfirmation",
      [](PressedWindow &w) {
          w.signInAlice();
          w.click("accountButton");
@@ -102,24 +107,34 @@ const PressedState pressedStates[] = {
      }},
 };
 
-TEST(FocusAfterPress, EveryControlOfEveryMainWindowStateLeavesTheKeyboardOnARingedControl)
+class FocusAfterPress : public ::testing::TestWithParam<PressedState> {};
+
+// Each state is a test of its own, so that none runs for long under a sanitizer. The
+// controls the first state shows (the sidebar and the account button among them) are
+// pressed in its test alone; the other states press only what they add.
+TEST_P(FocusAfterPress, EveryControlLeavesTheKeyboardOnARingedControl)
 {
-    QStringList faults;
+    const PressedState &state = GetParam();
     QStringList pressed;
-    std::unique_ptr<PressedWindow> window;
-    for (const PressedState &state : pressedStates) {
-        const QStringList found = ViewStateRules::pressFaults([&] {
-            window.reset();
-            window = std::make_unique<PressedWindow>();
-            state.setUp(*window);
-            window->settleLayout();
-            return &window->view;
-        }, &pressed);
-        for (const QString &fault : found)
-            faults << QString::fromUtf8(state.name) + ": " + fault;
+    if (&state != &pressedStates[0]) {
+        PressedWindow first;
+        pressedStates[0].setUp(first);
+        first.settleLayout();
+        pressed = ViewStateRules::controlPlaces(first.view);
     }
+    std::unique_ptr<PressedWindow> window;
+    const QStringList faults = ViewStateRules::pressFaults([&] {
+        window.reset();
+        window = std::make_unique<PressedWindow>();
+        state.setUp(*window);
+        window->settleLayout();
+        return &window->view;
+    }, &pressed);
     window.reset();
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindowStates, FocusAfterPress, ::testing::ValuesIn(pressedStates),
+                         [](const ::testing::TestParamInfo<PressedState> &info) { return std::string(info.param.name); });
 
 } // namespace

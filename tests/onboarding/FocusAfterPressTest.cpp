@@ -137,27 +137,43 @@ QStringList pressFaultsOf(const char *state, const std::function<void(Window &)>
     return faults;
 }
 
-TEST(FocusAfterPress, EveryControlOfTheLanguageStepAndItsPickersLeavesTheKeyboardOnARingedControl)
+struct LanguageStepState {
+    const char *name;
+    std::function<void(LanguageStepWindow &)> setUp;
+};
+
+void PrintTo(const LanguageStepState &state, std::ostream *out)
 {
-    const std::pair<const char *, std::function<void(LanguageStepWindow &)>> states[] = {
-        {"language step", [](LanguageStepWindow &) {}},
-        {"spoken picker, searched",
-         [](LanguageStepWindow &w) {
-             w.openByKeyboard("spokenAdd", "spokenPicker");
-             w.setup.setSpokenSearchText("an");
-         }},
-        {"output picker, searched",
-         [](LanguageStepWindow &w) {
-             w.openByKeyboard("outputAdd", "outputPicker");
-             w.setup.setOutputSearchText("an");
-         }},
-    };
-    QStringList faults;
+    *out << state.name;
+}
+
+const LanguageStepState languageStepStates[] = {
+    {"languageStep", [](LanguageStepWindow &) {}},
+    {"spokenPickerSearched",
+     [](LanguageStepWindow &w) {
+         w.openByKeyboard("spokenAdd", "spokenPicker");
+         w.setup.setSpokenSearchText("an");
+     }},
+    {"outputPickerSearched",
+     [](LanguageStepWindow &w) {
+         w.openByKeyboard("outputAdd", "outputPicker");
+         w.setup.setOutputSearchText("an");
+     }},
+};
+
+// A test for each state, so that none runs for long under a sanitizer; a picker is a
+// modal sheet, so the states share no control.
+class LanguageStepFocusAfterPress : public ::testing::TestWithParam<LanguageStepState> {};
+
+TEST_P(LanguageStepFocusAfterPress, EveryControlLeavesTheKeyboardOnARingedControl)
+{
     QStringList pressed;
-    for (const auto &[name, setUp] : states)
-        faults += pressFaultsOf<LanguageStepWindow>(name, setUp, pressed);
+    const QStringList faults = pressFaultsOf<LanguageStepWindow>(GetParam().name, GetParam().setUp, pressed);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(LanguageStepStates, LanguageStepFocusAfterPress, ::testing::ValuesIn(languageStepStates),
+                         [](const ::testing::TestParamInfo<LanguageStepState> &info) { return std::string(info.param.name); });
 
 // Down and Up walk a picker's rows with the ring, from the row the keyboard is on, and
 // stop at the ends.

@@ -287,6 +287,13 @@ QString nameOf(QQuickItem *item)
     return "'" + name + "' (" + item->objectName() + ")";
 }
 
+// A control's place in the window and its name: the same control in each state that
+// shows it.
+QString placeOf(const QString &path, QQuickItem *control)
+{
+    return path + " " + nameOf(control);
+}
+
 // What a reader and the eye see of the window, to tell whether a press changed the state.
 QString fingerprint(QQuickWindow &window)
 {
@@ -452,6 +459,17 @@ void check(QQuickWindow &window, const QString &state)
     EXPECT_TRUE(onlyDark.isEmpty()) << state.toStdString() << " (dark):\n  " << onlyDark.join("\n  ").toStdString();
 }
 
+QStringList controlPlaces(QQuickWindow &window)
+{
+    QStringList places;
+    for (const QString &path : focusableControls(window)) {
+        QQuickItem *control = itemAt(window, path);
+        if (control && control->isVisible())
+            places << placeOf(path, control);
+    }
+    return places;
+}
+
 QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringList *pressed)
 {
     QStringList faults;
@@ -464,7 +482,7 @@ QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringLis
         QQuickItem *control = itemAt(*window, path);
         if (!control || !control->isVisible() || !control->isEnabled())
             continue;
-        const QString place = path + " " + nameOf(control);
+        const QString place = placeOf(path, control);
         if (pressed && pressed->contains(place))
             continue;
         if (pressed)

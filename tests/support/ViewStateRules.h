@@ -46,6 +46,10 @@ bool keyboardItemShowsItsRing(QQuickWindow &window, QString *why = nullptr);
 // (its place and name; a sidebar that every state shows) is pressed once, not again in each
 // state; the ones pressed here are added.
 QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringList *pressed = nullptr);
+// The places and names of the controls `window` shows that the keyboard reaches, as
+// pressFaults keeps them in `pressed`: a test of one state passes those of another state
+// to press the controls both show only once.
+QStringList controlPlaces(QQuickWindow &window);
 
 // Records what a reader is sent about the items of `window` while it lives, as "show",
 // "hide", "name" and "description" lines with the item's role and name; and the alerts that
