@@ -253,7 +253,7 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
     }
 }
 
-// The stream asks for 10 ms fragments with the server's latency fitted to them, so each
+// The stream asks for 20 ms fragments with the server's latency fitted to them, so each
 // buffer is handed on as soon as the source delivers it, with no read period of the
 // capture's own. The test source is a pipe fed 20 ms at a time (it cannot go below that)
 // from the moment the stream runs: the first buffer holds the first delivery (two at most

@@ -18,6 +18,7 @@
 #include "support/ProcessFigures.h"
 
 #include <QAccessible>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -56,21 +57,38 @@ struct Stage {
         double processPercent;        // of one core, while the user speaks: the whole process
         double appPercent;            // the same less the fakes' thread and the speaker
     };
-    // One whole dictation of `spoken`; none when it did not reach the target.
-    std::optional<Dictation> dictate(const QByteArray &spoken)
+    // One whole dictation of `spoken`; none when it did not reach the target. The processor
+    // time counts from `steadyAfter` after the capture runs until the speech ends.
+    std::optional<Dictation> dictate(const QByteArray &spoken, std::chrono::milliseconds steadyAfter = {})
     {
         WritingDesktop &d = *desktop;
         d.pressHotkey();
         if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
-        const double fakesBefore = d.fakesCpuSeconds();
-        const double processBefore = processCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
+        const auto speechStart = std::chrono::steady_clock::now();
+        struct Mark {
+            double fakes;
+            double process;
+            std::chrono::steady_clock::time_point wall;
+        };
+        std::optional<Mark> before;
+        QTimer steady;
+        steady.setSingleShot(true);
+        QObject::connect(&steady, &QTimer::timeout, [&] {
+            before = Mark{d.fakesCpuSeconds(), processCpuSeconds(), std::chrono::steady_clock::now()};
+        });
+        steady.start(steadyAfter);
         const bool spokeAll = d.speak(spoken);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        const double process = processCpuSeconds() - processBefore;
-        const double app = process - (d.fakesCpuSeconds() - fakesBefore) - d.speakerCpuSeconds();
+        const auto speechEnd = std::chrono::steady_clock::now();
+        if (!before)
+            return std::nullopt;
+        const auto seconds = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+        const double wall = seconds(speechEnd - before->wall);
+        const double process = processCpuSeconds() - before->process;
+        // The speaker's thread, for the part of its time that falls in the window.
+        const double speaker = d.speakerCpuSeconds() * wall / seconds(speechEnd - speechStart);
+        const double app = process - (d.fakesCpuSeconds() - before->fakes) - speaker;
         if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
@@ -121,6 +139,10 @@ bool accessibilityTurnsOn()
 // enabled, it measures with accessibility off.
 void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
 {
+    // What the first second after the press costs (the bubble's window and its entrance,
+    // the read of the focused program) is the session's start, not its recording: the
+    // share counts from then until the speech ends, over five seconds of speech.
+    constexpr std::chrono::milliseconds sessionStart{1000};
     if (missingService(state, missingWritingDesktop()))
         return;
     const bool screenReader = accessibilityTurnsOn();
@@ -142,13 +164,13 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
         state.SkipWithError("the first dictation did not reach the target");
         return;
     }
-    const QByteArray longSpeech = stage.speech.repeated(3);
+    const QByteArray longSpeech = stage.speech.repeated(6);
     std::vector<double> appShares;
     std::vector<double> processShares;
     bool failed = false;
     const auto measure = [&] {
         for (auto _ : state) {
-            const auto dictation = stage.dictate(longSpeech);
+            const auto dictation = stage.dictate(longSpeech, sessionStart);
             if (!dictation) {
                 failed = true;
                 return;
