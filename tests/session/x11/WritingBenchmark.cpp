@@ -1,10 +1,12 @@
 // The writing path on the real desktop with every outside service answering at once:
 //  - from the hotkey's release until the polished text is in the target's field: the time
 //    the client adds (target: median under 20 ms, p99 under 50 ms);
-//  - the app's processor time while the user speaks with the bubble shown, as a share of
-//    one core (target: under 3 %): the process's, less the thread the local fake servers
-//    run on there and the thread that feeds the pipe microphone (the whole process's share
-//    is reported too);
+//  - the app's processor time while the user speaks with the bubble shown, from a second
+//    after the press until the speech ends, as a share of one core (target: under 3 %):
+//    the process's, less the thread the local fake servers run on there and the thread
+//    that feeds the pipe microphone (the whole process's share is reported too); the
+//    first second, the session's start (the bubble's window and entrance, the read of the
+//    focused program), is reported apart as processor milliseconds;
 //    it is measured with Qt's accessibility active and a screen reader listening on the
 //    accessibility bus, as on a desktop with a screen reader or the accessibility bus on,
 //    and with Qt's accessibility off; with it on, the events the app sends are counted;
@@ -56,6 +58,7 @@ struct Stage {
         double releaseToTextMs;       // from the release to the text in the target
         double processPercent;        // of one core, while the user speaks: the whole process
         double appPercent;            // the same less the fakes' thread and the speaker
+        double startMs;               // the app's processor time before the steady part
     };
     // One whole dictation of `spoken`; none when it did not reach the target. The processor
     // time counts from `steadyAfter` after the capture runs until the speech ends.
@@ -67,6 +70,8 @@ struct Stage {
             return std::nullopt;
         const auto pump = d.driver->activeAudioPump();
         const auto speechStart = std::chrono::steady_clock::now();
+        const double fakesAtStart = d.fakesCpuSeconds();
+        const double processAtStart = processCpuSeconds();
         struct Mark {
             double fakes;
             double process;
@@ -89,6 +94,7 @@ struct Stage {
         // The speaker's thread, for the part of its time that falls in the window.
         const double speaker = d.speakerCpuSeconds() * wall / seconds(speechEnd - speechStart);
         const double app = process - (d.fakesCpuSeconds() - before->fakes) - speaker;
+        const double start = before->process - processAtStart - (before->fakes - fakesAtStart);
         if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
@@ -98,7 +104,7 @@ struct Stage {
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
         waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); });
-        return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall};
+        return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall, 1000.0 * start};
     }
 };
 
@@ -167,6 +173,7 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     const QByteArray longSpeech = stage.speech.repeated(6);
     std::vector<double> appShares;
     std::vector<double> processShares;
+    std::vector<double> startMilliseconds;
     bool failed = false;
     const auto measure = [&] {
         for (auto _ : state) {
@@ -177,6 +184,7 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
             }
             appShares.push_back(dictation->appPercent);
             processShares.push_back(dictation->processPercent);
+            startMilliseconds.push_back(dictation->startMs);
         }
     };
     const auto started = std::chrono::steady_clock::now();
@@ -196,6 +204,7 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
     }
     const auto process = reportPercentiles(state, processShares, "process_cpu_percent");
     const auto cpu = reportPercentiles(state, appShares, "cpu_percent");
+    const auto start = reportPercentiles(state, startMilliseconds, "session_start_cpu_ms");
     const double residentAfterSessions = residentMegabytes();
     state.counters["resident_mb_before_session"] = residentBeforeSession;
     state.counters["resident_mb_after_sessions"] = residentAfterSessions;
@@ -212,6 +221,9 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
                     "before the first session, %.0f MB after; load average %.1f\n",
                     screenReader ? "a screen reader listening" : "accessibility off", cpu->median, cpu->p99,
                     process->median, process->p99, residentBeforeSession, residentAfterSessions, loadAverage());
+    if (start)
+        std::printf("the session's first second, before that: the app median %.0f ms, p99 %.0f ms of processor time\n",
+                    start->median, start->p99);
     if (screenReader)
         std::printf("accessibility events sent over %.1f s of dictations:\n%s", seconds, qPrintable(events.output));
 }
