@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -116,7 +117,7 @@ TEST_P(FocusAfterPress, EveryControlLeavesTheKeyboardOnARingedControl)
 {
     const PressedState &state = GetParam();
     QStringList pressed;
-    if (&state != &pressedStates[0]) {
+    if (std::string_view(state.name) != pressedStates[0].name) {
         PressedWindow first;
         pressedStates[0].setUp(first);
         first.settleLayout();
