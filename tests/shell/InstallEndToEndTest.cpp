@@ -126,9 +126,9 @@ struct RealInstallTest : ::testing::Test {
         // Nothing outside this machine is asked anything.
         environment.insert("VELMO_API_BASE_URL", "127.0.0.1:9");
         environment.insert("VELMO_AUTH_URL", "127.0.0.1:9");
-#ifdef VELMO_LSAN_SUPPRESSIONS
+#ifdef VELMO_LSAN_OPTIONS
         // The app's views leave Qt Quick's caches filled at exit, as the view tests do.
-        environment.insert("LSAN_OPTIONS", "suppressions=" VELMO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
+        environment.insert("LSAN_OPTIONS", VELMO_LSAN_OPTIONS);
 #endif
         return environment;
     }

@@ -108,7 +108,7 @@ constexpr std::chrono::seconds hangLimit{VELMO_TEST_TIMEOUT_SECONDS - 25};
 // environment entry does not survive the test discovery. Matching needs whole stacks.
 extern "C" const char *__lsan_default_options()
 {
-    return "suppressions=" VELMO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0";
+    return VELMO_LSAN_OPTIONS;
 }
 #endif
 

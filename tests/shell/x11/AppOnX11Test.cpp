@@ -37,9 +37,9 @@ struct AppOnX11Test : ::testing::Test {
         // Qt Quick's software renderer: the X server of the tests has no GPU, and the GL
         // driver it would load leaks at exit under AddressSanitizer.
         environment.insert("QT_QUICK_BACKEND", "software");
-#ifdef VELMO_LSAN_SUPPRESSIONS
+#ifdef VELMO_LSAN_OPTIONS
         // The onboarding window's images stay in Qt Quick's caches until the app exits.
-        environment.insert("LSAN_OPTIONS", "suppressions=" VELMO_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
+        environment.insert("LSAN_OPTIONS", VELMO_LSAN_OPTIONS);
 #endif
         // Nothing outside this machine is asked anything.
         environment.insert("VELMO_API_BASE_URL", "127.0.0.1:9");
