@@ -136,6 +136,8 @@ TEST_P(FocusAfterPress, EveryControlLeavesTheKeyboardOnARingedControl)
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindowStates, FocusAfterPress, ::testing::ValuesIn(pressedStates),
-                         [](const ::testing::TestParamInfo<PressedState> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PressedState> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -173,7 +173,9 @@ TEST_P(LanguageStepFocusAfterPress, EveryControlLeavesTheKeyboardOnARingedContro
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguageStepStates, LanguageStepFocusAfterPress, ::testing::ValuesIn(languageStepStates),
-                         [](const ::testing::TestParamInfo<LanguageStepState> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LanguageStepState> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Down and Up walk a picker's rows with the ring, from the row the keyboard is on, and
 // stop at the ends.

@@ -91,10 +91,11 @@ struct Stage {
         const auto seconds = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
         const double wall = seconds(speechEnd - before->wall);
         const double process = processCpuSeconds() - before->process;
-        // The speaker's thread, for the part of its time that falls in the window.
-        const double speaker = d.speakerCpuSeconds() * wall / seconds(speechEnd - speechStart);
-        const double app = process - (d.fakesCpuSeconds() - before->fakes) - speaker;
-        const double start = before->process - processAtStart - (before->fakes - fakesAtStart);
+        // The speaker's thread, for the part of its time that falls in each part.
+        const double speakerShare = d.speakerCpuSeconds() / seconds(speechEnd - speechStart);
+        const double app = process - (d.fakesCpuSeconds() - before->fakes) - speakerShare * wall;
+        const double start = before->process - processAtStart - (before->fakes - fakesAtStart)
+                             - speakerShare * seconds(before->wall - speechStart);
         if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
@@ -222,7 +223,8 @@ void ProcessorWhileRecordingAndMemoryAtRest(benchmark::State &state)
                     screenReader ? "a screen reader listening" : "accessibility off", cpu->median, cpu->p99,
                     process->median, process->p99, residentBeforeSession, residentAfterSessions, loadAverage());
     if (start)
-        std::printf("the session's first second, before that: the app median %.0f ms, p99 %.0f ms of processor time\n",
+        std::printf("the session's first second, before that: the app used a median %.0f ms, p99 %.0f ms of "
+                    "processor time\n",
                     start->median, start->p99);
     if (screenReader)
         std::printf("accessibility events sent over %.1f s of dictations:\n%s", seconds, qPrintable(events.output));
