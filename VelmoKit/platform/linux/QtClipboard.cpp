@@ -7,6 +7,7 @@
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
 #include "platform/linux/X11WindowProcess.h"
+#include "platform/linux/XFixesSelectionNotices.h"
 #include "platform/linux/XcbAtoms.h"
 
 #include <QAbstractNativeEventFilter>
@@ -37,12 +38,7 @@ public:
         , m_clientMask(~xcb_get_setup(connection)->resource_id_mask)
         , m_ourClient(xcb_get_setup(connection)->resource_id_base & m_clientMask)
     {
-        const char xfixes[] = "XFIXES";
-        std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
-            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xfixes - 1, xfixes), nullptr),
-            &free);
-        if (extension && extension->present)
-            m_ownerChangeEvent = std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        m_ownerChangeEvent = xfixesSelectionNotifyEvent(connection).value_or(0);
         m_clipboard = internAtom(connection, QByteArrayLiteral("CLIPBOARD"));
         QCoreApplication::instance()->installNativeEventFilter(this);
     }

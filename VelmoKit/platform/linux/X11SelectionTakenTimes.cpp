@@ -1,13 +1,11 @@
 #include "platform/linux/X11SelectionTakenTimes.h"
 
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/XFixesSelectionNotices.h"
 
 #include <QCoreApplication>
 
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace Velmo {
 
@@ -17,13 +15,10 @@ X11SelectionTakenTimes::X11SelectionTakenTimes(xcb_atom_t selection)
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return;
-    const char xfixes[] = "XFIXES";
-    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> extension(
-        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xfixes - 1, xfixes), nullptr),
-        &std::free);
-    if (!extension || !extension->present)
+    const std::optional<std::uint8_t> ownerChangeEvent = xfixesSelectionNotifyEvent(connection);
+    if (!ownerChangeEvent)
         return;
-    m_ownerChangeEvent = std::uint8_t(extension->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    m_ownerChangeEvent = *ownerChangeEvent;
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
