@@ -8,7 +8,6 @@
 #include "platform/SelectionAge.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionTakenTimes.h"
-#include "platform/linux/X11SelectionTimestamp.h"
 #include "platform/linux/X11TypingTimes.h"
 #include "platform/linux/X11WindowProcess.h"
 
@@ -114,10 +113,10 @@ QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
     // Taken before we listened (or the server announces no owners): only the owner can say
     // when, and not every one does (alacritty does not).
     if (owner && !selectedAt) {
+        const std::shared_ptr<X11SelectionReader> reader = m_reader;
         Waiter<std::optional<std::uint32_t>> done;
-        m_readThread->post(
-            [done] { done.resume(selectionTimestamp(QByteArrayLiteral("PRIMARY"), QtClipboard::ownerAnswerBound)); },
-            [done] { done.resume(std::nullopt); });
+        m_readThread->post([done, reader] { done.resume(reader->timestamp(QtClipboard::ownerAnswerBound)); },
+                           [done] { done.resume(std::nullopt); });
         selectedAt = co_await done;
     }
     if (selectionIsCurrent(selectedAt, lastTyped))

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace Velmo {
@@ -230,6 +231,28 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
     return contents;
 }
 
+std::optional<std::uint32_t> X11SelectionReader::timestamp(std::chrono::milliseconds answer)
+{
+    if (!connect())
+        return std::nullopt;
+    const xcb_atom_t target = internAtom(m_connection->xcb, QByteArrayLiteral("TIMESTAMP"));
+    if (target == XCB_NONE)
+        return std::nullopt;
+    const Transfer time = convert(target, answer, std::numeric_limits<qsizetype>::max());
+    if (time.outcome == Outcome::late) {
+        disconnect();
+        return std::nullopt;
+    }
+    // An INTEGER of 32 bits; xterm and a few others say TIMESTAMP for its type.
+    if (time.outcome != Outcome::received || time.format != 32 || time.data.size() < qsizetype(sizeof(std::uint32_t)))
+        return std::nullopt;
+    std::uint32_t value = 0;
+    std::memcpy(&value, time.data.constData(), sizeof value);
+    if (value == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return value;
+}
+
 X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, std::chrono::milliseconds stall,
                                                          qsizetype room)
 {
@@ -313,6 +336,7 @@ std::optional<X11SelectionReader::Transfer> X11SelectionReader::takeProperty()
             return std::nullopt;
         const int length = xcb_get_property_value_length(part.get());
         transfer.type = part->type;
+        transfer.format = part->format;
         transfer.data.append(static_cast<const char *>(xcb_get_property_value(part.get())), length);
         if (part->bytes_after == 0 || length == 0)
             return transfer;

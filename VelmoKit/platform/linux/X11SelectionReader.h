@@ -50,6 +50,12 @@ public:
     // sends nothing for `bounds.stall` costs the read that long and keeps what came before.
     std::optional<ClipboardContents> read(Formats formats, const Bounds &bounds);
 
+    // The server time at which the owner took the selection, in its own word: the
+    // TIMESTAMP target, which every owner must answer with the time it passed when it
+    // became the owner. None when nobody owns it, the owner refuses or gives no time (0,
+    // "whenever"), does not answer within `answer`, or there is no X server.
+    std::optional<std::uint32_t> timestamp(std::chrono::milliseconds answer);
+
 private:
     struct Connection;
     enum class Outcome { received, refused, late, tooLarge };
@@ -61,6 +67,7 @@ private:
 
         Outcome outcome;
         std::uint32_t type = 0;
+        std::uint8_t format = 0; // bits per item
         QByteArray data;
     };
 

@@ -244,6 +244,25 @@ TEST_F(ClipboardX11Test, DataBeyondTheSizeLimitIsLeftOutLoggedAndTheRestRead)
     }
 }
 
+// When the owner took the selection, in its own word: Qt's owner answers the TIMESTAMP
+// target with the server time it took the clipboard at; an owner that refuses it gives no
+// time, and the refusal costs no bound.
+TEST_F(ClipboardX11Test, TheOwnersWordForWhenItTookTheSelectionIsReadAndARefusalGivesNone)
+{
+    putOnTheClipboard(ClipboardContents::plainText("mine"));
+    std::optional<std::uint32_t> qtOwnersTime;
+    ASSERT_TRUE(runAsAnotherProgram([&] { qtOwnersTime = X11SelectionReader().timestamp(QtClipboard::ownerAnswerBound); }));
+    ASSERT_TRUE(qtOwnersTime.has_value());
+    EXPECT_NE(*qtOwnersTime, std::uint32_t(XCB_CURRENT_TIME));
+
+    Owner refusing({{"UTF8_STRING", "caption"}}, Owner::Answers::everything);
+    ASSERT_TRUE(refusing.ownsTheClipboard());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(X11SelectionReader().timestamp(QtClipboard::ownerAnswerBound), std::nullopt);
+    EXPECT_LT(elapsed.elapsed(), QtClipboard::ownerAnswerBound.count());
+}
+
 TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
 {
     const ClipboardContents ours{{{"text/plain", "dictation"}, {"text/html", "<i>dictation</i>"}}};
