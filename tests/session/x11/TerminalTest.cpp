@@ -49,6 +49,16 @@ bool doubleClickFirstWordIn(const QString &window)
     return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
 }
 
+// The id of a mapped window of the process `pid`; empty while it has none.
+QString windowOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    search.waitForFinished(10000);
+    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
 // What the shell in a terminal under test tells: a script writes what happens to the file
 // named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
 // each command it runs to the history file.
@@ -66,6 +76,14 @@ public:
         return environment;
     }
     QString path(const QString &name) const { return m_home.filePath(name); }
+    // Writes `script` for bash to run and returns its path.
+    QString writeScript(const QString &script) const
+    {
+        QFile file(path(QStringLiteral("script.sh")));
+        file.open(QIODevice::WriteOnly);
+        file.write(script.toUtf8());
+        return file.fileName();
+    }
 
     QStringList log() const { return linesOf(path(QStringLiteral("log"))); }
     QStringList history() const { return linesOf(path(QStringLiteral("history"))); }
@@ -112,15 +130,7 @@ public:
                           QStringLiteral("--hide-toolbar"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
                           QStringLiteral("-x")};
         arguments << QStringLiteral("bash") << QStringLiteral("--norc") << QStringLiteral("--noprofile");
-        if (script.isEmpty()) {
-            arguments << QStringLiteral("-i");
-        } else {
-            QFile file(shell.path(QStringLiteral("script.sh")));
-            file.open(QIODevice::WriteOnly);
-            file.write(script.toUtf8());
-            file.close();
-            arguments << file.fileName();
-        }
+        arguments << (script.isEmpty() ? QStringLiteral("-i") : shell.writeScript(script));
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(program, arguments);
@@ -213,16 +223,6 @@ public:
     ShellRecord shell;
 
 private:
-    // The id of a mapped window of the process `pid`, once it has one.
-    static QString windowOf(qint64 pid)
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(pid)});
-        search.waitForFinished(10000);
-        return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-
     QProcess m_server;
     QProcess m_process;
     QString m_window;
@@ -234,16 +234,12 @@ class UnlistedTerminal {
 public:
     UnlistedTerminal(const QString &program, const QString &script)
     {
-        QFile file(shell.path(QStringLiteral("script.sh")));
-        file.open(QIODevice::WriteOnly);
-        file.write(script.toUtf8());
-        file.close();
         QProcessEnvironment environment = shell.environment();
         // The tests' own Qt platform is offscreen; qterminal's must be the display's.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(environment);
         // terminology takes the command as one string, qterminal as the rest of its line.
-        const QString command = QStringLiteral("bash --norc --noprofile ") + file.fileName();
+        const QString command = QStringLiteral("bash --norc --noprofile ") + shell.writeScript(script);
         m_process.setProgram(program);
         m_process.setArguments(program == QLatin1String("terminology")
                                    ? QStringList{QStringLiteral("-e"), command}
@@ -263,13 +259,8 @@ public:
     {
         if (!shell.waitForLog(prefix + QLatin1Char(' ')))
             return false;
-        QString window;
         return waitUntil([&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--pid"), QString::number(m_process.processId())});
-            search.waitForFinished();
-            window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+            const QString window = windowOf(m_process.processId());
             return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
         });
     }
@@ -324,31 +315,44 @@ void dictateTwiceAtAPrompt(RealDesktop &desktop, ShellTerminal &terminal)
     EXPECT_EQ(terminal.shell.history(), (QStringList{"echo one", "echo two"}));
 }
 
+// A program running in the terminal while the user dictates: it logs "running <window id>
+// <shell pid>" (the window id only where the terminal names it), sleeps, then logs each
+// line it reads, and logs an interrupt (Ctrl+C) if one comes.
+const QString runningProgram = QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
+echo "running $WINDOWID $$" >> "$LOG"
+sleep 300
+echo "sleep ended" >> "$LOG"
+while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
+)");
+
+// A dictation while that program runs in `terminal` neither interrupts it nor is lost: it
+// waits in the terminal's input for whoever reads it next.
+template<class Terminal>
+void expectADictationToWaitForTheRunningProgram(RealDesktop &desktop, Terminal &terminal)
+{
+    ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("running")));
+    const QString shell = terminal.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 2, 2);
+    QStringList sleeper;
+    ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+    dictate(desktop, QStringLiteral("Hello world."));
+
+    ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
+    ASSERT_TRUE(terminal.shell.waitForLog(QStringLiteral("sleep ended")));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_EQ(terminal.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
+    EXPECT_FALSE(terminal.shell.log().contains(QStringLiteral("interrupted")))
+        << terminal.shell.log().join('\n').toStdString();
+}
+
 } // namespace
 
 TEST(Xterm, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
 {
     REQUIRE_TERMINAL();
     RealDesktop desktop;
-    Xterm xterm(QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
-echo "running $WINDOWID $$" >> "$LOG"
-sleep 300
-echo "sleep ended" >> "$LOG"
-while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
-)"));
-    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
-    const QString shell = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 2, 2);
-    QStringList sleeper;
-    ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
-
-    dictate(desktop, QStringLiteral("Hello world."));
-
-    // The dictation waits in the terminal's input for whoever reads it next.
-    ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
-    ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("sleep ended")));
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    EXPECT_EQ(xterm.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
-    EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+    Xterm xterm(runningProgram);
+    expectADictationToWaitForTheRunningProgram(desktop, xterm);
 }
 
 TEST(Xterm, DictationAtAPromptJoinsWhatTheUserTyped)
@@ -444,30 +448,10 @@ TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLos
     // machine.
     for (const QString program : {QStringLiteral("qterminal")}) {
         SCOPED_TRACE(program.toStdString());
-        VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable(program).isEmpty()
-                                       ? std::optional<QString>(program + QStringLiteral(" is not installed"))
-                                       : std::nullopt);
+        VELMO_REQUIRE_NONE_MISSING(missingProgram(program));
         RealDesktop desktop;
-        UnlistedTerminal terminal(program, QStringLiteral(R"(trap 'echo interrupted >> "$LOG"' INT
-echo "running $$" >> "$LOG"
-sleep 300
-echo "sleep ended" >> "$LOG"
-while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
-)"));
-        ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("running")));
-        const QString shell = terminal.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 1, 1);
-        QStringList sleeper;
-        ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
-
-        EXPECT_EQ(desktop.selectedText(), std::nullopt);
-        EXPECT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
-
-        ASSERT_EQ(::kill(sleeper.first().toInt(), SIGTERM), 0) << "sleep is still running";
-        ASSERT_TRUE(terminal.shell.waitForLog(QStringLiteral("sleep ended")));
-        ASSERT_TRUE(xdotool({"key", "Return"}));
-        EXPECT_EQ(terminal.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world."));
-        EXPECT_FALSE(terminal.shell.log().contains(QStringLiteral("interrupted")))
-            << terminal.shell.log().join('\n').toStdString();
+        UnlistedTerminal terminal(program, runningProgram);
+        expectADictationToWaitForTheRunningProgram(desktop, terminal);
     }
 }
 
