@@ -179,12 +179,7 @@ struct BubbleUnderWindowManagerFixture : ::testing::Test, BubbleInputs {
 
     void SetUp() override
     {
-        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
-        if (QGuiApplication::platformName() != "xcb")
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the xcb platform");
-        windowManager.emplace();
-        if (auto failure = windowManager->failure())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(failure->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
     }
 
     // The bubble while listening, with the Esc hint, once it has faded and grown in.

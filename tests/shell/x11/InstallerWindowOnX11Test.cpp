@@ -89,12 +89,7 @@ struct InstallerWindowOnX11Test : InstallerFixture {
     void SetUp() override
     {
         InstallerFixture::SetUp();
-        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
-        if (QGuiApplication::platformName() != "xcb")
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the xcb platform");
-        windowManager.emplace();
-        if (auto failure = windowManager->failure())
-            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE(failure->toStdString());
+        VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
         window = makeInstallerWindow(coordinator);
     }
 

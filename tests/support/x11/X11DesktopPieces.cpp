@@ -1,5 +1,6 @@
 #include "support/x11/X11DesktopPieces.h"
 #include "support/EventLoop.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -81,6 +82,16 @@ QByteArray windowManagerSelection(int screenNumber)
 }
 
 } // namespace
+
+std::optional<QString> startTestWindowManager(std::optional<TestWindowManager> &manager)
+{
+    if (auto missing = missingX11Desktop())
+        return missing;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("the xcb platform");
+    manager.emplace();
+    return manager->failure();
+}
 
 TestWindowManager::TestWindowManager()
 {

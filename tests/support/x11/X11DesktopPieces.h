@@ -34,6 +34,11 @@ private:
     std::optional<QString> m_failure;
 };
 
+// Starts `manager` for a test on Qt's X platform. What the machine lacks for it (an X
+// server, the xcb platform, a window manager that takes over), or nothing once it manages
+// the display.
+std::optional<QString> startTestWindowManager(std::optional<TestWindowManager> &manager);
+
 // Holds the compositing manager's selection of the default screen (_NET_WM_CM_S<n>), as a
 // running compositor does, until destroyed. It composites nothing.
 class CompositingManagerSelection {
