@@ -55,18 +55,12 @@ QStringList X11FocusedWindowClass::focusedWindowClass()
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return {};
-    xcb_window_t window = x11FocusedWindow(connection).value_or(XCB_NONE);
-    // Bounded: a window tree is never this deep, whatever a program does.
-    for (int level = 0; level < 16 && window != XCB_NONE; ++level) {
-        if (QStringList names = windowClassOf(connection, window); !names.isEmpty())
-            return names;
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
-        if (!tree || tree->parent == tree->root)
-            return {};
-        window = tree->parent;
-    }
-    return {};
+    QStringList names;
+    x11WindowOrAncestor(connection, x11FocusedWindow(connection).value_or(XCB_NONE), [&](xcb_window_t window) {
+        names = windowClassOf(connection, window);
+        return !names.isEmpty();
+    });
+    return names;
 }
 
 } // namespace Velmo

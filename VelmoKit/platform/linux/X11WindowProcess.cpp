@@ -70,17 +70,27 @@ std::optional<qint64> x11WindowProcess(xcb_connection_t *connection, xcb_window_
     const xcb_atom_t pidAtom = internAtom(connection, QByteArrayLiteral("_NET_WM_PID"));
     if (pidAtom == XCB_NONE)
         return std::nullopt;
-    // Bounded: a window tree is never this deep, whatever a program does.
+    std::optional<qint64> process;
+    x11WindowOrAncestor(connection, window, [&](xcb_window_t candidate) {
+        process = ownWordForProcess(connection, candidate, pidAtom);
+        return process.has_value();
+    });
+    return process;
+}
+
+bool x11WindowOrAncestor(xcb_connection_t *connection, xcb_window_t window,
+                         const std::function<bool(xcb_window_t)> &found)
+{
     for (int level = 0; level < 16 && window != XCB_NONE; ++level) {
-        if (std::optional<qint64> process = ownWordForProcess(connection, window, pidAtom))
-            return process;
+        if (found(window))
+            return true;
         const Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
         if (!tree || tree->parent == tree->root)
-            return std::nullopt;
+            return false;
         window = tree->parent;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::optional<xcb_window_t> x11FocusedWindow(xcb_connection_t *connection)

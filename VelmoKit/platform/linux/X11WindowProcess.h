@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace Velmo {
@@ -21,6 +22,12 @@ std::optional<qint64> x11ClientProcess(xcb_connection_t *connection, std::uint32
 // The process behind `window`: its client's, else the _NET_WM_PID of the window or of the
 // nearest ancestor that has one.
 std::optional<qint64> x11WindowProcess(xcb_connection_t *connection, xcb_window_t window);
+
+// Asks `found` of `window`, then of each of its ancestors below the root, until it says
+// yes; false when none did. Bounded: a window tree is never 16 deep, whatever a program
+// does.
+bool x11WindowOrAncestor(xcb_connection_t *connection, xcb_window_t window,
+                         const std::function<bool(xcb_window_t)> &found);
 
 // The window with the keyboard focus; none when no window has it.
 std::optional<xcb_window_t> x11FocusedWindow(xcb_connection_t *connection);
