@@ -67,7 +67,8 @@ AppComposition::AppComposition(PlatformServices platform, AppConfig config, QObj
     , m_accessibility(std::make_shared<AccessibilityService>(AccessibilityService::Dependencies{
           *m_platform.accessibilityTree, *m_platform.clipboard, *m_platform.keySynthesizer,
           *m_platform.accessibilitySettingsPane, *m_platform.clock, m_platform.accessibilityTreeReads,
-          AccessibilityService::copyWait, m_platform.focusedWindowClass.get(), m_platform.primarySelection.get()}))
+          AccessibilityService::copyWait, m_platform.focusedWindowClass.get(), m_platform.primarySelection.get(),
+          m_platform.focusedWindowFacts.get()}))
     , m_pipeline(SessionPipeline::create({
           .inserter = m_accessibility,
           .backend = m_api,

@@ -13,6 +13,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusedWindowClass.h"
+#include "platform/FocusedWindowFacts.h"
 #include "platform/HotkeyPlatform.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/Updater.h"
@@ -70,6 +71,9 @@ struct PlatformServices {
     // terminals known by their accessibility role only, and no selection read in them.
     std::unique_ptr<FocusedWindowClass> focusedWindowClass;
     std::unique_ptr<PrimarySelection> primarySelection;
+    // The focused window's program and title as the window system gives them; none: the
+    // context describes only what the accessibility tree shows.
+    std::unique_ptr<FocusedWindowFacts> focusedWindowFacts;
     std::unique_ptr<AccessibilitySettingsPane> accessibilitySettingsPane;
     std::unique_ptr<Updater> updater;
     // The installer's view of this system; none: the program never installs itself.

@@ -16,6 +16,7 @@
 #include "platform/linux/SystemMicrophonePermission.h"
 #include "platform/linux/SystemHotkeyPlatform.h"
 #include "platform/linux/X11FocusedWindowClass.h"
+#include "platform/linux/X11FocusedWindowFacts.h"
 #include "platform/linux/X11WindowHints.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "shell/SingleInstance.h"
@@ -49,6 +50,7 @@ PlatformServices systemPlatform()
     platform.keySynthesizer = std::move(keyboard.keySynthesizer);
     platform.focusedWindowClass = std::make_unique<X11FocusedWindowClass>();
     platform.primarySelection = std::make_unique<QtPrimarySelection>();
+    platform.focusedWindowFacts = std::make_unique<X11FocusedWindowFacts>();
     platform.accessibilitySettingsPane = std::make_unique<GnomeAccessibilitySettingsPane>();
     // No update feed on this platform: updates come with the packages.
     platform.updater = std::make_unique<UnavailableUpdater>();

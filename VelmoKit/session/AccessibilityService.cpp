@@ -76,6 +76,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // The window the user pressed the hotkey in: its tree, read next, may not answer.
+    const std::optional<WindowFacts> window = focusedWindowFacts();
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
     // takes seconds.
     m_usersClipboard.readAhead();
@@ -83,7 +85,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
         treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
     if (!reads)
         logDetect(QStringLiteral("ax_fail reason=no_answer_in_time"));
-    m_contextRead = reads ? reads->context : FocusedContext();
+    m_contextRead = withWindowFacts(reads ? reads->context : FocusedContext(), window);
     const QString frontApp = reads ? reads->frontApp : QStringLiteral("unknown");
     const AxSelection ax = reads ? reads->ax : AxSelection();
     m_accessibleTerminal.reset();
@@ -262,13 +264,19 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     return std::nullopt;
 }
 
+std::optional<WindowFacts> AccessibilityService::focusedWindowFacts() const
+{
+    return m_deps.windowFacts ? m_deps.windowFacts->focusedWindowFacts() : std::nullopt;
+}
+
 FocusedContext AccessibilityService::captureContext()
 {
     if (std::optional<FocusedContext> read = std::exchange(m_contextRead, std::nullopt))
         return *read;
+    const std::optional<WindowFacts> window = focusedWindowFacts();
     if (m_treeReader.isOffThread())
-        return {};
-    return captureFocusedContext(m_deps.tree);
+        return withWindowFacts({}, window);
+    return withWindowFacts(captureFocusedContext(m_deps.tree), window);
 }
 
 QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationToken token)

@@ -28,6 +28,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusedWindowClass.h"
+#include "platform/FocusedWindowFacts.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/PrimarySelection.h"
 #include "platform/TerminalPasteKeys.h"
@@ -65,6 +66,9 @@ public:
         // Where a terminal's selection is read, and xterm's paste is put; none: a terminal
         // has no selection, and a terminal that pastes PRIMARY cannot be pasted into.
         PrimarySelection *primarySelection = nullptr;
+        // What the window system says of the focused window, for the context where the tree
+        // says nothing; none: the tree alone describes it.
+        FocusedWindowFacts *windowFacts = nullptr;
     };
 
     // How long a session start waits for the tree (the selection and the context together).
@@ -102,7 +106,8 @@ public:
     QCoro::Task<std::optional<QString>> getSelectedText(CancellationToken token,
                                                         std::function<void()> beforeSlowRead = {}) override;
     // The context read with the last selection, once. Without one: read now, unless the
-    // tree is read on a worker (then empty: this thread never waits for the tree).
+    // tree is read on a worker (then only what the window system says: this thread never
+    // waits for the tree).
     FocusedContext captureContext() override;
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
@@ -166,6 +171,7 @@ private:
     QCoro::Task<bool> terminalSelectionIsCurrent(CancellationToken token, QString frontApp);
     // The paste key of the terminal that has the focus; none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
+    std::optional<WindowFacts> focusedWindowFacts() const;
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();

@@ -1,7 +1,9 @@
 #include "session/FocusedContextCapture.h"
 
+#include "platform/LocalPaths.h"
 #include "session/Graphemes.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -14,13 +16,25 @@ namespace Limits = FocusedContextLimits;
 
 const QChar objectReplacement(0xFFFC);
 
-// The attribute's value when it is non-empty text.
+// Text as a reader gets it: without the object replacement characters that stand for the
+// images, links and widgets embedded in an element's text (a web page read as a whole is
+// little else), which say nothing to a writer.
+QString withoutObjectPlaceholders(QString text)
+{
+    text.remove(objectReplacement);
+    return text;
+}
+
+// The attribute's value when it is text with more than placeholders in it, without them.
 std::optional<QString> nonEmptyText(const AccessibilityElement &element, TextAttribute attribute)
 {
     AccessibilityRead<QString> read = element.text(attribute);
-    if (!read.succeeded() || !read.value || read.value->isEmpty())
+    if (!read.succeeded() || !read.value)
         return std::nullopt;
-    return read.value;
+    QString text = withoutObjectPlaceholders(*read.value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 bool isSecure(const AccessibilityElement &element)
@@ -28,12 +42,35 @@ bool isSecure(const AccessibilityElement &element)
     return element.text(TextAttribute::role).value == AccessibilityRole::secureTextField;
 }
 
-// The value of anything but a password field.
+// The value of anything but a password field, placeholders and all.
+std::optional<QString> valueAsRead(const AccessibilityElement &element)
+{
+    if (isSecure(element))
+        return std::nullopt;
+    AccessibilityRead<QString> read = element.text(TextAttribute::value);
+    if (!read.succeeded() || !read.value || read.value->isEmpty())
+        return std::nullopt;
+    return read.value;
+}
+
+// The value of anything but a password field, as a reader gets it.
 std::optional<QString> readableValue(const AccessibilityElement &element)
 {
     if (isSecure(element))
         return std::nullopt;
     return nonEmptyText(element, TextAttribute::value);
+}
+
+// Whether a child's `text` is only the name of an icon, as GTK names an entry's icons to the
+// accessibility bus ("edit-find-symbolic"): not text anyone wrote. Only the names of
+// symbolic icons are taken for such: their form ("words-joined-by-hyphens-symbolic", maybe
+// with a direction) is the freedesktop naming's and no word's, while a plain icon name
+// ("edit-find") may just as well be a text.
+bool isIconName(const QString &text)
+{
+    static const QRegularExpression symbolicIcon(
+        QStringLiteral("^[a-z0-9_.]+(-[a-z0-9_.]+)*-symbolic(-rtl|-ltr)?$"), QRegularExpression::CaseInsensitiveOption);
+    return symbolicIcon.match(text).hasMatch();
 }
 
 QList<AccessibilityElementPtr> childrenOf(const AccessibilityElement &element, int limit)
@@ -76,13 +113,13 @@ void collectChildTexts(const AccessibilityElement &element, int depth, QStringLi
     for (const AccessibilityElementPtr &child : childrenOf(element, Limits::childTextChildren)) {
         if (!child)
             continue;
-        std::optional<QString> value = readableValue(*child);
-        if (value && !value->contains(objectReplacement))
-            texts.append(*value);
-        else if (auto title = nonEmptyText(*child, TextAttribute::title))
-            texts.append(*title);
-        else
+        std::optional<QString> text = valueAsRead(*child);
+        if (!text || text->contains(objectReplacement))
+            text = nonEmptyText(*child, TextAttribute::title);
+        if (!text)
             collectChildTexts(*child, depth - 1, texts);
+        else if (!isIconName(*text))
+            texts.append(*text);
     }
 }
 
@@ -93,14 +130,14 @@ void collectFormFields(const AccessibilityElement &element, int depth, QList<std
     const std::optional<QString> role = element.text(TextAttribute::role).value;
     if (role && isFormControl(*role)) {
         if (std::optional<QString> label = fieldLabel(element)) {
-            QString value = readableValue(element).value_or(QString());
+            QString value = valueAsRead(element).value_or(QString());
             if (value.isEmpty() || value.contains(objectReplacement)) {
                 QStringList texts;
                 collectChildTexts(element, Limits::childTextDepth, texts);
                 if (!texts.isEmpty())
                     value = texts.join(QStringLiteral(", "));
             }
-            fields.append({*label, value});
+            fields.append({*label, withoutObjectPlaceholders(value)});
         }
     }
     for (const AccessibilityElementPtr &child : childrenOf(element, Limits::formChildren)) {
@@ -151,6 +188,32 @@ QString parentChain(const AccessibilityElement &focused)
     return records.join(QStringLiteral(" > "));
 }
 
+const QString unknown = QStringLiteral("Unknown");
+
+// GTK and Qt make a window's class from the program's name by capitalising it, unless told
+// otherwise.
+QString capitalised(QString name)
+{
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
+// The program's name, as its accessibility tree would give it, so that the backend sees a
+// program by one name with a tree and without: a class its program chose (Qt's application
+// name, "XTerm"); else the program name it was made from (which GTK's and Qt's trees give);
+// else the executable's.
+std::optional<QString> applicationName(const WindowFacts &window)
+{
+    const QString instance = window.windowClass.value(0);
+    const QString className = window.windowClass.value(1);
+    if (!className.isEmpty() && className != capitalised(instance))
+        return className;
+    if (!instance.isEmpty())
+        return instance;
+    return window.executable;
+}
+
 } // namespace
 
 QMap<QString, QString> captureFocusedContext(AccessibilityTree &tree)
@@ -159,7 +222,6 @@ QMap<QString, QString> captureFocusedContext(AccessibilityTree &tree)
     const std::optional<FrontmostApplication> front = tree.frontmostApplication();
     if (!front)
         return context;
-    const QString unknown = QStringLiteral("Unknown");
     context.insert(QStringLiteral("appName"),
                    front->localizedName && !front->localizedName->isEmpty() ? *front->localizedName : unknown);
     context.insert(QStringLiteral("bundleId"),
@@ -187,6 +249,24 @@ QMap<QString, QString> captureFocusedContext(AccessibilityTree &tree)
     const QString chain = parentChain(element);
     if (!chain.isEmpty())
         context.insert(QStringLiteral("parentChain"), chain);
+    return context;
+}
+
+QMap<QString, QString> withWindowFacts(QMap<QString, QString> context, const std::optional<WindowFacts> &window)
+{
+    if (!window)
+        return context;
+    const auto fillIn = [&context](const QString &key, std::optional<QString> value) {
+        if (context.value(key, unknown) != unknown)
+            return;
+        context.insert(key, value && !value->isEmpty() ? *value : unknown);
+    };
+    std::optional<QString> name = applicationName(*window);
+    fillIn(QStringLiteral("appName"), name ? std::optional(withLocalPathsAsBaseNames(*name)) : std::nullopt);
+    fillIn(QStringLiteral("bundleId"), window->executable);
+    const QString title = withLocalPathsAsBaseNames(window->title.value_or(QString()));
+    if (!title.isEmpty() && !context.contains(QStringLiteral("windowTitle")))
+        context.insert(QStringLiteral("windowTitle"), title);
     return context;
 }
 

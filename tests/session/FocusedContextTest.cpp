@@ -77,7 +77,6 @@ TEST(ContextCapture, MailComposer)
         {"description", "Message body"},
         {"placeholder", "Write here"},
         {"identifier", "body"},
-        {"existingText", fffc + fffc},
         {"parentChain", "AXWindow(New Message)"},
     };
     EXPECT_EQ(context, expected);
@@ -206,4 +205,103 @@ TEST(ContextCapture, FailedReadsAreAbsent)
     d.window->set(TextAttribute::title, "");
     EXPECT_EQ(d.service.captureContext(),
               (FocusedContext{{"appName", "Mail"}, {"bundleId", "org.example.mail"}, {"role", "AXTextField"}}));
+}
+
+// Placeholders of embedded objects (a web page read as a whole is little else) and the names
+// of a field's icons (GTK names an entry's search and clear icons to the bus) are no text
+// anyone wrote: neither reaches the context, wherever it is read.
+TEST(ContextCapture, ObjectPlaceholdersAndIconNamesAreNoText)
+{
+    struct Case {
+        const char *what;
+        QString value;           // the focused field's own value
+        QStringList childTitles; // the titles of its children (icons, images)
+        QString field;           // as stored under "field:Search"
+        std::optional<QString> existing;
+    };
+    const Case cases[] = {
+        {"a page of embedded objects", repeated(fffc, 9), {}, "", std::nullopt},
+        {"text around an object", "see " + fffc + " here", {}, "see  here", "see  here"},
+        {"an entry's search icon", "", {"edit-find-symbolic"}, "", std::nullopt},
+        {"its text and its clear icon", "", {"draft", "edit-clear-rtl-symbolic"}, "draft", std::nullopt},
+        {"what was typed is the value, whatever it looks like", "go-previous-symbolic-rtl", {},
+         "go-previous-symbolic-rtl", "go-previous-symbolic-rtl"},
+        {"a plain icon name may be a value", "edit-find", {}, "edit-find", "edit-find"},
+        {"so may words about symbols", "", {"symbolic", "non symbolic"}, "symbolic, non symbolic", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelledDesktop d;
+        auto field = d.focusOn(Element::create(AccessibilityRole::textField));
+        field->set(TextAttribute::placeholder, "Search").set(TextAttribute::value, c.value);
+        for (const QString &title : c.childTitles)
+            field->add(AccessibilityRole::unknown)->set(TextAttribute::title, title);
+        d.window->set(TextAttribute::title, fffc + "New Message");
+
+        const FocusedContext context = d.service.captureContext();
+        EXPECT_EQ(context.value("field:Search"), c.field);
+        EXPECT_EQ(context.contains("existingText") ? std::optional(context.value("existingText")) : std::nullopt,
+                  c.existing);
+        EXPECT_EQ(context.value("windowTitle"), "New Message");
+        EXPECT_EQ(context.value("parentChain"), "AXWindow(New Message)");
+        for (auto it = context.cbegin(); it != context.cend(); ++it)
+            EXPECT_FALSE(it.key().contains(fffc) || it.value().contains(fffc)) << it.key().toStdString();
+    }
+}
+
+// Most programs build no accessibility tree, and a busy one may not answer for it: what the
+// window system says of the focused window then names the program and the window. The
+// tree's facts, where it gave them, are the better informed and stay.
+TEST(ContextCapture, TheFocusedWindowFillsInWhatTheTreeDoesNotSay)
+{
+    enum class Tree { none, unnamed, mail };
+    struct Case {
+        const char *what;
+        Tree tree;
+        std::optional<WindowFacts> window;
+        FocusedContext expected; // its application's and window's keys
+    };
+    const FocusedContext noContext;
+    const Case cases[] = {
+        {"a terminal", Tree::none, WindowFacts{{"xterm", "XTerm"}, "xterm", "ana@desk: ~/project"},
+         {{"appName", "XTerm"}, {"bundleId", "xterm"}, {"windowTitle", "ana@desk: project"}}},
+        {"a GTK editor, named by its program", Tree::none,
+         WindowFacts{{"gedit", "Gedit"}, "gedit", "/home/ana/Secret Project/notes.txt - gedit"},
+         {{"appName", "gedit"}, {"bundleId", "gedit"}, {"windowTitle", "notes.txt - gedit"}}},
+        {"a Qt program, named as it names itself", Tree::none,
+         WindowFacts{{"velmo_test_target", "Mail Composer"}, "velmo_test_target", "New Message"},
+         {{"appName", "Mail Composer"}, {"bundleId", "velmo_test_target"}, {"windowTitle", "New Message"}}},
+        {"a window without a class", Tree::none, WindowFacts{{}, "st", std::nullopt},
+         {{"appName", "st"}, {"bundleId", "st"}}},
+        {"a window that tells nothing", Tree::none, WindowFacts{}, {{"appName", "Unknown"}, {"bundleId", "Unknown"}}},
+        {"no focused window", Tree::none, std::nullopt, noContext},
+        {"a tree without names or title", Tree::unnamed, WindowFacts{{"kate", "kate"}, "kate", "notes.txt - Kate"},
+         {{"appName", "kate"}, {"bundleId", "kate"}, {"windowTitle", "notes.txt - Kate"}}},
+        {"a tree that says it all", Tree::mail, WindowFacts{{"mail", "Mail"}, "mail-bin", "Inbox"},
+         {{"appName", "Mail"}, {"bundleId", "org.example.mail"}, {"windowTitle", "New Message"}}},
+    };
+    const QStringList keys = {"appName", "bundleId", "windowTitle"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelledDesktop d;
+        if (c.tree == Tree::unnamed)
+            d.tree.setFrontmost(std::nullopt, "")->setFocusedWindow(Element::create(AccessibilityRole::window));
+        if (c.tree == Tree::mail)
+            d.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::value, "Dear Bob");
+        d.windowFacts.facts = c.window;
+
+        // Read with the selection at a session's start, and on its own.
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        const FocusedContext atTheStart = d.service.captureContext();
+        const FocusedContext onItsOwn = d.service.captureContext();
+        EXPECT_EQ(atTheStart, onItsOwn);
+        FocusedContext described;
+        for (const QString &key : keys) {
+            if (atTheStart.contains(key))
+                described.insert(key, atTheStart.value(key));
+        }
+        EXPECT_EQ(described, c.expected);
+        if (c.tree == Tree::mail)
+            EXPECT_EQ(atTheStart.value("existingText"), "Dear Bob");
+    }
 }

@@ -1,6 +1,6 @@
 // A desktop of in-process models around one AccessibilityService: the accessibility tree,
-// the clipboard, the keys, the focused window's class, the PRIMARY selection and a virtual
-// clock. Tests play the focused application by
+// the clipboard, the keys, the focused window's class and facts, the PRIMARY selection and a
+// virtual clock. Tests play the focused application by
 // building its tree and answering the synthetic copy and paste. Also captures the
 // "[mode-detect]" log lines.
 #pragma once
@@ -80,8 +80,9 @@ public:
     ManualClock clock;
     FixedWindowClass windowClass;
     InMemoryPrimarySelection primary;
-    AccessibilityService service{
-        {tree, clipboard, keys, settingsPane, clock, {}, AccessibilityService::copyWait, &windowClass, &primary}};
+    FixedWindowFacts windowFacts;
+    AccessibilityService service{{tree, clipboard, keys, settingsPane, clock, {}, AccessibilityService::copyWait,
+                                  &windowClass, &primary, &windowFacts}};
     InMemoryAccessibilityElement::Ptr application;
     InMemoryAccessibilityElement::Ptr window;
 

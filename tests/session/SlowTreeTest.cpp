@@ -66,6 +66,8 @@ struct WorkerDesktop {
         field->set(TextAttribute::selectedText, QStringLiteral("hello"));
         application->setFocusedWindow(window).setFocusedElement(field);
         window->add(field);
+        // The same window, as the window system names it.
+        windowFacts.facts = WindowFacts{{"mail-bin", "Mail"}, "mail-bin", "New Message - Mail"};
     }
     ~WorkerDesktop() { tree.answer(); }
 
@@ -74,8 +76,10 @@ struct WorkerDesktop {
     ScriptedKeySynthesizer keys;
     RecordingAccessibilitySettingsPane settingsPane;
     ManualClock clock;
+    FixedWindowFacts windowFacts;
     AccessibilityService service{{tree, clipboard, keys, settingsPane, clock,
-                                  Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads"))}};
+                                  Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")),
+                                  AccessibilityService::copyWait, nullptr, nullptr, &windowFacts}};
 };
 
 } // namespace
@@ -113,8 +117,10 @@ TEST(SlowTree, AnApplicationThatDoesNotAnswerCostsTheSessionStartItsBoundOnly)
     ASSERT_TRUE(task.isFinished());
     EXPECT_EQ(task.outcome().get(), std::nullopt);
 
-    // The context is not waited for either: there is none.
-    EXPECT_TRUE(d.service.captureContext().isEmpty());
+    // The context is not waited for either: the window system names the program and the
+    // window, as the tree would have.
+    EXPECT_EQ(d.service.captureContext(),
+              (FocusedContext{{"appName", "Mail"}, {"bundleId", "mail-bin"}, {"windowTitle", "New Message - Mail"}}));
     EXPECT_EQ(d.tree.reads(), 1);
 }
 

@@ -8,9 +8,9 @@
 #include "platform/linux/AtspiBus.h"
 #include "platform/linux/AtspiCacheTrim.h"
 #include "platform/linux/AtspiRoleMap.h"
+#include "platform/linux/ProcessExecutable.h"
 #include "platform/linux/X11FocusedProcess.h"
 
-#include <QFileInfo>
 #include <QString>
 
 #include <future>
@@ -356,14 +356,6 @@ AccessibilityRead<AccessibilityElementPtr> AtspiElement::findFocused() const
     return {AccessibilityStatus::noValue, std::nullopt};
 }
 
-std::optional<QString> executableName(guint pid)
-{
-    const QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    if (target.isEmpty())
-        return std::nullopt;
-    return QFileInfo(target).fileName();
-}
-
 // An element whose every read, and the elements it hands out, are made from within a GLib
 // dispatch (see AtspiBus.h), whatever the caller is in the middle of.
 class DispatchedElement final : public AccessibilityElement {
@@ -507,7 +499,7 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
             if (guarded(*budget, [&](GError **e) { name = takeString(atspi_accessible_get_name(application.get(), e)); })
                 == AccessibilityStatus::success)
                 front.localizedName = withLocalPathsAsBaseNames(name);
-            front.bundleId = executableName(pid);
+            front.bundleId = processExecutableName(pid);
             front.element = std::make_shared<AtspiElement>(application, budget, m_limits, window);
             return front;
         }

@@ -29,7 +29,6 @@ public:
 
 private:
     xcb_connection_t *m_connection = nullptr;
-    unsigned int m_root = 0;
     unsigned int m_activeWindow = 0;
 };
 

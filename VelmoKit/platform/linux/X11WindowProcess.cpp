@@ -103,4 +103,19 @@ std::optional<xcb_window_t> x11FocusedWindow(xcb_connection_t *connection)
     return focus->focus;
 }
 
+std::optional<xcb_window_t> x11FocusedOrActiveWindow(xcb_connection_t *connection, xcb_atom_t activeWindowAtom)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::optional<xcb_window_t> focused = x11FocusedWindow(connection);
+    if (focused && *focused != root)
+        return focused;
+    if (activeWindowAtom == XCB_NONE)
+        return std::nullopt;
+    const Reply<xcb_get_property_reply_t> active = property(connection, root, activeWindowAtom, XCB_ATOM_WINDOW);
+    if (!active || active->format != 32 || xcb_get_property_value_length(active.get()) < 4)
+        return std::nullopt;
+    const auto window = *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()));
+    return window != XCB_NONE ? std::optional<xcb_window_t>(window) : std::nullopt;
+}
+
 } // namespace Velmo

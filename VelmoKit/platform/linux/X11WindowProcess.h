@@ -32,4 +32,9 @@ bool x11WindowOrAncestor(xcb_connection_t *connection, xcb_window_t window,
 // The window with the keyboard focus; none when no window has it.
 std::optional<xcb_window_t> x11FocusedWindow(xcb_connection_t *connection);
 
+// The window with the keyboard focus or, with none focused (None, or the focus following
+// the pointer), the window manager's _NET_ACTIVE_WINDOW (`activeWindowAtom`); none when
+// neither names one.
+std::optional<xcb_window_t> x11FocusedOrActiveWindow(xcb_connection_t *connection, xcb_atom_t activeWindowAtom);
+
 } // namespace Velmo

@@ -37,8 +37,8 @@ TEST(FocusedApplication, SelectionInTheBodyIsReadThroughTheTree)
 // A window that tells the accessibility bus it is active after another window took the
 // keyboard focus, as one that missed its deactivation does, is never read: only the program
 // whose window the X server gives the keys to is. Another accessible program that has the
-// focus is read instead; a window the bus does not know (here one of this process, which
-// is never read) leaves the session without any context.
+// focus is read instead; a window of this process (which is never read, nor described)
+// leaves the session without any context.
 TEST(FocusedApplication, AStaleActiveWindowOfAnotherProgramIsNeverRead)
 {
     REQUIRE_DESKTOP();
@@ -69,7 +69,7 @@ TEST(FocusedApplication, ContextHasTheLabelledFieldsAndTitleButNeverThePassword)
 
     const FocusedContext context = desktop.service.captureContext();
     EXPECT_EQ(context.value("bundleId"), "velmo_test_target");
-    EXPECT_EQ(context.value("appName"), "Mail Composer");
+    EXPECT_EQ(context.value("appName"), QStringLiteral("Mail Composer"));
     EXPECT_EQ(context.value("windowTitle"), QStringLiteral("New Message \u2014 Mail"));
     EXPECT_EQ(context.value("field:To"), "bob@example.org");
     EXPECT_EQ(context.value("field:Subject"), "Lunch on Friday");
@@ -154,7 +154,10 @@ TEST(FocusedApplication, AHungApplicationCostsBoundedTimeNotItsHang)
     // the rest is slack for a loaded machine. Far below the hang either way.
     EXPECT_LT(elapsed.elapsed(), 8000);
     EXPECT_EQ(selection, std::nullopt);
-    EXPECT_FALSE(context.contains("windowTitle"));
+    // What the X server holds of its window still names it.
+    EXPECT_EQ(context.value("appName"), QStringLiteral("Mail Composer"));
+    EXPECT_EQ(context.value("windowTitle"), QStringLiteral("New Message \u2014 Mail"));
+    EXPECT_FALSE(context.contains("existingText"));
 }
 
 TEST(FocusedApplication, ACopyAnsweredAfterTheProbeGaveUpIsPutBack)

@@ -38,11 +38,17 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // Its window is focused.
+    bool waitUntilReady()
+    {
+        return waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); });
+    }
+
     // Its window is focused, and the accessibility bus shows it active. `reads`: where the
     // tree is read, when not here (libatspi serves the one thread that reads it).
     bool waitUntilFrontmost(AccessibilityTree &tree, const std::shared_ptr<Executor> &reads = nullptr)
     {
-        if (!waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); }))
+        if (!waitUntilReady())
             return false;
         const auto isFrontmost = [&tree] {
             const auto front = tree.frontmostApplication();

@@ -9,6 +9,7 @@
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtPrimarySelection.h"
 #include "platform/linux/X11FocusedWindowClass.h"
+#include "platform/linux/X11FocusedWindowFacts.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "session/AccessibilityService.h"
 #include "support/EventLoop.h"
@@ -19,6 +20,7 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QStringList>
 
@@ -34,6 +36,14 @@ inline std::optional<QString> missingDesktop()
     if (!QDBusConnection::sessionBus().isConnected()
         || !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
         return QStringLiteral("no accessibility bus (org.a11y.Bus) on the session bus");
+    return std::nullopt;
+}
+
+// Why `program` cannot run here (it is not installed), or nothing.
+inline std::optional<QString> missingProgram(const QString &program)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return program + QStringLiteral(" is not installed");
     return std::nullopt;
 }
 
@@ -172,8 +182,9 @@ struct RealDesktop {
     GnomeAccessibilitySettingsPane settingsPane;
     X11FocusedWindowClass windowClass;
     QtPrimarySelection primarySelection;
+    X11FocusedWindowFacts windowFacts;
     AccessibilityService service{{tree, clipboard, *keys, settingsPane, Clock::system(), treeReads, copyProbeWait,
-                                  &windowClass, &primarySelection}};
+                                  &windowClass, &primarySelection, &windowFacts}};
 
     std::optional<QString> selectedText()
     {

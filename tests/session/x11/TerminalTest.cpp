@@ -36,27 +36,10 @@ std::optional<QString> missingTerminalDesktop()
     return std::nullopt;
 }
 
-std::optional<QString> missingProgram(const QString &program)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return program + QStringLiteral(" is not installed");
-    return std::nullopt;
-}
-
 // Double-clicks the first row's first word in the terminal `window`, as a user selects it.
 bool doubleClickFirstWordIn(const QString &window)
 {
     return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-}
-
-// The id of a mapped window of the process `pid`; empty while it has none.
-QString windowOf(qint64 pid)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
-    search.waitForFinished(10000);
-    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 // What the shell in a terminal under test tells: a script writes what happens to the file

@@ -24,6 +24,10 @@ std::optional<QString> missingX11Desktop();
 // Runs xdotool with `arguments`; true when it succeeded.
 bool xdotool(const QStringList &arguments);
 
+// The id of a mapped window of the process `pid`, as xdotool names windows; empty while it
+// has none.
+QString windowOf(qint64 pid);
+
 // Releases, through XTest, every key the X server still holds down (a test that failed
 // between a press and its release leaves it so); how many there were.
 int releaseKeysLeftDown();

@@ -1,0 +1,73 @@
+#include "platform/linux/X11WindowNames.h"
+
+#include "platform/linux/XcbAtoms.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace Velmo {
+
+namespace {
+
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+
+// A title longer than this (in bytes) is cut: no window shows that much.
+constexpr std::uint32_t titleBytes = 4096;
+
+PropertyReply textProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
+                           std::uint32_t bytes)
+{
+    return {xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, bytes / 4), nullptr),
+            &std::free};
+}
+
+QByteArray bytesOf(const PropertyReply &reply)
+{
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+} // namespace
+
+QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window)
+{
+    QStringList names;
+    for (const QByteArray &name : bytesOf(textProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024)).split('\0')) {
+        if (!name.isEmpty())
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window)
+{
+    const std::vector<xcb_atom_t> atoms = internAtoms(
+        connection, {QByteArrayLiteral("_NET_WM_NAME"), QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("COMPOUND_TEXT")});
+    const xcb_atom_t utf8 = atoms[1];
+    const xcb_atom_t compoundText = atoms[2];
+    for (const xcb_atom_t name : {atoms[0], xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        if (name == XCB_NONE)
+            continue;
+        // Any type: WM_NAME comes as STRING, UTF8_STRING or COMPOUND_TEXT.
+        const PropertyReply reply = textProperty(connection, window, name, XCB_GET_PROPERTY_TYPE_ANY, titleBytes);
+        const QByteArray bytes = bytesOf(reply);
+        if (bytes.isEmpty() || reply->type == XCB_NONE)
+            continue;
+        if (reply->type == utf8) {
+            QString title = QString::fromUtf8(bytes);
+            // A character cut in two at the end of a cut title.
+            if (reply->bytes_after > 0 && title.endsWith(QChar::ReplacementCharacter))
+                title.chop(1);
+            return title;
+        }
+        // STRING is Latin-1, and so is COMPOUND_TEXT until an escape switches its character
+        // set: a title in another is not read.
+        if (reply->type == XCB_ATOM_STRING || (reply->type == compoundText && !bytes.contains('\x1b')))
+            return QString::fromLatin1(bytes);
+    }
+    return std::nullopt;
+}
+
+} // namespace Velmo
