@@ -256,14 +256,12 @@ QMap<QString, QString> withWindowFacts(QMap<QString, QString> context, const std
 {
     if (!window)
         return context;
-    const auto fillIn = [&context](const QString &key, std::optional<QString> value) {
-        if (context.value(key, unknown) != unknown)
-            return;
-        context.insert(key, value && !value->isEmpty() ? *value : unknown);
+    const auto fillIn = [&context](const QString &key, const QString &value) {
+        if (context.value(key, unknown) == unknown)
+            context.insert(key, value.isEmpty() ? unknown : value);
     };
-    std::optional<QString> name = applicationName(*window);
-    fillIn(QStringLiteral("appName"), name ? std::optional(withLocalPathsAsBaseNames(*name)) : std::nullopt);
-    fillIn(QStringLiteral("bundleId"), window->executable);
+    fillIn(QStringLiteral("appName"), withLocalPathsAsBaseNames(applicationName(*window).value_or(QString())));
+    fillIn(QStringLiteral("bundleId"), window->executable.value_or(QString()));
     const QString title = withLocalPathsAsBaseNames(window->title.value_or(QString()));
     if (!title.isEmpty() && !context.contains(QStringLiteral("windowTitle")))
         context.insert(QStringLiteral("windowTitle"), title);
