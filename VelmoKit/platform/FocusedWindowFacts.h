@@ -22,6 +22,8 @@ struct WindowFacts {
     std::optional<QString> executable;
     // The window's title, as read (local paths and all); none when it has none.
     std::optional<QString> title;
+
+    bool operator==(const WindowFacts &) const = default;
 };
 
 class FocusedWindowFacts {

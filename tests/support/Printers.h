@@ -1,10 +1,11 @@
-// Readable GoogleTest failure output for Qt strings, VelmoError and clipboard contents
-// (instead of raw bytes).
+// Readable GoogleTest failure output for Qt strings, VelmoError, clipboard contents and a
+// window's facts (instead of raw bytes).
 // Include in a test file before its assertions.
 #pragma once
 
 #include "foundation/VelmoError.h"
 #include "platform/Clipboard.h"
+#include "platform/FocusedWindowFacts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,13 @@ namespace Velmo {
 inline void PrintTo(const VelmoError &error, std::ostream *out)
 {
     *out << error.what();
+}
+
+inline void PrintTo(const WindowFacts &window, std::ostream *out)
+{
+    *out << "{ class \"" << window.windowClass.join(' ').toStdString() << "\", executable \""
+         << window.executable.value_or(QStringLiteral("(none)")).toStdString() << "\", title \""
+         << window.title.value_or(QStringLiteral("(none)")).toStdString() << "\" }";
 }
 
 // Each format with its size, and text formats' first bytes.

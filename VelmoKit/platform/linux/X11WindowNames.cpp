@@ -17,8 +17,8 @@ constexpr std::uint32_t titleBytes = 4096;
 PropertyReply textProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
                            std::uint32_t bytes)
 {
-    return {xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, bytes / 4), nullptr),
-            &std::free};
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, name, type, 0, bytes / 4);
+    return {xcb_get_property_reply(connection, cookie, nullptr), &std::free};
 }
 
 QByteArray bytesOf(const PropertyReply &reply)
@@ -33,8 +33,9 @@ QByteArray bytesOf(const PropertyReply &reply)
 
 QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window)
 {
+    const QByteArray value = bytesOf(textProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024));
     QStringList names;
-    for (const QByteArray &name : bytesOf(textProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024)).split('\0')) {
+    for (const QByteArray &name : value.split('\0')) {
         if (!name.isEmpty())
             names.append(QString::fromLatin1(name));
     }
@@ -43,8 +44,9 @@ QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window)
 
 std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window)
 {
-    const std::vector<xcb_atom_t> atoms = internAtoms(
-        connection, {QByteArrayLiteral("_NET_WM_NAME"), QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("COMPOUND_TEXT")});
+    const std::vector<xcb_atom_t> atoms = internAtoms(connection, {QByteArrayLiteral("_NET_WM_NAME"),
+                                                                   QByteArrayLiteral("UTF8_STRING"),
+                                                                   QByteArrayLiteral("COMPOUND_TEXT")});
     const xcb_atom_t utf8 = atoms[1];
     const xcb_atom_t compoundText = atoms[2];
     for (const xcb_atom_t name : {atoms[0], xcb_atom_t(XCB_ATOM_WM_NAME)}) {
@@ -63,7 +65,8 @@ std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t
             return title;
         }
         // STRING is Latin-1, and so is COMPOUND_TEXT until an escape switches its character
-        // set: a title in another is not read.
+        // set (as xterm's does for a title Latin-1 cannot hold): such a title is left out
+        // rather than garbled.
         if (reply->type == XCB_ATOM_STRING || (reply->type == compoundText && !bytes.contains('\x1b')))
             return QString::fromLatin1(bytes);
     }

@@ -13,7 +13,8 @@ namespace Velmo {
 // The window's WM_CLASS: its instance and class names; empty when it has none.
 QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window);
 
-// The window's title; none when it has none, or only one in an encoding it cannot be read in.
+// The window's title (UTF-8, or Latin-1); none when it has none, or only one in another
+// character set.
 std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window);
 
 } // namespace Velmo
