@@ -10,7 +10,6 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace Velmo;
@@ -19,9 +18,7 @@ using namespace Velmo::Testing;
 TEST(FocusedWindowFactsX11, AnotherProgramsWindowIsNamedInItsOwnEncoding)
 {
     VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
-    VELMO_REQUIRE_NONE_MISSING(QStandardPaths::findExecutable("xterm").isEmpty()
-                                   ? std::optional<QString>(QStringLiteral("xterm is not installed"))
-                                   : std::nullopt);
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("xterm")));
     X11FocusedWindowFacts facts;
     {
         X11TestClient ours;

@@ -69,7 +69,7 @@ TEST(FocusedApplication, ContextHasTheLabelledFieldsAndTitleButNeverThePassword)
 
     const FocusedContext context = desktop.service.captureContext();
     EXPECT_EQ(context.value("bundleId"), "velmo_test_target");
-    EXPECT_EQ(context.value("appName"), QStringLiteral("Mail Composer"));
+    EXPECT_EQ(context.value("appName"), "Mail Composer");
     EXPECT_EQ(context.value("windowTitle"), QStringLiteral("New Message \u2014 Mail"));
     EXPECT_EQ(context.value("field:To"), "bob@example.org");
     EXPECT_EQ(context.value("field:Subject"), "Lunch on Friday");

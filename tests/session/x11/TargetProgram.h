@@ -20,7 +20,6 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QStringList>
 
@@ -36,14 +35,6 @@ inline std::optional<QString> missingDesktop()
     if (!QDBusConnection::sessionBus().isConnected()
         || !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
         return QStringLiteral("no accessibility bus (org.a11y.Bus) on the session bus");
-    return std::nullopt;
-}
-
-// Why `program` cannot run here (it is not installed), or nothing.
-inline std::optional<QString> missingProgram(const QString &program)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return program + QStringLiteral(" is not installed");
     return std::nullopt;
 }
 

@@ -36,6 +36,13 @@ std::optional<QString> missingX11Desktop()
     return std::nullopt;
 }
 
+std::optional<QString> missingProgram(const QString &program)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return program + QStringLiteral(" is not installed");
+    return std::nullopt;
+}
+
 bool xdotool(const QStringList &arguments)
 {
     QProcess process;

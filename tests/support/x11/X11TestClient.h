@@ -21,6 +21,9 @@ std::optional<QString> unreachableX11Display();
 // Whether the run has an X server and xdotool; the reason when not.
 std::optional<QString> missingX11Desktop();
 
+// Why `program` cannot run here (it is not installed), or nothing.
+std::optional<QString> missingProgram(const QString &program);
+
 // Runs xdotool with `arguments`; true when it succeeded.
 bool xdotool(const QStringList &arguments);
 
