@@ -369,6 +369,8 @@ ScrollView {
                     message: settings.hotkeyStatusText
                     icon: settings.hotkeyStatusIcon
                     tone: settings.hotkeyStatusTone
+                    // The key's answer is told, a registered key as a refused one.
+                    announces: settings.hotkeyStatusAnnounced
                 }
             }
             footer: VelmoPrimaryButton {

@@ -194,6 +194,11 @@ QString SettingsPageModel::hotkeyStatusIcon() const
     return currentHotkeyStatus().icon;
 }
 
+bool SettingsPageModel::hotkeyStatusAnnounced() const
+{
+    return currentHotkeyStatus().announced;
+}
+
 bool SettingsPageModel::showsFnHint() const
 {
     return appState() && appState()->hotkeyMode() == HotkeyMode::fn;

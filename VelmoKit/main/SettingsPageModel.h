@@ -30,6 +30,7 @@ class SettingsPageModel : public MainPageModel {
     Q_PROPERTY(QString hotkeyStatusText READ hotkeyStatusText NOTIFY changed)
     Q_PROPERTY(int hotkeyStatusTone READ hotkeyStatusTone NOTIFY changed)
     Q_PROPERTY(QString hotkeyStatusIcon READ hotkeyStatusIcon NOTIFY changed)
+    Q_PROPERTY(bool hotkeyStatusAnnounced READ hotkeyStatusAnnounced NOTIFY changed)
     Q_PROPERTY(bool showsFnHint READ showsFnHint NOTIFY changed)
     // Profile card.
     Q_PROPERTY(QString profileName READ profileName WRITE setProfileName NOTIFY profileChanged)
@@ -67,6 +68,7 @@ public:
     QString hotkeyStatusText() const;
     int hotkeyStatusTone() const;
     QString hotkeyStatusIcon() const;
+    bool hotkeyStatusAnnounced() const;
     bool showsFnHint() const;
 
     const QString &profileName() const { return m_profileName; }

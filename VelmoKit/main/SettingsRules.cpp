@@ -54,14 +54,14 @@ HotkeyStatus hotkeyStatus(const HotkeyRegistrationSnapshot &hotkey, const QDateT
     if (hotkeyDetectionTimeLeft(hotkey, now)) {
         //% "%1 detected. You're ready to use Velmo Rire."
         return {qtTrId("settings.hotkey.detected").arg(hotkeyKeyName(hotkey.mode)), Tone::Success,
-                QStringLiteral("checkmark.circle.fill")};
+                QStringLiteral("checkmark.circle.fill"), true};
     }
     const QString text = registrationSentence(hotkey);
     switch (hotkey.state) {
     case HotkeyRegistrationState::registered:
-        return {text, Tone::Info, QStringLiteral("keyboard.badge.ellipsis")};
+        return {text, Tone::Info, QStringLiteral("keyboard.badge.ellipsis"), hotkey.registeredMode == hotkey.mode};
     case HotkeyRegistrationState::failed:
-        return {text, Tone::Warning, QStringLiteral("exclamationmark.triangle.fill")};
+        return {text, Tone::Warning, QStringLiteral("exclamationmark.triangle.fill"), true};
     case HotkeyRegistrationState::unknown:
     case HotkeyRegistrationState::registering:
         break;

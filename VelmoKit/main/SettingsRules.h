@@ -37,6 +37,9 @@ struct HotkeyStatus {
     QString text;
     DesignTokens::Tone tone = DesignTokens::Tone::Neutral;
     QString icon;
+    // Told to a screen reader as it comes: the key's answer (registered, refused, heard),
+    // not the wait for it.
+    bool announced = false;
 
     bool operator==(const HotkeyStatus &) const = default;
 };

@@ -143,6 +143,9 @@ ScrollView {
                 tone: writing.saveStatusBanner.tone ?? Tokens.Info
                 actionTitle: writing.saveStatusBanner.actionTitle ?? ""
                 hasAction: actionTitle !== ""
+                // Each step of the save answers the pick the user just made: "Saving…", then
+                // "Saved" or the failure, is told as it shows.
+                announces: true
                 onActionTriggered: writing.retryProfileLanguageSave()
             }
         }

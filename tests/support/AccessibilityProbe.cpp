@@ -114,6 +114,14 @@ AccessibilityProbe::Result AccessibilityProbe::nextAlert(const std::function<voi
     return run({QStringLiteral("alert")}, raise, Repeat::untilHeard);
 }
 
+QStringList AccessibilityProbe::alertsDuring(const std::function<void()> &meanwhile)
+{
+    const Result result = run({QStringLiteral("alerts")}, meanwhile, Repeat::untilInputEnds);
+    if (!result.ok())
+        return {QStringLiteral("(probe failed: %1)").arg(result.errors.trimmed())};
+    return result.output.split('\n', Qt::SkipEmptyParts);
+}
+
 AccessibilityProbe::Result AccessibilityProbe::eventsDuring(const std::function<void()> &meanwhile)
 {
     return run({QStringLiteral("events")}, meanwhile, Repeat::untilInputEnds);

@@ -47,6 +47,13 @@ public:
     // every quarter of a second until the probe has heard one, as for the menus above.
     Result nextAlert(const std::function<void()> &raise);
 
+    // The words of every alert a screen reader hears while `meanwhile` runs, in order: an
+    // alert is heard as it shows, and as its text changes while it shows. The alerts of the
+    // windows are read first, so one that shows as it is being destroyed is heard with its
+    // words. Words are read as the probe takes each event in, after `meanwhile`: a call
+    // covers one change (alertsHeardDuring in support/AlertsHeard.h waits for it to be told).
+    QStringList alertsDuring(const std::function<void()> &meanwhile);
+
     // How many events of each type ("object:state-changed:showing 2", one a line) the
     // application sends to a listening screen reader while `meanwhile` runs.
     Result eventsDuring(const std::function<void()> &meanwhile);

@@ -1,11 +1,12 @@
 import QtQuick
 import Velmo.Ui.Kit
 
-// Tells a screen reader `text` as it appears and each time it changes: an alert the eye does
-// not see, named before it shows, so a reader hears the words at the moment it is told and
-// never an empty alert named a moment later. Changes that come together (the words and
-// whether they alert) are told once, as they stand after them. Place it inside what draws
-// the text (it takes no room): it shows and hides with it.
+// Tells a screen reader `text` as it comes into view and each time it changes while in
+// view: an alert the eye does not see, named before it shows, so a reader hears the words
+// at the moment it is told and never an empty alert named a moment later. Changes that come
+// together (the words, whether they alert, whether what holds it shows) are told once, as
+// they stand after them. Place it inside what draws the text (it takes no room): it shows
+// and hides with it.
 Item {
     id: root
 
@@ -13,8 +14,11 @@ Item {
     // When false, nothing is told (a notice that only informs).
     property bool active: true
 
+    // What draws the text is in view (a hidden step, sheet or card hides it too).
+    readonly property bool held: parent !== null && parent.visible
+
     function announce() {
-        const spoken = root.active ? Kit.spokenText(root.text) : ""
+        const spoken = root.active && root.held ? Kit.spokenText(root.text) : ""
         root.visible = false
         // Hidden, it keeps its last words: a reader that reads them a moment after the
         // alert showed still finds them.
@@ -28,10 +32,18 @@ Item {
     Accessible.role: Accessible.AlertMessage
     onTextChanged: pending.restart()
     onActiveChanged: pending.restart()
-    Component.onCompleted: announce()
+    // Hidden with what holds it at once: an alert left showing under a hidden item would
+    // show again, stale, when that item is destroyed (a destroyed item lets go of its
+    // children, which then count as shown). Told again only once it is back in view.
+    onHeldChanged: {
+        if (!held)
+            root.visible = false
+        pending.restart()
+    }
+    Component.onCompleted: pending.restart()
 
     // Once the changes of this turn are in; it goes with the item, so nothing is told for
-    // an item that went meanwhile.
+    // an item that went meanwhile (a view being torn down).
     Timer {
         id: pending
         interval: 0

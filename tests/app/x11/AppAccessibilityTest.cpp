@@ -5,7 +5,9 @@
 #include "../AppModels.h"
 
 #include "support/AccessibilityProbe.h"
+#include "support/Printers.h"
 #include "support/QmlWarnings.h"
+#include "support/RealClick.h"
 #include "support/RequiredService.h"
 
 #include <QMenu>
@@ -121,6 +123,49 @@ TEST_F(AppAccessibilityTest, TheTrayMenuNamesItsItemsAndItsShowItemOpensTheMainW
         return main && main->isVisible();
     })) << "the item opens the main window";
     EXPECT_TRUE(waitUntil([&] { return !menu.isVisible(); })) << "and the menu closes behind it";
+}
+
+// Signing out closes the main window: a reader hears nothing of it, whichever page it was
+// on, least of all the warning about missing permissions that Settings keeps hidden while
+// both are granted.
+TEST_F(AppAccessibilityTest, SigningOutFromAnyPageTellsAReaderNothing)
+{
+    QmlWarnings warnings;
+    for (const SidebarTab page : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
+        SCOPED_TRACE(int(page));
+        AppComposition app(models(), config());
+        permissions->accessibility = true;
+        storeAlicesSession();
+        startUp(app);
+        // Without a tray on the test display the start shows the main window.
+        QQuickView *main = app.windows().view(ShellWindow::main);
+        ASSERT_TRUE(main && main->isVisible());
+        if (!probe.waitUntilOnBus())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+        app.appState().setSelectedSidebarTab(page);
+        settle();
+        const auto press = [&](const char *name) {
+            QQuickItem *item = main->rootObject()->findChild<QQuickItem *>(name);
+            ASSERT_TRUE(item && item->isVisible()) << name;
+            clickAtCentre(main, item);
+            settle();
+        };
+        press("accountButton");
+        press("signOutButton");
+        ASSERT_TRUE(waitUntil([&] {
+            const QObject *confirmation = main->rootObject()->findChild<QObject *>("signOutConfirmation");
+            return confirmation && confirmation->property("opened").toBool();
+        }));
+
+        const QStringList heard = probe.alertsDuring([&] {
+            press("confirmSignOut");
+            EXPECT_TRUE(waitUntil([&] { return !app.windows().exists(ShellWindow::main); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
+        });
+        EXPECT_EQ(heard, QStringList());
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
 #include "support/AccessibilityProbe.h"
+#include "support/AlertsHeard.h"
 #include "support/RequiredService.h"
 
 #include <QJsonArray>
@@ -201,7 +202,7 @@ TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
 }
 
 // The key's status reads as text on the page and in its editor; a key that another program
-// holds is announced the moment it is refused.
+// holds is announced the moment it is refused, as a registered one is.
 TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounced)
 {
     const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
@@ -215,15 +216,15 @@ TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounc
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     EXPECT_THAT(statesOf(taken), HasSubstr("alert ")) << "the editor's banner warns";
 
-    // Registered a moment, then refused again: each refusal is announced.
-    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
-        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, true, std::nullopt);
-        settle();
-        appState.recordHotkeyRegistration(HotkeyMode::optionSpace, false, taken);
-        settle();
-    });
-    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
-    EXPECT_EQ(announced.output.trimmed(), "alert '" + taken + "'");
+    // Registered a moment, then refused again: each answer is announced, the refusal too.
+    const auto answer = [&](bool registered) {
+        return alertsHeardDuring(probe, view, [&] {
+            appState.recordHotkeyRegistration(HotkeyMode::optionSpace, registered,
+                                              registered ? std::nullopt : std::optional(taken));
+        });
+    };
+    EXPECT_EQ(answer(true), QStringList{"Alt + Space is registered. Hold it now to try Velmo Rire."});
+    EXPECT_EQ(answer(false), QStringList{taken});
 }
 
 // Closed by Esc or by its own button, a popover or sheet gives the keyboard back to the
@@ -329,6 +330,83 @@ TEST_F(MainWindowAccessibilityTest, AReaderHearsWhatTheViewRulesCheck)
     settle();
     EXPECT_TRUE(waitUntil([&] { return probe.states("Japanese").output.contains("push button focused,"); }, 5000))
         << probe.states("Japanese").output.toStdString();
+}
+
+// Across what a user does in the window a reader hears exactly the alerts of what just
+// happened: the answer to the key chosen, registered or refused; the native language's save
+// as it runs and ends; nothing from a sheet that closes, nor from a page that goes with a
+// warning it kept hidden (all permissions granted).
+TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappened)
+{
+    signInAlice();
+    storeCycle({"auto", "en", "ja"});
+    permissions.microphone = permissions.accessibility = true;
+    appState.recordHotkeyRegistration(HotkeyMode::fn, true, std::nullopt);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+
+    const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
+    const auto choose = [&](HotkeyMode mode, bool registers) {
+        click(QByteArray("preset-" + QByteArray::number(int(mode))).constData());
+        appState.recordHotkeyRegistration(mode, registers, registers ? std::nullopt : std::optional(taken));
+    };
+    const auto banner = [&] { return find("saveStatusBanner")->property("message").toString(); };
+    expectToldExactly(probe, view, {
+        {"the hotkey editor opens",
+         [&] {
+             click("changeShortcut");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+         },
+         {"Right Ctrl is registered. Hold it now to try Velmo Rire."}},
+        {"a key another program holds is chosen", [&] { choose(HotkeyMode::optionSpace, false); }, {taken}},
+        {"a free key is chosen", [&] { choose(HotkeyMode::commandSpace, true); },
+         {"Super + Space is registered. Hold it now to try Velmo Rire."}},
+        {"the hotkey editor closes",
+         [&] {
+             QTest::keyClick(&view, Qt::Key_Escape);
+             EXPECT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
+         },
+         {}},
+        {"Writing replaces Settings",
+         [&] {
+             mainWindow.select(int(SidebarTab::writing));
+             EXPECT_TRUE(waitUntil([&] { return find("changeNativeLanguage"); }));
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         {}},
+        {"a native language is picked and its save starts",
+         [&] {
+             HttpResponse held{204, {}};
+             held.hold = true;
+             authService.http().script("PATCH", "/rest/v1/profiles", {held});
+             click("changeNativeLanguage");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("nativeLanguageSheet"); }));
+             click("native-en");
+             EXPECT_TRUE(waitUntil([&] { return !sheetOpen("nativeLanguageSheet") && banner() == "Saving…"; }));
+         },
+         {"Saving…"}},
+        {"the save is answered",
+         [&] {
+             authService.http().releaseHeld();
+             EXPECT_TRUE(waitUntil([&] { return banner() == "Saved"; }));
+         },
+         {"Saved"}},
+        {"Saved goes after two seconds",
+         [&] {
+             clock.advanceSeconds(2);
+             EXPECT_TRUE(waitUntil([&] { return !find("saveStatusBanner")->isVisible(); }));
+         },
+         {}},
+        {"the language manager saves and closes",
+         [&] {
+             click("manageLanguages");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+             backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}))});
+             click("saveLanguages");
+             EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
+         },
+         {}},
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/AccessibilityProbe.h"
+#include "support/AlertsHeard.h"
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
 #include "support/RequiredService.h"
@@ -252,6 +253,67 @@ TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationApp
     });
     EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
     EXPECT_THAT(announced.output.toStdString(), ::testing::StartsWith("alert '" + refusal.toStdString() + " "));
+}
+
+// From step to step a reader hears exactly the alerts of what just happened: a step that
+// goes says nothing more as it is destroyed, and a step that comes tells only what it shows.
+TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappened)
+{
+    showOnboarding();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::welcome); }));
+    act("Next");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::signIn); }));
+    act("Continue with E-mail");
+    act("E-mail address", "SetFocus");
+    for (const char key : QByteArray("alice@example.com"))
+        QTest::keyClick(view.get(), key);
+
+    const QString inbox = QStringLiteral("Check your inbox: we sent you a sign-in link.");
+    const QString heard = QStringLiteral("Got it. Your hotkey works.");
+    expectToldExactly(probe, *view, {
+        {"the link is sent",
+         [&] {
+             act("Send Sign-In Link");
+             EXPECT_TRUE(waitUntil([&] {
+                 const QQuickItem *send = findVisible(view->contentItem(), "sendButton");
+                 return send && send->property("text").toString() == "Resend Sign-In Link";
+             }));
+         },
+         {inbox}},
+        {"the link signs in: on to the permissions",
+         [&] {
+             deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
+         },
+         {}},
+        {"both granted: on to the hotkey",
+         [&] {
+             grant(true, true);
+             clock.advanceSeconds(1);
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+         },
+         {}},
+        {"the key is heard",
+         [&] {
+             keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+             keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+         },
+         {heard}},
+        {"Next: on to the languages",
+         [&] {
+             act("Next");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
+         },
+         {}},
+        {"Back: the hotkey step shows its result again",
+         [&] {
+             act("Back");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+         },
+         {heard}},
+    });
 }
 
 } // namespace

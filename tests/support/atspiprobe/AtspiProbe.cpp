@@ -16,6 +16,11 @@
 //                                           object of the role alert that shows or changes
 //                                           its text), as "alert 'TEXT'": prints "listening"
 //                                           once it waits and "heard" once it heard one
+//   velmo_atspi_probe PID alerts           the words of every alert a screen reader hears
+//                                           until standard input ends (each alert as it
+//                                           shows, and as its text changes while it shows),
+//                                           a line each in order; prints "listening" once it
+//                                           listens
 //   velmo_atspi_probe PID menu unnamed|do NAME ACTION
 //                                           the same, in the next popup menu whose item takes
 //                                           the focus: prints "listening" once it waits and
@@ -263,13 +268,26 @@ gboolean onInput(gint fd, GIOCondition, gpointer)
     return G_SOURCE_REMOVE;
 }
 
+// Takes in every event `pid` sent before now: its answer to a call comes after them on the
+// bus, and the events that came meanwhile wait in the main loop.
+void catchUpWith(int pid)
+{
+    if (AtspiAccessible *application = applicationOf(pid)) {
+        atspi_accessible_clear_cache(application);
+        atspi_accessible_get_child_count(application, nullptr);
+        g_object_unref(application);
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
 // How long a listener listens, unless its callback quits first.
 enum class Until { tenSeconds, inputEnds };
 
 // Runs the event loop with `callback` listening for `events` until the callback quits it
 // or `until` comes; prints "listening" once it listens. False when it cannot listen.
 bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB callback,
-               Until until = Until::tenSeconds)
+               Until until = Until::tenSeconds, int pid = 0)
 {
     AtspiEventListener *listener = atspi_event_listener_new(callback, nullptr, nullptr);
     for (const char *event : events) {
@@ -290,6 +308,8 @@ bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB cal
     // Quit early: the stop has not fired.
     if (g_main_context_find_source_by_id(nullptr, stop))
         g_source_remove(stop);
+    if (until == Until::inputEnds)
+        catchUpWith(pid);
     for (const char *event : events)
         atspi_event_listener_deregister(listener, event, nullptr);
     g_object_unref(listener);
@@ -347,6 +367,83 @@ int nextAlert(int pid)
     return 0;
 }
 
+// The alerts a screen reader hears, in order: an alert is heard as it shows, and as its
+// text changes while it shows. The alerts there are when listening starts are known
+// beforehand, with their words, as a reader that has read the window knows them: one that
+// shows as it is being destroyed is heard, though it is gone by the time the probe could ask.
+struct KnownAlert {
+    std::string name;
+    bool showing = false;
+};
+struct AlertLog {
+    int pid = 0;
+    std::map<std::string, KnownAlert> known; // by object path
+    std::vector<std::string> heard;
+};
+AlertLog alertLog;
+
+std::string pathOf(AtspiAccessible *object)
+{
+    return object->parent.path ? object->parent.path : "";
+}
+
+// Every alert under `object`, hidden ones too.
+void learnAlerts(AtspiAccessible *object, int depth)
+{
+    if (atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_ALERT)
+        alertLog.known[pathOf(object)] = {nameOf(object), hasState(object, ATSPI_STATE_SHOWING)};
+    const int count = depth < 100 ? atspi_accessible_get_child_count(object, nullptr) : 0;
+    for (int i = 0; i < count && i < 500; ++i) {
+        if (AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr)) {
+            learnAlerts(child, depth + 1);
+            g_object_unref(child);
+        }
+    }
+}
+
+void onAlertEvent(AtspiEvent *event, void *)
+{
+    AtspiAccessible *source = event->source;
+    if (!source || int(atspi_accessible_get_process_id(source, nullptr)) != alertLog.pid) {
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+        return;
+    }
+    // Read afresh: an alert being destroyed reads as of no role or as nameless by now, and
+    // is heard with the words it had, as a reader that read them before knows them.
+    const auto found = alertLog.known.find(pathOf(source));
+    KnownAlert *alert = found != alertLog.known.end() ? &found->second : nullptr;
+    const bool there = atspi_accessible_get_role(source, nullptr) == ATSPI_ROLE_ALERT;
+    if (!alert && there)
+        alert = &alertLog.known[pathOf(source)]; // made since: hidden until it shows
+    if (alert) {
+        if (const std::string name = there ? nameOf(source) : ""; !name.empty())
+            alert->name = name;
+        const bool renamed = std::strcmp(event->type, "object:property-change:accessible-name") == 0;
+        if (renamed ? alert->showing : event->detail1 == 1 && !alert->showing)
+            alertLog.heard.push_back(alert->name);
+        if (!renamed)
+            alert->showing = event->detail1 == 1;
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// The words of each alert `pid` has a screen reader hear until standard input ends, a line
+// each; takes `application`, that of `pid`.
+int logAlerts(int pid, AtspiAccessible *application)
+{
+    alertLog.pid = pid;
+    // Each event asks the application, not what an earlier answer left in the cache.
+    atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+    learnAlerts(application, 0);
+    g_object_unref(application);
+    if (!listenFor({"object:state-changed:showing", "object:property-change:accessible-name"}, onAlertEvent,
+                   Until::inputEnds, pid))
+        return 1;
+    for (const std::string &line : alertLog.heard)
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
+
 struct EventCount {
     int pid = 0;
     std::map<std::string, int> byType;
@@ -364,7 +461,7 @@ void onAnyEvent(AtspiEvent *event, void *)
 int countEvents(int pid)
 {
     eventCount.pid = pid;
-    if (!listenFor({"object:", "window:", "focus:"}, onAnyEvent, Until::inputEnds))
+    if (!listenFor({"object:", "window:", "focus:"}, onAnyEvent, Until::inputEnds, pid))
         return 1;
     for (const auto &[type, count] : eventCount.byType)
         std::printf("%s %d\n", type.c_str(), count);
@@ -376,7 +473,7 @@ int countEvents(int pid)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID alert|events | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert|alerts|events | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -393,6 +490,8 @@ int main(int argc, char **argv)
         g_object_unref(application);
         return nextAlert(std::atoi(argv[1]));
     }
+    if (application && command == "alerts")
+        return logAlerts(std::atoi(argv[1]), application);
     if (application && command == "events") {
         g_object_unref(application);
         return countEvents(std::atoi(argv[1]));

@@ -1,0 +1,64 @@
+// What a screen reader hears across one transition of a window: the alerts the probe hears
+// while the transition runs and until the window's announcements have told what it set off.
+#pragma once
+
+#include "support/AccessibilityProbe.h"
+#include "support/EventLoop.h"
+#include "support/Printers.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace Velmo::Testing {
+
+// Whether no Announcement under `item` still has words to tell. An announcement tells a
+// moment after a change, once the changes of that pass are in, on a timer the animation
+// driver runs: settle() may return before it fires.
+inline bool announcementsSettled(const QQuickItem *item)
+{
+    if (QByteArray(item->metaObject()->className()).startsWith("Announcement")) {
+        for (const QObject *child : item->children()) {
+            if (child->inherits("QQmlTimer") && child->property("running").toBool())
+                return false;
+        }
+    }
+    for (const QQuickItem *child : item->childItems()) {
+        if (!announcementsSettled(child))
+            return false;
+    }
+    return true;
+}
+
+// The words of each alert a reader hears while `transition` runs in `window` (its popups
+// are items of its overlay, under its content item too), in order.
+inline QStringList alertsHeardDuring(AccessibilityProbe &probe, const QQuickWindow &window,
+                                     const std::function<void()> &transition)
+{
+    return probe.alertsDuring([&] {
+        transition();
+        EXPECT_TRUE(waitUntil([&] { return announcementsSettled(window.contentItem()); }));
+    });
+}
+
+// A transition a user makes and the words a reader is to hear for it, no more.
+struct TransitionTold {
+    const char *transition;
+    std::function<void()> make;
+    QStringList told;
+};
+
+// Makes each transition in turn: a reader hears exactly its `told`, in order.
+inline void expectToldExactly(AccessibilityProbe &probe, const QQuickWindow &window,
+                              const std::vector<TransitionTold> &transitions)
+{
+    for (const TransitionTold &t : transitions) {
+        SCOPED_TRACE(t.transition);
+        EXPECT_EQ(alertsHeardDuring(probe, window, t.make), t.told);
+    }
+}
+
+} // namespace Velmo::Testing
