@@ -57,6 +57,8 @@ Popup {
         FocusScroller {
             id: scroller
             flickable: flickable
+            // The keyboard on the sheet itself (a control that went away) scrolls it too.
+            keysFrom: root.contentItem.parent
             // The footer stays over the foot of the part in view.
             bottomInset: root.sheetItem ? root.sheetItem.footerCover : 0
         }
