@@ -13,6 +13,8 @@ ScrollingPage {
     signal retryRequested()
 
     showsScrollBar: true
+    // The column with 20 above and below at least; the step scrolls when that does not fit.
+    contentHeight: column.height + 40
 
     // The sheets follow the model; a sheet the user dismisses tells the model.
     readonly property bool spokenPickerOpen: setup.spokenPickerOpen
@@ -26,112 +28,104 @@ ScrollingPage {
             outputPicker.open()
     }
 
-    // Centred in the step's height, 20 from either edge at least; the step scrolls when
-    // that does not fit.
-    Item {
+    Column {
+        id: column
         width: root.availableWidth
-        implicitHeight: column.height + 40
-        height: Math.max(root.availableHeight, implicitHeight)
+        y: Math.max(20, (root.availableHeight - height) / 2)
 
+        SetupHeader {
+            objectName: "languageHeader"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 128
+            //% "Set your languages"
+            title: qsTrId("onboarding.language.title")
+            //% "A 10-second setup. You can change everything later in Settings."
+            subtitle: qsTrId("onboarding.language.subtitle")
+            titleStyle: SetupHeader.Ceremonial
+            systemImage: "globe"
+            tone: Tokens.accent
+            maxSubtitleWidth: 430
+        }
+        Item { width: 1; height: 28 }
         Column {
-            id: column
-            width: parent.width
-            y: Math.max(20, (parent.height - height) / 2)
+            x: 64
+            width: parent.width - 128
+            spacing: 28
 
-            SetupHeader {
-                objectName: "languageHeader"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - 128
-                //% "Set your languages"
-                title: qsTrId("onboarding.language.title")
-                //% "A 10-second setup. You can change everything later in Settings."
-                subtitle: qsTrId("onboarding.language.subtitle")
-                titleStyle: SetupHeader.Ceremonial
-                systemImage: "globe"
-                tone: Tokens.accent
-                maxSubtitleWidth: 430
-            }
-            Item { width: 1; height: 28 }
-            Column {
-                x: 64
-                width: parent.width - 128
-                spacing: 28
-
-                LanguageSection {
-                    id: spokenSection
-                    objectName: "spokenSection"
-                    width: parent.width
-                    //% "I usually speak in"
-                    title: qsTrId("onboarding.language.spoken.title")
-                    //% "Helps Velmo understand your voice."
-                    subtitle: qsTrId("onboarding.language.spoken.subtitle")
-                    Repeater {
-                        model: root.setup.spokenChips
-                        LanguageChip {
-                            required property var modelData
-                            objectName: "spokenChip_" + modelData.id
-                            accessibleRole: Accessible.RadioButton
-                            // The same language may stand in both sections: the section tells them apart.
-                            Accessible.description: spokenSection.title
-                            text: modelData.title
-                            selected: modelData.selected
-                            onClicked: root.setup.chooseSpokenLanguage(modelData.id)
-                        }
-                    }
-                    AddLanguageChip {
-                        objectName: "spokenAdd"
+            LanguageSection {
+                id: spokenSection
+                objectName: "spokenSection"
+                width: parent.width
+                //% "I usually speak in"
+                title: qsTrId("onboarding.language.spoken.title")
+                //% "Helps Velmo understand your voice."
+                subtitle: qsTrId("onboarding.language.spoken.subtitle")
+                Repeater {
+                    model: root.setup.spokenChips
+                    LanguageChip {
+                        required property var modelData
+                        objectName: "spokenChip_" + modelData.id
+                        accessibleRole: Accessible.RadioButton
+                        // The same language may stand in both sections: the section tells them apart.
                         Accessible.description: spokenSection.title
-                        //% "Add language"
-                        text: qsTrId("onboarding.language.spoken.addMore")
-                        onClicked: root.setup.openSpokenPicker()
+                        text: modelData.title
+                        selected: modelData.selected
+                        onClicked: root.setup.chooseSpokenLanguage(modelData.id)
                     }
                 }
-                LanguageSection {
-                    id: outputSection
-                    objectName: "outputSection"
-                    width: parent.width
-                    //% "I often write in"
-                    title: qsTrId("onboarding.language.output.title")
-                    //% "Tap Shift while recording to cycle through these."
-                    subtitle: qsTrId("onboarding.language.output.subtitle")
-                    Repeater {
-                        model: root.setup.outputChips
-                        LanguageChip {
-                            required property var modelData
-                            objectName: "outputChip_" + modelData.id
-                            Accessible.description: outputSection.title
-                            text: modelData.text
-                            mark: modelData.isAuto ? "" : modelData.shortLabel
-                            markSymbol: modelData.isAuto ? "sparkles" : ""
-                            selected: modelData.selected
-                            removable: modelData.removable
-                            enabled: !(modelData.selected && modelData.locked)
-                            onClicked: root.setup.toggleOutputLanguage(modelData.id)
-                        }
-                    }
-                    AddLanguageChip {
-                        objectName: "outputAdd"
+                AddLanguageChip {
+                    objectName: "spokenAdd"
+                    Accessible.description: spokenSection.title
+                    //% "Add language"
+                    text: qsTrId("onboarding.language.spoken.addMore")
+                    onClicked: root.setup.openSpokenPicker()
+                }
+            }
+            LanguageSection {
+                id: outputSection
+                objectName: "outputSection"
+                width: parent.width
+                //% "I often write in"
+                title: qsTrId("onboarding.language.output.title")
+                //% "Tap Shift while recording to cycle through these."
+                subtitle: qsTrId("onboarding.language.output.subtitle")
+                Repeater {
+                    model: root.setup.outputChips
+                    LanguageChip {
+                        required property var modelData
+                        objectName: "outputChip_" + modelData.id
                         Accessible.description: outputSection.title
-                        //% "Add language"
-                        text: qsTrId("onboarding.language.output.addMore")
-                        tooltip: root.setup.outputCounterText
-                        onClicked: root.setup.openOutputPicker()
+                        text: modelData.text
+                        mark: modelData.isAuto ? "" : modelData.shortLabel
+                        markSymbol: modelData.isAuto ? "sparkles" : ""
+                        selected: modelData.selected
+                        removable: modelData.removable
+                        enabled: !(modelData.selected && modelData.locked)
+                        onClicked: root.setup.toggleOutputLanguage(modelData.id)
                     }
                 }
-                NoticeBanner {
-                    id: saveError
-                    objectName: "saveError"
-                    visible: root.setup.saveError !== ""
-                    // The answer to Next comes into view as it appears.
-                    onVisibleChanged: if (visible) Qt.callLater(() => root.showWhole(saveError))
-                    width: parent.width
-                    message: root.setup.saveError
-                    tone: Tokens.Error
-                    //% "Retry"
-                    actionTitle: qsTrId("action.retry")
-                    hasAction: true
-                    onActionTriggered: root.retryRequested()
+                AddLanguageChip {
+                    objectName: "outputAdd"
+                    Accessible.description: outputSection.title
+                    //% "Add language"
+                    text: qsTrId("onboarding.language.output.addMore")
+                    tooltip: root.setup.outputCounterText
+                    onClicked: root.setup.openOutputPicker()
                 }
+            }
+            NoticeBanner {
+                id: saveError
+                objectName: "saveError"
+                visible: root.setup.saveError !== ""
+                // The answer to Next comes into view as it appears.
+                onVisibleChanged: if (visible) Qt.callLater(() => root.showWhole(saveError))
+                width: parent.width
+                message: root.setup.saveError
+                tone: Tokens.Error
+                //% "Retry"
+                actionTitle: qsTrId("action.retry")
+                hasAction: true
+                onActionTriggered: root.retryRequested()
             }
         }
     }

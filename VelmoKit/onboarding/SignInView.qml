@@ -6,8 +6,9 @@ import Velmo.Ui.Kit
 import Velmo.Onboarding
 
 // The one place a user signs in: Google or Apple in the browser, or a link by e-mail.
-// It sizes itself to its host; every rule is in SignInViewModel.
-Rectangle {
+// It sizes itself to its host, and scrolls when that is too short; every rule is in
+// SignInViewModel.
+ScrollingPage {
     id: root
 
     // The shared AuthManager.
@@ -19,7 +20,9 @@ Rectangle {
     // Shown once the window around it is visible (the shell connects to `signedIn` first).
     readonly property bool shown: Window.window !== null && Window.window.visible
 
-    color: palette.window
+    property color color: palette.window
+    background: Rectangle { color: root.color }
+    showsScrollBar: true
     implicitWidth: 580
     implicitHeight: 640
 
@@ -49,115 +52,108 @@ Rectangle {
             Kit.focusFirstControl(content)
     }
 
-    ScrollingPage {
-        id: scrollingPage
-        anchors.fill: parent
-        showsScrollBar: true
+    ColumnLayout {
+        // The view's height when it fits; taller, scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
+        spacing: 0
+
+        // The two flexible spaces share what is left alike; the top one keeps at least 76.
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 76; Layout.preferredHeight: 76 }
+
+        SetupHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            //% "Sign in to Velmo Rire"
+            title: qsTrId("auth.signIn.title")
+            //% "Velmo Rire turns what you say into polished text wherever you type. Sign in to start writing with your voice."
+            subtitle: qsTrId("auth.signIn.description")
+            titleStyle: SetupHeader.Ceremonial
+            systemImage: "person.crop.circle"
+            tone: Tokens.accent
+            maxSubtitleWidth: 430
+        }
+
+        Item { Layout.preferredHeight: 42 }
 
         ColumnLayout {
-            // The view's height when it fits, the flexible spaces sharing what is left;
-            // taller, scrolling, when it does not.
-            width: scrollingPage.availableWidth
-            height: Math.max(scrollingPage.availableHeight, implicitHeight)
-            spacing: 0
+            id: content
+            objectName: "content"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            spacing: 14
 
-            // The two flexible spaces share what is left alike; the top one keeps at least 76.
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 76; Layout.preferredHeight: 76 }
-
-            SetupHeader {
-                Layout.fillWidth: true
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                //% "Sign in to Velmo Rire"
-                title: qsTrId("auth.signIn.title")
-                //% "Velmo Rire turns what you say into polished text wherever you type. Sign in to start writing with your voice."
-                subtitle: qsTrId("auth.signIn.description")
-                titleStyle: SetupHeader.Ceremonial
-                systemImage: "person.crop.circle"
-                tone: Tokens.accent
-                maxSubtitleWidth: 430
-            }
-
-            Item { Layout.preferredHeight: 42 }
-
-            ColumnLayout {
-                id: content
-                objectName: "content"
+            MethodButtons {
+                visible: model.area === SignInViewModel.Methods
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true
-                spacing: 14
+                Layout.maximumWidth: 320
+            }
+            WaitingCard {
+                visible: model.area === SignInViewModel.Waiting
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                Layout.maximumWidth: 340
+            }
+            EmailForm {
+                visible: model.area === SignInViewModel.EmailForm
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                Layout.maximumWidth: 380
+            }
 
-                MethodButtons {
-                    visible: model.area === SignInViewModel.Methods
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 320
-                }
-                WaitingCard {
-                    visible: model.area === SignInViewModel.Waiting
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 340
-                }
-                EmailForm {
-                    visible: model.area === SignInViewModel.EmailForm
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 380
-                }
+            KitText {
+                objectName: "errorLine"
+                visible: model.errorMessage !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: model.errorMessage
+                color: Tokens.dangerText
+                Accessible.ignored: true
+                Announcement { anchors.fill: parent; text: model.errorMessage }
+            }
 
-                KitText {
-                    objectName: "errorLine"
-                    visible: model.errorMessage !== ""
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 20
-                    Layout.rightMargin: 20
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: model.errorMessage
-                    color: Tokens.dangerText
-                    Accessible.ignored: true
-                    Announcement { anchors.fill: parent; text: model.errorMessage }
-                }
-
-                Rectangle {
-                    objectName: "statusPill"
-                    visible: model.statusMessage !== ""
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: pillRow.implicitWidth + 40
-                    implicitHeight: pillRow.implicitHeight + 16
-                    radius: height / 2
-                    color: Tokens.withOpacity(Tokens.accent, 0.08)
-                    Row {
-                        id: pillRow
-                        anchors.centerIn: parent
-                        spacing: 8
-                        SymbolIcon { symbol: "envelope.open.fill"; size: 14; color: Tokens.accentText; anchors.verticalCenter: parent.verticalCenter }
-                        KitText {
-                            text: model.statusMessage
-                            size: 14
-                            color: Tokens.accentText
-                            Accessible.ignored: true
-                            Announcement { anchors.fill: parent; text: model.statusMessage }
-                        }
+            Rectangle {
+                objectName: "statusPill"
+                visible: model.statusMessage !== ""
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: pillRow.implicitWidth + 40
+                implicitHeight: pillRow.implicitHeight + 16
+                radius: height / 2
+                color: Tokens.withOpacity(Tokens.accent, 0.08)
+                Row {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    SymbolIcon { symbol: "envelope.open.fill"; size: 14; color: Tokens.accentText; anchors.verticalCenter: parent.verticalCenter }
+                    KitText {
+                        text: model.statusMessage
+                        size: 14
+                        color: Tokens.accentText
+                        Accessible.ignored: true
+                        Announcement { anchors.fill: parent; text: model.statusMessage }
                     }
                 }
             }
+        }
 
-            Item { Layout.fillHeight: true; Layout.preferredHeight: 76 }
+        Item { Layout.fillHeight: true; Layout.preferredHeight: 76 }
 
-            KitText {
-                objectName: "legalNotice"
-                Layout.fillWidth: true
-                Layout.leftMargin: 40
-                Layout.rightMargin: 40
-                Layout.bottomMargin: 20
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                //% "By continuing you agree to the Velmo Rire Terms of Service and Privacy Policy."
-                text: qsTrId("auth.legalNotice")
-                inkOpacity: 0.55 * 0.6
-            }
+        KitText {
+            objectName: "legalNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: 40
+            Layout.rightMargin: 40
+            Layout.bottomMargin: 20
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            //% "By continuing you agree to the Velmo Rire Terms of Service and Privacy Policy."
+            text: qsTrId("auth.legalNotice")
+            inkOpacity: 0.55 * 0.6
         }
     }
 
