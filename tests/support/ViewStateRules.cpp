@@ -226,14 +226,27 @@ void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bo
         collect(child, into, keep);
 }
 
+bool isPopupItem(const QQuickItem *item)
+{
+    return QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem");
+}
+
+// The popup `item` shows in, if any.
+QQuickItem *popupOf(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (isPopupItem(item))
+            return item;
+    }
+    return nullptr;
+}
+
 // The modal sheet on top, if one is open: controls behind it are out of the keyboard's reach.
 QQuickItem *topModalSheet(QQuickWindow &window)
 {
     QQuickItem *top = nullptr;
     QList<QQuickItem *> popups;
-    collect(window.contentItem(), popups, [](QQuickItem *item) {
-        return QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem");
-    });
+    collect(window.contentItem(), popups, [](QQuickItem *item) { return isPopupItem(item); });
     for (QQuickItem *popup : popups) {
         QObject *owner = popup->parent();
         if (owner && owner->property("modal").toBool() && owner->property("opened").toBool())
@@ -506,21 +519,7 @@ QStringList pressFaults(const std::function<QQuickWindow *()> &build, QStringLis
     return faults;
 }
 
-} // namespace Velmo::Testing::ViewStateRules
-
-namespace Velmo::Testing::ViewStateRules {
-
 namespace {
-
-bool inherits(const QQuickItem *item, const char *className)
-{
-    return item->inherits(className);
-}
-
-bool isPopupItem(const QQuickItem *item)
-{
-    return QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem");
-}
 
 // What the user reads or acts on: a text with words, a field, or a control that is not a
 // frame around others.
@@ -528,15 +527,15 @@ bool isMark(QQuickItem *item)
 {
     if (item->width() <= 0 || item->height() <= 0)
         return false;
-    if (inherits(item, "QQuickText"))
+    if (item->inherits("QQuickText"))
         return !item->property("text").toString().trimmed().isEmpty();
-    if (inherits(item, "QQuickTextInput") || inherits(item, "QQuickTextEdit"))
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
         return true;
-    if (!inherits(item, "QQuickControl"))
+    if (!item->inherits("QQuickControl"))
         return false;
     for (const char *frame : {"QQuickScrollView", "QQuickPane", "QQuickStackView", "QQuickScrollBar",
                               "QQuickScrollIndicator", "QQuickContainer"}) {
-        if (inherits(item, frame))
+        if (item->inherits(frame))
             return false;
     }
     return !isPopupItem(item);
@@ -545,7 +544,7 @@ bool isMark(QQuickItem *item)
 // The texts and controls that show under `item`: visible, not faded out, not in a scroll bar.
 void collectMarks(QQuickItem *item, QList<QQuickItem *> &marks)
 {
-    if (!item->isVisible() || item->opacity() <= 0 || inherits(item, "QQuickScrollBar"))
+    if (!item->isVisible() || item->opacity() <= 0 || item->inherits("QQuickScrollBar"))
         return;
     if (isMark(item))
         marks.append(item);
@@ -570,7 +569,7 @@ QRectF boundsOf(const QQuickItem *item)
 
 bool isFlickableItem(const QQuickItem *item)
 {
-    return inherits(item, "QQuickFlickable");
+    return item->inherits("QQuickFlickable");
 }
 
 double number(const QQuickItem *item, const char *name)
@@ -688,11 +687,11 @@ double firstContentYOf(QQuickItem *flickable)
     return number(flickable, "originY") - number(flickable, "topMargin");
 }
 
+// Moves at once: what the rules read follows the content's place without a frame drawn.
 void scrollTo(QQuickItem *flickable, double contentY)
 {
     QMetaObject::invokeMethod(flickable, "cancelFlick");
     flickable->setProperty("contentY", contentY);
-    settle();
 }
 
 // A turn of the mouse wheel down over what shows of `flickable` moves it: tried at a few
@@ -767,7 +766,7 @@ bool movesByTheKeyboard(QQuickWindow &window, QQuickItem *flickable)
 // A text drawn under an empty field says what to type there.
 bool isPlaceholderOf(const QQuickItem *text, const QQuickItem *field)
 {
-    return inherits(text, "QQuickText") && (inherits(field, "QQuickTextInput") || inherits(field, "QQuickTextEdit"))
+    return text->inherits("QQuickText") && (field->inherits("QQuickTextInput") || field->inherits("QQuickTextEdit"))
            && field->property("text").toString().isEmpty();
 }
 
@@ -796,7 +795,7 @@ QStringList overlapFaults(QQuickItem *root)
     return faults;
 }
 
-QStringList contentFaults(QQuickWindow &window)
+QStringList contentFaults(QQuickWindow &window, QSet<QQuickItem *> *scrollsAlready)
 {
     QQuickTest::qWaitForPolish(&window);
     // Behind an open modal sheet nothing is in reach; beside it, each open popup is a view
@@ -814,13 +813,9 @@ QStringList contentFaults(QQuickWindow &window)
         QList<QQuickItem *> marks;
         collectMarks(view, marks);
         for (QQuickItem *mark : marks) {
-            if (view == window.contentItem() && topModalSheet(window) == nullptr) {
-                bool inPopup = false;
-                for (QQuickItem *item = mark; item && !inPopup; item = item->parentItem())
-                    inPopup = isPopupItem(item);
-                if (inPopup)
-                    continue;
-            }
+            // A popup's marks are its own view's.
+            if (popupOf(mark) != popupOf(view))
+                continue;
             if (const std::optional<QString> fault = unreachable(mark, window, needsScrolling))
                 faults << *fault;
         }
@@ -832,20 +827,15 @@ QStringList contentFaults(QQuickWindow &window)
             continue;
         }
         for (QQuickItem *child : view->childItems()) {
-            if (!inherits(child, "QQuickOverlay"))
+            if (!child->inherits("QQuickOverlay"))
                 faults += overlapFaults(child);
         }
     }
     // While a popup has the keyboard, what lies behind it is scrolled once it closes.
-    const auto popupOf = [](QQuickItem *item) {
-        for (; item; item = item->parentItem()) {
-            if (isPopupItem(item))
-                return item;
-        }
-        return item;
-    };
     QQuickItem *focused = window.activeFocusItem();
     for (QQuickItem *flickable : std::as_const(needsScrolling)) {
+        if (scrollsAlready && scrollsAlready->contains(flickable))
+            continue;
         const double contentY = contentYOf(flickable);
         if (!movesByTheWheel(window, flickable))
             faults << nameForFault(flickable) + " holds more than it shows but does not scroll by the wheel";
@@ -855,7 +845,10 @@ QStringList contentFaults(QQuickWindow &window)
                           + (focused ? nameForFault(focused) : QStringLiteral("nothing"));
         }
         scrollTo(flickable, contentY);
+        if (scrollsAlready)
+            scrollsAlready->insert(flickable);
     }
+    settle();
     return faults;
 }
 
@@ -871,10 +864,12 @@ void checkContentFits(QQuickWindow &window, const QString &state, const QList<QS
                       const std::function<void(QSize)> &atSize)
 {
     const QSize own = window.size();
+    // How a scrolling area moves does not change with the window's size: it is tried once.
+    QSet<QQuickItem *> scrollsAlready;
     for (const QSize size : sizes) {
         window.resize(size);
         settle();
-        const QStringList faults = contentFaults(window);
+        const QStringList faults = contentFaults(window, &scrollsAlready);
         EXPECT_TRUE(faults.isEmpty()) << state.toStdString() << " at " << size.width() << " x " << size.height()
                                       << ":\n  " << faults.join("\n  ").toStdString();
         if (atSize)

@@ -10,14 +10,16 @@
 //    control in that state, and only such controls read as checked;
 //  - alerts: an alert that shows carries its text;
 //  - focus: the item the keyboard is on is showing.
-// The picture tests call check() for each state they render; the press rule (every
-// control pressed by keyboard leaves the keyboard on a showing control with its ring) runs
-// from tests that can build a state again, since a press changes it.
+// The picture tests call check() for each state they render, and checkContentFits() for
+// what its content shows on small screens; the press rule (every control pressed by
+// keyboard leaves the keyboard on a showing control with its ring) runs from tests that
+// can build a state again, since a press changes it.
 #pragma once
 
 #include <QString>
 #include <QList>
 #include <QMetaObject>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 
@@ -43,8 +45,9 @@ void check(QQuickWindow &window, const QString &state);
 //    the content of a scrolling area around it, which then scrolls by the wheel and by the
 //    keyboard (from where the keyboard is, or from a control inside it);
 //  - no two lie on each other where they show (a sheet's footer covers what scrolls under it).
-// The scrolling areas are put back where they were.
-QStringList contentFaults(QQuickWindow &window);
+// The scrolling areas are put back where they were. Those in `scrollsAlready` are taken to
+// scroll; those found to scroll are added.
+QStringList contentFaults(QQuickWindow &window, QSet<QQuickItem *> *scrollsAlready = nullptr);
 // Pairs of showing texts and controls under `root`, neither inside the other, that lie on
 // each other.
 QStringList overlapFaults(QQuickItem *root);
