@@ -10,6 +10,7 @@
 #include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
 

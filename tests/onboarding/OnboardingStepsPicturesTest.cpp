@@ -13,6 +13,7 @@
 #include "support/DarkPictures.h"
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>

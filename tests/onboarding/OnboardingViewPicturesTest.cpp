@@ -12,6 +12,7 @@
 #include "support/DrawnContrast.h"
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>

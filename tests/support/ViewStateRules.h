@@ -10,17 +10,14 @@
 //    control in that state, and only such controls read as checked;
 //  - alerts: an alert that shows carries its text;
 //  - focus: the item the keyboard is on is showing.
-// The picture tests call check() for each state they render, and checkContentFits() for
-// what its content shows on small screens; the press rule (every control pressed by
-// keyboard leaves the keyboard on a showing control with its ring) runs from tests that
-// can build a state again, since a press changes it.
+// The picture tests call check() for each state they render; the press rule (every
+// control pressed by keyboard leaves the keyboard on a showing control with its ring) runs
+// from tests that can build a state again, since a press changes it.
 #pragma once
 
 #include <QString>
 #include <QList>
 #include <QMetaObject>
-#include <QSet>
-#include <QSize>
 #include <QStringList>
 
 #include <functional>
@@ -38,27 +35,6 @@ QStringList focusFaults(QQuickWindow &window);
 
 // Every rule above, in the light and the dark appearance; a test failure names `state`.
 void check(QQuickWindow &window, const QString &state);
-
-// Rules for what the window's content shows at its present size, for the texts and
-// controls (a modal sheet's alone while one is open):
-//  - each lies within what shows of every item that clips it and of the window, or within
-//    the content of a scrolling area around it, which then scrolls by the wheel and by the
-//    keyboard (from where the keyboard is, or from a control inside it);
-//  - no two lie on each other where they show (a sheet's footer covers what scrolls under it).
-// The scrolling areas are put back where they were. Those in `scrollsAlready` are taken to
-// scroll; those found to scroll are added.
-QStringList contentFaults(QQuickWindow &window, QSet<QQuickItem *> *scrollsAlready = nullptr);
-// Pairs of showing texts and controls under `root`, neither inside the other, that lie on
-// each other.
-QStringList overlapFaults(QQuickItem *root);
-// The sizes a window of `natural` size takes on the smallest screens it is made for (860 x
-// 600, the main window's least size; 960 x 540, a full-HD screen at 200 %), less `around`
-// (what the window draws around a part shown alone).
-QList<QSize> onSmallScreens(QSize natural, QSize around = QSize(0, 0));
-// contentFaults with the window's content at each of `sizes` (logical sizes of small
-// screens), then back at its own; `atSize` runs at each (a picture). A failure names `state`.
-void checkContentFits(QQuickWindow &window, const QString &state, const QList<QSize> &sizes,
-                      const std::function<void(QSize)> &atSize = {});
 
 // True when the keyboard's item is a showing control with its focus ring drawn.
 bool keyboardItemShowsItsRing(QQuickWindow &window, QString *why = nullptr);
