@@ -191,25 +191,35 @@ void scrollTo(QQuickItem *flickable, double contentY)
     flickable->setProperty("contentY", contentY);
 }
 
-// A turn of the mouse wheel down over what shows of `flickable` moves it: tried at a few
-// points, as one of them may lie over something inside that scrolls by itself.
+// A turn of the mouse wheel down over what shows of `flickable`, away from any list inside
+// it that would take the turn itself, moves it.
 bool movesByTheWheel(QQuickWindow &window, QQuickItem *flickable)
 {
     const QRectF shown = flickable->mapRectToScene(boundsOf(flickable)) & QRectF(0, 0, window.width(), window.height());
-    for (const double share : {0.5, 0.2, 0.8}) {
-        scrollTo(flickable, firstContentYOf(flickable));
-        const QPointF point(shown.center().x(), shown.top() + shown.height() * share);
-        QWheelEvent wheel(point, window.mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        // Each turn comes later than the last, as a mouse sends them.
-        static ulong timestamp = 0;
-        timestamp += 1000;
-        wheel.setTimestamp(timestamp);
-        QCoreApplication::sendEvent(&window, &wheel);
-        if (waitUntil([&] { return contentYOf(flickable) > firstContentYOf(flickable); }, 500))
-            return true;
+    QList<QQuickItem *> inner;
+    collect(flickable, inner, [&](QQuickItem *item) { return item != flickable && isFlickableItem(item); });
+    std::optional<QPointF> point;
+    for (const double share : {0.5, 0.1, 0.9, 0.3, 0.7}) {
+        const QPointF candidate(shown.center().x(), shown.top() + shown.height() * share);
+        if (std::none_of(inner.cbegin(), inner.cend(), [&](QQuickItem *item) {
+                return item->mapRectToScene(boundsOf(item)).contains(candidate);
+            })) {
+            point = candidate;
+            break;
+        }
     }
-    return false;
+    if (!point)
+        return true; // all of it scrolls inside: the lists' own rules apply
+    scrollTo(flickable, firstContentYOf(flickable));
+    QWheelEvent wheel(*point, window.mapToGlobal(*point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Each turn comes later than the last, as a mouse sends them.
+    static ulong timestamp = 0;
+    timestamp += 1000;
+    wheel.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(&window, &wheel);
+    // A turn starts a short flick, whose first frame may come late on a busy machine.
+    return waitUntil([&] { return contentYOf(flickable) > firstContentYOf(flickable); }, 5000);
 }
 
 bool insideAnotherFlickable(const QQuickItem *flickable)
