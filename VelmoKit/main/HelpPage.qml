@@ -7,14 +7,10 @@ import Velmo.Main
 
 // Help: the two ways of writing with the user's own hotkey, the shortcuts, the state of
 // the two permissions with the way to Settings, and a mail to support.
-ScrollView {
+ScrollingPage {
     id: root
 
     property alias mainWindow: help.mainWindow
-
-    contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
-    FocusScroller { flickable: root.contentItem }
 
     HelpPageModel { id: help }
 

@@ -7,14 +7,10 @@ import Velmo.Main
 
 // Home: the greeting, what the week's dictation gave, the readiness chips and, while a
 // permission is missing, the way to Settings.
-ScrollView {
+ScrollingPage {
     id: root
 
     property alias mainWindow: home.mainWindow
-
-    contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
-    FocusScroller { flickable: root.contentItem }
 
     HomePageModel { id: home }
 

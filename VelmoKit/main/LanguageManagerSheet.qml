@@ -9,7 +9,7 @@ import Velmo.Main
 // full searchable list behind More, the preview or limit line, and Cancel / Save. The full
 // list gets the height the window leaves, so Cancel and Save stay in view and only the
 // list scrolls.
-WritingSheet {
+ModalSheet {
     id: root
 
     required property WritingPageModel page

@@ -6,7 +6,7 @@ import Velmo.Main
 
 // The native-language picker: "Not set", the suggested languages and, behind More, the
 // full searchable list. A pick closes the sheet; the page saves a changed value.
-WritingSheet {
+ModalSheet {
     id: root
 
     required property WritingPageModel page

@@ -8,15 +8,11 @@ import Velmo.Main
 // Settings: the push-to-talk key and its editor, the profile name (saved as the user
 // types) and the system card (permissions, microphone, bubble position, open at login,
 // taskbar, updates).
-ScrollView {
+ScrollingPage {
     id: root
 
     property alias mainWindow: settings.mainWindow
     readonly property alias hotkeyEditor: hotkeyEditor
-
-    contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
-    FocusScroller { flickable: root.contentItem }
 
     SettingsPageModel {
         id: settings
@@ -312,32 +308,21 @@ ScrollView {
         }
     }
 
-    Popup {
+    ModalSheet {
         id: hotkeyEditor
         objectName: "hotkeyEditor"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        focus: true
-        padding: 0
-        width: Math.min(660, parent ? parent.width - 32 : 660)
         closePolicy: Popup.CloseOnEscape
         // Opens on the key in use, not on the first of the list.
         onOpened: Kit.focusChosenControl(contentItem)
-        readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: hotkeyEditor }
-        // A reader meets the popup's own item as a dialog: named by its title, its text as
-        // the description.
-        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "name"; value: hotkeyEditorChrome.title }
-        Binding { target: Kit.accessibleOf(hotkeyEditor.contentItem.parent); property: "description"; value: hotkeyEditorChrome.subtitle }
-        background: Rectangle { radius: 12; color: palette.window }
-        contentItem: SheetChrome {
+
+        SheetChrome {
             id: hotkeyEditorChrome
             //% "Change hotkey"
             title: qsTrId("settings.shortcut.change")
             eyebrow: qsTrId("settings.shortcut")
             //% "Choose the shortcut you want to hold when speaking."
             subtitle: qsTrId("settings.shortcut.change.subtitle")
-            implicitWidth: hotkeyEditor.width
+            width: Math.min(660, hotkeyEditor.parent ? hotkeyEditor.parent.width - 32 : 660)
 
             Column {
                 width: parent.width

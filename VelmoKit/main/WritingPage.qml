@@ -7,15 +7,11 @@ import Velmo.Main
 
 // Writing: the output languages Shift cycles through, the native language the writing
 // model gets as context, and Rire Mode; with the two language sheets.
-ScrollView {
+ScrollingPage {
     id: root
 
     property alias mainWindow: writing.mainWindow
     readonly property WritingPageModel model: writing
-
-    contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
-    FocusScroller { flickable: root.contentItem }
 
     WritingPageModel { id: writing }
     Component.onCompleted: writing.appear()

@@ -25,7 +25,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 460
-    height: 540
+    // In a window too short for it the list gives up the difference.
+    height: Math.min(540, parent ? parent.height - 40 : 540)
     modal: true
     focus: true
     padding: 0
@@ -166,7 +167,8 @@ Popup {
             model: root.rows
             delegate: root.rowDelegate
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            FocusScroller { flickable: list }
+            // Page Down in the search field scrolls the list too.
+            FocusScroller { flickable: list; keysFrom: root.contentItem }
             KitText {
                 objectName: "pickerEmpty"
                 visible: list.count === 0

@@ -5,8 +5,10 @@ import Velmo.Ui.Kit
 
 // The closing screen: a check mark grows into view, a sentence names the key to hold, and
 // one button (also Return) ends onboarding.
-Item {
+ScrollingPage {
     id: root
+
+    showsScrollBar: true
 
     property string keyName
     signal continueClicked()
@@ -21,7 +23,10 @@ Item {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        // The step's height when it fits, the flexible spaces sharing what is left; taller,
+        // scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
         spacing: 0
 
         Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }

@@ -6,14 +6,19 @@ import Velmo.Onboarding
 
 // Choosing the push-to-talk key among three presets and testing it: the chosen key breathes
 // until it is pressed; a hint comes after four quiet seconds; a key the system refuses is
-// explained at once.
-Item {
+// explained at once. The answer to a press comes into view as it appears.
+ScrollingPage {
     id: root
 
     property OnboardingHotkeyCheck check
 
+    showsScrollBar: true
+
     ColumnLayout {
-        anchors.fill: parent
+        // The step's height when it fits, the flexible spaces sharing what is left; taller,
+        // scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
         spacing: 0
 
         Item { Layout.fillHeight: true; Layout.minimumHeight: 30; Layout.preferredHeight: 30 }
@@ -89,7 +94,14 @@ Item {
     }
 
     component TryNowBox: Column {
+        id: tryNow
         spacing: 12
+
+        // What the check says under the keycap answers what the user just did (or did not):
+        // it comes into view as it appears.
+        readonly property Item answer: detectedLine.visible ? detectedLine : failureText.visible ? failureText
+                                     : hintText.visible ? hintText : null
+        onAnswerChanged: if (answer) Qt.callLater(() => { if (tryNow.answer) root.showWhole(tryNow.answer) })
 
         KitText {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -109,6 +121,7 @@ Item {
             isBreathing: !root.check.detected && !root.check.keyIsDown && root.check.failure === ""
         }
         Row {
+            id: detectedLine
             objectName: "detectedLine"
             visible: root.check.detected
             anchors.horizontalCenter: parent.horizontalCenter
@@ -145,6 +158,7 @@ Item {
                 inkOpacity: 0.55
             }
             KitText {
+                id: hintText
                 objectName: "hint"
                 visible: root.check.hintVisible
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -157,6 +171,7 @@ Item {
                 color: Tokens.goldText
             }
             KitText {
+                id: failureText
                 objectName: "failure"
                 visible: root.check.failure !== ""
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -5,12 +5,16 @@ import Velmo.Onboarding
 
 // The language step: the language the user speaks and the languages Shift cycles
 // through, each with a picker sheet, and the reason when the last save failed.
-Item {
+ScrollingPage {
     id: root
 
     required property OnboardingLanguageSetup setup
     // The failure banner's Retry.
     signal retryRequested()
+
+    showsScrollBar: true
+    // The column with 20 above and below at least; the step scrolls when that does not fit.
+    contentHeight: column.height + 40
 
     // The sheets follow the model; a sheet the user dismisses tells the model.
     readonly property bool spokenPickerOpen: setup.spokenPickerOpen
@@ -25,9 +29,9 @@ Item {
     }
 
     Column {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width
-        y: Math.max(20, (root.height - height) / 2)
+        id: column
+        width: root.availableWidth
+        y: Math.max(20, (root.availableHeight - height) / 2)
 
         SetupHeader {
             objectName: "languageHeader"
@@ -110,8 +114,11 @@ Item {
                 }
             }
             NoticeBanner {
+                id: saveError
                 objectName: "saveError"
                 visible: root.setup.saveError !== ""
+                // The answer to Next comes into view as it appears.
+                onVisibleChanged: if (visible) Qt.callLater(() => root.showWhole(saveError))
                 width: parent.width
                 message: root.setup.saveError
                 tone: Tokens.Error

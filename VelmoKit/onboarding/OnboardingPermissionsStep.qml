@@ -6,13 +6,18 @@ import Velmo.Onboarding
 
 // The two permissions the app needs, each with its state and a button, and a ready line
 // once both are granted. The controller notices grants made elsewhere within a second.
-Item {
+ScrollingPage {
     id: root
+
+    showsScrollBar: true
 
     property OnboardingController controller
 
     ColumnLayout {
-        anchors.fill: parent
+        // The step's height when it fits, the flexible spaces sharing what is left; taller,
+        // scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
         spacing: 0
 
         Item { Layout.fillHeight: true; Layout.minimumHeight: 34; Layout.preferredHeight: 34 }

@@ -5,10 +5,12 @@ import Velmo.Onboarding
 
 // The practice step: the lesson bar, the lesson's tag and title, what to press for it,
 // and the practice editor the real pipeline writes into.
-Item {
+ScrollingPage {
     id: root
 
     required property OnboardingPractice practice
+
+    showsScrollBar: true
 
     readonly property color lessonColor: practice.isCommandLesson ? Tokens.gold : Tokens.accent
     // Text in the lesson's colour, readable on the window and the lesson's washes.
@@ -16,7 +18,7 @@ Item {
     readonly property bool live: practice.isSessionLive
 
     Column {
-        width: parent.width
+        width: root.availableWidth
 
         // One segment per lesson: done, current, still to come.
         Row {
@@ -29,7 +31,7 @@ Item {
                 model: root.practice.lessonCount
                 Rectangle {
                     required property int index
-                    width: (root.width - 144 - 4 * (root.practice.lessonCount - 1)) / root.practice.lessonCount
+                    width: (root.availableWidth - 144 - 4 * (root.practice.lessonCount - 1)) / root.practice.lessonCount
                     height: 3
                     radius: 1.5
                     color: index < root.practice.lesson ? Tokens.accent

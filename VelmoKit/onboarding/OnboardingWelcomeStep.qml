@@ -5,9 +5,16 @@ import Velmo.Ui.Kit
 
 // The title screen: the logo, the product name with its maker, and the tagline. A third of
 // the free height above, two thirds below. Nothing here takes a click; Next moves on.
-Item {
+ScrollingPage {
+    id: root
+
+    showsScrollBar: true
+
     ColumnLayout {
-        anchors.fill: parent
+        // The step's height when it fits, the flexible spaces sharing what is left; taller,
+        // scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
         spacing: 0
 
         Item { Layout.fillHeight: true; Layout.preferredHeight: 1 }

@@ -6,8 +6,9 @@ import Velmo.Ui.Kit
 import Velmo.Onboarding
 
 // The one place a user signs in: Google or Apple in the browser, or a link by e-mail.
-// It sizes itself to its host; every rule is in SignInViewModel.
-Rectangle {
+// It sizes itself to its host, and scrolls when that is too short; every rule is in
+// SignInViewModel.
+ScrollingPage {
     id: root
 
     // The shared AuthManager.
@@ -19,7 +20,9 @@ Rectangle {
     // Shown once the window around it is visible (the shell connects to `signedIn` first).
     readonly property bool shown: Window.window !== null && Window.window.visible
 
-    color: palette.window
+    property color color: palette.window
+    background: Rectangle { color: root.color }
+    showsScrollBar: true
     implicitWidth: 580
     implicitHeight: 640
 
@@ -50,7 +53,9 @@ Rectangle {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        // The view's height when it fits; taller, scrolling, when it does not.
+        width: root.availableWidth
+        height: Math.max(root.availableHeight, implicitHeight)
         spacing: 0
 
         // The two flexible spaces share what is left alike; the top one keeps at least 76.

@@ -124,6 +124,8 @@ void QuickShellWindows::create(ShellWindow window)
     }
     if (QObject *root = view->rootObject())
         forwardViewSignals(window, *root);
+    view->installEventFilter(this);
+    connect(view.get(), &QObject::destroyed, this, [this, shown = view.get()] { m_awaitingFrame.erase(shown); });
     m_views[window] = std::move(view);
 }
 
@@ -179,12 +181,43 @@ void QuickShellWindows::bringForward(ShellWindow window, bool forceFront)
     if (!shown)
         return;
     shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    if (!shown->isVisible())
+        m_awaitingFrame.insert(shown);
     shown->show();
     shown->raise();
     shown->requestActivate();
     if (forceFront)
         shown->alert(0);
     m_activation.activate();
+}
+
+bool QuickShellWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager has framed the window by the time it first shows it.
+    if (event->type() == QEvent::Expose) {
+        auto *window = static_cast<QWindow *>(watched);
+        if (window->isExposed() && m_awaitingFrame.erase(window) > 0)
+            fitFrameToScreen(*window);
+    }
+    return false;
+}
+
+void QuickShellWindows::fitFrameToScreen(QWindow &window)
+{
+    const QMargins frame = window.frameMargins();
+    const QScreen *screen = window.screen();
+    if (frame.isNull() || !screen)
+        return; // no frame around the window: its size and place were made for the screen
+    const QRect area = screen->availableGeometry();
+    const QRect fitted = clientFittingArea(window.geometry(), frame,
+                                           window.minimumSize().boundedTo(area.size().shrunkBy(frame)), area);
+    if (fitted == window.geometry())
+        return;
+    // A window of one size takes the size that fits as its one size.
+    if (window.minimumSize() == window.maximumSize())
+        window.setMaximumSize(fitted.size());
+    window.setMinimumSize(window.minimumSize().boundedTo(fitted.size()));
+    window.setGeometry(fitted);
 }
 
 void QuickShellWindows::setFullyOpaque(ShellWindow window)

@@ -1,7 +1,8 @@
 // The shell's windows as Qt Quick windows, each around the view a higher layer gives it
 // (useView). The main window's geometry is saved in the preferences whenever it is hidden
-// and restored the next time it is made; hidden, it is released. Owned by the composition
-// root; main thread.
+// and restored the next time it is made; hidden, it is released. A window shown is fitted
+// to its screen's free area with the window manager's frame, once that frame is known.
+// Owned by the composition root; main thread.
 #pragma once
 
 #include "shell/ShellWindows.h"
@@ -12,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class QQmlEngine;
 class QQuickView;
@@ -62,15 +64,24 @@ public:
     // The window, when made (pictures and tests).
     QQuickView *view(ShellWindow window) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void forwardViewSignals(ShellWindow window, QObject &root);
     void releaseIfHidden(ShellWindow window, const QQuickView *view);
     void restoreGeometry(QQuickView &view, const QString &key) const;
     void saveGeometry(const QQuickView &view, const QString &key);
+    // Moves and, where it must, shrinks `window` so its frame (the title bar too) lies on its
+    // screen's free area.
+    static void fitFrameToScreen(QWindow &window);
 
     PreferenceStore &m_preferences;
     ApplicationActivation &m_activation;
     QObject *const m_signIn;
+    // Windows shown whose frame is not known yet: they are fitted when they first show.
+    // Declared before the windows, which leave it as they go.
+    std::set<const QWindow *> m_awaitingFrame;
     std::map<ShellWindow, std::unique_ptr<QQuickView>> m_views;
     std::map<ShellWindow, View> m_givenViews;
 };

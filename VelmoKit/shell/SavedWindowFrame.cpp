@@ -80,4 +80,14 @@ std::optional<QRect> restoredWindowFrame(QStringView saved, QSize minimumSize, c
                  size);
 }
 
+QRect clientFittingArea(QRect client, QMargins frame, QSize minimumSize, QRect area)
+{
+    const QSize room = (area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    const QSize size = client.size().boundedTo(room).expandedTo(minimumSize);
+    const QSize framed = size.grownBy(frame);
+    const qint64 left = placedWithin(qint64(client.x()) - frame.left(), framed.width(), area.x(), area.width());
+    const qint64 top = placedWithin(qint64(client.y()) - frame.top(), framed.height(), area.y(), area.height());
+    return QRect(QPoint(int(left + frame.left()), int(top + frame.top())), size);
+}
+
 } // namespace Velmo

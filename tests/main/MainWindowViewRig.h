@@ -1,6 +1,7 @@
 // The main window's real view over a window model, for view tests: built and shown at
 // 960 x 680, with lookups through the visual tree, real mouse clicks, and pictures (light
-// and dark) saved into build/pictures. Any QML warning fails the test.
+// and dark) saved into build/pictures, also at 960 x 540, where the content rules are
+// checked too. Any QML warning fails the test.
 #pragma once
 
 #include "main/MainWindowModel.h"
@@ -9,6 +10,7 @@
 #include "support/DrawnContrast.h"
 #include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
 
@@ -99,6 +101,10 @@ public:
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
         ViewStateRules::check(view, name);
+        ViewStateRules::checkContentFits(view, name, ViewStateRules::onSmallScreens(QSize(960, 680)), [&](QSize size) {
+            if (size == QSize(960, 540))
+                EXPECT_TRUE(saveLightAndDark(view, folder + "/" + name + "-960x540")) << name.toStdString();
+        });
     }
 
 

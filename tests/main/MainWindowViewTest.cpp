@@ -11,9 +11,6 @@
 
 #include <QMouseEvent>
 
-#include <functional>
-#include <vector>
-
 #include <QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Velmo_MainPlugin)
@@ -25,41 +22,6 @@ using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
-
-// Pairs of showing texts and controls under `root`, neither inside the other, that overlap
-// (scroll bars lie over what they scroll by design).
-QStringList overlappingMarks(QQuickItem *root)
-{
-    std::vector<QQuickItem *> marks;
-    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (!item->isVisible() || item->opacity() <= 0 || item->inherits("QQuickScrollBar"))
-            return;
-        const bool text = item->inherits("QQuickText") && !item->property("text").toString().isEmpty();
-        if (item != root && (text || item->inherits("QQuickControl")))
-            marks.push_back(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(root);
-    const auto describe = [](QQuickItem *item) {
-        if (!item->objectName().isEmpty())
-            return item->objectName();
-        const QString text = item->property("text").toString();
-        return text.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : '"' + text.left(30) + '"';
-    };
-    QStringList found;
-    for (size_t a = 0; a < marks.size(); ++a)
-        for (size_t b = a + 1; b < marks.size(); ++b) {
-            if (marks[a]->isAncestorOf(marks[b]) || marks[b]->isAncestorOf(marks[a]))
-                continue;
-            const auto area = [](QQuickItem *item) {
-                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(1, 1, -1, -1);
-            };
-            if (area(marks[a]).intersects(area(marks[b])))
-                found << describe(marks[a]) + " and " + describe(marks[b]);
-        }
-    return found;
-}
 
 class MainWindowViewTest : public MainFixture, public MainWindowViewRig {
 public:
@@ -394,6 +356,56 @@ TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
     save("settings-keyboard-end");
 }
 
+// Tab to Help's last control scrolls the page to its end; back on the sidebar, each key that
+// scrolls up brings the page back, as the wheel does.
+TEST_F(MainWindowViewTest, FromTheSidebarTheKeysScrollThePageBack)
+{
+    view.resize(860, 600);
+    mainWindow.select(int(SidebarTab::help));
+    settleLayout();
+    auto *flickable = qvariant_cast<QQuickItem *>(page()->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    const auto contentY = [&] { return flickable->property("contentY").toReal(); };
+    QQuickItem *title = findIn(page(), "pageColumn");
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&view, key, modifiers);
+        settleLayout();
+        return view.activeFocusItem();
+    };
+    // The keyboard walks the page to its last control, and on to the sidebar.
+    QQuickItem *focused = view.activeFocusItem();
+    for (int presses = 0; presses < 30 && !(focused && focused->objectName() == "contactSupport"); ++presses)
+        focused = press(Qt::Key_Tab);
+    ASSERT_TRUE(focused && focused->objectName() == "contactSupport");
+    const qreal atTheEnd = contentY();
+    ASSERT_GT(atTheEnd, 0.0) << "the page scrolled to show it";
+    for (int presses = 0; presses < 10 && page()->isAncestorOf(focused); ++presses)
+        focused = press(Qt::Key_Tab);
+    ASSERT_TRUE(focused && find("sidebar")->isAncestorOf(focused));
+
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool toTheTop;
+    } keys[] = {
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, false},
+        {"Up", Qt::Key_Up, Qt::NoModifier, false},
+        {"Home", Qt::Key_Home, Qt::NoModifier, true},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, true},
+    };
+    for (const auto &k : keys) {
+        flickable->setProperty("contentY", atTheEnd);
+        settleLayout();
+        EXPECT_EQ(press(k.key, k.modifiers), focused) << k.what << " leaves the keyboard where it was";
+        EXPECT_LT(contentY(), atTheEnd) << k.what;
+        if (k.toTheTop)
+            EXPECT_EQ(title->mapToScene(QPointF()).y(), flickable->mapToScene(QPointF()).y()) << k.what;
+    }
+    press(Qt::Key_End);
+    EXPECT_EQ(contentY(), atTheEnd) << "End goes back down";
+}
+
 // From three tiles of a full-HD screen (a tiled window manager ignores the least size) to
 // the usual size, no text or control of a page lies on another: rows put their control
 // under their label when both do not fit side by side.
@@ -405,7 +417,7 @@ TEST_F(MainWindowViewTest, AtNarrowWidthsNoTextOrControlOfAPageLiesOnAnother)
         for (const SidebarTab tab : {SidebarTab::dashboard, SidebarTab::writing, SidebarTab::settings, SidebarTab::help}) {
             mainWindow.select(int(tab));
             settleLayout();
-            const QStringList found = overlappingMarks(page());
+            const QStringList found = ViewStateRules::overlapFaults(page());
             EXPECT_TRUE(found.isEmpty()) << width << " wide, page " << int(tab) << ":\n" << found.join('\n').toStdString();
             if (width == 426 && tab == SidebarTab::settings)
                 save("settings-narrow-window");
@@ -536,6 +548,24 @@ TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
     view.resize(960, 900);
     click("changeShortcut");
     save("settings-hotkey-editor");
+
+    // On a full-HD screen at 200 % the editor scrolls; End brings the result of the last
+    // key chosen out from under the footer.
+    click("preset-5");
+    const QString refusal = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.recordHotkeyRegistration(HotkeyMode::commandSpace, false, refusal);
+    view.resize(960, 540);
+    settleLayout();
+    QTest::keyClick(&view, Qt::Key_End);
+    settleLayout();
+    QQuickItem *banner = find("hotkeyStatus");
+    QQuickItem *done = find("hotkeyEditorDone");
+    ASSERT_TRUE(banner && done);
+    EXPECT_EQ(banner->property("message").toString(), refusal);
+    const auto shown = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    EXPECT_LT(shown(banner).bottom(), shown(done).top());
+    EXPECT_GE(shown(find("preset-5")).top(), 0.0);
+    save("settings-hotkey-editor-refused");
 }
 
 } // namespace

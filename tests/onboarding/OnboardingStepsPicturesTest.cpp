@@ -13,6 +13,7 @@
 #include "support/DarkPictures.h"
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>
@@ -26,8 +27,10 @@ using namespace Velmo::Testing;
 
 namespace {
 
-// The step area of the onboarding window, between the stage header and the navigation bar.
-constexpr QSize onboardingStepArea{740, 560};
+// The onboarding window, and its step area between the stage header and the navigation bar.
+constexpr QSize onboardingWindow{740, 700};
+constexpr QSize onboardingChrome{0, 140};
+constexpr QSize onboardingStepArea = onboardingWindow - onboardingChrome;
 
 class OnboardingStepsPicturesTest : public OnboardingStepsFixture {
 public:
@@ -63,6 +66,7 @@ public:
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
         ViewStateRules::check(view, name);
+        ViewStateRules::checkContentFits(view, name, ViewStateRules::onSmallScreens(onboardingWindow, onboardingChrome));
     }
 
     // Types `text` as key presses into the focused item.

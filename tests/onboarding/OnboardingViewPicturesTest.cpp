@@ -12,6 +12,7 @@
 #include "support/DrawnContrast.h"
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>
@@ -98,6 +99,10 @@ public:
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
         ViewStateRules::check(*view, name);
+        ViewStateRules::checkContentFits(*view, name, ViewStateRules::onSmallScreens(QSize(740, 700)), [&](QSize size) {
+            if (size.height() == 540)
+                EXPECT_TRUE(saveLightAndDark(*view, folder + "/" + name + "-960x540")) << name.toStdString();
+        });
     }
 
     void pressHotkey(bool holdIt = false)
@@ -238,6 +243,59 @@ TEST_F(OnboardingViewPicturesTest, TheHotkeyTestWaitingHintedDetectedAndRefused)
     click("preset3");
     EXPECT_EQ(flow->hotkeyCheck()->selectedMode(), HotkeyMode::optionSpace);
     save("onboarding-hotkey-unavailable");
+}
+
+// On a short screen the hotkey step scrolls; the check's answer (the hint, the detected
+// line, a refusal) comes into view as it appears, clear of the navigation bar, wherever the
+// step was scrolled to.
+TEST_F(OnboardingViewPicturesTest, OnAShortScreenTheHotkeyChecksAnswerComesIntoView)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    show();
+    view->resize(740, 540);
+    ASSERT_EQ(flow->step(), OnboardingStep::hotkey);
+    ASSERT_TRUE(waitUntil([&] { return lookSettled(); }));
+    QQuickItem *stepArea = find("stepArea");
+    auto *step = qvariant_cast<QQuickItem *>(stepArea->property("currentItem"));
+    ASSERT_TRUE(step);
+    auto *flickable = qvariant_cast<QQuickItem *>(step->property("contentItem"));
+    ASSERT_TRUE(flickable);
+    const QRectF shownArea = stepArea->mapRectToScene(QRectF(0, 0, stepArea->width(), stepArea->height()));
+    auto inView = [&](const char *name) {
+        QQuickItem *item = find(name);
+        if (!item)
+            return false;
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return shownArea.contains(shown);
+    };
+    auto scrollToTop = [&] {
+        flickable->setProperty("contentY", 0);
+        settle();
+    };
+
+    scrollToTop();
+    ASSERT_FALSE(inView("prompt")) << "the test is below the step's edge at this height";
+    clock.advanceSeconds(4);
+    settle();
+    EXPECT_TRUE(inView("hint"));
+    save("onboarding-hotkey-short-hint");
+
+    scrollToTop();
+    pressHotkey();
+    EXPECT_TRUE(inView("detectedLine"));
+    save("onboarding-hotkey-short-detected");
+
+    scrollToTop();
+    keyboard->refuseHotKeys = QStringLiteral("Another program is using Alt + Space.");
+    expectedLog = {"Failed to register the Alt + Space hotkey", *keyboard->refuseHotKeys};
+    QQuickItem *preset = find("preset3");
+    ASSERT_TRUE(preset);
+    preset->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(inView("failure"));
+    save("onboarding-hotkey-short-unavailable");
 }
 
 TEST_F(OnboardingViewPicturesTest, TheClosingScreenFinishesOnce)

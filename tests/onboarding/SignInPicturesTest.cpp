@@ -11,6 +11,7 @@
 #include "support/DarkPictures.h"
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewContentRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>
@@ -51,7 +52,8 @@ public:
         return *qvariant_cast<SignInViewModel *>(view.rootObject()->property("viewModel"));
     }
 
-    void save(QQuickView &view, const QString &name)
+    // `fitsSmallScreens`: the view is the sign-in window's, checked at the sizes it takes there.
+    void save(QQuickView &view, const QString &name, bool fitsSmallScreens = true)
     {
         settle();
         const QImage picture = view.grabWindow();
@@ -62,6 +64,8 @@ public:
         ASSERT_FALSE(dark.isNull()) << name.toStdString();
         EXPECT_TRUE(dark.save(folder + "/" + name + "-dark.png")) << name.toStdString();
         ViewStateRules::check(view, name);
+        if (fitsSmallScreens)
+            ViewStateRules::checkContentFits(view, name, ViewStateRules::onSmallScreens(QSize(580, 640)));
     }
 
     // The progress indicator named `name` as drawn: a ring the size of a small indicator
@@ -192,7 +196,7 @@ TEST_F(SignInPicturesTest, TheAccountPopoverSignedOutAndSignedIn)
         QMetaObject::invokeMethod(popover, "open");
         settle();
         EXPECT_TRUE(popover->property("visible").toBool());
-        save(view, signedIn ? "account-signed-in" : "account-signed-out");
+        save(view, signedIn ? "account-signed-in" : "account-signed-out", false);
     }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }

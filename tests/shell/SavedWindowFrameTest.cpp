@@ -56,3 +56,28 @@ TEST(SavedWindowFrame, TextThatIsNoFrameIsNotRestored)
     }
     EXPECT_FALSE(restoredWindowFrame(u"40,50,1000,700", minimumFrameSize, {})) << "no screen";
 }
+
+// A window shown on a screen its frame does not fit (the title bar above a client as tall as
+// the free area) moves and shrinks until the whole frame, title bar first, lies on that area.
+TEST(SavedWindowFrame, AWindowsFrameIsFittedToTheFreeArea)
+{
+    // A 960×540 screen at 200 % with a 27-high panel on top; a 37-high title bar, 1 at the sides.
+    const QRect area(0, 27, 960, 513);
+    const QMargins frame(1, 37, 1, 1);
+    const struct {
+        const char *what;
+        QRect client;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {"the onboarding window made for the free area", {110, 27, 740, 513}, {}, {110, 64, 740, 475}},
+        {"a window that fits stays", {100, 200, 600, 300}, {}, {100, 200, 600, 300}},
+        {"a window whose title bar is above the area comes down", {100, 30, 600, 300}, {}, {100, 64, 600, 300}},
+        {"past the right edge: pulled back", {500, 200, 600, 300}, {}, {359, 200, 600, 300}},
+        {"a least size larger than the area: the title bar stays on it", {0, 0, 860, 600}, {860, 600}, {1, 64, 860, 600}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(clientFittingArea(c.client, frame, c.minimum, area), c.expected) << c.what;
+    EXPECT_EQ(clientFittingArea(QRect(110, 27, 740, 513), QMargins(), QSize(), area), QRect(110, 27, 740, 513))
+        << "no frame: as made";
+}

@@ -45,4 +45,10 @@ inline QImage grabDark(QQuickWindow &window, const std::function<void()> &whileD
     return picture;
 }
 
+// `window` saved as it is drawn into `path`.png and, in the dark appearance, `path`-dark.png.
+inline bool saveLightAndDark(QQuickWindow &window, const QString &path)
+{
+    return window.grabWindow().save(path + ".png") && grabDark(window).save(path + "-dark.png");
+}
+
 } // namespace Velmo::Testing

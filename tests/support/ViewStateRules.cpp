@@ -2,6 +2,7 @@
 
 #include "support/DarkPictures.h"
 #include "support/EventLoop.h"
+#include "support/ViewItems.h"
 
 #include <QAccessible>
 #include <QtQml/qqml.h>
@@ -212,32 +213,6 @@ bool isFocusRing(QQuickItem *item)
     const QMetaObject *meta = item->metaObject();
     return meta->indexOfProperty("controlRadius") >= 0 && meta->indexOfProperty("shown") >= 0
            && meta->indexOfProperty("control") >= 0;
-}
-
-void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bool(QQuickItem *)> &keep)
-{
-    if (!item->isVisible())
-        return;
-    if (keep(item))
-        into.append(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, into, keep);
-}
-
-// The modal sheet on top, if one is open: controls behind it are out of the keyboard's reach.
-QQuickItem *topModalSheet(QQuickWindow &window)
-{
-    QQuickItem *top = nullptr;
-    QList<QQuickItem *> popups;
-    collect(window.contentItem(), popups, [](QQuickItem *item) {
-        return QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem");
-    });
-    for (QQuickItem *popup : popups) {
-        QObject *owner = popup->parent();
-        if (owner && owner->property("modal").toBool() && owner->property("opened").toBool())
-            top = popup;
-    }
-    return top;
 }
 
 bool isTextField(QQuickItem *item)

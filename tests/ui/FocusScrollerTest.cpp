@@ -39,8 +39,9 @@ TEST(FocusScroller, ScrollsJustEnoughToShowTheFocusedItemWithinTheContent)
     EXPECT_DOUBLE_EQ(FocusScroller::contentYShowing(fits, 380, 420, 10), 0);
 }
 
-// The scrolling keys: a page less a tenth, never past either end; the content's ends with
-// Ctrl; nothing for other keys or other modifiers (Shift+Page Down selects in a field).
+// The scrolling keys: a page less a tenth or a line, never past either end; the content's
+// ends with Home and End, with or without Ctrl; nothing for other keys or other modifiers
+// (Shift+Page Down selects in a field).
 TEST(FocusScroller, TheScrollingKeysMoveByAPageOrToAnEnd)
 {
     const FocusScroller::Viewport scrolled{.contentY = 100, .height = 400, .contentHeight = 1000};
@@ -55,9 +56,14 @@ TEST(FocusScroller, TheScrollingKeysMoveByAPageOrToAnEnd)
         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 600},
         {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
         {"Page Down on the keypad", Qt::Key_PageDown, Qt::KeypadModifier, 460},
-        {"End alone", Qt::Key_End, Qt::NoModifier, std::nullopt},
+        {"End", Qt::Key_End, Qt::NoModifier, 600},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+        {"Down", Qt::Key_Down, Qt::NoModifier, 100 + FocusScroller::lineStep},
+        {"Up", Qt::Key_Up, Qt::NoModifier, 100 - FocusScroller::lineStep},
         {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier, std::nullopt},
-        {"Down", Qt::Key_Down, Qt::NoModifier, std::nullopt},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, std::nullopt},
+        {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, std::nullopt},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FocusScroller::contentYForKey(scrolled, c.key, c.modifiers), c.expected) << c.what;

@@ -14,6 +14,16 @@ bool isFlickable(const QQuickItem *item)
     return item->inherits("QQuickFlickable");
 }
 
+// The popup `item` shows in, if any.
+const QQuickItem *popupOf(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem"))
+            return item;
+    }
+    return nullptr;
+}
+
 FocusScroller::Viewport viewportOf(const QQuickItem *flickable)
 {
     auto number = [flickable](const char *name) { return flickable->property(name).toDouble(); };
@@ -41,13 +51,19 @@ std::optional<double> FocusScroller::contentYForKey(const Viewport &viewport, in
 {
     const Qt::KeyboardModifiers relevant = modifiers & ~Qt::KeypadModifier;
     double contentY = viewport.contentY;
-    if (relevant == Qt::NoModifier && key == Qt::Key_PageDown)
+    const bool plain = relevant == Qt::NoModifier;
+    const bool toAnEnd = plain || relevant == Qt::ControlModifier;
+    if (plain && key == Qt::Key_PageDown)
         contentY += viewport.height * pageStep;
-    else if (relevant == Qt::NoModifier && key == Qt::Key_PageUp)
+    else if (plain && key == Qt::Key_PageUp)
         contentY -= viewport.height * pageStep;
-    else if (relevant == Qt::ControlModifier && key == Qt::Key_End)
+    else if (plain && key == Qt::Key_Down)
+        contentY += lineStep;
+    else if (plain && key == Qt::Key_Up)
+        contentY -= lineStep;
+    else if (toAnEnd && key == Qt::Key_End)
         contentY = lastContentY(viewport);
-    else if (relevant == Qt::ControlModifier && key == Qt::Key_Home)
+    else if (toAnEnd && key == Qt::Key_Home)
         contentY = firstContentY(viewport);
     else
         return std::nullopt;
@@ -69,6 +85,10 @@ void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost, double o
 {
     if (!item || !outermost || !outermost->isAncestorOf(item))
         return;
+    // A part that has just appeared is placed by its layout when the window next polishes:
+    // place it now, so it is shown where it will be.
+    for (QQuickItem *placed = item; placed != outermost; placed = placed->parentItem())
+        placed->ensurePolished();
     for (QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
         if (isFlickable(ancestor)) {
             const QRectF shown = item->mapRectToItem(ancestor, QRectF(0, 0, item->width(), item->height()));
@@ -118,6 +138,19 @@ void FocusScroller::watchWindow(QQuickWindow *window)
         m_focusConnection = connect(window, &QQuickWindow::activeFocusItemChanged, this, &FocusScroller::focusMoved);
 }
 
+void FocusScroller::setKeysFrom(QQuickItem *item)
+{
+    if (m_keysFrom == item)
+        return;
+    if (m_keysFrom)
+        m_keysFrom->removeEventFilter(this);
+    m_keysFrom = item;
+    // A key that no control within took travels up through it.
+    if (item)
+        item->installEventFilter(this);
+    Q_EMIT keysFromChanged();
+}
+
 void FocusScroller::focusMoved()
 {
     if (!m_flickable || !m_flickable->window())
@@ -147,15 +180,32 @@ void FocusScroller::showBeyondEndControl(QQuickItem *item)
 
 bool FocusScroller::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_flickable || event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || !m_flickable)
         return false;
+    if (watched == m_flickable)
+        return scrollFor(event);
+    if (watched == m_keysFrom && m_flickable->window() && takesKeysFrom(m_flickable->window()->activeFocusItem()))
+        return scrollFor(event);
+    return false;
+}
+
+bool FocusScroller::scrollFor(QEvent *event)
+{
     const auto *key = static_cast<QKeyEvent *>(event);
     const std::optional<double> contentY = contentYForKey(viewportOf(m_flickable), key->key(), key->modifiers());
-    if (!contentY)
+    // At its end already, the key goes on to what scrolls around it (a sheet around a list).
+    if (!contentY || *contentY == m_flickable->property("contentY").toDouble())
         return false;
     m_flickable->setProperty("contentY", *contentY);
     event->accept();
     return true;
+}
+
+bool FocusScroller::takesKeysFrom(QQuickItem *focused) const
+{
+    // A popup's keys are its own, and a flickable that does not show scrolls for nobody.
+    const QQuickItem *popup = popupOf(focused);
+    return m_flickable->isVisible() && (!popup || popup == popupOf(m_flickable));
 }
 
 } // namespace Velmo

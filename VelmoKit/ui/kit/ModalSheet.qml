@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Velmo.Ui
 import Velmo.Ui.Kit
 
-// A modal sheet of the Writing page, centred over the window. It is open while `shown`
-// holds; Escape or a click outside reports `dismissed`, and the model closes it. Content
-// taller than the window scrolls.
+// A modal sheet centred over the window, framed by the SheetChrome it holds. It is open
+// while `shown` holds (or from open() to close()); Escape or a click outside reports
+// `dismissed`, and the model closes it. Content taller than the window scrolls, by the
+// wheel and the scrolling keys, under a footer that stays in view.
 Popup {
     id: root
 
@@ -56,6 +57,8 @@ Popup {
         FocusScroller {
             id: scroller
             flickable: flickable
+            // The keyboard on the sheet itself (a control that went away) scrolls it too.
+            keysFrom: root.contentItem.parent
             // The footer stays over the foot of the part in view.
             bottomInset: root.sheetItem ? root.sheetItem.footerCover : 0
         }

@@ -1,0 +1,23 @@
+// Walking a view's items as the view rules see them: what shows, which popup an item is
+// in, and the modal sheet on top.
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace Velmo::Testing::ViewStateRules {
+
+// The showing items under `item` (itself included) that `keep` keeps, depth first.
+void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bool(QQuickItem *)> &keep);
+// Whether `item` is the item a popup shows its content in.
+bool isPopupItem(const QQuickItem *item);
+// The popup `item` shows in, if any.
+QQuickItem *popupOf(QQuickItem *item);
+// The modal sheet on top, if one is open: controls behind it are out of the keyboard's reach.
+QQuickItem *topModalSheet(QQuickWindow &window);
+
+} // namespace Velmo::Testing::ViewStateRules
