@@ -14,6 +14,7 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QStandardPaths>
@@ -105,8 +106,14 @@ public:
     }
     ~ChromiumPage()
     {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+        // Asked to end, it ends its helper processes too; until they have, they write to
+        // the profile.
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        waitUntil([&] { return QDir(m_profile.path()).removeRecursively(); }, 5000);
     }
 
     // The page has loaded, and its window has the keyboard focus.
