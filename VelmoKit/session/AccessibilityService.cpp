@@ -76,6 +76,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // A new session: a paste its program never read is no longer offered to it, and the
+    // user's clipboard is what is read.
+    finishPendingRestore();
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
     // takes seconds.
     m_usersClipboard.readAhead();

@@ -427,6 +427,24 @@ TEST(InsertText, APasteTheFocusedProgramDoesNotReadIsReportedAndLeftForItsPasteK
     }
 }
 
+TEST(InsertText, AnUnreadPasteIsOfferedUntilTheNextSessionStarts)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textArea))
+        ->set(TextAttribute::selectedText, "the selection");
+
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    // A command: the selection comes from the tree, no copy probe touches the clipboard.
+    EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+    target.paste();
+    EXPECT_EQ(target.pasted, QStringList{"caption"});
+    EXPECT_FALSE(d.service.isRestorePending());
+}
+
 // Chromium (and everything built on it) reads the clipboard as the paste key arrives, and
 // its page pastes only once its own key handlers are done, which on a busy page is long
 // after: the user's clipboard must not come back before the page has read the dictation.
