@@ -328,7 +328,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     if (sent && pastesPrimary && m_deps.primarySelection)
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,
-    // everyone else the user's clipboard, until the user copies or the next paste.
+    // everyone else the user's clipboard, until the user copies or the next session.
     if (sent && targetAlone && m_pendingRestore && !m_pendingRestore->taken)
         co_return false;
     dropPendingRestore();

@@ -1,15 +1,18 @@
 // Dictations into Chromium, as into every program built on it: a page served from this
 // machine, with a textarea and a rich editor (contenteditable), reports each field's text
 // to the test's server as it changes. The user's clipboard holds a text, its markup and an
-// image, as after copying from a web page. A dictation counts only once the page has it.
+// image, as after copying from a web page. A dictation counts only once the page has it,
+// and the user's clipboard must come back whole afterwards.
 //
-// Chromium reads the clipboard whole as soon as it changes, apart from any paste, and a
-// busy page (a web-mail editor's key handlers) handles the paste key a while later: the
-// page here spends 0.3 s on each key, so that the paste comes well after that first read.
+// Chromium's browser reads the clipboard as the paste key arrives, and its page pastes
+// only once the page's own key handlers are done, which on a busy page (a web-mail
+// editor's) is a while later: the page here spends 0.3 s on each key, so that the paste
+// comes well after that first read.
 #include "TargetProgram.h"
 
 #include "fakes/FakeHttpServer.h"
 #include "support/Printers.h"
+#include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
 #include "support/x11/X11TestClient.h"
 
@@ -171,9 +174,9 @@ TEST_P(Chromium, TakesEveryDictation)
     VELMO_REQUIRE_NONE_MISSING(missingChromium());
     const PageCase c = GetParam();
     const QString field = QString::fromLatin1(c.field);
-    ScriptedClipboardOwner user(
-        {{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", smallPng()}},
-        ScriptedClipboardOwner::Answers::everything);
+    const QByteArray png = smallPng();
+    ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},
+                                ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
     RealDesktop desktop;
     ChromiumPage chromium(field, c.accessibility);
@@ -198,6 +201,13 @@ TEST_P(Chromium, TakesEveryDictation)
     }
     EXPECT_EQ(taken, rounds);
     RecordProperty("dictationsMs", int(elapsed.elapsed()));
+
+    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+    std::optional<ClipboardContents> after;
+    ASSERT_TRUE(runAsAnotherProgram([&] { after = readWholeClipboard(); }));
+    ASSERT_TRUE(after);
+    const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
+    EXPECT_EQ(differenceBetween(users, *after), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Chromium,
