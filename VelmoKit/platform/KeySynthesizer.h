@@ -18,6 +18,22 @@ enum class EditShortcut {
     selectionPaste, // Shift+Insert: pastes the PRIMARY selection in xterm and urxvt
 };
 
+// The shortcut's keys as a user reads them on the keyboard, the same in every language.
+constexpr const char *editShortcutKeys(EditShortcut shortcut)
+{
+    switch (shortcut) {
+    case EditShortcut::copy:
+        return "Ctrl+C";
+    case EditShortcut::paste:
+        return "Ctrl+V";
+    case EditShortcut::terminalPaste:
+        return "Ctrl+Shift+V";
+    case EditShortcut::selectionPaste:
+        return "Shift+Insert";
+    }
+    return "Ctrl+V";
+}
+
 class KeySynthesizer {
 public:
     virtual ~KeySynthesizer() = default;

@@ -76,6 +76,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // A new session: a paste its program never read is no longer offered to it, and the
+    // user's clipboard is what is read.
+    finishPendingRestore();
     // The window the user pressed the hotkey in: its tree, read next, may not answer.
     const std::optional<WindowFacts> window = focusedWindowFacts();
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
@@ -291,6 +294,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
+    m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
     if (pastesPrimary && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
 
@@ -308,13 +312,14 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
                                       : QString();
     const bool mayAsk = pastesClipboard && !m_pastesUnasked.contains(terminalClass);
     const bool asked = mayAsk && co_await targetAsksAboutTheOffer();
+    if (m_pendingRestore)
+        m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const EditShortcut pasteKey = terminal ? terminal->key : EditShortcut::paste;
-    const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(pasteKey);
-    // A terminal's paste key is known by its name only: one that never reads the text did
-    // not paste it.
-    if (sent && (!terminal || co_await targetTakesThePaste())) {
+    const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(m_lastPasteKey);
+    // A paste key is known by its name only: a program that never reads the text did not
+    // paste it (yet).
+    if (sent && co_await targetTakesThePaste()) {
         if (mayAsk && !asked && !terminalClass.isEmpty())
             m_pastesUnasked.insert(terminalClass);
         co_return true;
@@ -323,12 +328,22 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     m_pastesUnasked.remove(terminalClass);
     if (sent)
         AppLog::error(LogCategory::Accessibility,
-                      QStringLiteral("The terminal did not take the paste; the text is left on the clipboard"));
+                      QStringLiteral("The focused program did not read the paste in time; the text is left for its paste key"));
+    // Left for the user to paste by hand, with the same key: where it pastes PRIMARY, the
+    // text is the selection.
     if (m_primaryPaste)
         m_primaryPaste->finish();
+    if (sent && pastesPrimary && m_deps.primarySelection)
+        m_deps.primarySelection->setText(text);
+    // Offered to the program alone, it stays so: a late read still gets the dictation,
+    // everyone else the user's clipboard, until the user copies or the next session.
+    if (sent && targetAlone && m_pendingRestore && !m_pendingRestore->taken)
+        co_return false;
     dropPendingRestore();
-    // Left for the user to paste by hand, wherever.
     m_deps.clipboard.setText(text);
+    // A copy probe's late answer puts back what the clipboard holds now.
+    if (m_lateCopy)
+        m_lateCopy->saved = ClipboardContents::plainText(text);
     co_return false;
 }
 
@@ -357,10 +372,10 @@ bool AccessibilityService::offerPendingPaste()
     Clipboard &clipboard = m_deps.clipboard;
     const bool targetAlone = clipboard.offerToFocusedProgram(m_pendingRestore->text, m_pendingRestore->saved);
     m_pendingRestore->changeCountAfterWrite = clipboard.changeCount();
-    if (!targetAlone) {
-        scheduleRestore(pasteBound);
-    } else if (m_pendingRestore->timer != 0) {
-        // Everyone but the target has the user's clipboard already: nothing hurries it back.
+    m_pendingRestore->toTargetAlone = targetAlone;
+    // It comes back once the target has read our text; one that has not within the bound
+    // leaves it for the user's own paste (see insertText).
+    if (m_pendingRestore->timer != 0) {
         m_deps.clock.cancelTimer(m_pendingRestore->timer);
         m_pendingRestore->timer = 0;
     }
@@ -450,9 +465,19 @@ void AccessibilityService::putBackOverTheLateCopy()
 
 void AccessibilityService::onPasteTaken()
 {
-    if (!m_pendingRestore || m_pendingRestore->taken)
+    if (!m_pendingRestore || !m_pendingRestore->keySent)
         return;
     m_pasteTaken = true;
+    // Offered to the target alone, nobody else waits for the user's clipboard: it comes
+    // back once the target has read nothing for a while. Chromium reads the clipboard as
+    // the paste key arrives, and its page pastes only once its own key handlers are done.
+    if (m_pendingRestore->toTargetAlone) {
+        m_pendingRestore->taken = true;
+        scheduleRestore(offerAfterLastRead);
+        return;
+    }
+    if (m_pendingRestore->taken)
+        return;
     m_pendingRestore->taken = true;
     scheduleRestore(pasteSettle);
 }

@@ -9,8 +9,10 @@
 // answered after the probe gave up is put back too, by the user's newest copy where
 // another program copied meanwhile. A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
-// user's clipboard (an empty one included); elsewhere the clipboard comes back once the
-// target has taken our text, or after a bound when it never asks. Reading the clipboard
+// user's clipboard (an empty one included), which it gets too once it has read nothing
+// for a while; elsewhere the clipboard comes back once the target has taken our text. A
+// paste the target has not read within a bound is reported, and our text stays where its
+// paste key finds it (offered to it alone, or for everyone). Reading the clipboard
 // waits for the program that holds it: it is read once, from the session's start on (see
 // UsersClipboard), and what the copy probe and the paste put back is that read, unless
 // the clipboard changed since. A slow owner's large data is never read twice, and
@@ -86,9 +88,13 @@ public:
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
     static constexpr Clock::Duration pasteSettle = std::chrono::milliseconds(50);
-    // How long a paste waits for its target to ask before the clipboard is put back anyway,
-    // where the clipboard cannot offer our text to the target alone.
+    // How long a paste waits for its target to read the text: one that has not did not
+    // paste it, and the user is told.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
+    // Where the paste is offered to the target alone: how long after the target's last read
+    // the user's clipboard comes back to it too. A first read may come with the key, long
+    // before the paste (Chromium's, while its page is busy with the key).
+    static constexpr Clock::Duration offerAfterLastRead = std::chrono::milliseconds(2000);
     // How long a terminal's paste key waits for the terminal to ask what the clipboard now
     // holds. Some (GNOME Terminal) ask on each change, and a paste key that comes before
     // the answer pastes nothing; a terminal that took a paste without asking is not waited
@@ -111,9 +117,11 @@ public:
     FocusedContext captureContext() override;
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
-    // cannot be sent, or a terminal does not read the text within `pasteBound`, the result
-    // is false and the text stays on the clipboard: the user's dictation is not lost.
+    // cannot be sent, or the focused program does not read the text within `pasteBound`,
+    // the result is false and the text stays where that program's paste key finds it: the
+    // user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
+    EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
@@ -140,6 +148,9 @@ private:
         QString text;
         std::uint64_t changeCountAfterWrite = 0;
         std::uint64_t timer = 0;
+        // Reads before the paste key are not its paste.
+        bool keySent = false;
+        bool toTargetAlone = false;
         bool taken = false;
     };
     // A copy probe that gave up: what the clipboard held before it (or what another program
@@ -205,6 +216,7 @@ private:
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;
+    EditShortcut m_lastPasteKey = EditShortcut::paste;
     // Terminals (by window class: every window of one behaves alike) that took a paste
     // without asking first: not waited for, until one of theirs does not take a paste.
     QSet<QString> m_pastesUnasked;

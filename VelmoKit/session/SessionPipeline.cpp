@@ -71,10 +71,11 @@ void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessi
 
 } // namespace
 
-QString pasteFailedMessage()
+QString pasteFailedMessage(const TextInserter *inserter)
 {
-    //% "The text couldn't be pasted. It is on the clipboard: paste it with Ctrl+V."
-    return qtTrId("error.pasteFailed");
+    const EditShortcut pasteKey = inserter ? inserter->lastPasteKey() : EditShortcut::paste;
+    //% "The text couldn't be pasted. It is on the clipboard: paste it with %1."
+    return qtTrId("error.pasteFailed").arg(QLatin1String(editShortcutKeys(pasteKey)));
 }
 
 std::shared_ptr<SessionPipeline> SessionPipeline::create(SessionPipelineServices services)
@@ -163,7 +164,7 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
     if (!driver)
         co_return;
     if (!pasted) {
-        driver->failSession(pasteFailedMessage(), session.id());
+        driver->failSession(pasteFailedMessage(m_services.inserter.get()), session.id());
         co_return;
     }
     driver->endSession(session.id());
@@ -369,7 +370,8 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
                     pasted = co_await m_services.inserter->insertText(transcript, session.token);
                 if (Orchestrator *stillLive = session.live()) {
                     //% "Couldn't polish the text, so it was pasted as you said it."
-                    stillLive->failSession(pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(), id);
+                    stillLive->failSession(
+                        pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(m_services.inserter.get()), id);
                 }
             }
         }

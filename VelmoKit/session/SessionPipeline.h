@@ -91,7 +91,7 @@ private:
     std::vector<TaskHandle<void>> m_usageReports;
 };
 
-// Text for a paste that could not be sent.
-QString pasteFailedMessage();
+// Text for a paste that was not taken, naming the key that pastes it by hand.
+QString pasteFailedMessage(const TextInserter *inserter);
 
 } // namespace Velmo

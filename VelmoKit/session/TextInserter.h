@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/Cancellation.h"
+#include "platform/KeySynthesizer.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -12,10 +13,13 @@ namespace Velmo {
 class TextInserter {
 public:
     virtual ~TextInserter() = default;
-    // Pastes `text` into the focused window. False when the paste could not be sent; the
-    // text is then left on the clipboard for the user to paste by hand. Cancelled before
-    // the paste is sent: CancelledError, and nothing is pasted.
+    // Pastes `text` into the focused window. False when the paste could not be sent or the
+    // window's program did not take it; the text is then left for the user to paste by
+    // hand, with `lastPasteKey()`. Cancelled before the paste is sent: CancelledError, and
+    // nothing is pasted.
     virtual QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) = 0;
+    // The key that pastes in the program the last insertText pasted into.
+    virtual EditShortcut lastPasteKey() const { return EditShortcut::paste; }
 };
 
 } // namespace Velmo

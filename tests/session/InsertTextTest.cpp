@@ -45,25 +45,14 @@ TEST(InsertText, RestoreWaitsForATargetThatPastesLate)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
 
-    d.paste(QStringLiteral("Dear Bob"));
-    // A busy target asks after 0.2 s: it must still get our text.
+    auto paste = start([&d](CancellationToken token) { return d.service.insertText("Dear Bob", token); });
+    // A busy target asks after 0.6 s: it must still get our text.
     d.clock.advance(std::chrono::milliseconds(600));
     target.paste();
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    EXPECT_TRUE(finish(paste).get());
     EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
     d.clock.advance(AccessibilityService::pasteSettle);
-    EXPECT_EQ(d.clipboard.text(), QStringLiteral("earlier"));
-}
-
-TEST(InsertText, TargetThatNeverAsksGetsTheClipboardBackAfterTheBound)
-{
-    PasteTarget target;
-    auto &d = target.desktop;
-    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("earlier"));
-
-    d.paste(QStringLiteral("Dear Bob"));
-    d.clock.advance(AccessibilityService::pasteBound - std::chrono::milliseconds(1));
-    EXPECT_EQ(d.clipboard.text(), QStringLiteral("Dear Bob"));
-    d.clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(d.clipboard.text(), QStringLiteral("earlier"));
 }
 
@@ -95,11 +84,11 @@ TEST(InsertText, SecondPasteBeforeTheRestoreStillEndsWithTheUsersClipboard)
     PasteTarget target;
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(imageAndText);
+    target.pasteOnShortcut();
 
     d.paste(QStringLiteral("first"));
     d.paste(QStringLiteral("second"));
-    target.paste();
-    EXPECT_EQ(target.pasted, QStringList{"second"});
+    EXPECT_EQ(target.pasted, (QStringList{"first", "second"}));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_EQ(d.clock.pendingTimers(), 0);
@@ -111,6 +100,7 @@ TEST(InsertText, CopyProbeRightAfterAPasteProbesTheUsersClipboardNotOurText)
     auto &d = target.desktop;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+    target.pasteOnShortcut();
     d.paste(QStringLiteral("Dear Bob"));
 
     d.copyGives(QStringLiteral("selected"));
@@ -127,6 +117,7 @@ TEST(InsertText, ServiceGoingAwayPutsThePendingClipboardBack)
     RecordingAccessibilitySettingsPane pane;
     ManualClock clock;
     clipboard.copyFromOtherApp(imageAndText);
+    keys.onSend = [&clipboard](EditShortcut) { clipboard.pasteIntoOtherApp(); };
     {
         AccessibilityService service({tree, clipboard, keys, pane, clock});
         auto paste = start([&service](CancellationToken token) { return service.insertText("Dear Bob", token); });
@@ -166,7 +157,7 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
     d.clipboard.tellsReadersApart = true;
     d.clipboard.copyFromOtherApp(imageAndText);
 
-    ASSERT_TRUE(d.paste(QStringLiteral("Dear Bob")));
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob"))) << "not read within the bound: the user is told";
     d.clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "a clipboard manager, say";
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
@@ -174,7 +165,7 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
 
     target.paste();
     EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-    d.clock.advance(AccessibilityService::pasteSettle);
+    d.clock.advance(AccessibilityService::offerAfterLastRead);
     EXPECT_FALSE(d.service.isRestorePending());
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "the target's next paste is the user's";
@@ -190,13 +181,13 @@ TEST(InsertText, WithAnEmptyClipboardATargetThatAsksLateGetsTheDictationAndTheCl
         auto &d = target.desktop;
         d.clipboard.tellsReadersApart = true;
 
-        ASSERT_TRUE(d.paste(QStringLiteral("Dear Bob")));
-        d.clock.advance(asksAfter);
+        EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+        d.clock.advance(asksAfter - AccessibilityService::pasteBound);
         EXPECT_EQ(d.clipboard.readFromAnotherProgram(), std::nullopt) << "others find it empty, as it was";
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         target.paste();
         EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-        d.clock.advance(AccessibilityService::pasteSettle);
+        d.clock.advance(AccessibilityService::offerAfterLastRead);
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), std::nullopt);
@@ -371,4 +362,117 @@ TEST(InsertText, TheClipboardIsReadFromTheSessionStartAndThePasteWaitsOnlyForWha
         d.clock.advance(AccessibilityService::pasteSettle);
         EXPECT_EQ(d.clipboard.contents(), imageAndText);
     }
+}
+
+// Whatever the focused program, a paste it has not read within the bound is reported, with
+// the key that pastes there, and the words stay where that key finds them: a late read
+// (a busy browser, a terminal whose key meant something else) still gets the dictation.
+// Where the clipboard tells programs apart, everyone else keeps the user's clipboard until
+// the user copies.
+TEST(InsertText, APasteTheFocusedProgramDoesNotReadIsReportedAndLeftForItsPasteKey)
+{
+    constexpr Clipboard::ProgramId focusedProgram = 7;
+    struct Case {
+        const char *name;
+        QStringList windowClass;
+        bool runsATerminal;
+        bool tellsReadersApart;
+        EditShortcut pasteKey;
+    };
+    const Case cases[] = {
+        {"an editor", {"mousepad", "Mousepad"}, false, true, EditShortcut::paste},
+        {"an editor where readers cannot be told apart", {"mousepad", "Mousepad"}, false, false, EditShortcut::paste},
+        {"a browser", {"chromium", "Chromium"}, false, true, EditShortcut::paste},
+        {"kitty, from the clipboard", {"kitty", "kitty"}, true, true, EditShortcut::terminalPaste},
+        {"xterm, from PRIMARY", {"xterm", "XTerm"}, true, true, EditShortcut::selectionPaste},
+        {"a terminal known by its pseudo-terminal", {"qterminal", "qterminal"}, true, true,
+         EditShortcut::selectionPaste},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.windowClass.names = c.windowClass;
+        d.windowClass.runsATerminal = c.runsATerminal;
+        d.clipboard.tellsReadersApart = c.tellsReadersApart;
+        d.clipboard.focused = focusedProgram;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.primary.selectInOtherApp(QStringLiteral("before"), focusedProgram);
+
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+        settle();
+        while (d.keys.sent.empty())
+            d.clock.advance(AccessibilityService::copyPollInterval);
+        d.clock.advance(AccessibilityService::pasteBound - AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(paste.isFinished()) << "it may still read it";
+        d.clock.advance(AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(finish(paste).get());
+        EXPECT_EQ(d.keys.sent, std::vector{c.pasteKey});
+        EXPECT_EQ(d.service.lastPasteKey(), c.pasteKey) << "the key the message names";
+
+        // Read late, with the program's own key.
+        d.clock.advance(std::chrono::seconds(5));
+        const bool fromPrimary = c.pasteKey == EditShortcut::selectionPaste && c.windowClass[0] == "xterm";
+        EXPECT_EQ(fromPrimary ? d.primary.pasteIntoOtherApp() : d.clipboard.pasteIntoOtherApp(),
+                  QStringLiteral("Hello world."));
+        if (c.tellsReadersApart) {
+            EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "the user's clipboard";
+            d.clock.advance(AccessibilityService::offerAfterLastRead);
+            EXPECT_EQ(d.clipboard.contents(), imageAndText) << "back for everyone once it is read";
+        } else {
+            EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "left for everyone";
+        }
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied later"));
+        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("copied later"));
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+TEST(InsertText, AnUnreadPasteIsOfferedUntilTheNextSessionStarts)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textArea))
+        ->set(TextAttribute::selectedText, "the selection");
+
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    // A command: the selection comes from the tree, no copy probe touches the clipboard.
+    EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+    target.paste();
+    EXPECT_EQ(target.pasted, QStringList{"caption"});
+    EXPECT_FALSE(d.service.isRestorePending());
+}
+
+// Chromium (and everything built on it) reads the clipboard as the paste key arrives, and
+// its page pastes only once its own key handlers are done, which on a busy page is long
+// after: the user's clipboard must not come back before the page has read the dictation.
+TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePagesPaste)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.windowClass.names = {"chromium", "Chromium"};
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    QStringList readWithTheKey;
+    d.keys.onSend = [&](EditShortcut) { readWithTheKey.append(d.clipboard.pasteIntoOtherApp().value_or(QString())); };
+
+    for (const QString dictation : {QStringLiteral("first"), QStringLiteral("second")}) {
+        SCOPED_TRACE(dictation.toStdString());
+        EXPECT_TRUE(d.paste(dictation));
+        // The page handles the key 1.5 s later.
+        d.clock.advance(std::chrono::milliseconds(1500));
+        target.paste();
+        d.clock.advance(AccessibilityService::offerAfterLastRead - AccessibilityService::copyPollInterval);
+        EXPECT_TRUE(d.service.isRestorePending()) << "it may read again";
+        d.clock.advance(AccessibilityService::copyPollInterval);
+        EXPECT_FALSE(d.service.isRestorePending());
+        EXPECT_EQ(d.clipboard.contents(), imageAndText);
+        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "its next paste is the user's";
+    }
+    EXPECT_EQ(readWithTheKey, (QStringList{"first", "second"}));
+    EXPECT_EQ(target.pasted, (QStringList{"first", "second"}));
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
 }

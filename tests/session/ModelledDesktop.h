@@ -39,11 +39,13 @@ public:
         return finish(task).take();
     }
 
-    // Runs insertText to its end: the model's clipboard answers its reads at once, unless
-    // the test holds them.
+    // Runs insertText to its end, moving virtual time on while it waits for the target to
+    // read: the model's clipboard answers its reads at once, unless the test holds them.
     bool paste(const QString &text)
     {
         auto task = start([this, text](CancellationToken token) { return service.insertText(text, token); });
+        for (int step = 0; step < 200 && !task.isFinished(); ++step)
+            clock.advance(AccessibilityService::copyPollInterval);
         return finish(task).get();
     }
 

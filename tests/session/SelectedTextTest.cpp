@@ -366,10 +366,13 @@ TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
     EXPECT_EQ(d.selectedText(), std::nullopt);
     ASSERT_TRUE(d.service.isWatchingForALateCopy());
 
-    d.paste(QStringLiteral("Dear Bob"));
+    auto paste = start([&d](CancellationToken token) { return d.service.insertText("Dear Bob", token); });
+    settle();
     // The busy application takes the copy shortcut first, then the paste.
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"));
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+    d.clock.advance(AccessibilityService::copyPollInterval);
+    EXPECT_TRUE(finish(paste).get());
     d.clock.advance(AccessibilityService::pasteSettle);
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_FALSE(d.service.isRestorePending());

@@ -18,6 +18,7 @@ namespace {
 struct RecordingInserter final : TextInserter {
     QStringList pasted;
     bool works = true;
+    EditShortcut pasteKey = EditShortcut::paste;
     QCoro::Task<bool> insertText(QString text, CancellationToken) override
     {
         if (!works)
@@ -25,6 +26,7 @@ struct RecordingInserter final : TextInserter {
         pasted << text;
         co_return true;
     }
+    EditShortcut lastPasteKey() const override { return pasteKey; }
 };
 
 // Audio that shows its order: every 16-bit sample is its own index.
@@ -394,7 +396,8 @@ TEST_P(ClassicFailureTest, EndsWithItsMessageAndNoReport)
     else
         dictate();
     EXPECT_EQ(appState.currentMode(), VoiceMode::error);
-    EXPECT_EQ(shownError(), qtTrId(GetParam().messageID));
+    // The paste's message names the key that pastes there (here Ctrl+V).
+    EXPECT_EQ(shownError(), qtTrId(GetParam().messageID).replace(QLatin1String("%1"), QLatin1String("Ctrl+V")));
     EXPECT_EQ(inserter->pasted, GetParam().pasted);
     EXPECT_FALSE(audio.isCapturing());
     settle();
@@ -440,6 +443,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "error.generic", {}},
         ClassicFailure{"PasteRefused", [](SessionPipelineTest &t) { t.inserter->works = false; }, "error.pasteFailed", {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A paste the focused program did not take says how to paste it there by hand: a terminal
+// user pressing Ctrl+V would type the next key literally.
+TEST_F(SessionPipelineTest, AnUntakenPasteNamesTheKeyThatPastesInThatProgram)
+{
+    inserter->works = false;
+    const std::pair<EditShortcut, QString> keys[] = {
+        {EditShortcut::paste, "Ctrl+V"},
+        {EditShortcut::terminalPaste, "Ctrl+Shift+V"},
+        {EditShortcut::selectionPaste, "Shift+Insert"},
+    };
+    for (const auto &[key, name] : keys) {
+        SCOPED_TRACE(name.toStdString());
+        inserter->pasteKey = key;
+        dictate();
+        EXPECT_EQ(shownError(),
+                  QStringLiteral("The text couldn't be pasted. It is on the clipboard: paste it with %1.").arg(name));
+        advance(3);
+        ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
+    }
+}
 
 // The microphone and the audio's way to the recogniser failing at each step: the message
 // the user reads, the recogniser closed where the session gives up on it, nothing pasted

@@ -232,7 +232,8 @@ TEST(FocusedApplication, WithAnEmptyClipboardALatePasteGetsTheDictationAndTheCli
         const QMap<QString, QByteArray> empty;
         ASSERT_EQ(target.clipboard(), empty);
 
-        ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        // Not read within 1 s: the user is told, and the late read still gets the dictation.
+        EXPECT_FALSE(desktop.paste(QStringLiteral(" jumps")));
         EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
         EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
         EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
@@ -353,7 +354,8 @@ TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersCl
     const auto before = target.clipboard();
     ASSERT_TRUE(before && before->contains("image/png") && before->contains("text/plain"));
 
-    ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+    // Not read within 1 s: the user is told, and the late read still gets the dictation.
+    EXPECT_FALSE(desktop.paste(QStringLiteral(" jumps")));
     const auto seenMeanwhile = reader.clipboard();
     EXPECT_EQ(target.text("body"), std::nullopt) << "the target had not pasted yet";
     EXPECT_TRUE(desktop.service.isRestorePending());
@@ -445,15 +447,17 @@ TEST(FocusedApplication, AClipboardOwnerThatDoesNotAnswerCostsAPasteItsBoundAndN
         MainThreadStalls stalls;
         QElapsedTimer elapsed;
         elapsed.start();
-        EXPECT_TRUE(desktop.paste(QStringLiteral(" jumps")));
+        // A hung target cannot read the paste: it is told as a paste not taken.
+        EXPECT_EQ(desktop.paste(QStringLiteral(" jumps")), !c.targetHangs);
         const qint64 took = elapsed.elapsed();
         const qint64 longestStall = stalls.longestMilliseconds();
         std::cout << c.name << ": paste sent after " << took << " ms, main thread's longest stall " << longestStall
                   << " ms\n";
         // Qt alone waits 5 s for each format of such an owner, on the main thread. The read
         // waits 0.2 s for the list of formats and 1 s for data that does not come, on a
-        // worker; the rest is slack for a loaded machine.
-        EXPECT_LT(took, 3000);
+        // worker, and a hung target 1 s more for its read; the rest is slack for a loaded
+        // machine.
+        EXPECT_LT(took, 4000);
         EXPECT_LT(longestStall, 400);
         if (!c.targetHangs) {
             EXPECT_GE(owner->dataRequests(), 1) << "the formats were listed, then asked for";

@@ -61,5 +61,7 @@ TEST(PracticeLessonEndToEnd, TheDictatedTextLandsInThePracticeEditor)
     EXPECT_TRUE(waitUntil([&] { return practice.text() == "This is my first dictation."; }))
         << practice.text().toStdString() << " / " << desktop.appState.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(editor->property("text").toString(), practice.text());
+    // Its read of the clipboard is in this process, not through the X server: still a read.
+    EXPECT_EQ(desktop.appState.errorMessage(), std::nullopt);
     EXPECT_FALSE(practice.showsPlaceholder());
 }

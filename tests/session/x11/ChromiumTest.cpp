@@ -1,0 +1,217 @@
+// Dictations into Chromium, as into every program built on it: a page served from this
+// machine, with a textarea and a rich editor (contenteditable), reports each field's text
+// to the test's server as it changes. The user's clipboard holds a text, its markup and an
+// image, as after copying from a web page. A dictation counts only once the page has it,
+// and the user's clipboard must come back whole afterwards.
+//
+// Chromium's browser reads the clipboard as the paste key arrives, and its page pastes
+// only once the page's own key handlers are done, which on a busy page (a web-mail
+// editor's) is a while later: the page here spends 0.3 s on each key, so that the paste
+// comes well after that first read.
+#include "TargetProgram.h"
+
+#include "fakes/FakeHttpServer.h"
+#include "support/Printers.h"
+#include "support/x11/ClipboardFixtures.h"
+#include "support/x11/ScriptedClipboardOwner.h"
+#include "support/x11/X11TestClient.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+const QString pageTitle = QStringLiteral("Velmo paste page");
+
+// Reports every change of a field (its text), every key and paste event it sees; busy for
+// `busy` ms on each key.
+const QByteArray page = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Velmo paste page</title></head>
+<body>
+<textarea id="plain" rows="6" cols="60"></textarea>
+<div id="rich" contenteditable="true" style="min-height:6em;border:1px solid"></div>
+<script>
+const post = (what, body) => fetch('/report?what=' + what, {method: 'POST', body});
+const textOf = field => field.id === 'rich' ? field.innerText : field.value;
+for (const id of ['plain', 'rich']) {
+  const field = document.getElementById(id);
+  field.addEventListener('input', () => post(id, textOf(field)));
+}
+const busy = Number(new URLSearchParams(location.search).get('busy') || 0);
+document.addEventListener('keydown', e => {
+  post('keydown', (e.ctrlKey ? 'ctrl+' : '') + e.key);
+  const until = performance.now() + busy;
+  while (performance.now() < until) {}
+});
+document.addEventListener('paste', e => post('paste', Array.from(e.clipboardData.types).join(' ')));
+const focus = new URLSearchParams(location.search).get('focus');
+document.getElementById(focus).focus();
+post('ready', focus);
+</script></body></html>
+)";
+
+std::optional<QString> missingChromium()
+{
+    if (auto missing = missingDesktop())
+        return missing;
+    if (auto missing = missingX11Desktop())
+        return missing;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        return QStringLiteral("chromium is not installed");
+    return std::nullopt;
+}
+
+QByteArray smallPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Chromium showing the page in an application window of its own, with `field` focused.
+class ChromiumPage {
+public:
+    ChromiumPage(const QString &field, bool accessibility)
+    {
+        m_server.route("GET", QStringLiteral("/"), [](const HttpRequest &) {
+            return HttpResponse{200, page, {{"Content-Type", "text/html; charset=utf-8"}}};
+        });
+        m_server.route("POST", QStringLiteral("/report"), [this](const HttpRequest &request) {
+            const QString what = QUrlQuery(request.url()).queryItemValue(QStringLiteral("what"));
+            m_reports.append({what, QString::fromUtf8(request.body)});
+            return HttpResponse{204, {}, {}};
+        });
+        QStringList arguments = {
+            QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+            QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+            QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-position=0,0"),
+            QStringLiteral("--window-size=800,600"),
+            QStringLiteral("--app=%1/?focus=%2&busy=300").arg(m_server.baseUrl(), field)};
+        if (accessibility)
+            arguments << QStringLiteral("--force-renderer-accessibility");
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("chromium"), arguments);
+    }
+    ~ChromiumPage()
+    {
+        // Asked to end, it ends its helper processes too; until they have, they write to
+        // the profile.
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        waitUntil([&] { return QDir(m_profile.path()).removeRecursively(); }, 5000);
+    }
+
+    // The page has loaded, and its window has the keyboard focus.
+    bool waitUntilFocused()
+    {
+        if (!waitUntil([&] { return last(QStringLiteral("ready")).has_value(); }))
+            return false;
+        return waitUntil([&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--name"), pageTitle});
+            search.waitForFinished(10000);
+            const QString window =
+                QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+        });
+    }
+
+    // What the page last reported of `what`.
+    std::optional<QString> last(const QString &what) const
+    {
+        for (auto it = m_reports.crbegin(); it != m_reports.crend(); ++it) {
+            if (it->first == what)
+                return it->second;
+        }
+        return std::nullopt;
+    }
+    QString reports() const
+    {
+        QStringList lines;
+        for (const auto &[what, body] : m_reports)
+            lines.append(what + QStringLiteral(": ") + body);
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    FakeHttpServer m_server;
+    QTemporaryDir m_profile;
+    QProcess m_process;
+    QList<std::pair<QString, QString>> m_reports;
+};
+
+struct PageCase {
+    const char *name;
+    const char *field;
+    bool accessibility;
+};
+
+class Chromium : public ::testing::TestWithParam<PageCase> {};
+
+} // namespace
+
+TEST_P(Chromium, TakesEveryDictation)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const PageCase c = GetParam();
+    const QString field = QString::fromLatin1(c.field);
+    const QByteArray png = smallPng();
+    ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},
+                                ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    ChromiumPage chromium(field, c.accessibility);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+
+    constexpr int rounds = 5;
+    QString expected;
+    int taken = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int round = 1; round <= rounds; ++round) {
+        const QString text = QStringLiteral("Round %1 grüße.").arg(round);
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        EXPECT_TRUE(desktop.paste(text)) << chromium.reports().toStdString();
+        if (waitUntil([&] { return chromium.last(field) == expected + text; }, 5000)) {
+            ++taken;
+            expected += text;
+        } else {
+            ADD_FAILURE() << "round " << round << " not taken:\n" << chromium.reports().toStdString();
+            expected = chromium.last(field).value_or(QString());
+        }
+    }
+    EXPECT_EQ(taken, rounds);
+    RecordProperty("dictationsMs", int(elapsed.elapsed()));
+
+    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+    std::optional<ClipboardContents> after;
+    ASSERT_TRUE(runAsAnotherProgram([&] { after = readWholeClipboard(); }));
+    ASSERT_TRUE(after);
+    const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
+    EXPECT_EQ(differenceBetween(users, *after), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Chromium,
+                         ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false},
+                                           PageCase{"TextareaWithAccessibility", "plain", true},
+                                           PageCase{"RichEditorWithAccessibility", "rich", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
