@@ -349,8 +349,11 @@ ScrollingPage {
                     }
                 }
                 NoticeBanner {
+                    id: hotkeyStatus
                     objectName: "hotkeyStatus"
                     width: parent.width
+                    // The answer to the key just chosen, shown whole where the sheet scrolls.
+                    onMessageChanged: if (hotkeyEditor.opened) Qt.callLater(() => hotkeyEditor.showWhole(hotkeyStatus))
                     message: settings.hotkeyStatusText
                     icon: settings.hotkeyStatusIcon
                     tone: settings.hotkeyStatusTone

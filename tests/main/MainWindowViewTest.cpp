@@ -549,14 +549,13 @@ TEST_F(MainWindowViewTest, PicturesOfTheSettingsPage)
     click("changeShortcut");
     save("settings-hotkey-editor");
 
-    // On a full-HD screen at 200 % the editor scrolls; End brings the result of the last
-    // key chosen out from under the footer.
+    // On a full-HD screen at 200 % the editor scrolls; the answer to the key chosen comes
+    // into view as it arrives, clear of the footer.
     click("preset-5");
-    const QString refusal = QStringLiteral("Another application already uses this key as its shortcut.");
-    appState.recordHotkeyRegistration(HotkeyMode::commandSpace, false, refusal);
     view.resize(960, 540);
     settleLayout();
-    QTest::keyClick(&view, Qt::Key_End);
+    const QString refusal = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.recordHotkeyRegistration(HotkeyMode::commandSpace, false, refusal);
     settleLayout();
     QQuickItem *banner = find("hotkeyStatus");
     QQuickItem *done = find("hotkeyEditorDone");

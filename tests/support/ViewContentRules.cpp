@@ -4,6 +4,7 @@
 #include "support/ViewItems.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -371,19 +372,35 @@ void checkContentFits(QQuickWindow &window, const QString &state, const QList<QS
                       const std::function<void(QSize)> &atSize)
 {
     const QSize own = window.size();
+    // The rule scrolls every area it tries: each size, what it is given there (a picture)
+    // and the view after it start from where the user left each area.
+    QList<QQuickItem *> flickables;
+    collect(window.contentItem(), flickables, isFlickableItem);
+    QList<std::pair<QPointer<QQuickItem>, double>> leftAt;
+    for (QQuickItem *flickable : flickables)
+        leftAt.append({flickable, contentYOf(flickable)});
+    const auto scrollBack = [&] {
+        for (const auto &[flickable, contentY] : leftAt) {
+            if (flickable)
+                scrollTo(flickable, contentY);
+        }
+        settle();
+    };
     // How a scrolling area moves does not change with the window's size: it is tried once.
     QSet<QQuickItem *> scrollsAlready;
     for (const QSize size : sizes) {
         window.resize(size);
         settle();
+        scrollBack();
+        if (atSize)
+            atSize(size);
         const QStringList faults = contentFaults(window, &scrollsAlready);
         EXPECT_TRUE(faults.isEmpty()) << state.toStdString() << " at " << size.width() << " x " << size.height()
                                       << ":\n  " << faults.join("\n  ").toStdString();
-        if (atSize)
-            atSize(size);
     }
     window.resize(own);
     settle();
+    scrollBack();
     QQuickTest::qWaitForPolish(&window);
 }
 
