@@ -76,9 +76,10 @@ exec cat -v > "%1"
 )")
                                                          .arg(output()));
             const QString command = QStringLiteral("bash --norc --noprofile ") + script;
-            // terminology takes the command as one string, cool-retro-term as the rest of its line.
+            // terminology takes the command as one string, cool-retro-term as the rest of its
+            // line; terminology's first start asks for a scale instead.
             m_process.setArguments(program.executable == QLatin1String("terminology")
-                                       ? QStringList{QStringLiteral("-e"), command}
+                                       ? QStringList{QStringLiteral("--no-wizard=1"), QStringLiteral("-e"), command}
                                        : QStringList{QStringLiteral("-e")} + command.split(QLatin1Char(' ')));
         } else {
             QFile file(output());
@@ -97,8 +98,8 @@ exec cat -v > "%1"
         m_process.waitForFinished(5000);
     }
 
-    // Waits for its window and makes it the active one; a terminal gets a click there too,
-    // as terminology takes keys only then.
+    // Waits for its window and makes it the active one; a terminal also gets a click, as a
+    // user clicks into one (terminology then takes PRIMARY back from any other owner).
     bool activate()
     {
         if (m_program.terminal && !shell.waitForLog(QStringLiteral("ready")))
@@ -195,6 +196,7 @@ class OwnKeysCommandTest : public OwnKeysProgramTest {};
 TEST_P(OwnKeysProgramTest, ADictationArrivesWholeAndTheSelectionsComeBack)
 {
     ASSERT_TRUE(program->selectFirstWord());
+    const std::optional<QString> selected = primaryText();
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "partial "}));
     const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
 
@@ -206,17 +208,20 @@ TEST_P(OwnKeysProgramTest, ADictationArrivesWholeAndTheSelectionsComeBack)
     EXPECT_EQ(program->firstLineOnceWritten(expected), expected);
     EXPECT_TRUE(primaryPutBack());
     EXPECT_EQ(clipboardText(), QStringLiteral("USERCLIP"));
-    EXPECT_EQ(primaryText(), QStringLiteral("selectme"));
+    EXPECT_EQ(primaryText(), selected);
 }
 
 // A word selected there is the session's selection, read without a copy probe; the
-// command's result takes its place in an editor, and is typed at a terminal's cursor.
+// command's result takes its place in an editor, and is typed at a terminal's cursor. (A
+// terminal may take the line's end into a double-clicked word.)
 TEST_P(OwnKeysCommandTest, ACommandReadsTheSelectionAndItsResultTakesItsPlace)
 {
     ASSERT_TRUE(program->selectFirstWord());
+    const std::optional<QString> selected = primaryText();
+    ASSERT_TRUE(selected && selected->trimmed() == QLatin1String("selectme")) << selected.value_or("none").toStdString();
     const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
 
-    EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
+    EXPECT_EQ(desktop.selectedText(), selected);
     EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore) << "no copy probe";
     ASSERT_TRUE(desktop.paste(QStringLiteral("Replaced")));
 
@@ -225,7 +230,7 @@ TEST_P(OwnKeysCommandTest, ACommandReadsTheSelectionAndItsResultTakesItsPlace)
     EXPECT_TRUE(primaryPutBack());
     EXPECT_EQ(clipboardText(), QStringLiteral("USERCLIP"));
     if (GetParam().terminal)
-        EXPECT_EQ(primaryText(), QStringLiteral("selectme"));
+        EXPECT_EQ(primaryText(), selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OwnKeysProgramTest, ::testing::Values(emacs, gvim, coolRetroTerm, terminology),
