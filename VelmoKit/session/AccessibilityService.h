@@ -109,8 +109,9 @@ public:
     FocusedContext captureContext() override;
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
-    // cannot be sent, or a terminal does not read the text within `pasteBound`, the result
-    // is false and the text stays on the clipboard: the user's dictation is not lost.
+    // cannot be sent (or the terminal's paste key is not known), or a terminal does not read
+    // the text within `pasteBound`, the result is false and the text stays on the
+    // clipboard: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     void openAccessibilitySettings();
 
