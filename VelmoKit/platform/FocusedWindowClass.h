@@ -1,7 +1,7 @@
 // The class of the window that has the keyboard focus, as its program names it: on X11 the
 // WM_CLASS property (instance and class names, e.g. "xterm", "XTerm"), which tells
-// terminals without an accessibility bridge apart (see TerminalPasteKeys); and whether its
-// program runs a terminal, which tells the terminals no list names.
+// terminals without an accessibility bridge, Emacs and gVim apart (see TerminalPasteKeys);
+// and whether its program runs a terminal, which tells the terminals no list names.
 // X11FocusedWindowClass (platform/linux) reads it from the X server; FixedWindowClass is
 // the model tests set. Main thread.
 #pragma once

@@ -1,6 +1,7 @@
 // Synthetic key presses into whatever window has the keyboard focus: the copy and paste
-// shortcuts, and the paste keys of terminals (where Ctrl+C interrupts the running program
-// and Ctrl+V inserts the next key literally; see TerminalPasteKeys). XTestKeySynthesizer
+// shortcuts, and the paste keys of terminals and editors with keys of their own (where
+// Ctrl+C interrupts the running program or starts a command, and Ctrl+V inserts the next
+// key literally or scrolls; see TerminalPasteKeys). XTestKeySynthesizer
 // (platform/linux) sends them through XTest; ScriptedKeySynthesizer lets a test play the
 // application that receives them.
 #pragma once
@@ -16,6 +17,7 @@ enum class EditShortcut {
     paste,          // Ctrl+V
     terminalPaste,  // Ctrl+Shift+V: pastes the clipboard in most terminals
     selectionPaste, // Shift+Insert: pastes the PRIMARY selection in xterm and urxvt
+    backspace,      // BackSpace: erases Emacs's active region, which its paste key leaves
 };
 
 // The shortcut's keys as a user reads them on the keyboard, the same in every language.
@@ -30,6 +32,8 @@ constexpr const char *editShortcutKeys(EditShortcut shortcut)
         return "Ctrl+Shift+V";
     case EditShortcut::selectionPaste:
         return "Shift+Insert";
+    case EditShortcut::backspace:
+        return "BackSpace";
     }
     return "Ctrl+V";
 }

@@ -6,11 +6,13 @@ namespace Velmo {
 
 namespace {
 
-constexpr TerminalPasteKey controlShiftV{EditShortcut::terminalPaste, false};
+constexpr TerminalPasteKey controlShiftV{EditShortcut::terminalPaste};
 constexpr TerminalPasteKey shiftInsertFromPrimary{EditShortcut::selectionPaste, true};
+// Emacs yanks the clipboard with Shift+Insert (as with C-y), beside its active region.
+constexpr TerminalPasteKey emacsYank{EditShortcut::selectionPaste, false, true};
 
-// Window classes (lower case) of the terminals we know, and their paste keys. The README's
-// list of recognised terminals follows this one.
+// Window classes (lower case) of the terminals and editors we know, and their paste keys.
+// The README's list of recognised programs follows this one.
 const QHash<QString, TerminalPasteKey> &knownTerminals()
 {
     static const QHash<QString, TerminalPasteKey> terminals = {
@@ -19,11 +21,21 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         // rxvt-unicode: the same as xterm.
         {QStringLiteral("urxvt"), shiftInsertFromPrimary},
         {QStringLiteral("rxvt"), shiftInsertFromPrimary},
-        // alacritty, kitty, st and Konsole paste the clipboard with Ctrl+Shift+V.
+        // Shift+Insert pastes PRIMARY in these too; in qterminal it pastes the clipboard,
+        // which then holds the text as well.
+        {QStringLiteral("qterminal"), shiftInsertFromPrimary},
+        {QStringLiteral("mlterm"), shiftInsertFromPrimary},
+        {QStringLiteral("eterm"), shiftInsertFromPrimary},
+        // alacritty, kitty, st, Konsole and cool-retro-term paste the clipboard with
+        // Ctrl+Shift+V (cool-retro-term does not bind Shift+Insert). So does terminology:
+        // its Shift+Insert pastes PRIMARY, but while it holds PRIMARY it takes it straight
+        // back from us and pastes its own old selection.
         {QStringLiteral("alacritty"), controlShiftV},
         {QStringLiteral("kitty"), controlShiftV},
         {QStringLiteral("st-256color"), controlShiftV},
         {QStringLiteral("konsole"), controlShiftV},
+        {QStringLiteral("cool-retro-term"), controlShiftV},
+        {QStringLiteral("terminology"), controlShiftV},
         // The VTE terminals, for when their accessibility bridge is off.
         {QStringLiteral("gnome-terminal"), controlShiftV},
         {QStringLiteral("gnome-terminal-server"), controlShiftV},
@@ -32,6 +44,10 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         {QStringLiteral("mate-terminal"), controlShiftV},
         {QStringLiteral("terminator"), controlShiftV},
         {QStringLiteral("lxterminal"), controlShiftV},
+        // Editors with keys of their own. gVim pastes PRIMARY with Shift+Insert, in insert
+        // mode as in normal mode.
+        {QStringLiteral("emacs"), emacsYank},
+        {QStringLiteral("gvim"), shiftInsertFromPrimary},
     };
     return terminals;
 }

@@ -1,12 +1,17 @@
-// Terminals, and how text gets into them. In a terminal Ctrl+C interrupts the program in
-// the foreground and Ctrl+V inserts the next key literally, so neither the copy probe nor
-// the usual paste key may reach one: a terminal's selection is the PRIMARY selection it
-// owns, and text is pasted with the terminal's own paste key.
+// Terminals, and the other programs whose Ctrl+C and Ctrl+V are not copy and paste, and
+// how text gets into them. In a terminal Ctrl+C interrupts the program in the foreground
+// and Ctrl+V inserts the next key literally; in Emacs Ctrl+C starts a command and Ctrl+V
+// scrolls; in gVim's insert mode Ctrl+V inserts the next key literally. So neither the copy
+// probe nor the usual paste key may reach one: its selection is the PRIMARY selection it
+// owns, and text is pasted with its own paste key.
 //
 // Terminals with an accessibility bridge (the VTE family: GNOME Terminal, Tilix,
-// xfce4-terminal...) say so by their role; the others are known by the class of their
-// window (X11's WM_CLASS), from the list in TerminalPasteKeys.cpp, and any other by what
-// makes it a terminal: its program holds a pseudo-terminal's master side.
+// xfce4-terminal...) say so by their role; the others, and the editors, are known by the
+// class of their window (X11's WM_CLASS), from the list in TerminalPasteKeys.cpp, and any
+// other terminal by what makes it a terminal: its program holds a pseudo-terminal's master
+// side. A key such a program does not bind reaches the program running in it as an escape
+// sequence (cool-retro-term passes Shift+Insert on as "ESC[2;2~"), so only a key known to
+// paste there is sent.
 #pragma once
 
 #include "platform/KeySynthesizer.h"
@@ -22,20 +27,26 @@ struct TerminalPasteKey {
     // The key pastes the PRIMARY selection rather than the clipboard: the text must be
     // the PRIMARY selection too.
     bool pastesPrimary = false;
+    // The key inserts beside a selection rather than over it (Emacs, where BackSpace
+    // erases the active region): a command's selection is erased first.
+    bool insertsBesideTheSelection = false;
+    // The program is known to bind the key. When not, no key is sent: the text is left
+    // where `key` would paste it from, for the user.
+    bool known = true;
 
     bool operator==(const TerminalPasteKey &) const = default;
 };
 
 // The paste key of a terminal whose accessibility role says it is one.
-inline constexpr TerminalPasteKey accessibleTerminalPasteKey{EditShortcut::terminalPaste, false};
+inline constexpr TerminalPasteKey accessibleTerminalPasteKey{EditShortcut::terminalPaste};
 
-// The paste key of a terminal that no list names, known by its pseudo-terminal: Shift+Insert,
-// which X terminals bind to pasting PRIMARY (terminology, mlterm) or the clipboard
-// (qterminal); with the text in both, either way pastes it. Ctrl+Shift+V is not bound in all.
-inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::selectionPaste, true};
+// A terminal that no list names, known by its pseudo-terminal: its paste key is not known,
+// and none is sent. The clipboard, where the text is left, is what Ctrl+Shift+V pastes in
+// most terminals.
+inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::terminalPaste, false, false, false};
 
-// The paste key of the terminal whose window has this class (WM_CLASS's instance and
-// class names; either may match, whatever the case); none for any other window.
+// The paste key of the terminal or editor whose window has this class (WM_CLASS's
+// instance and class names; either may match, whatever the case); none for any other window.
 std::optional<TerminalPasteKey> terminalPasteKeyForWindowClass(const QStringList &windowClass);
 
 } // namespace Velmo

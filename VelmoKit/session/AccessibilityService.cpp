@@ -76,6 +76,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    m_selectionToErase.reset();
     // A new session: a paste its program never read is no longer offered to it, and the
     // user's clipboard is what is read.
     finishPendingRestore();
@@ -107,10 +108,13 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     } else {
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
     }
-    if (focusedTerminal()) {
+    if (const std::optional<TerminalPasteKey> terminal = focusedTerminal()) {
         if (beforeSlowRead)
             beforeSlowRead();
-        co_return co_await selectedTextInTerminal(token, frontApp);
+        std::optional<QString> selected = co_await selectedTextInTerminal(token, frontApp);
+        if (selected && terminal->insertsBesideTheSelection)
+            m_selectionToErase = SelectionToErase{m_deps.clipboard.focusedProgram()};
+        co_return selected;
     }
     if (ax.copyUnsafe)
         co_return std::nullopt;
@@ -259,8 +263,7 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
             return known;
     }
     // The terminal seen at the session's start, unless the focus has gone to another program.
-    if (m_accessibleTerminal
-        && (!m_accessibleTerminal->program || m_accessibleTerminal->program == m_deps.clipboard.focusedProgram()))
+    if (m_accessibleTerminal && stillHasTheFocus(m_accessibleTerminal->program))
         return accessibleTerminalPasteKey;
     if (m_deps.windowClass && m_deps.windowClass->focusedProgramRunsATerminal())
         return unlistedTerminalPasteKey;
@@ -270,6 +273,11 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
 std::optional<WindowFacts> AccessibilityService::focusedWindowFacts() const
 {
     return m_deps.windowFacts ? m_deps.windowFacts->focusedWindowFacts() : std::nullopt;
+}
+
+bool AccessibilityService::stillHasTheFocus(const std::optional<Clipboard::ProgramId> &program) const
+{
+    return !program || program == m_deps.clipboard.focusedProgram();
 }
 
 FocusedContext AccessibilityService::captureContext()
@@ -306,7 +314,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     m_pasteTaken = false;
     // A terminal that pastes the clipboard hears of the offer before its paste key, if it
     // asks about it at all.
-    const bool pastesClipboard = terminal && !pastesPrimary && targetAlone;
+    const bool pastesClipboard = terminal && terminal->known && !pastesPrimary && targetAlone;
     const QString terminalClass = pastesClipboard && m_deps.windowClass
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
@@ -316,7 +324,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const bool sent = (!pastesPrimary || m_primaryPaste) && m_deps.keys.send(m_lastPasteKey);
+    const bool sent = (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
     // A paste key is known by its name only: a program that never reads the text did not
     // paste it (yet).
     if (sent && co_await targetTakesThePaste()) {
@@ -345,6 +353,23 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     if (m_lateCopy)
         m_lateCopy->saved = ClipboardContents::plainText(text);
     co_return false;
+}
+
+bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &terminal)
+{
+    const std::optional<SelectionToErase> toErase = std::exchange(m_selectionToErase, std::nullopt);
+    if (!terminal)
+        return m_deps.keys.send(EditShortcut::paste);
+    if (!terminal->known) {
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("The terminal's paste key is not known; the text is left on the clipboard"));
+        return false;
+    }
+    // Only where the selection was the session's, and is still in the focused program.
+    const bool erase = terminal->insertsBesideTheSelection && toErase && stillHasTheFocus(toErase->program);
+    if (erase && !m_deps.keys.send(EditShortcut::backspace))
+        return false;
+    return m_deps.keys.send(terminal->key);
 }
 
 QCoro::Task<bool> AccessibilityService::targetTakesThePaste()

@@ -18,10 +18,13 @@
 // the clipboard changed since. A slow owner's large data is never read twice, and
 // everything a read gave before its owner stopped answering comes back.
 //
-// A terminal (see TerminalPasteKeys) never gets the copy probe: its selection is the
-// PRIMARY selection it holds, or what its accessibility reports, and only when made after
-// the user last typed there (a terminal keeps it until another program selects). Text is pasted there with its own paste key, and made the
-// PRIMARY selection as well for a terminal that pastes that.
+// A terminal, or an editor with keys of its own (see TerminalPasteKeys), never gets the
+// copy probe: its selection is the PRIMARY selection it holds, or what its accessibility
+// reports, and only when made after the user last typed there (a terminal keeps it until
+// another program selects). Text is pasted there with its own paste key, and made the
+// PRIMARY selection as well for a program that pastes that; where that key inserts beside
+// a selection (Emacs), a command's selection is erased first. A terminal whose paste key is
+// not known gets no key: the text is left on the clipboard.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -117,9 +120,9 @@ public:
     FocusedContext captureContext() override;
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
-    // cannot be sent, or the focused program does not read the text within `pasteBound`,
-    // the result is false and the text stays where that program's paste key finds it: the
-    // user's dictation is not lost.
+    // cannot be sent (or the terminal's paste key is not known), or the focused program does
+    // not read the text within `pasteBound`, the result is false and the text stays where
+    // that program's paste key finds it: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
     void openAccessibilitySettings();
@@ -141,6 +144,11 @@ private:
     // A terminal known by its accessibility role at the last session start, and the
     // program it was in, where the clipboard can tell.
     struct AccessibleTerminal {
+        std::optional<Clipboard::ProgramId> program;
+    };
+    // The selection a session read in a program whose paste key inserts beside it, and the
+    // program, where the clipboard can tell: erased before the command's result is pasted.
+    struct SelectionToErase {
         std::optional<Clipboard::ProgramId> program;
     };
     struct PendingRestore {
@@ -180,9 +188,17 @@ private:
     // Whether the selection a terminal's accessibility reports was made after the user last
     // typed there.
     QCoro::Task<bool> terminalSelectionIsCurrent(CancellationToken token, QString frontApp);
-    // The paste key of the terminal that has the focus; none when a window of another kind has it.
+    // The paste key of the terminal (or editor with keys of its own) that has the focus;
+    // none when a window of another kind has it.
     std::optional<TerminalPasteKey> focusedTerminal() const;
     std::optional<WindowFacts> focusedWindowFacts() const;
+    // Whether the program seen at the session's start has the focus still; true where the
+    // clipboard cannot tell programs apart.
+    bool stillHasTheFocus(const std::optional<Clipboard::ProgramId> &program) const;
+    // Sends the focused program's paste key (Ctrl+V elsewhere), after erasing the
+    // session's selection where that key would insert beside it; false when none was sent:
+    // the keyboard refused, or the terminal's paste key is not known.
+    bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
     void stopWatchingForALateCopy();
@@ -213,6 +229,7 @@ private:
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<AccessibleTerminal> m_accessibleTerminal;
+    std::optional<SelectionToErase> m_selectionToErase;
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;

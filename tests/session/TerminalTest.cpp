@@ -1,6 +1,7 @@
-// Terminals: Ctrl+C interrupts the program running there and Ctrl+V inserts the next key
-// literally, so a terminal's selection comes from PRIMARY and text goes in with its own
-// paste key.
+// Terminals, and editors whose Ctrl+C and Ctrl+V are not copy and paste: Ctrl+C interrupts
+// the program running in a terminal (in Emacs it starts a command) and Ctrl+V inserts the
+// next key literally (in Emacs it scrolls), so their selection comes from PRIMARY and text
+// goes in with their own paste key.
 #include "ModelledDesktop.h"
 
 using namespace Velmo;
@@ -31,9 +32,11 @@ const TerminalKind terminalKinds[] = {
     {"a terminal no list names, by its pseudo-terminal",
      [](ModelledDesktop &d) {
          d.focusOn(Element::create(AccessibilityRole::unknown));
-         d.windowClass.names = {"qterminal", "qterminal"};
+         d.windowClass.names = {"zutty", "Zutty"};
          d.windowClass.runsATerminal = true;
      }},
+    {"Emacs", [](ModelledDesktop &d) { d.windowClass.names = {"emacs", "Emacs"}; }},
+    {"gVim", [](ModelledDesktop &d) { d.windowClass.names = {"gvim", "Gvim"}; }},
 };
 
 // The focused program pastes on its paste key, from PRIMARY or the clipboard; what it
@@ -109,6 +112,7 @@ TEST(Terminal, ASelectionTypedPastIsNoSelection)
          }},
         terminalKinds[1],
         terminalKinds[3],
+        terminalKinds[4],
     };
     for (const TerminalKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -125,43 +129,102 @@ TEST(Terminal, ASelectionTypedPastIsNoSelection)
     }
 }
 
-TEST(Terminal, PasteUsesTheTerminalsOwnKey)
+// Each program gets the key it pastes with, reading the selection that key pastes; a
+// terminal whose key is not known gets none, since a key it does not bind would reach the
+// program running there as an escape sequence: the text is left on the clipboard.
+TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
 {
+    enum Reads { clipboard, primary };
     struct Case {
         const char *name;
         std::function<void(ModelledDesktop &)> focus;
-        EditShortcut expected;
+        std::optional<EditShortcut> key;
+        Reads reads = clipboard;
     };
     const auto byClass = [](QStringList names) { return [names](ModelledDesktop &d) { d.windowClass.names = names; }; };
     const Case cases[] = {
-        {"xterm", byClass({"xterm", "XTerm"}), EditShortcut::selectionPaste},
-        {"urxvt", byClass({"urxvt", "URxvt"}), EditShortcut::selectionPaste},
+        {"xterm", byClass({"xterm", "XTerm"}), EditShortcut::selectionPaste, primary},
+        {"urxvt", byClass({"urxvt", "URxvt"}), EditShortcut::selectionPaste, primary},
         {"alacritty", byClass({"Alacritty", "Alacritty"}), EditShortcut::terminalPaste},
         {"Konsole without its bridge", byClass({"konsole", "konsole"}), EditShortcut::terminalPaste},
+        {"terminology", byClass({"main", "terminology"}), EditShortcut::terminalPaste},
+        {"cool-retro-term, which passes Shift+Insert on", byClass({"cool-retro-term", "cool-retro-term"}),
+         EditShortcut::terminalPaste},
         {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
          EditShortcut::terminalPaste},
         {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
-        {"terminology, by its pseudo-terminal",
-         [](ModelledDesktop &d) {
-             d.windowClass.names = {"main", "terminology"};
-             d.windowClass.runsATerminal = true;
-         },
-         EditShortcut::selectionPaste},
+        {"Emacs, whose Shift+Insert yanks the clipboard", byClass({"emacs", "Emacs"}), EditShortcut::selectionPaste},
+        {"gVim", byClass({"gvim", "Gvim"}), EditShortcut::selectionPaste, primary},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
+        {"a terminal known only by its pseudo-terminal", terminalKinds[3].focus, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelledDesktop d;
         c.focus(d);
+        d.primary.selectInOtherApp(QStringLiteral("before"), terminalProgram);
         d.selectedText(); // the session's start, which reads the role
         d.keys.sent.clear();
         QStringList pasted;
-        pasteOnTerminalKeys(d, pasted);
+        d.keys.onSend = [&](EditShortcut shortcut) {
+            if (shortcut == c.key)
+                pasted.append((c.reads == primary ? d.primary.pasteIntoOtherApp() : d.clipboard.pasteIntoOtherApp())
+                                  .value_or(QString()));
+        };
 
-        ASSERT_TRUE(d.paste(QStringLiteral("Hello world.")));
-        EXPECT_EQ(d.keys.sent, std::vector{c.expected});
-        EXPECT_EQ(pasted, QStringList{"Hello world."});
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Hello world.", token); });
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_EQ(finish(paste).get(), c.key.has_value());
+        EXPECT_EQ(d.keys.sent, c.key ? std::vector{*c.key} : std::vector<EditShortcut>());
+        EXPECT_EQ(pasted, c.key ? QStringList{"Hello world."} : QStringList());
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
+        if (!c.key)
+            EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "left for the user to paste";
+    }
+}
+
+// Emacs's paste key inserts beside its region: a command's result replaces the region once
+// BackSpace has erased it, and only where the session read a selection in that same
+// program; a dictation erases nothing.
+TEST(Terminal, ACommandErasesTheSelectionWhereThePasteKeyInsertsBesideIt)
+{
+    struct Case {
+        const char *name;
+        bool selected;
+        bool typedSince;
+        std::optional<int> programAtThePaste;
+        std::vector<EditShortcut> expected;
+    };
+    const std::vector erasedThenPasted{EditShortcut::backspace, EditShortcut::selectionPaste};
+    const std::vector pasted{EditShortcut::selectionPaste};
+    const Case cases[] = {
+        {"a command on the region", true, false, terminalProgram, erasedThenPasted},
+        {"a dictation: no region", false, false, terminalProgram, pasted},
+        {"a region typed past", true, true, terminalProgram, pasted},
+        {"another Emacs has the focus at the paste", true, false, terminalProgram + 1, pasted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.windowClass.names = {"emacs", "Emacs"};
+        d.clipboard.focused = terminalProgram;
+        d.primary.focused = terminalProgram;
+        if (c.selected)
+            d.primary.selectInOtherApp(QStringLiteral("region"), terminalProgram);
+        d.primary.typedSinceSelecting = c.typedSince;
+        EXPECT_EQ(d.selectedText(), c.selected && !c.typedSince ? std::optional<QString>("region") : std::nullopt);
+        d.keys.onSend = [&d](EditShortcut shortcut) {
+            if (shortcut == EditShortcut::selectionPaste)
+                d.clipboard.pasteIntoOtherApp();
+        };
+
+        d.clipboard.focused = c.programAtThePaste;
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Replaced.", token); });
+        d.clock.advance(AccessibilityService::askBeforePasteBound);
+        EXPECT_TRUE(finish(paste).get());
+        EXPECT_EQ(d.keys.sent, c.expected);
     }
 }
 

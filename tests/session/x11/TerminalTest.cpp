@@ -1,19 +1,16 @@
 // The accessibility service against terminals running bash on the test display (xterm,
-// GNOME Terminal, alacritty, and a VTE terminal known by its accessibility role): a
+// GNOME Terminal, alacritty, qterminal, a VTE terminal known by its accessibility role, and
+// xterm under a class no list names, known by its pseudo-terminal alone): a
 // session's start and its paste must neither interrupt the running program nor erase what
 // the user typed, the dictation must reach the terminal, and a selection made there is read.
 #include "GtkFieldTarget.h"
+#include "ProgramWindows.h"
 #include "TargetProgram.h"
 
-#include "platform/linux/QtXcbConnection.h"
 #include "support/Printers.h"
-#include "support/x11/X11TestClient.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -36,74 +33,13 @@ std::optional<QString> missingTerminalDesktop()
     return std::nullopt;
 }
 
-// Double-clicks the first row's first word in the terminal `window`, as a user selects it.
-bool doubleClickFirstWordIn(const QString &window)
-{
-    return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-}
-
-// What the shell in a terminal under test tells: a script writes what happens to the file
-// named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
-// each command it runs to the history file.
-class ShellRecord {
-public:
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LOG"), path(QStringLiteral("log")));
-        environment.insert(QStringLiteral("HISTFILE"), path(QStringLiteral("history")));
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("PS1"), QStringLiteral("$ "));
-        environment.insert(QStringLiteral("PROMPT_COMMAND"),
-                           QStringLiteral("history -a; echo \"prompt $WINDOWID\" >> \"$LOG\""));
-        return environment;
-    }
-    QString path(const QString &name) const { return m_home.filePath(name); }
-    // Writes `script` for bash to run and returns its path.
-    QString writeScript(const QString &script) const
-    {
-        QFile file(path(QStringLiteral("script.sh")));
-        file.open(QIODevice::WriteOnly);
-        file.write(script.toUtf8());
-        return file.fileName();
-    }
-
-    QStringList log() const { return linesOf(path(QStringLiteral("log"))); }
-    QStringList history() const { return linesOf(path(QStringLiteral("history"))); }
-
-    // The first line of the log that starts with `prefix`, once there is one.
-    std::optional<QString> waitForLog(const QString &prefix) const
-    {
-        std::optional<QString> found;
-        waitUntil([&] {
-            for (const QString &line : log()) {
-                if (line.startsWith(prefix)) {
-                    found = line;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-
-private:
-    static QStringList linesOf(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QTemporaryDir m_home;
-};
-
 // xterm running bash on `script`, or an interactive bash when `script` is empty; or another
 // terminal that names its window in $WINDOWID (xfce4-terminal).
 class Xterm {
 public:
-    explicit Xterm(const QString &script, const QString &program = QStringLiteral("xterm"))
+    // `windowClass`: xterm's class (WM_CLASS's both names), instead of its own.
+    explicit Xterm(const QString &script, const QString &program = QStringLiteral("xterm"),
+                   const QString &windowClass = {})
     {
         m_process.setProcessEnvironment(shell.environment());
         QStringList arguments = program == QLatin1String("xterm")
@@ -112,6 +48,9 @@ public:
             : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"),
                           QStringLiteral("--hide-toolbar"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
                           QStringLiteral("-x")};
+        if (!windowClass.isEmpty())
+            arguments = QStringList{QStringLiteral("-name"), windowClass.toLower(), QStringLiteral("-class"), windowClass}
+                + arguments;
         arguments << QStringLiteral("bash") << QStringLiteral("--norc") << QStringLiteral("--noprofile");
         arguments << (script.isEmpty() ? QStringLiteral("-i") : shell.writeScript(script));
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -211,27 +150,23 @@ private:
     QString m_window;
 };
 
-// A terminal that no list of ours names (qterminal; terminology takes its command as one
-// string), running bash on `script`; known only by the pseudo-terminal it holds.
-class UnlistedTerminal {
+// qterminal running bash on `script`.
+class Qterminal {
 public:
-    UnlistedTerminal(const QString &program, const QString &script)
+    explicit Qterminal(const QString &script)
     {
         QProcessEnvironment environment = shell.environment();
         // The tests' own Qt platform is offscreen; qterminal's must be the display's.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_process.setProcessEnvironment(environment);
-        // terminology takes the command as one string, qterminal as the rest of its line.
-        const QString command = QStringLiteral("bash --norc --noprofile ") + shell.writeScript(script);
-        m_process.setProgram(program);
-        m_process.setArguments(program == QLatin1String("terminology")
-                                   ? QStringList{QStringLiteral("-e"), command}
-                                   : QStringList{QStringLiteral("-e")} + command.split(QLatin1Char(' ')));
+        m_process.setProgram(QStringLiteral("qterminal"));
+        m_process.setArguments({QStringLiteral("-e"), QStringLiteral("bash"), QStringLiteral("--norc"),
+                                QStringLiteral("--noprofile"), shell.writeScript(script)});
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();
     }
-    ~UnlistedTerminal()
+    ~Qterminal()
     {
         m_process.kill();
         m_process.waitForFinished(5000);
@@ -261,15 +196,6 @@ QStringList childrenOf(const QString &pid)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-xcb_window_t primarySelectionOwner()
-{
-    xcb_connection_t *connection = qtXcbConnection();
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr),
-        &free);
-    return owner ? owner->owner : xcb_window_t(XCB_NONE);
 }
 
 // A session in the terminal: its start (the selection read) and its paste, and then the
@@ -423,19 +349,34 @@ TEST(Terminal, ASelectionTypedPastIsNoSelectionButANewOneIs)
     expectASelectionTypedPastToBeNoSelection(desktop, terminal);
 }
 
-TEST(UnlistedTerminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
+TEST(Qterminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
 {
     REQUIRE_TERMINAL();
-    // terminology is recognised the same way, but on this display it takes keys only after
-    // a window manager made it active and a second click: not a test that holds on a busy
-    // machine.
-    for (const QString program : {QStringLiteral("qterminal")}) {
-        SCOPED_TRACE(program.toStdString());
-        VELMO_REQUIRE_NONE_MISSING(missingProgram(program));
-        RealDesktop desktop;
-        UnlistedTerminal terminal(program, runningProgram);
-        expectADictationToWaitForTheRunningProgram(desktop, terminal);
-    }
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("qterminal")));
+    RealDesktop desktop;
+    Qterminal terminal(runningProgram);
+    expectADictationToWaitForTheRunningProgram(desktop, terminal);
+}
+
+// A terminal known only by its pseudo-terminal (xterm under a class no list names) gets no
+// paste key: one it did not bind would reach the program running there as an escape
+// sequence. Nothing is typed, and the dictation is left on the clipboard.
+TEST(UnlistedTerminal, GetsNoKeyAndTheDictationStaysOnTheClipboard)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm({}, QStringLiteral("xterm"), QStringLiteral("UnlistedTerminal"));
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("prompt")));
+    ASSERT_TRUE(xdotool({"type", "echo partial"}));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitUntil([&] { return !xterm.shell.history().isEmpty(); }));
+    EXPECT_EQ(xterm.shell.history(), QStringList{"echo partial"});
+    auto clipboard = start([&desktop](CancellationToken) { return desktop.clipboard.readText(); });
+    EXPECT_EQ(finish(clipboard).take(), QStringLiteral("Hello world."));
 }
 
 TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)

@@ -1,0 +1,95 @@
+// What the tests of programs on the test display share, beside X11TestClient's finding a
+// program and its window: selecting in it as a user does, asking who holds PRIMARY, and the
+// record a shell running in a terminal under test writes.
+#pragma once
+
+#include "platform/linux/QtXcbConnection.h"
+#include "support/EventLoop.h"
+#include "support/x11/X11TestClient.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace Velmo::Testing {
+
+// Double-clicks the first row's first word in the terminal `window`, as a user selects it.
+inline bool doubleClickFirstWordIn(const QString &window)
+{
+    return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+}
+
+// What the shell in a terminal under test tells: a script writes what happens to the file
+// named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
+// each command it runs to the history file.
+class ShellRecord {
+public:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOG"), path(QStringLiteral("log")));
+        environment.insert(QStringLiteral("HISTFILE"), path(QStringLiteral("history")));
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("PS1"), QStringLiteral("$ "));
+        environment.insert(QStringLiteral("PROMPT_COMMAND"),
+                           QStringLiteral("history -a; echo \"prompt $WINDOWID\" >> \"$LOG\""));
+        return environment;
+    }
+    QString path(const QString &name) const { return m_home.filePath(name); }
+    // Writes `script` for bash to run and returns its path.
+    QString writeScript(const QString &script) const
+    {
+        QFile file(path(QStringLiteral("script.sh")));
+        file.open(QIODevice::WriteOnly);
+        file.write(script.toUtf8());
+        return file.fileName();
+    }
+
+    QStringList log() const { return linesOf(path(QStringLiteral("log"))); }
+    QStringList history() const { return linesOf(path(QStringLiteral("history"))); }
+
+    // The first line of the log that starts with `prefix`, once there is one.
+    std::optional<QString> waitForLog(const QString &prefix) const
+    {
+        std::optional<QString> found;
+        waitUntil([&] {
+            for (const QString &line : log()) {
+                if (line.startsWith(prefix)) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    static QStringList linesOf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_home;
+};
+
+inline xcb_window_t primarySelectionOwner()
+{
+    xcb_connection_t *connection = qtXcbConnection();
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr),
+        &free);
+    return owner ? owner->owner : xcb_window_t(XCB_NONE);
+}
+
+} // namespace Velmo::Testing
