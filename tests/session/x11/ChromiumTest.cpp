@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -65,9 +64,7 @@ std::optional<QString> missingChromium()
         return missing;
     if (auto missing = missingX11Desktop())
         return missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-        return QStringLiteral("chromium is not installed");
-    return std::nullopt;
+    return missingProgram(QStringLiteral("chromium"));
 }
 
 QByteArray smallPng()

@@ -28,9 +28,7 @@ std::optional<QString> missingTerminalDesktop()
         return missing;
     if (auto missing = missingX11Desktop())
         return missing;
-    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
-        return QStringLiteral("xterm is not installed");
-    return std::nullopt;
+    return missingProgram(QStringLiteral("xterm"));
 }
 
 // xterm running bash on `script`, or an interactive bash when `script` is empty; or another
