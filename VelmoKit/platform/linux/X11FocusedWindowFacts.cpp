@@ -15,8 +15,10 @@ std::optional<WindowFacts> X11FocusedWindowFacts::focusedWindowFacts()
     xcb_connection_t *connection = qtXcbConnection();
     if (!connection)
         return std::nullopt;
-    const std::optional<xcb_window_t> focused =
-        x11FocusedOrActiveWindow(connection, internAtom(connection, QByteArrayLiteral("_NET_ACTIVE_WINDOW")));
+    if (!m_atoms)
+        m_atoms = Atoms{internAtom(connection, QByteArrayLiteral("_NET_ACTIVE_WINDOW")),
+                        WindowTitleAtoms::intern(connection)};
+    const std::optional<xcb_window_t> focused = x11FocusedOrActiveWindow(connection, m_atoms->activeWindow);
     if (!focused)
         return std::nullopt;
     const std::optional<qint64> process = x11WindowProcess(connection, *focused);
@@ -28,7 +30,7 @@ std::optional<WindowFacts> X11FocusedWindowFacts::focusedWindowFacts()
     // itself.
     x11WindowOrAncestor(connection, *focused, [&](xcb_window_t window) {
         facts.windowClass = x11WindowClass(connection, window);
-        facts.title = x11WindowTitle(connection, window);
+        facts.title = x11WindowTitle(connection, window, m_atoms->title);
         return !facts.windowClass.isEmpty() || facts.title;
     });
     if (process)

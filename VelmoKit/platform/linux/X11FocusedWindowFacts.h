@@ -6,12 +6,21 @@
 #pragma once
 
 #include "platform/FocusedWindowFacts.h"
+#include "platform/linux/X11WindowNames.h"
 
 namespace Velmo {
 
 class X11FocusedWindowFacts final : public FocusedWindowFacts {
 public:
     std::optional<WindowFacts> focusedWindowFacts() override;
+
+private:
+    // Interned at the first read, on the connection it reads through.
+    struct Atoms {
+        xcb_atom_t activeWindow = XCB_NONE;
+        WindowTitleAtoms title;
+    };
+    std::optional<Atoms> m_atoms;
 };
 
 } // namespace Velmo

@@ -42,14 +42,18 @@ QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window)
     return names;
 }
 
-std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window)
+WindowTitleAtoms WindowTitleAtoms::intern(xcb_connection_t *connection)
 {
     const std::vector<xcb_atom_t> atoms = internAtoms(connection, {QByteArrayLiteral("_NET_WM_NAME"),
                                                                    QByteArrayLiteral("UTF8_STRING"),
                                                                    QByteArrayLiteral("COMPOUND_TEXT")});
-    const xcb_atom_t utf8 = atoms[1];
-    const xcb_atom_t compoundText = atoms[2];
-    for (const xcb_atom_t name : {atoms[0], xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+    return {atoms[0], atoms[1], atoms[2]};
+}
+
+std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window,
+                                      const WindowTitleAtoms &atoms)
+{
+    for (const xcb_atom_t name : {atoms.netWmName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         if (name == XCB_NONE)
             continue;
         // Any type: WM_NAME comes as STRING, UTF8_STRING or COMPOUND_TEXT.
@@ -57,7 +61,7 @@ std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t
         const QByteArray bytes = bytesOf(reply);
         if (bytes.isEmpty() || reply->type == XCB_NONE)
             continue;
-        if (reply->type == utf8) {
+        if (reply->type == atoms.utf8String) {
             QString title = QString::fromUtf8(bytes);
             // A character cut in two at the end of a cut title.
             if (reply->bytes_after > 0 && title.endsWith(QChar::ReplacementCharacter))
@@ -67,7 +71,7 @@ std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t
         // STRING is Latin-1, and so is COMPOUND_TEXT until an escape switches its character
         // set (as xterm's does for a title Latin-1 cannot hold): such a title is left out
         // rather than garbled.
-        if (reply->type == XCB_ATOM_STRING || (reply->type == compoundText && !bytes.contains('\x1b')))
+        if (reply->type == XCB_ATOM_STRING || (reply->type == atoms.compoundText && !bytes.contains('\x1b')))
             return QString::fromLatin1(bytes);
     }
     return std::nullopt;

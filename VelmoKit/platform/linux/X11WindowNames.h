@@ -13,8 +13,18 @@ namespace Velmo {
 // The window's WM_CLASS: its instance and class names; empty when it has none.
 QStringList x11WindowClass(xcb_connection_t *connection, xcb_window_t window);
 
+// The atoms a title is read by, interned once by whoever reads titles.
+struct WindowTitleAtoms {
+    xcb_atom_t netWmName = XCB_NONE;
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t compoundText = XCB_NONE;
+
+    static WindowTitleAtoms intern(xcb_connection_t *connection);
+};
+
 // The window's title (UTF-8, or Latin-1); none when it has none, or only one in another
 // character set.
-std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window);
+std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window,
+                                      const WindowTitleAtoms &atoms);
 
 } // namespace Velmo
