@@ -1,5 +1,6 @@
 #include "platform/linux/X11WindowNames.h"
 
+#include "platform/linux/X11CompoundText.h"
 #include "platform/linux/XcbAtoms.h"
 
 #include <cstdlib>
@@ -68,11 +69,11 @@ std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t
                 title.chop(1);
             return title;
         }
-        // STRING is Latin-1, and so is COMPOUND_TEXT until an escape switches its character
-        // set (as xterm's does for a title Latin-1 cannot hold): such a title is left out
-        // rather than garbled.
-        if (reply->type == XCB_ATOM_STRING || (reply->type == atoms.compoundText && !bytes.contains('\x1b')))
+        if (reply->type == XCB_ATOM_STRING)
             return QString::fromLatin1(bytes);
+        // xterm's, for a title Latin-1 cannot hold.
+        if (reply->type == atoms.compoundText)
+            return fromCompoundText(bytes);
     }
     return std::nullopt;
 }
