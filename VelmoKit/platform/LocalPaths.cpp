@@ -37,14 +37,15 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == u'_';
 }
 
-// Whether a path may start at `at`: not in the middle of a word, a relative path or an
-// address; a run of three or more dots is an ellipsis, one or two make "./" or "../".
+// Whether a path may start at `at`: not in the middle of a word, a relative path, an
+// address or a figure ("+/-", "50%/50%"); a run of three or more dots is an ellipsis, one
+// or two make "./" or "../".
 bool mayStartAPath(const QString &text, qsizetype at)
 {
     if (at == 0)
         return true;
     const QChar before = text[at - 1];
-    if (isWordCharacter(before) || before == slash)
+    if (isWordCharacter(before) || before == slash || before == u'+' || before == u'%')
         return false;
     if (before != u'.')
         return true;
@@ -101,7 +102,8 @@ qsizetype homeSlashAt(const QString &text, qsizetype at)
     // A user name as Debian's adduser allows it: letters, digits, "_", "-", ".", and a
     // final "$" for machine accounts.
     qsizetype next = at + 1;
-    while (next < text.size() && (text[next].isLetterOrNumber() || text[next] == u'_' || text[next] == u'-' || text[next] == u'.'))
+    static const QString punctuation = QStringLiteral("_-.");
+    while (next < text.size() && (text[next].isLetterOrNumber() || punctuation.contains(text[next])))
         ++next;
     if (next > at + 1 && next < text.size() && text[next] == u'$')
         ++next;
@@ -195,10 +197,12 @@ QString withLocalPathsAsBaseNames(const QString &text)
         qsizetype end = nameStart;
         if (nameStart == text.size() || (at > 0 && closes(text[at - 1], text[nameStart]))) {
             // A folder written with its final slash ("~/src/velmo/", "(~/Documents/)"):
-            // its name; "~" for the home folder itself. Elsewhere what follows the slash
-            // is a file's name, whatever it starts with (" notes.txt", "“Draft”.odt").
+            // its name; "~" and "/" for the home folder and the root themselves. Elsewhere
+            // what follows the slash is a file's name, whatever it starts with
+            // (" notes.txt", "“Draft”.odt").
             if (previous < 0) {
-                result.append(text[at] == u'~' ? QStringLiteral("~") : QString());
+                if (!fileAddress)
+                    result.append(QStringView(text).mid(at, text[at] == u'~' ? first - at : 1));
                 at = nameStart;
                 continue;
             }

@@ -13,9 +13,9 @@ namespace Velmo {
 //
 // A path starts at the beginning of the text or after any character that cannot end a
 // word of a relative path or a web address: white space, any punctuation or symbol ("|",
-// "—", "(", "«", ":", "*"...), but not a letter, digit, "_", "/" or the dots of "./" and
-// "../". "and/or", "src/main.cpp", "12/05/2024" and the path of a web address
-// ("https://example.com/docs/a") stay.
+// "—", "(", "«", ":", "*"...), but not a letter, digit, "_", "/", "+", "%" or the dots of
+// "./" and "../". "and/or", "src/main.cpp", "12/05/2024", "+/-" and the path of a web
+// address ("https://example.com/docs/a") stay.
 //
 // A folder's name may hold anything but a slash, so where a path ends cannot be seen from
 // its characters; what can be seen is where the text moves on to something else. A path

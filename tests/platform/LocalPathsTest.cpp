@@ -72,6 +72,8 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"~ bob/x", "~ bob/x"},
         {"src/main.cpp - Kate", "src/main.cpp - Kate"},
         {"./configure && ../build/run", "./configure && ../build/run"},
+        {"1 +/- 2, 50%/50%, Root (/)", "1 +/- 2, 50%/50%, Root (/)"},
+        {"Files — ~/", "Files — ~"},
         {"", ""},
     };
     for (const Case &c : cases) {
@@ -96,7 +98,7 @@ QString nameCharacter(std::mt19937 &random)
         QStringList all = QString::fromUtf8("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
                                             "éßøŁçЖяΩ日本語한ع")
                               .split(QString(), Qt::SkipEmptyParts);
-        all += QString::fromUtf8("  ' \" ( ) [ ] { } < > - – — _ . , ; : ! ? & # @ $ % + = ~ ` ^ | * « » “ ” „ ‘ ’ ‹ › …")
+        all += QString::fromUtf8("' \" ( ) [ ] { } < > - – — _ . , ; : ! ? & # @ $ % + = ~ ` ^ | * « » “ ” „ ‘ ’ ‹ › …")
                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
         all += {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u00A0"),
                 QStringLiteral("\u3000"), QString::fromUtf8("😀")};
@@ -129,9 +131,9 @@ QString pick(std::mt19937 &random, const QStringList &choices)
 
 QString closingOf(const QString &opening)
 {
-    static const QMap<QString, QString> closings = {{"(", ")"}, {"[", "]"}, {"{", "}"}, {"<", ">"}, {"`", "`"},
-                                                    {"“", "”"}, {"„", "“"}, {"«", "»"}, {"\"", "\""}, {"'", "'"},
-                                                    {"‘", "’"}, {"‹", "›"}};
+    static const QMap<QString, QString> closings = {
+        {"(", ")"}, {"[", "]"}, {"{", "}"}, {"<", ">"}, {"`", "`"}, {"“", "”"},
+        {"„", "“"}, {"«", "»"}, {"\"", "\""}, {"'", "'"}, {"‘", "’"}, {"‹", "›"}};
     return closings.value(opening);
 }
 
@@ -182,12 +184,13 @@ GeneratedTitle generatedTitle(std::mt19937 &random)
     QString prefix = pick(random, {"", "Editor", "Mousepad", "ana@desk", "Öffnen", "日本語", "Saved to",
                                    "https://example.com/home/ana/Guide"});
     if (!prefix.isEmpty()) {
-        // What may follow a web address and is not part of it.
-        const QStringList afterAnAddress = {" ", " - ", " — ", " | ", "|", "—", "«", " «", "“", "\"", "'", " ("};
-        prefix += pick(random, prefix.contains(QLatin1String("://"))
-                                   ? afterAnAddress
-                                   : afterAnAddress + QStringList{"–", "-", ":", ": ", "(", "[", "„", "‘", "‹", "`", "=", ",",
-                                                                  ";", "*", "→", "·", "•", "…", "<", "{", "@"});
+        // What may follow a web address and is not part of it, then what else titles put
+        // before a path.
+        QStringList separators = {" ", " - ", " — ", " | ", "|", "—", "«", " «", "“", "\"", "'", " ("};
+        if (!prefix.contains(QLatin1String("://")))
+            separators += {"–", "-", ":", ": ", "(", "[", "„", "‘", "‹", "`", "=", ",", ";", "*", "→", "·", "•", "…",
+                           "<", "{", "@"};
+        prefix += pick(random, separators);
     }
     const bool toAFolder = std::bernoulli_distribution(0.2)(random);
     const QString closing = closingOf(prefix.right(1));
