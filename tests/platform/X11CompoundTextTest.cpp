@@ -36,6 +36,10 @@ TEST(X11CompoundText, DecodesEveryCharacterSetItSwitchesTo)
         {"\x1b$(Gab\x1b(B!", "\xef\xbf\xbd!"},
         {"abc\x1b", "abc"},
         {"\x1b%G\xc3\xa9t\xc3\xa9", "été"},
+        // A character its set does not have, and a two-byte one cut in half where a long
+        // title is cut.
+        {"\x1b-C\xa5x", "\xef\xbf\xbdx"},
+        {"\x1b$)C\xc7\xd1\xb1", "한\xef\xbf\xbd"},
         {"", ""},
     };
     for (const Case &c : cases)

@@ -84,6 +84,8 @@ QString converted(const char *converterName, const QByteArray &bytes)
     if (U_FAILURE(error))
         return QString(bytes.size(), QChar::ReplacementCharacter);
     text.truncate(length);
+    // Some converters stand SUB for what they cannot read; none belongs in a title.
+    text.replace(QChar(0x1a), QChar::ReplacementCharacter);
     return text;
 }
 
