@@ -114,10 +114,11 @@ qsizetype homeSlashAt(const QString &text, qsizetype at)
 // slash of its "//"); -1 when none starts here.
 qsizetype pathSlashAt(const QString &text, qsizetype at)
 {
-    if (!mayStartAPath(text, at))
-        return -1;
+    // A file address starts wherever a scheme may ("x.file:///...").
     if (const qsizetype scheme = schemeAt(text, at); scheme > 0)
         return isFileScheme(text, at, scheme) ? at + scheme + 1 : -1;
+    if (!mayStartAPath(text, at))
+        return -1;
     if (const qsizetype home = homeSlashAt(text, at); home >= 0)
         return home;
     // "//" opens no local path (a web address without its scheme), nor does a lone slash.

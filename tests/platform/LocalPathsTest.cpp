@@ -59,7 +59,7 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         // File addresses, escaped as addresses are.
         {"file:///home/ana/Annual%20report.pdf - Document Viewer", "Annual report.pdf - Document Viewer"},
         {"FILE:///home/ana/", "ana"},
-        {"Viewer-file:///home/ana/a%20b.pdf", "Viewer-a b.pdf"},
+        {"Viewer-file:///home/ana/a%20b.pdf, x.file:///home/ana/c.pdf", "Viewer-a b.pdf, x.c.pdf"},
         // Web addresses keep their paths: nothing on this machine.
         {"Docs – https://example.com/home/ana/guide.html – Firefox", "Docs – https://example.com/home/ana/guide.html – Firefox"},
         {"//example.com/a/b", "//example.com/a/b"},
