@@ -9,13 +9,24 @@ namespace Velmo {
 
 // `text` with every absolute path ("/home/ana/notes.txt"), home-relative path ("~/project",
 // "~bob/plans") and file URL ("file:///home/ana/a%20b.pdf") replaced by its base name
-// ("notes.txt", "project", "plans", "a b.pdf"). A path starts at the beginning of the text
-// or after a space, a bracket, a quote (typographic ones too: “ „ « ‘ ‹), "=", ":", ",",
-// ";" or "*" (an unsaved file's mark); it ends at white space or a closing bracket or
-// quote, and goes on over following words up to the last one with a slash in it (a
-// folder's name with spaces), unless a sentence or the title's part ends first. The path
-// of a web address ("https://example.com/docs/a") is not local and stays; so do relative
-// paths and a lone "~".
+// ("notes.txt", "project", "plans", "a b.pdf"); everything else stays as it is.
+//
+// A path starts at the beginning of the text or after any character that cannot end a
+// word of a relative path or a web address: white space, any punctuation or symbol ("|",
+// "—", "(", "«", ":", "*"...), but not a letter, digit, "_", "/", "+", "%" or the dots of
+// "./" and "../". "and/or", "src/main.cpp", "12/05/2024", "+/-" and the path of a web
+// address ("https://example.com/docs/a") stay.
+//
+// A folder's name may hold anything but a slash, so where a path ends cannot be seen from
+// its characters; what can be seen is where the text moves on to something else. A path
+// therefore takes every later slash of the text, over spaces, quotes, brackets and dashes,
+// until the text between two slashes holds a line break or tab, or the start of another
+// path or address after white space, "," or ";" ("a.txt ~/b.txt", "a.log;/var/b.log",
+// "a.txt — https://..."). What follows its last slash is its base name, kept as it stands
+// with the rest of the text. So no folder's name is left, at the price of a relative path
+// after a local one on the same line ("~/a.txt, see docs/b") being read as part of it; a
+// folder whose name ends in white space, "," or ";" before a slash is read as the end of
+// one path and the start of the next.
 QString withLocalPathsAsBaseNames(const QString &text);
 
 } // namespace Velmo

@@ -1,6 +1,12 @@
 #include "platform/LocalPaths.h"
 
+#include <QMap>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Velmo;
 
@@ -27,7 +33,13 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"velmo [~/work/velmo] – main.cpp", "velmo [velmo] – main.cpp"},
         {"Editing \"/srv/data/report.csv\", line 3", "Editing \"report.csv\", line 3"},
         {"Saved to /tmp/out.log.", "Saved to out.log."},
-        {"Saved to /tmp/out.log. See docs/intro", "Saved to out.log. See docs/intro"},
+        // A relative path after a local one on the same line reads as part of it, for a
+        // folder's name may hold ". " as well ("Dr. Smith"); a new line ends a path.
+        {"Saved to /tmp/out.log. See docs/intro", "Saved to intro"},
+        {"Saved to /tmp/out.log.\nSee docs/intro", "Saved to out.log.\nSee docs/intro"},
+        {"/home/ana/Dr. Smith/“Draft”.odt", "“Draft”.odt"},
+        // A folder written with its final slash, in brackets.
+        {"notes.txt (~/Documents/) - gedit", "notes.txt (Documents) - gedit"},
         // Quotes as typeset, which GTK titles use.
         {"Open “/home/ana/report.odt”", "Open “report.odt”"},
         {"Öffnen „/home/ana/Bericht.odt“", "Öffnen „Bericht.odt“"},
@@ -47,6 +59,7 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         // File addresses, escaped as addresses are.
         {"file:///home/ana/Annual%20report.pdf - Document Viewer", "Annual report.pdf - Document Viewer"},
         {"FILE:///home/ana/", "ana"},
+        {"Viewer-file:///home/ana/a%20b.pdf, x.file:///home/ana/c.pdf", "Viewer-a b.pdf, x.c.pdf"},
         // Web addresses keep their paths: nothing on this machine.
         {"Docs – https://example.com/home/ana/guide.html – Firefox", "Docs – https://example.com/home/ana/guide.html – Firefox"},
         {"//example.com/a/b", "//example.com/a/b"},
@@ -58,10 +71,13 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"~bob", "~bob"},
         {"~ bob/x", "~ bob/x"},
         {"src/main.cpp - Kate", "src/main.cpp - Kate"},
+        {"./configure && ../build/run", "./configure && ../build/run"},
+        {"1 +/- 2, 50%/50%, Root (/)", "1 +/- 2, 50%/50%, Root (/)"},
+        {"Files — ~/", "Files — ~"},
         {"", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(withLocalPathsAsBaseNames(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(withLocalPathsAsBaseNames(QString::fromUtf8(c.text)).toStdString(), c.expected) << c.text;
     }
 }
 
@@ -69,4 +85,151 @@ TEST(LocalPaths, SeveralPathsInOneTextEachBecomeTheirBaseName)
 {
     EXPECT_EQ(withLocalPathsAsBaseNames(QStringLiteral("diff /home/ana/a.txt ~/b.txt (file:///tmp/c.txt)")),
               QStringLiteral("diff a.txt b.txt (c.txt)"));
+}
+
+namespace {
+
+// One character of a folder's or file's name, drawn from what people put in names: letters
+// of several scripts, digits, spaces (also no-break and ideographic), quotes as typed and
+// as typeset, brackets, dashes, punctuation, symbols and an emoji.
+QString nameCharacter(std::mt19937 &random)
+{
+    static const QStringList characters = [] {
+        QStringList all = QString::fromUtf8("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                            "éßøŁçЖяΩ日本語한ع")
+                              .split(QString(), Qt::SkipEmptyParts);
+        all += QString::fromUtf8("' \" ( ) [ ] { } < > - – — _ . , ; : ! ? & # @ $ % + = ~ ` ^ | * « » “ ” „ ‘ ’ ‹ › …")
+                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        all += {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\u00A0"),
+                QStringLiteral("\u3000"), QString::fromUtf8("😀")};
+        return all;
+    }();
+    return characters[std::uniform_int_distribution<qsizetype>(0, characters.size() - 1)(random)];
+}
+
+// A folder's or file's name as people write them, but for what the text's reading leaves
+// out: it does not end in white space, "," or ";", alone or before a "~word", for "a ~/b"
+// and "a; /b" read as two paths.
+QString folderName(std::mt19937 &random)
+{
+    static const QRegularExpression readAsTwoPaths(QStringLiteral("[\\s,;](~[^\\s,;]*)?$"),
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+    QString name;
+    do {
+        name.clear();
+        const int length = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < length; ++i)
+            name += nameCharacter(random);
+    } while (readAsTwoPaths.match(name).hasMatch());
+    return name;
+}
+
+QString pick(std::mt19937 &random, const QStringList &choices)
+{
+    return choices[std::uniform_int_distribution<qsizetype>(0, choices.size() - 1)(random)];
+}
+
+QString closingOf(const QString &opening)
+{
+    static const QMap<QString, QString> closings = {
+        {"(", ")"}, {"[", "]"}, {"{", "}"}, {"<", ">"}, {"`", "`"}, {"“", "”"},
+        {"„", "“"}, {"«", "»"}, {"\"", "\""}, {"'", "'"}, {"‘", "’"}, {"‹", "›"}};
+    return closings.value(opening);
+}
+
+struct GeneratedPath {
+    QString text;     // as it stands in the title
+    QString baseName; // what may stay of it
+};
+
+// A local path: absolute, in a home folder (the user's or another's), or as a file address;
+// to a file, or to a folder written with its final slash.
+// `closing` closes what opened the path, if anything did.
+GeneratedPath generatedPath(std::mt19937 &random, bool toAFolder, const QString &closing)
+{
+    const QString root = pick(random, {"/home/ana", "/home/ana.lopez", "/root", "/tmp", "/media/ana/USB", "/srv",
+                                       "", "~", "~bob", "~svc-backup$", "file:///home/ana", "file://"});
+    const bool fileAddress = root.startsWith(QLatin1String("file:"));
+    QString text = root;
+    const int folders = std::uniform_int_distribution<int>(root.isEmpty() || root == "file://" ? 1 : 0, 4)(random);
+    for (int i = 0; i < folders; ++i) {
+        QString folder = folderName(random);
+        // "/ x" is a slash between words, not a path.
+        while (i == 0 && root.isEmpty() && folder[0].isSpace())
+            folder = folderName(random);
+        text += QLatin1Char('/') + (fileAddress ? QString::fromLatin1(QUrl::toPercentEncoding(folder)) : folder);
+    }
+    QString name = folderName(random);
+    // "(~/Documents/)": a folder's name, and the bracket closed.
+    while (!closing.isEmpty() && name.startsWith(closing))
+        name = folderName(random);
+    if (!toAFolder && std::bernoulli_distribution(0.7)(random))
+        name += pick(random, {".txt", ".odt", ".tar.gz", ".c", ".md~"});
+    text += QLatin1Char('/') + (fileAddress ? QString::fromLatin1(QUrl::toPercentEncoding(name)) : name);
+    if (toAFolder)
+        text += QLatin1Char('/');
+    return {text, name};
+}
+
+struct GeneratedTitle {
+    QString text;
+    QString expected;
+};
+
+// A title of what windows and fields show around a path: a program's or document's name, a
+// separator (with or without spaces, any punctuation), the path, and what titles put after
+// one (a program's name, a state, a line number, a closing quote, a web address, another path).
+GeneratedTitle generatedTitle(std::mt19937 &random)
+{
+    QString prefix = pick(random, {"", "Editor", "Mousepad", "ana@desk", "Öffnen", "日本語", "Saved to",
+                                   "https://example.com/home/ana/Guide"});
+    if (!prefix.isEmpty()) {
+        // What may follow a web address and is not part of it, then what else titles put
+        // before a path.
+        QStringList separators = {" ", " - ", " — ", " | ", "|", "—", "«", " «", "“", "\"", "'", " ("};
+        if (!prefix.contains(QLatin1String("://")))
+            separators += {"–", "-", ":", ": ", "(", "[", "„", "‘", "‹", "`", "=", ",", ";", "*", "→", "·", "•", "…",
+                           "<", "{", "@"};
+        prefix += pick(random, separators);
+    }
+    const bool toAFolder = std::bernoulli_distribution(0.2)(random);
+    const QString closing = closingOf(prefix.right(1));
+    const GeneratedPath path = generatedPath(random, toAFolder, closing);
+    QString after, afterExpected;
+    if (!toAFolder && std::bernoulli_distribution(0.25)(random)) {
+        const GeneratedPath another = generatedPath(random, false, QString());
+        const QString separator = pick(random, {" ", " - ", " — ", ", ", "; ", " | ", " and "});
+        after = separator + another.text;
+        afterExpected = separator + another.baseName;
+    }
+    QStringList endings = {"", " - Mousepad", " — Kate", " – Visual Studio Code", " | Kate", " (modified)",
+                           " [Read-Only]", ", line 3", "”", "»", "\"", "'", ")", "] - CLion", " *", ". Saved.",
+                           " — https://example.com/home/ana/Secret Project/x", " • 日本", "—Kate", "|Kate",
+                           ": 12 lines", "?"};
+    // A folder's final slash ends the text or stands before the mark that closes what
+    // opened the path; anything else after it would be the name of a file in the folder.
+    if (toAFolder) {
+        endings = QStringList{""};
+        if (!closing.isEmpty())
+            endings += {closing, closing + " - Files"};
+    }
+    const QString ending = pick(random, endings);
+    return {prefix + path.text + after + ending, prefix + path.baseName + afterExpected + ending};
+}
+
+} // namespace
+
+// A path is cut down to its base name whatever its folders hold and wherever it starts:
+// the title that comes out is exactly the title with each path's folders left out, so no
+// folder's name is left and every other character is.
+TEST(LocalPaths, OnlyTheBaseNameOfAnyPathInAGeneratedTitleIsLeft)
+{
+    std::mt19937 random(20261215);
+    int wrong = 0;
+    for (int i = 0; i < 5000 && wrong < 20; ++i) {
+        const GeneratedTitle title = generatedTitle(random);
+        const QString read = withLocalPathsAsBaseNames(title.text);
+        EXPECT_EQ(read.toStdString(), title.expected.toStdString()) << "title: " << title.text.toStdString();
+        wrong += read != title.expected;
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/X11WindowNames.h"
 
+#include "platform/linux/X11CompoundText.h"
 #include "platform/linux/XcbAtoms.h"
 
 #include <cstdlib>
@@ -61,18 +62,19 @@ std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t
         const QByteArray bytes = bytesOf(reply);
         if (bytes.isEmpty() || reply->type == XCB_NONE)
             continue;
-        if (reply->type == atoms.utf8String) {
-            QString title = QString::fromUtf8(bytes);
-            // A character cut in two at the end of a cut title.
-            if (reply->bytes_after > 0 && title.endsWith(QChar::ReplacementCharacter))
-                title.chop(1);
-            return title;
-        }
-        // STRING is Latin-1, and so is COMPOUND_TEXT until an escape switches its character
-        // set (as xterm's does for a title Latin-1 cannot hold): such a title is left out
-        // rather than garbled.
-        if (reply->type == XCB_ATOM_STRING || (reply->type == atoms.compoundText && !bytes.contains('\x1b')))
-            return QString::fromLatin1(bytes);
+        QString title;
+        if (reply->type == atoms.utf8String)
+            title = QString::fromUtf8(bytes);
+        else if (reply->type == XCB_ATOM_STRING)
+            title = QString::fromLatin1(bytes);
+        else if (reply->type == atoms.compoundText) // xterm's, for a title Latin-1 cannot hold
+            title = fromCompoundText(bytes);
+        else
+            continue;
+        // A character cut in two at the end of a cut title.
+        if (reply->bytes_after > 0 && title.endsWith(QChar::ReplacementCharacter))
+            title.chop(1);
+        return title;
     }
     return std::nullopt;
 }

@@ -22,8 +22,8 @@ struct WindowTitleAtoms {
     static WindowTitleAtoms intern(xcb_connection_t *connection);
 };
 
-// The window's title (UTF-8, or Latin-1); none when it has none, or only one in another
-// character set.
+// The window's title (UTF-8, Latin-1 or compound text); none when it has none, or only one
+// of another type.
 std::optional<QString> x11WindowTitle(xcb_connection_t *connection, xcb_window_t window,
                                       const WindowTitleAtoms &atoms);
 

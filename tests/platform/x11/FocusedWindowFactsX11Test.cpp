@@ -26,17 +26,14 @@ TEST(FocusedWindowFactsX11, AnotherProgramsWindowIsNamedInItsOwnEncoding)
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    struct Case {
-        QString title;
-        std::optional<QString> read;
+    const QString titles[] = {
+        "notes - plain",
+        "Caf\u00e9 \u00f1 - Latin-1",
+        // Compound text, switching to the sets that hold what Latin-1 cannot.
+        "\u65e5\u672c \u2014 compound text",
+        "\u00ab\u041e\u0442\u0447\u0451\u0442\u00bb \u2014 \u20ac 5",
     };
-    const Case cases[] = {
-        {"notes - plain", "notes - plain"},
-        {"Caf\u00e9 \u00f1 - Latin-1", "Caf\u00e9 \u00f1 - Latin-1"},
-        // Compound text in another character set: left out rather than garbled.
-        {"\u65e5\u672c \u2014 compound text", std::nullopt},
-    };
-    for (const auto &[title, read] : cases) {
+    for (const QString &title : titles) {
         SCOPED_TRACE(title.toStdString());
         QProcess xterm;
         xterm.setProcessEnvironment(environment);
@@ -46,6 +43,6 @@ TEST(FocusedWindowFactsX11, AnotherProgramsWindowIsNamedInItsOwnEncoding)
         QString window;
         ASSERT_TRUE(waitUntil([&] { return !(window = windowOf(xterm.processId())).isEmpty(); }));
         ASSERT_TRUE(waitUntil([&] { return xdotool({"windowfocus", "--sync", window}); }));
-        EXPECT_EQ(facts.focusedWindowFacts(), (WindowFacts{{"xterm", "XTerm"}, "xterm", read}));
+        EXPECT_EQ(facts.focusedWindowFacts(), (WindowFacts{{"xterm", "XTerm"}, "xterm", title}));
     }
 }

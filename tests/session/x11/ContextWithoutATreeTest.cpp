@@ -90,6 +90,10 @@ TEST(ContextWithoutATree, ProgramsAreNamedByTheirWindow)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // alacritty draws with OpenGL, which Xvfb has only in software.
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // Titles given in UTF-8.
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    const QString report = folder.path() + QStringLiteral("/Ana's \u0444\u0430\u0439\u043b\u044b (old)/")
+        + QStringLiteral("\u043e\u0442\u0447\u0451\u0442.txt");
 
     struct Case {
         QString program;
@@ -102,6 +106,11 @@ TEST(ContextWithoutATree, ProgramsAreNamedByTheirWindow)
         // xterm's title is WM_NAME alone, in Latin-1.
         {"xterm", QStringList{"-title", notes + " - xterm"} + sleeping, "xterm",
          {{"appName", "XTerm"}, {"bundleId", "xterm"}, {"windowTitle", "notes.txt - xterm"}}},
+        // In compound text where Latin-1 cannot hold it.
+        {"xterm", QStringList{"-title", "\u00abReport\u00bb|" + report + " \u2014 xterm"} + sleeping, "xterm",
+         {{"appName", "XTerm"},
+          {"bundleId", "xterm"},
+          {"windowTitle", "\u00abReport\u00bb|\u043e\u0442\u0447\u0451\u0442.txt \u2014 xterm"}}},
         {"alacritty", QStringList{"--title", notes + " \u2014 alacritty"} + sleeping, "alacritty",
          {{"appName", "Alacritty"}, {"bundleId", "alacritty"}, {"windowTitle", "notes.txt \u2014 alacritty"}}},
         // Its instance name holds the profile's path: the class names it.
