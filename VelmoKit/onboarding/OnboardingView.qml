@@ -71,7 +71,7 @@ Rectangle {
             if (item === step)
                 inside = true
         }
-        if (first && first !== step && (inside || comeIn !== true))
+        if (first && first !== step && (inside || !comeIn))
             first.forceActiveFocus(Qt.TabFocusReason)
     }
 

@@ -138,29 +138,14 @@ QQuickWindow *viewOf(OnboardingWindow &window)
     return window.view.get();
 }
 
+// The faults a rule finds over a state it may build afresh, each named by the state.
 template<class Window>
-QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
+QStringList faultsOf(const char *state, const std::function<void(Window &)> &setUp,
+                     const std::function<QStringList(const std::function<QQuickWindow *()> &)> &rule)
 {
     std::unique_ptr<Window> window;
     QStringList faults;
-    for (const QString &fault : ViewStateRules::pressFaults([&]() -> QQuickWindow * {
-             window.reset();
-             window = std::make_unique<Window>();
-             setUp(*window);
-             settle();
-             return viewOf(*window);
-         }, &pressed))
-        faults << QString::fromUtf8(state) + ": " + fault;
-    window.reset();
-    return faults;
-}
-
-template<class Window>
-QStringList keyFaultsOf(const char *state, const std::function<void(Window &)> &setUp)
-{
-    std::unique_ptr<Window> window;
-    QStringList faults;
-    for (const QString &fault : ViewStateRules::keyFaults([&]() -> QQuickWindow * {
+    for (const QString &fault : rule([&]() -> QQuickWindow * {
              window.reset();
              window = std::make_unique<Window>();
              setUp(*window);
@@ -170,6 +155,20 @@ QStringList keyFaultsOf(const char *state, const std::function<void(Window &)> &
         faults << QString::fromUtf8(state) + ": " + fault;
     window.reset();
     return faults;
+}
+
+template<class Window>
+QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
+{
+    return faultsOf<Window>(state, setUp, [&](const std::function<QQuickWindow *()> &build) {
+        return ViewStateRules::pressFaults(build, &pressed);
+    });
+}
+
+template<class Window>
+QStringList keyFaultsOf(const char *state, const std::function<void(Window &)> &setUp)
+{
+    return faultsOf<Window>(state, setUp, ViewStateRules::keyFaults);
 }
 
 struct LanguageStepState {

@@ -157,7 +157,8 @@ void FocusKeeper::recover()
     const bool stillShows = m_control && m_control->isVisible() && m_control->isEnabled();
     // It was in a sheet that closed or went: the sheet gives the keyboard back itself.
     // A sheet on its way out counts as gone.
-    const bool sheetGone = m_inSheet && (!m_sheet || !m_sheet->isVisible() || !m_sheet->parent()->property("opened").toBool());
+    const bool sheetGone = m_inSheet
+                           && (!m_sheet || !m_sheet->isVisible() || (m_sheet->parent() && !m_sheet->parent()->property("opened").toBool()));
     if (!m_tracking || stillShows || sheetGone || placedOnPurpose(focused)) {
         if (isShowingControl(focused) && focused != m_control)
             remember(focused);
