@@ -179,6 +179,23 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button showing\n")) << "no update source: the button is greyed out";
 }
 
+// In the hotkey editor's list of keys a reader's Down moves the choice with the keyboard, as
+// in any group of radio buttons: the next key reads checked and focused, the last one not.
+TEST_F(MainWindowAccessibilityTest, DownInTheHotkeyEditorMovesTheChoiceAReaderHears)
+{
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    ASSERT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,"));
+    QTest::keyClick(&view, Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return statesOf("Right Super").find("radio button checked,focused,") != std::string::npos; }, 5000))
+        << statesOf("Right Super");
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button focusable,"));
+    EXPECT_EQ(appState.hotkeyMode(), HotkeyMode::rightCommand);
+}
+
 // What the pages say, not only their controls, reaches a screen reader as text.
 TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
 {
