@@ -4,7 +4,6 @@
 #include "support/ViewItems.h"
 
 #include <QAccessible>
-#include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -110,27 +109,38 @@ QList<QQuickItem *> radioGroups(QQuickWindow &window)
     return parents;
 }
 
-QHash<QQuickItem *, double> scrollPositions(QQuickWindow &window)
+using ScrollPositions = QList<std::pair<QPointer<QQuickItem>, double>>;
+
+ScrollPositions scrollPositions(QQuickWindow &window)
 {
     QList<QQuickItem *> flickables;
     collect(window.contentItem(), flickables, isFlickable);
-    QHash<QQuickItem *, double> positions;
+    ScrollPositions positions;
     for (QQuickItem *flickable : std::as_const(flickables))
-        positions.insert(flickable, flickable->property("contentY").toDouble());
+        positions.append({flickable, flickable->property("contentY").toDouble()});
     return positions;
 }
 
+void scrollBack(const ScrollPositions &positions)
+{
+    for (const auto &[flickable, contentY] : positions) {
+        if (flickable)
+            flickable->setProperty("contentY", contentY);
+    }
+    settle();
+}
+
 // The scrolling areas that moved since `before`, but `ignored`.
-QStringList movedSince(QQuickWindow &window, const QHash<QQuickItem *, double> &before, const QQuickItem *ignored = nullptr)
+QStringList movedSince(const ScrollPositions &before, const QQuickItem *ignored = nullptr)
 {
     QStringList moved;
-    const QHash<QQuickItem *, double> now = scrollPositions(window);
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (it.key() != ignored && now.contains(it.key()) && now.value(it.key()) != it.value())
-            moved << QString("%1 from %2 to %3")
-                         .arg(it.key()->objectName().isEmpty() ? QString(it.key()->metaObject()->className()) : it.key()->objectName())
-                         .arg(it.value())
-                         .arg(now.value(it.key()));
+    for (const auto &[flickable, contentY] : before) {
+        if (!flickable || flickable == ignored || flickable->property("contentY").toDouble() == contentY)
+            continue;
+        moved << QString("%1 from %2 to %3")
+                     .arg(flickable->objectName().isEmpty() ? QString(flickable->metaObject()->className()) : flickable->objectName())
+                     .arg(contentY)
+                     .arg(flickable->property("contentY").toDouble());
     }
     return moved;
 }
@@ -178,17 +188,15 @@ QStringList fieldFaults(QQuickWindow &window)
             continue;
         }
         for (const Key &key : fieldKeys) {
-            const QHash<QQuickItem *, double> before = scrollPositions(window);
+            const ScrollPositions before = scrollPositions(window);
             press(window, key.key, key.modifiers);
-            QStringList moved = movedSince(window, before, ownScroller(field));
+            QStringList moved = movedSince(before, ownScroller(field));
             // Once more from the same place: a page that moved for something that came
             // meanwhile (a banner an answer showed) moves no second time.
             if (!moved.isEmpty()) {
-                for (auto it = before.cbegin(); it != before.cend(); ++it)
-                    it.key()->setProperty("contentY", it.value());
-                settle();
+                scrollBack(before);
                 press(window, key.key, key.modifiers);
-                moved = movedSince(window, before, ownScroller(field));
+                moved = movedSince(before, ownScroller(field));
             }
             if (!moved.isEmpty())
                 faults << QString("%1 in the field %2 scrolled %3 (the keyboard then on %4)")
@@ -196,9 +204,7 @@ QStringList fieldFaults(QQuickWindow &window)
                                    window.activeFocusItem() ? itemName(window.activeFocusItem()) : QStringLiteral("nothing"));
             if (!inView(window, field))
                 faults << QString("%1 in the field %2 left it out of view").arg(key.name, itemName(field));
-            for (auto it = before.cbegin(); it != before.cend(); ++it)
-                it.key()->setProperty("contentY", it.value());
-            settle();
+            scrollBack(before);
         }
     }
     return faults;
@@ -208,7 +214,7 @@ QStringList fieldFaults(QQuickWindow &window)
 // beyond it; after each press the keyboard and the choice are on the expected member.
 QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
 {
-    QQuickItem *parent = itemAt(window, parentPath);
+    const QPointer<QQuickItem> parent = itemAt(window, parentPath);
     if (!parent)
         return {"the group at " + parentPath + " is gone once built again"};
     QList<QQuickItem *> members = groupUnder(parent);
@@ -237,10 +243,14 @@ QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
         const qsizetype presses = std::abs(end - at) + 1;
         for (qsizetype i = 0; i < presses && faults.isEmpty(); ++i) {
             const qsizetype expected = std::clamp(at + step, qsizetype(0), last);
-            const QHash<QQuickItem *, double> before = scrollPositions(window);
+            const ScrollPositions before = scrollPositions(window);
             press(window, key);
             const QString pressed = QString("%1 on %2 %3").arg(keyName, names[at], group);
-            members = groupUnder(parent);
+            members = parent ? groupUnder(parent) : QList<QQuickItem *>();
+            if (members.size() != names.size()) {
+                faults << pressed + " changed the group's choices";
+                break;
+            }
             QQuickItem *focused = window.activeFocusItem();
             const qsizetype reached = members.indexOf(focused);
             if (reached != expected) {
@@ -254,7 +264,7 @@ QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
             }
             if (!inView(window, focused))
                 faults << pressed + ": the choice it moved to is out of view";
-            const QStringList moved = movedSince(window, before);
+            const QStringList moved = movedSince(before);
             if (expected == at && !moved.isEmpty())
                 faults << pressed + " at the group's end scrolled " + moved.join(", ");
             at = expected;

@@ -243,7 +243,9 @@ bool FocusScroller::scrollFor(QEvent *event)
     if (shownWhole(focused))
         return true;
     if (QQuickItem *control = controlShown(*contentY > viewport.contentY)) {
-        control->forceActiveFocus(Qt::TabFocusReason);
+        // With the ring as the control before had it: a mouse user's click drew none.
+        const QVariant reason = focused->property("focusReason");
+        control->forceActiveFocus(reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::TabFocusReason);
         return true;
     }
     m_flickable->setProperty("contentY", contentYKeepingInView(viewport, *contentY, shown.top(), shown.bottom(), m_bottomInset));
