@@ -15,6 +15,13 @@ ModalSheet {
     shown: page.showingProfileLanguagePicker
     onDismissed: page.closeNativeLanguagePicker()
 
+    // A pick closes the sheet before the choices are made again, so the keyboard goes back
+    // to the page from the control picked, not from the sheet around it.
+    function pick(choose) {
+        root.close()
+        choose()
+    }
+
     SheetChrome {
         id: chrome
         width: 520
@@ -35,9 +42,12 @@ ModalSheet {
                 width: parent.width
                 spacing: 8
                 runSpacing: 8
+                // A click picks and closes the sheet; an arrow only moves the choice.
                 NotSetChip {
                     selected: !root.page.nativeLanguageSet
-                    onClicked: root.page.clearProfileLanguage()
+                    arrowChoosesByClick: false
+                    onClicked: root.pick(() => root.page.clearProfileLanguage())
+                    onChosenByArrow: root.page.chooseProfileLanguage("")
                 }
                 Repeater {
                     model: root.page.nativeChips
@@ -47,7 +57,9 @@ ModalSheet {
                         choice: modelData
                         accessibleRole: Accessible.RadioButton
                         highlighted: modelData.selected
-                        onClicked: root.page.selectProfileLanguage(modelData.id)
+                        arrowChoosesByClick: false
+                        onClicked: root.pick(() => root.page.selectProfileLanguage(modelData.id))
+                        onChosenByArrow: root.page.chooseProfileLanguage(modelData.id)
                     }
                 }
                 MoreLessChip {
@@ -65,7 +77,7 @@ ModalSheet {
                 rows: root.page.nativeRows
                 rowRole: Accessible.RadioButton
                 onSearchEdited: text => root.page.profileLanguageSearchText = text
-                onPicked: id => root.page.selectProfileLanguage(id)
+                onPicked: id => root.pick(() => root.page.selectProfileLanguage(id))
             }
         }
 

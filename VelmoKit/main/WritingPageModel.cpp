@@ -335,6 +335,17 @@ void WritingPageModel::selectProfileLanguage(const QString &id)
     setProfileLanguage(option->id);
 }
 
+void WritingPageModel::chooseProfileLanguage(const QString &id)
+{
+    if (id.isEmpty()) {
+        setProfileLanguage({});
+        return;
+    }
+    const auto option = OutputLanguageConfiguration::option(id, configuration().languages);
+    if (option && option->id == id)
+        setProfileLanguage(option->id);
+}
+
 void WritingPageModel::clearProfileLanguage()
 {
     m_showingProfileLanguagePicker = false;

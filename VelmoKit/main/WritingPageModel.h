@@ -101,6 +101,9 @@ public:
     Q_INVOKABLE void closeNativeLanguagePicker();
     Q_INVOKABLE void selectProfileLanguage(const QString &id);
     Q_INVOKABLE void clearProfileLanguage();
+    // An arrow's move among the chips: the language (none for an empty `id`) is chosen and
+    // saved, and the sheet stays open for the next move.
+    Q_INVOKABLE void chooseProfileLanguage(const QString &id);
     Q_INVOKABLE void toggleAllProfileLanguages();
     // The banner's Retry: sends the same value again.
     Q_INVOKABLE void retryProfileLanguageSave();

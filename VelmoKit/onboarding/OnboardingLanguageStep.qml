@@ -156,7 +156,12 @@ ScrollingPage {
             selected: row.selected
             trailingSymbol: row.selected ? "checkmark.circle.fill" : ""
             trailingPlus: !row.selected
-            onClicked: root.setup.pickSpokenLanguage(row.id)
+            // Closing first, the keyboard goes back to the step from the row picked, not
+            // from the sheet around the rows made again.
+            onClicked: {
+                spokenPicker.close()
+                root.setup.pickSpokenLanguage(row.id)
+            }
         }
     }
 

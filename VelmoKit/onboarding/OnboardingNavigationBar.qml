@@ -49,7 +49,9 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             visible: root.controller.forwardAction === OnboardingController.NextStep
-            enabled: root.controller.canAdvance
+            // Busy, it keeps the keyboard (a tap then does nothing): turned off, it would
+            // hand the keyboard to Back while the step saves.
+            enabled: root.controller.canAdvance || (root.controller.currentStepId === "languageSetup" && root.controller.saving)
             busy: root.controller.currentStepId === "languageSetup" && root.controller.saving
             //% "Next"
             text: qsTrId("nav.nextStep")
@@ -79,7 +81,7 @@ Item {
         verticalPadding: 10
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        opacity: enabled ? 1 : 0.5
+        opacity: enabled && !busy ? 1 : 0.5
 
         contentItem: Item {
             implicitWidth: button.busy ? 18 : label.implicitWidth

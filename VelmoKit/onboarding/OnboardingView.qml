@@ -35,8 +35,12 @@ Rectangle {
         // A step may move the flow on while it is being built (the sign-in view of a user
         // who is signed in already): the new step is shown once that build has ended.
         function onStepChanged() {
-            if (root.complete)
+            if (!root.complete)
+                return
+            if (root.replacing)
                 Qt.callLater(root.showCurrentStep)
+            else
+                root.showCurrentStep()
         }
     }
     Timer {
@@ -44,14 +48,14 @@ Rectangle {
         interval: Tokens.page.duration
         onTriggered: {
             root.offeredStep = root.controller.currentStep
-            root.focusStep()
+            root.focusStep(false)
         }
     }
 
-    // The keyboard starts on the step's first control (the forward button when the step has
-    // none), unless something on the new step took focus already. The ring shows it, so a
-    // keyboard user sees what Space would press.
-    function focusStep() {
+    // The keyboard starts on the step's first control (once the step has come in, the
+    // forward button when the step has none), unless something on the new step took focus
+    // already. The ring shows it, so a keyboard user sees what Space would press.
+    function focusStep(comeIn) {
         const step = steps.currentItem
         if (!step || !Window.window)
             return
@@ -62,7 +66,12 @@ Rectangle {
                 return
         }
         const first = step.nextItemInFocusChain(true)
-        if (first && first !== step)
+        let inside = false
+        for (let item = first ? first.parent : null; item; item = item.parent) {
+            if (item === step)
+                inside = true
+        }
+        if (first && first !== step && (inside || !comeIn))
             first.forceActiveFocus(Qt.TabFocusReason)
     }
 
@@ -80,14 +89,32 @@ Rectangle {
         offeredStep = controller.currentStep
         shownStep = controller.currentStepId
         steps.replace(null, stepComponent(shownStep), {}, StackView.Immediate)
-        Qt.callLater(focusStep)
+        Qt.callLater(() => focusStep(false))
     }
 
+    // While a step is being built.
+    property bool replacing: false
+
+    // The keyboard goes from the step going out straight to the new step's first control,
+    // before the old one's controls hide: a reader hears nothing of the step just left, nor
+    // the frame of the new one, on the way. (The view itself, which a reader does not
+    // meet, holds it while the new step is built.) On the bar, it stays until then.
     function showCurrentStep() {
         if (controller.currentStepId === shownStep)
             return
         shownStep = controller.currentStepId
+        const focused = Window.activeFocusItem
+        let inStep = false
+        for (let item = focused; item && !inStep; item = item.parent)
+            inStep = item === steps
+        if (inStep) {
+            Kit.placeFocusItself(Window.window)
+            root.forceActiveFocus()
+        }
+        replacing = true
         steps.replace(null, stepComponent(shownStep))
+        replacing = false
+        focusStep(true)
         offerTimer.restart()
     }
 

@@ -329,7 +329,9 @@ ScrollingPage {
             id: field
             objectName: "emailField"
             Layout.fillWidth: true
-            enabled: !model.isLoading
+            // Kept while the link is sent, with the keyboard in it: a field turned off would
+            // hand the keyboard to the view around it.
+            readOnly: model.isLoading
             //% "you@example.com"
             placeholderText: qsTrId("auth.email.placeholder")
             //% "E-mail address"

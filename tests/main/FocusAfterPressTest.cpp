@@ -4,6 +4,8 @@
 // those the picture tests render; each is built afresh after a press that changed it.
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
+#include "support/ViewItems.h"
+#include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 
 #include <functional>
@@ -135,9 +137,60 @@ TEST_P(FocusAfterPress, EveryControlLeavesTheKeyboardOnARingedControl)
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
+// In each state the control with the keyboard keeps the keys its role uses: a field its
+// caret keys, a group of choices its arrows; the page moves only to show it.
+TEST_P(FocusAfterPress, TheFocusedControlKeepsItsKeys)
+{
+    std::unique_ptr<PressedWindow> window;
+    const QStringList faults = ViewStateRules::keyFaults([&] {
+        window.reset();
+        window = std::make_unique<PressedWindow>();
+        GetParam().setUp(*window);
+        window->settleLayout();
+        return &window->view;
+    });
+    window.reset();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(MainWindowStates, FocusAfterPress, ::testing::ValuesIn(pressedStates),
                          [](const ::testing::TestParamInfo<PressedState> &info) {
                              return std::string(info.param.name);
                          });
+
+// A pick in the native-language sheet, opened by the keyboard, closes it: the keyboard goes
+// back to the page, through nothing of the sheet that closed and no unnamed panel.
+TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
+{
+    for (const char *picked : {"native-", "row-"}) {
+        SCOPED_TRACE(picked);
+        PressedWindow window;
+        window.signInAlice("zh-Hans");
+        window.mainWindow.select(int(SidebarTab::writing));
+        window.settleLayout();
+        QQuickItem *opener = window.find("changeNativeLanguage");
+        ASSERT_TRUE(opener);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window.view, Qt::Key_Space);
+        window.waitForSheet("nativeLanguageSheet");
+        window.writing()->toggleAllProfileLanguages();
+        window.settleLayout();
+        QList<QQuickItem *> controls;
+        ViewStateRules::collect(window.view.contentItem(), controls, [&](QQuickItem *item) {
+            return item->objectName().startsWith(picked) && item->isEnabled() && item->activeFocusOnTab();
+        });
+        ASSERT_FALSE(controls.isEmpty());
+        controls.first()->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        ViewStateRules::FocusStops stops(window.view);
+        QTest::keyClick(&window.view, Qt::Key_Space);
+        auto *sheet = window.view.rootObject()->findChild<QObject *>("nativeLanguageSheet");
+        ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        settle();
+        const QStringList faults = stops.faultsOutside({window.page()}, picked);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
+        EXPECT_EQ(window.view.activeFocusItem(), window.find("changeNativeLanguage")) << "the keyboard comes back to the opener";
+    }
+}
 
 } // namespace

@@ -299,7 +299,8 @@ TEST_F(MainWindowViewTest, TabScrollsTheSettingsPageToTheFocusedControl)
 
 // With no updater the Settings page's last row (the version) holds no control the keyboard
 // can reach: Tab to the page's last control shows it all the same, and Page Down, Page Up,
-// Ctrl+End and Ctrl+Home scroll the page from the control that has the keyboard.
+// Ctrl+End and Ctrl+Home scroll the page from the control that has the keyboard, which
+// moves on with the page and never leaves view.
 TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
 {
     updatesAvailable = false;
@@ -315,6 +316,7 @@ TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
     auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&view, key, modifiers);
         settleLayout();
+        EXPECT_TRUE(view.activeFocusItem() && inView(view.activeFocusItem())) << "the keyboard stays in view";
         return view.activeFocusItem();
     };
     ASSERT_FALSE(inView(lastRow));
@@ -352,7 +354,7 @@ TEST_F(MainWindowViewTest, TheKeyboardBringsTheSettingsPagesLastRowIntoView)
     press(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(contentY(), atTheEnd);
     EXPECT_TRUE(inView(lastRow));
-    EXPECT_EQ(view.activeFocusItem(), lastControl) << "the keyboard stays where it was";
+    EXPECT_TRUE(page()->isAncestorOf(view.activeFocusItem())) << "the keyboard stays on the page";
     save("settings-keyboard-end");
 }
 

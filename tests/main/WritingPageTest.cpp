@@ -388,6 +388,27 @@ TEST_F(WritingPageTest, VisitingThePageSavesNothingAndAPickSavesTheProfileRow)
     EXPECT_FALSE(page->nativeLanguageSet());
 }
 
+// An arrow's move among the native-language chips chooses and saves the language and keeps
+// the sheet open for the next move; "Not set" clears it; an unknown language changes nothing.
+TEST_F(WritingPageTest, AChoiceMovedByArrowSavesAndKeepsTheSheetOpen)
+{
+    signInAlice("en");
+    auto page = showPage();
+    page->openNativeLanguagePicker();
+    page->chooseProfileLanguage("ja");
+    EXPECT_TRUE(page->showingProfileLanguagePicker());
+    EXPECT_EQ(page->nativeLanguageName(), "Japanese");
+    ASSERT_TRUE(waitUntil([&] { return bannerMessage(*page) == "Saved"; }));
+    EXPECT_EQ(profileWrites().back().body, profileBody("ja"));
+
+    page->chooseProfileLanguage("xx-unknown");
+    EXPECT_EQ(page->profileLanguage(), "ja");
+    page->chooseProfileLanguage("");
+    EXPECT_TRUE(page->showingProfileLanguagePicker());
+    EXPECT_FALSE(page->nativeLanguageSet());
+    ASSERT_TRUE(waitUntil([&] { return profileWrites().back().body == profileBody(""); }));
+}
+
 TEST_F(WritingPageTest, AnOlderStoredFormSelectsItsLanguageAndPickingItStoresTheCanonicalId)
 {
     signInAlice("english");

@@ -8,6 +8,7 @@
 #include "onboarding/OnboardingLanguageSetup.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
 
@@ -107,6 +108,23 @@ public:
         settle();
     }
 
+    // Pressed as a user does: the keyboard on the control named `name`, Space.
+    void pressByKeyboard(const char *name)
+    {
+        QQuickItem *control = nullptr;
+        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                control = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(view->contentItem());
+        ASSERT_TRUE(control) << name;
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        settle();
+    }
+
     QQmlEngine engine;
     std::unique_ptr<QQuickView> view;
 };
@@ -120,21 +138,37 @@ QQuickWindow *viewOf(OnboardingWindow &window)
     return window.view.get();
 }
 
+// The faults a rule finds over a state it may build afresh, each named by the state.
 template<class Window>
-QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
+QStringList faultsOf(const char *state, const std::function<void(Window &)> &setUp,
+                     const std::function<QStringList(const std::function<QQuickWindow *()> &)> &rule)
 {
     std::unique_ptr<Window> window;
     QStringList faults;
-    for (const QString &fault : ViewStateRules::pressFaults([&]() -> QQuickWindow * {
+    for (const QString &fault : rule([&]() -> QQuickWindow * {
              window.reset();
              window = std::make_unique<Window>();
              setUp(*window);
              settle();
              return viewOf(*window);
-         }, &pressed))
+         }))
         faults << QString::fromUtf8(state) + ": " + fault;
     window.reset();
     return faults;
+}
+
+template<class Window>
+QStringList pressFaultsOf(const char *state, const std::function<void(Window &)> &setUp, QStringList &pressed)
+{
+    return faultsOf<Window>(state, setUp, [&](const std::function<QQuickWindow *()> &build) {
+        return ViewStateRules::pressFaults(build, &pressed);
+    });
+}
+
+template<class Window>
+QStringList keyFaultsOf(const char *state, const std::function<void(Window &)> &setUp)
+{
+    return faultsOf<Window>(state, setUp, ViewStateRules::keyFaults);
 }
 
 struct LanguageStepState {
@@ -172,6 +206,14 @@ TEST_P(LanguageStepFocusAfterPress, EveryControlLeavesTheKeyboardOnARingedContro
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
+// The spoken languages' chips, a group of choices, and the pickers' search fields keep
+// their keys.
+TEST_P(LanguageStepFocusAfterPress, TheFocusedControlKeepsItsKeys)
+{
+    const QStringList faults = keyFaultsOf<LanguageStepWindow>(GetParam().name, GetParam().setUp);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(LanguageStepStates, LanguageStepFocusAfterPress, ::testing::ValuesIn(languageStepStates),
                          [](const ::testing::TestParamInfo<LanguageStepState> &info) {
                              return std::string(info.param.name);
@@ -205,9 +247,7 @@ TEST(FocusAfterPress, TheArrowKeysWalkAPickersRowsWithTheRing)
     EXPECT_EQ(reached.last(), reached[0]) << "the first row stays: " << reached.join(", ").toStdString();
 }
 
-TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARingedControl)
-{
-    const std::pair<const char *, std::function<void(OnboardingWindow &)>> states[] = {
+const std::pair<const char *, std::function<void(OnboardingWindow &)>> onboardingStates[] = {
         {"welcome", [](OnboardingWindow &w) { w.view = w.showOnboardingView(w.engine); }},
         {"permissions",
          [](OnboardingWindow &w) {
@@ -227,11 +267,52 @@ TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARinged
          }},
         {"practice", [](OnboardingWindow &w) { w.showAt(OnboardingStep::tutorial); }},
         {"closing", [](OnboardingWindow &w) { w.showAt(OnboardingStep::closing); }},
-    };
+};
+
+// A pick in the spoken picker closes it: the keyboard goes back to the step, through
+// nothing of the sheet that closed and no unnamed panel.
+TEST(FocusAfterPress, APickInAPickerStopsOnlyOnTheStep)
+{
+    LanguageStepWindow window;
+    window.openByKeyboard("spokenAdd", "spokenPicker");
+    QQuickView &view = window.view;
+    QTest::keyClick(&view, Qt::Key_Tab);
+    settle();
+    ASSERT_TRUE(view.activeFocusItem() && view.activeFocusItem()->objectName().startsWith("spokenRow_"));
+    ViewStateRules::FocusStops stops(view);
+    QTest::keyClick(&view, Qt::Key_Space);
+    auto *sheet = view.rootObject()->findChild<QObject *>("spokenPicker");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    settle();
+    EXPECT_FALSE(window.setup.spokenPickerOpen());
+    const QStringList faults = stops.faultsOutside({view.rootObject()}, "a pick in the spoken picker");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
+    EXPECT_FALSE(stops.names().isEmpty()) << "the keyboard comes back to the step";
+}
+
+TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARingedControl)
+{
     QStringList faults;
     QStringList pressed;
-    for (const auto &[name, setUp] : states)
+    for (const auto &[name, setUp] : onboardingStates)
         faults += pressFaultsOf<OnboardingWindow>(name, setUp, pressed);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The hotkey step's list of keys, a group of choices, the e-mail field and the practice
+// editor keep their keys.
+TEST(FocusAfterPress, TheFocusedControlOfEachOnboardingStepKeepsItsKeys)
+{
+    QStringList faults;
+    for (const auto &[name, setUp] : onboardingStates)
+        faults += keyFaultsOf<OnboardingWindow>(name, setUp);
+    faults += keyFaultsOf<OnboardingWindow>("sign-in by e-mail", [](OnboardingWindow &w) {
+        w.view = w.showOnboardingView(w.engine);
+        w.flow->advance(w.flow->currentStep());
+        settle();
+        viewOf(w); // once the step has come in
+        w.pressByKeyboard("emailButton");
+    });
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 

@@ -13,6 +13,7 @@
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
 #include "support/ViewContentRules.h"
+#include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>
@@ -342,22 +343,42 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
         }, 5000)) << step << ": " << (view->activeFocusItem() ? view->activeFocusItem()->metaObject()->className() : "nothing");
     };
 
+    // Across each transition the keyboard stops only in the view it leads to, on named
+    // controls: a reader hears no control of the step just left, nor an unnamed panel.
+    ViewStateRules::FocusStops stops(*view);
+    QStringList strayStops;
+    auto expectStopsInTheNewView = [&](const char *transition) {
+        EXPECT_TRUE(waitUntil([&] {
+            return view->rootObject()->property("offeredStep").toInt() == flow->currentStep()
+                && !find("stepArea")->property("busy").toBool();
+        }));
+        settle();
+        auto *step = qvariant_cast<QQuickItem *>(find("stepArea")->property("currentItem"));
+        strayStops += stops.faultsOutside({step, view->activeFocusItem()}, transition);
+        stops.clear();
+    };
+
     expectRingedFocus("welcome");
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
+    stops.clear();
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::signIn; }));
 
     expectRingedFocus("sign-in");
+    expectStopsInTheNewView("welcome to sign-in");
     ASSERT_TRUE(tabTo("emailButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "emailField"; }))
         << "the form opens with the field ready for typing";
     for (const char key : QByteArray("alice@example.com"))
         QTest::keyClick(view.get(), key);
+    stops.clear();
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return find("sendButton")->property("text") == "Resend Sign-In Link"; }));
+    expectStopsInTheNewView("the sign-in link sent");
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::permissions; }));
+    expectStopsInTheNewView("signed in");
 
     // The system grants the permissions outside the window.
     grant(true, true);
@@ -367,13 +388,17 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     pressHotkey();
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
     save("onboarding-keyboard-focus"); // light and dark
+    stops.clear();
     QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
 
     expectRingedFocus("languages");
+    expectStopsInTheNewView("hotkey to languages");
     ASSERT_TRUE(tabTo("nextButton")) << reached.join(", ").toStdString();
+    stops.clear();
     QTest::keyClick(view.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::tutorial; }));
+    expectStopsInTheNewView("languages to the first lesson");
 
     for (int lesson = 0; lesson < 3; ++lesson) {
         const int step = flow->currentStep();
@@ -389,6 +414,7 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     ASSERT_TRUE(tabTo("openVelmoButton")) << reached.join(", ").toStdString();
     QTest::keyClick(view.get(), Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(strayStops.isEmpty()) << strayStops.join('\n').toStdString();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/DrawnContrast.h"
 #include "support/QmlWarnings.h"
 #include "support/ViewContentRules.h"
+#include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ TEST_F(SignInPicturesTest, EveryStateOfTheSignInViewRendersWithoutWarnings)
 
 // Each area of the view opens with the keyboard on its first control, so a keyboard user
 // goes on from where the last key left them: a method, the waiting card's close button, the
-// e-mail field.
+// e-mail field; and the keyboard passes no unnamed stop on the way.
 TEST_F(SignInPicturesTest, EachAreaOpensWithTheKeyboardOnItsFirstControl)
 {
     makeAuth();
@@ -160,6 +161,9 @@ TEST_F(SignInPicturesTest, EachAreaOpensWithTheKeyboardOnItsFirstControl)
     };
 
     expectFocusOn("googleButton", "shown");
+    // On the way from one area to the next the keyboard stops on named controls only, never
+    // on the view around them, which a reader hears as an unnamed panel.
+    ViewStateRules::FocusStops stops(*view);
     press(Qt::Key_Return);
     waitForBrowser(0);
     expectFocusOn("chooseAnotherMethod", "waiting for the browser");
@@ -174,6 +178,8 @@ TEST_F(SignInPicturesTest, EachAreaOpensWithTheKeyboardOnItsFirstControl)
     ASSERT_EQ(focused(), "backButton");
     press(Qt::Key_Space);
     expectFocusOn("googleButton", "back from the form");
+    const QStringList strayStops = stops.faultsOutside({view->rootObject()}, "between the sign-in areas");
+    EXPECT_TRUE(strayStops.isEmpty()) << strayStops.join('\n').toStdString();
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 

@@ -27,7 +27,7 @@ bool isMark(QQuickItem *item)
         return false;
     if (item->inherits("QQuickText"))
         return !item->property("text").toString().trimmed().isEmpty();
-    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+    if (isTextField(item))
         return true;
     if (!item->inherits("QQuickControl"))
         return false;
@@ -63,11 +63,6 @@ QString nameForFault(QQuickItem *item)
 QRectF boundsOf(const QQuickItem *item)
 {
     return QRectF(0, 0, item->width(), item->height());
-}
-
-bool isFlickableItem(const QQuickItem *item)
-{
-    return item->inherits("QQuickFlickable");
 }
 
 double number(const QQuickItem *item, const char *name)
@@ -124,10 +119,10 @@ QRectF shownPart(QQuickItem *mark, const QHash<const QQuickItem *, double> &cove
 {
     QRectF shown = mark->mapRectToScene(boundsOf(mark));
     for (QQuickItem *ancestor = mark->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (!ancestor->clip() && !isFlickableItem(ancestor))
+        if (!ancestor->clip() && !isFlickable(ancestor))
             continue;
         QRectF area = boundsOf(ancestor);
-        if (isFlickableItem(ancestor) && !inSheetFooter(mark))
+        if (isFlickable(ancestor) && !inSheetFooter(mark))
             area.setBottom(area.bottom() - covered.value(ancestor, 0));
         shown &= ancestor->mapRectToScene(area);
     }
@@ -142,7 +137,7 @@ std::optional<QString> unreachable(QQuickItem *mark, QQuickWindow &window, QSet<
     QQuickItem *from = mark;
     QRectF rect = boundsOf(mark);
     for (QQuickItem *ancestor = mark->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (isFlickableItem(ancestor)) {
+        if (isFlickable(ancestor)) {
             QQuickItem *content = contentItemOf(ancestor);
             const QRectF inContent = from->mapRectToItem(content, rect);
             if (!scrollableRange(ancestor).adjusted(-slack, -slack, slack, slack).contains(inContent))
@@ -198,7 +193,7 @@ bool movesByTheWheel(QQuickWindow &window, QQuickItem *flickable)
 {
     const QRectF shown = flickable->mapRectToScene(boundsOf(flickable)) & QRectF(0, 0, window.width(), window.height());
     QList<QQuickItem *> inner;
-    collect(flickable, inner, [&](QQuickItem *item) { return item != flickable && isFlickableItem(item); });
+    collect(flickable, inner, [&](QQuickItem *item) { return item != flickable && isFlickable(item); });
     std::optional<QPointF> point;
     for (const double share : {0.5, 0.1, 0.9, 0.3, 0.7}) {
         const QPointF candidate(shown.center().x(), shown.top() + shown.height() * share);
@@ -226,15 +221,15 @@ bool movesByTheWheel(QQuickWindow &window, QQuickItem *flickable)
 bool insideAnotherFlickable(const QQuickItem *flickable)
 {
     for (const QQuickItem *item = flickable->parentItem(); item; item = item->parentItem()) {
-        if (isFlickableItem(item))
+        if (isFlickable(item))
             return true;
     }
     return false;
 }
 
 // Page Down moves `flickable` from the start, and Page Up back: a page, step or sheet from
-// wherever the keyboard is in its view; a list inside one from its first control, where
-// Tab takes the user.
+// wherever the keyboard is in its view; a list inside one, or an area whose field has the
+// keyboard (the keys are the field's), from its first control, where Tab takes the user.
 bool movesByTheKeyboard(QQuickWindow &window, QQuickItem *flickable)
 {
     // A few presses, as a list inside it may first scroll to its own end.
@@ -252,9 +247,10 @@ bool movesByTheKeyboard(QQuickWindow &window, QQuickItem *flickable)
         const double down = contentYOf(flickable);
         return pressUntil(Qt::Key_PageUp, [&] { return contentYOf(flickable) < down; });
     };
-    if (pageDownMoves())
+    const bool inAField = window.activeFocusItem() && isTextField(window.activeFocusItem());
+    if (!inAField && pageDownMoves())
         return true;
-    if (!insideAnotherFlickable(flickable))
+    if (!insideAnotherFlickable(flickable) && !inAField)
         return false;
     QList<QQuickItem *> controls;
     collect(flickable, controls, [](QQuickItem *item) { return item->activeFocusOnTab() && item->isEnabled(); });
@@ -375,7 +371,7 @@ void checkContentFits(QQuickWindow &window, const QString &state, const QList<QS
     // The rule scrolls every area it tries: each size, what it is given there (a picture)
     // and the view after it start from where the user left each area.
     QList<QQuickItem *> flickables;
-    collect(window.contentItem(), flickables, isFlickableItem);
+    collect(window.contentItem(), flickables, isFlickable);
     QList<std::pair<QPointer<QQuickItem>, double>> leftAt;
     for (QQuickItem *flickable : flickables)
         leftAt.append({flickable, contentYOf(flickable)});

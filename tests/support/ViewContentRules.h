@@ -2,8 +2,8 @@
 // (a modal sheet's alone while one is open):
 //  - each lies within what shows of every item that clips it and of the window, or within
 //    the content of a scrolling area around it, which then scrolls by the wheel and by the
-//    keyboard (a page, step or sheet from where the keyboard is; a list inside one from a
-//    control in it, where Tab takes the user);
+//    keyboard (a page, step or sheet from where the keyboard is; a list inside one, or an
+//    area while a field has the keyboard, from a control in it, where Tab takes the user);
 //  - no two lie on each other where they show (a sheet's footer covers what scrolls under
 //    it, a placeholder lies on its empty field).
 // The picture tests check each state they render at the sizes the window takes on small

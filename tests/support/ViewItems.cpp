@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
 
 namespace Velmo::Testing::ViewStateRules {
 
@@ -13,6 +14,16 @@ void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bo
         into.append(item);
     for (QQuickItem *child : item->childItems())
         collect(child, into, keep);
+}
+
+bool isTextField(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isFlickable(const QQuickItem *item)
+{
+    return item->inherits("QQuickFlickable");
 }
 
 bool isPopupItem(const QQuickItem *item)
@@ -27,6 +38,31 @@ QQuickItem *popupOf(QQuickItem *item)
             return item;
     }
     return nullptr;
+}
+
+QString pathOf(QQuickWindow &window, QQuickItem *item)
+{
+    QStringList path;
+    for (; item && item != window.contentItem(); item = item->parentItem()) {
+        const QQuickItem *parent = item->parentItem();
+        path.prepend(QString::number(parent ? parent->childItems().indexOf(item) : 0));
+    }
+    return path.join('/');
+}
+
+QQuickItem *itemAt(QQuickWindow &window, const QString &path)
+{
+    QQuickItem *item = window.contentItem();
+    if (path.isEmpty())
+        return item;
+    for (const QString &index : path.split('/')) {
+        const QList<QQuickItem *> children = item->childItems();
+        const int i = index.toInt();
+        if (i < 0 || i >= children.size())
+            return nullptr;
+        item = children[i];
+    }
+    return item;
 }
 
 QQuickItem *topModalSheet(QQuickWindow &window)

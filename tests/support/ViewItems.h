@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 
@@ -13,10 +14,18 @@ namespace Velmo::Testing::ViewStateRules {
 
 // The showing items under `item` (itself included) that `keep` keeps, depth first.
 void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bool(QQuickItem *)> &keep);
+// Whether `item` is a field the user types in (a line or an area).
+bool isTextField(const QQuickItem *item);
+// Whether `item` scrolls its content (a Flickable, a list, a scroll view's content).
+bool isFlickable(const QQuickItem *item);
 // Whether `item` is the item a popup shows its content in.
 bool isPopupItem(const QQuickItem *item);
 // The popup `item` shows in, if any.
 QQuickItem *popupOf(QQuickItem *item);
+// The path of child indexes from the window's content item to `item`, and the item at such
+// a path: the same control in a state built again.
+QString pathOf(QQuickWindow &window, QQuickItem *item);
+QQuickItem *itemAt(QQuickWindow &window, const QString &path);
 // The modal sheet on top, if one is open: controls behind it are out of the keyboard's reach.
 QQuickItem *topModalSheet(QQuickWindow &window);
 

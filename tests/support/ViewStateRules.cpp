@@ -215,11 +215,6 @@ bool isFocusRing(QQuickItem *item)
            && meta->indexOfProperty("control") >= 0;
 }
 
-bool isTextField(QQuickItem *item)
-{
-    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
-}
-
 // Every control the keyboard reaches now, by its path of child indexes from the content item.
 QStringList focusableControls(QQuickWindow &window)
 {
@@ -231,28 +226,9 @@ QStringList focusableControls(QQuickWindow &window)
         return item->activeFocusOnTab() && item->isEnabled() && !isTextField(item);
     });
     QStringList paths;
-    for (QQuickItem *control : controls) {
-        QStringList path;
-        for (QQuickItem *item = control; item && item != window.contentItem(); item = item->parentItem()) {
-            const QQuickItem *parent = item->parentItem();
-            path.prepend(QString::number(parent ? parent->childItems().indexOf(item) : 0));
-        }
-        paths << path.join('/');
-    }
+    for (QQuickItem *control : controls)
+        paths << pathOf(window, control);
     return paths;
-}
-
-QQuickItem *itemAt(QQuickWindow &window, const QString &path)
-{
-    QQuickItem *item = window.contentItem();
-    for (const QString &index : path.split('/')) {
-        const QList<QQuickItem *> children = item->childItems();
-        const int i = index.toInt();
-        if (i < 0 || i >= children.size())
-            return nullptr;
-        item = children[i];
-    }
-    return item;
 }
 
 QString nameOf(QQuickItem *item)

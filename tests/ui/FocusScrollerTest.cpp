@@ -70,3 +70,28 @@ TEST(FocusScroller, TheScrollingKeysMoveByAPageOrToAnEnd)
     const FocusScroller::Viewport nearTheEnd{.contentY = 500, .height = 400, .contentHeight = 1000};
     EXPECT_EQ(FocusScroller::contentYForKey(nearTheEnd, Qt::Key_PageDown, Qt::NoModifier), 600.0) << "not past the end";
 }
+
+// How far a scrolling key may move the view while the control with the keyboard is to stay
+// in view with its ring: as far as asked while it stays, else until it reaches the edge it
+// leaves by; a control taller than the view keeps its top; the part a footer covers does
+// not count as in view.
+TEST(FocusScroller, AScrollingKeyStopsWhereTheControlWithTheKeyboardWouldLeaveView)
+{
+    // A 400-high view over 1000 of content, scrolled to 100.
+    const FocusScroller::Viewport scrolled{.contentY = 100, .height = 400, .contentHeight = 1000};
+    const double margin = FocusScroller::margin;
+    const struct {
+        const char *what;
+        double asked, top, bottom, footer;
+        double expected;
+    } cases[] = {
+        {"it stays in view", 150, 200, 240, 0, 150},
+        {"down: until its top and ring reach the upper edge", 460, 200, 240, 0, 100 + 200 - margin},
+        {"up: until its bottom and ring reach the lower edge", 0, 340, 380, 0, 100 + 380 + margin - 400},
+        {"up, above a footer 60 high", 0, 300, 330, 60, 100 + 330 + margin - 340},
+        {"taller than the view: its top stays", 460, 50, 600, 0, 100 + 50 - margin},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(FocusScroller::contentYKeepingInView(scrolled, c.asked, c.top, c.bottom, c.footer), c.expected)
+            << c.what;
+}

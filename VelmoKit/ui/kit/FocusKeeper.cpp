@@ -83,6 +83,12 @@ bool FocusKeeper::lastFocusFromKeyboard(QQuickWindow *window)
     return keeper && keeper->m_fromKeyboard;
 }
 
+void FocusKeeper::standAside(QQuickWindow *window)
+{
+    if (FocusKeeper *keeper = keeperOf(window))
+        keeper->m_tracking = false;
+}
+
 FocusKeeper::FocusKeeper(QQuickWindow *window)
     : QObject(window)
     , m_window(window)
@@ -150,7 +156,9 @@ void FocusKeeper::recover()
     QQuickItem *focused = m_window->activeFocusItem();
     const bool stillShows = m_control && m_control->isVisible() && m_control->isEnabled();
     // It was in a sheet that closed or went: the sheet gives the keyboard back itself.
-    const bool sheetGone = m_inSheet && (!m_sheet || !m_sheet->isVisible());
+    // A sheet on its way out counts as gone.
+    const bool sheetGone = m_inSheet
+                           && (!m_sheet || !m_sheet->isVisible() || (m_sheet->parent() && !m_sheet->parent()->property("opened").toBool()));
     if (!m_tracking || stillShows || sheetGone || placedOnPurpose(focused)) {
         if (isShowingControl(focused) && focused != m_control)
             remember(focused);

@@ -25,6 +25,9 @@ public:
     static void keep(QQuickWindow *window);
     // Whether the control the keyboard was last on had come by the keyboard (its ring shown).
     static bool lastFocusFromKeyboard(QQuickWindow *window);
+    // The view places the keyboard itself (a step replaced by the next): the keeper puts it
+    // back nowhere until it is on a control again.
+    static void standAside(QQuickWindow *window);
 
 private:
     explicit FocusKeeper(QQuickWindow *window);

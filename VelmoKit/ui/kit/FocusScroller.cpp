@@ -24,6 +24,18 @@ const QQuickItem *popupOf(const QQuickItem *item)
     return nullptr;
 }
 
+// A field takes every key for its caret, those it ignores too (Up in a one-line field).
+bool isTextField(const QQuickItem *item)
+{
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+// What scrolls in a flickable: its content item.
+QQuickItem *contentOf(const QQuickItem *flickable)
+{
+    return qvariant_cast<QQuickItem *>(flickable->property("contentItem"));
+}
+
 FocusScroller::Viewport viewportOf(const QQuickItem *flickable)
 {
     auto number = [flickable](const char *name) { return flickable->property(name).toDouble(); };
@@ -107,6 +119,17 @@ void FocusScroller::showInView(QQuickItem *item, QQuickItem *outermost, double o
     }
 }
 
+double FocusScroller::contentYKeepingInView(const Viewport &viewport, double contentY, double top, double bottom,
+                                            double bottomInset)
+{
+    // The span's place in the content, and the positions that show it with its margin.
+    const double spanTop = viewport.contentY + top - margin;
+    const double spanBottom = viewport.contentY + bottom + margin;
+    const double highest = spanBottom - (viewport.height - bottomInset);
+    // A span taller than the viewport keeps its top in view.
+    return std::max(std::min(contentY, spanTop), std::min(highest, spanTop));
+}
+
 FocusScroller::FocusScroller(QObject *parent)
     : QObject(parent)
 {
@@ -180,11 +203,20 @@ void FocusScroller::showBeyondEndControl(QQuickItem *item)
 
 bool FocusScroller::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_flickable)
+    if (event->type() != QEvent::KeyPress || !m_flickable || !m_flickable->window())
         return false;
+    // A field's keys are its own, those it leaves unused too (Up in a one-line field): nothing
+    // around it scrolls for them, not even the scroll view, which would step its bar.
+    if (isTextField(m_flickable->window()->activeFocusItem())) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool scrolling = contentYForKey(viewportOf(m_flickable), key->key(), key->modifiers()).has_value();
+        if (scrolling && watched == m_flickable)
+            event->accept();
+        return scrolling && watched == m_flickable;
+    }
     if (watched == m_flickable)
         return scrollFor(event);
-    if (watched == m_keysFrom && m_flickable->window() && takesKeysFrom(m_flickable->window()->activeFocusItem()))
+    if (watched == m_keysFrom && takesKeysFrom(m_flickable->window()->activeFocusItem()))
         return scrollFor(event);
     return false;
 }
@@ -192,13 +224,59 @@ bool FocusScroller::eventFilter(QObject *watched, QEvent *event)
 bool FocusScroller::scrollFor(QEvent *event)
 {
     const auto *key = static_cast<QKeyEvent *>(event);
-    const std::optional<double> contentY = contentYForKey(viewportOf(m_flickable), key->key(), key->modifiers());
+    const Viewport viewport = viewportOf(m_flickable);
+    std::optional<double> contentY = contentYForKey(viewport, key->key(), key->modifiers());
     // At its end already, the key goes on to what scrolls around it (a sheet around a list).
-    if (!contentY || *contentY == m_flickable->property("contentY").toDouble())
+    if (!contentY || *contentY == viewport.contentY)
         return false;
-    m_flickable->setProperty("contentY", *contentY);
     event->accept();
+    QQuickItem *focused = m_flickable->window()->activeFocusItem();
+    if (!focused || !contentOf(m_flickable)->isAncestorOf(focused)) {
+        m_flickable->setProperty("contentY", *contentY);
+        return true;
+    }
+    // The control with the keyboard never leaves view (typing and Space go where the user
+    // sees): the keyboard moves on with the page to the first control it shows going down,
+    // the last going up; where the page shows none, the page stops where the control stays.
+    const QRectF shown = focused->mapRectToItem(m_flickable, QRectF(0, 0, focused->width(), focused->height()));
+    m_flickable->setProperty("contentY", *contentY);
+    if (shownWhole(focused))
+        return true;
+    if (QQuickItem *control = controlShown(*contentY > viewport.contentY)) {
+        // With the ring as the control before had it: a mouse user's click drew none.
+        const QVariant reason = focused->property("focusReason");
+        control->forceActiveFocus(reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::TabFocusReason);
+        return true;
+    }
+    m_flickable->setProperty("contentY", contentYKeepingInView(viewport, *contentY, shown.top(), shown.bottom(), m_bottomInset));
     return true;
+}
+
+bool FocusScroller::shownWhole(QQuickItem *item) const
+{
+    const QRectF shown = item->mapRectToItem(m_flickable, QRectF(0, 0, item->width(), item->height()));
+    return shown.top() >= 0 && shown.bottom() <= m_flickable->height() - m_bottomInset;
+}
+
+QQuickItem *FocusScroller::controlShown(bool first) const
+{
+    QQuickItem *found = nullptr;
+    QQuickItem *item = m_flickable;
+    // Along the Tab order through the flickable's controls, once.
+    for (int steps = 0; steps < 1000; ++steps) {
+        item = item->nextItemInFocusChain(true);
+        if (!item || item == m_flickable || !m_flickable->isAncestorOf(item))
+            break;
+        if (!contentOf(m_flickable)->isAncestorOf(item))
+            continue;
+        // Not into a field: the keys would be its caret's from then on.
+        if (item->isVisible() && item->isEnabled() && !isTextField(item) && shownWhole(item)) {
+            found = item;
+            if (first)
+                break;
+        }
+    }
+    return found;
 }
 
 bool FocusScroller::takesKeysFrom(QQuickItem *focused) const

@@ -5,10 +5,12 @@
 // in view, so what lies before or after it (a version line, a header) shows too. The
 // scrolling keys (Page Up and Down, Home and End with or without Ctrl, Up and Down) that no
 // control inside takes scroll the flickable (at its end, they go on to what scrolls around
-// it), and so do those that no control within
-// `keysFrom` takes: the window's content for a page (the keyboard on a sidebar beside it),
-// a sheet for its list (the keyboard in its search field); never keys from a popup the
-// flickable is not in. `bottomInset` is the part of the flickable's foot that something
+// it), and so do those that no control within `keysFrom` takes: the window's content for a
+// page (the keyboard on a sidebar beside it), a sheet for its list; never keys from a popup
+// the flickable is not in. They never scroll while a text field has the keyboard (they are
+// its caret's), and the control with the keyboard never leaves view (typing and Space go
+// where the user sees): the keyboard moves on with the page to a control it shows.
+// `bottomInset` is the part of the flickable's foot that something
 // drawn over it covers (a sheet's footer), which does not count as in view.
 // Declared in QML beside the flickable it serves, which owns it.
 #pragma once
@@ -56,6 +58,12 @@ public:
     // view) or a line down or up, or the content's start or end; absent for any other key.
     static std::optional<double> contentYForKey(const Viewport &viewport, int key, Qt::KeyboardModifiers modifiers);
 
+    // `contentY` moved no further than keeps the span from `top` to `bottom` (in the
+    // viewport's coordinates at its current position) in view with `margin` around it, above
+    // `bottomInset`. A span taller than the viewport keeps its top in view.
+    static double contentYKeepingInView(const Viewport &viewport, double contentY, double top, double bottom,
+                                        double bottomInset = 0);
+
     explicit FocusScroller(QObject *parent = nullptr);
 
     QQuickItem *flickable() const { return m_flickable; }
@@ -78,6 +86,11 @@ private:
     void focusMoved();
     // Scrolls for a scrolling key; false for any other key.
     bool scrollFor(QEvent *event);
+    // Whether all of `item` shows in the flickable, above what covers its foot.
+    bool shownWhole(QQuickItem *item) const;
+    // The first (else last) control in Tab order, but a text field, that the flickable
+    // shows whole.
+    QQuickItem *controlShown(bool first) const;
     // Whether a key that no control took, reaching `keysFrom`, is this flickable's.
     bool takesKeysFrom(QQuickItem *focused) const;
     // Where `item` is first or last of the controls inside the flickable: to the start or end.

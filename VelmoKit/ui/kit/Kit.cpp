@@ -178,10 +178,38 @@ bool Kit::focusAdjacentOfKind(QQuickItem *item, bool forward) const
     return true;
 }
 
+QQuickItem *Kit::adjacentChoice(QQuickItem *item, bool forward) const
+{
+    QQuickItem *parent = item ? item->parentItem() : nullptr;
+    // A list's rows are walked by Up and Down and picked by Space.
+    for (const QQuickItem *ancestor = parent; ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->inherits("QQuickItemView"))
+            return nullptr;
+    }
+    if (!parent)
+        return nullptr;
+    const QVariant role = item->property("accessibleRole");
+    QList<QQuickItem *> group;
+    for (QQuickItem *sibling : parent->childItems()) {
+        if (sibling == item || (sibling->isVisible() && sibling->isEnabled() && sibling->activeFocusOnTab()
+                                && sibling->property("accessibleRole") == role))
+            group << sibling;
+    }
+    if (group.size() < 2)
+        return nullptr;
+    const qsizetype at = group.indexOf(item) + (forward ? 1 : -1);
+    return at < 0 || at >= group.size() ? item : group[at];
+}
+
 bool Kit::keepFocus(QQuickWindow *window) const
 {
     FocusKeeper::keep(window);
     return window != nullptr;
+}
+
+void Kit::placeFocusItself(QQuickWindow *window) const
+{
+    FocusKeeper::standAside(window);
 }
 
 bool Kit::lastFocusFromKeyboard(QQuickWindow *window) const

@@ -105,9 +105,17 @@ public:
     // Keeps the keyboard of `window` on a control when the one it is on goes away (see
     // FocusKeeper.h); true once it does.
     Q_INVOKABLE bool keepFocus(QQuickWindow *window) const;
+    // The view places the keyboard itself from now until it is on a control again (see
+    // FocusKeeper.h).
+    Q_INVOKABLE void placeFocusItself(QQuickWindow *window) const;
     // Moves the keyboard, with its ring, to the control next to `item` in Tab order when that
     // is one of the same kind (the next row of a list); false at the list's end.
     Q_INVOKABLE bool focusAdjacentOfKind(QQuickItem *item, bool forward) const;
+    // In a group of exclusive choices (controls of the same role side by side under one
+    // parent, not a list's rows), the neighbour an arrow moves the choice to: the next or
+    // previous one that shows and is enabled, `item` itself at the group's end; null when
+    // `item` stands in no such group.
+    Q_INVOKABLE QQuickItem *adjacentChoice(QQuickItem *item, bool forward) const;
     // Whether the control the keyboard was last on had come by the keyboard.
     Q_INVOKABLE bool lastFocusFromKeyboard(QQuickWindow *window) const;
     Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;

@@ -21,6 +21,11 @@ T.AbstractButton {
     property bool accessibleCheckable: false
     property bool accessibleChecked: false
 
+    // An arrow that moves the choice here does what a click does, unless the click also
+    // closes what holds the choice (a picker's chip): then it says `chosenByArrow` instead.
+    property bool arrowChoosesByClick: true
+    signal chosenByArrow()
+
     function activate() {
         if (!root.enabled)
             return
@@ -31,6 +36,26 @@ T.AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter }
+    // In a group of exclusive choices the arrows move the keyboard and the choice, as on every
+    // desktop, and stop at the group's ends; the page scrolls only to show the new choice.
+    Keys.onPressed: (event) => {
+        if (root.accessibleRole !== Accessible.RadioButton || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
+            return
+        const forward = event.key === Qt.Key_Down || event.key === Qt.Key_Right
+        if (!forward && event.key !== Qt.Key_Up && event.key !== Qt.Key_Left)
+            return
+        const next = Kit.adjacentChoice(root, forward)
+        if (!next)
+            return
+        event.accepted = true
+        if (next === root)
+            return
+        next.forceActiveFocus(Qt.TabFocusReason)
+        if (next.arrowChoosesByClick)
+            next.activate()
+        else
+            next.chosenByArrow()
+    }
     Keys.onReturnPressed: root.activate()
     Keys.onEnterPressed: root.activate()
     Accessible.name: root.text

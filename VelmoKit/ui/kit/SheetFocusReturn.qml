@@ -32,6 +32,20 @@ QtObject {
         function onAboutToShow() {
             root.opener = root.sheet.parent ? root.sheet.parent.Window.activeFocusItem : null
         }
+        // As it starts to close (a pick), the keyboard goes back at once: a reader hears
+        // nothing of a sheet on its way out.
+        function onAboutToHide() {
+            const window = root.sheet.parent ? root.sheet.parent.Window : null
+            const opener = root.opener
+            if (!window || !opener || !opener.visible || !opener.enabled)
+                return
+            const sheetItem = root.sheet.contentItem ? root.sheet.contentItem.parent : null
+            let inSheet = false
+            for (let item = window.activeFocusItem; item && !inSheet; item = item.parent)
+                inSheet = item === sheetItem
+            if (inSheet)
+                opener.forceActiveFocus(root.byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        }
         function onClosed() {
             const window = root.sheet.parent ? root.sheet.parent.Window : null
             const opener = root.opener

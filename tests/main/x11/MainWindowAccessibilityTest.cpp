@@ -179,6 +179,23 @@ TEST_F(MainWindowAccessibilityTest, ChoicesReadAsCheckedAndGreyedControlsAsDisab
     EXPECT_THAT(statesOf("Check for Updates"), HasSubstr("push button showing\n")) << "no update source: the button is greyed out";
 }
 
+// In the hotkey editor's list of keys a reader's Down moves the choice with the keyboard, as
+// in any group of radio buttons: the next key reads checked and focused, the last one not.
+TEST_F(MainWindowAccessibilityTest, DownInTheHotkeyEditorMovesTheChoiceAReaderHears)
+{
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    ASSERT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button checked,focused,"));
+    QTest::keyClick(&view, Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return statesOf("Right Super").find("radio button checked,focused,") != std::string::npos; }, 5000))
+        << statesOf("Right Super");
+    EXPECT_THAT(statesOf("Right Ctrl"), HasSubstr("radio button focusable,"));
+    EXPECT_EQ(appState.hotkeyMode(), HotkeyMode::rightCommand);
+}
+
 // What the pages say, not only their controls, reaches a screen reader as text.
 TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
 {
@@ -201,8 +218,8 @@ TEST_F(MainWindowAccessibilityTest, StatusAndContentOfThePagesReadAsText)
     expectReadAsText(SidebarTab::writing, nativeLanguage);
 }
 
-// The key's status reads as text on the page and in its editor; a key that another program
-// holds is announced the moment it is refused, as a registered one is.
+// The key's status reads as text on the page and in its editor as it opens; a key that
+// another program holds is announced the moment it is refused, as a registered one is.
 TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounced)
 {
     const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
@@ -214,7 +231,9 @@ TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounc
 
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
-    EXPECT_THAT(statesOf(taken), HasSubstr("alert ")) << "the editor's banner warns";
+    // Nothing happened as it opens: its banner reads as text, as the page's does.
+    EXPECT_THAT(statesOf(taken), ::testing::Not(HasSubstr("alert "))) << "the editor's banner tells no alert at its opening";
+    EXPECT_THAT(statesOf(taken), HasSubstr("label "));
 
     // Registered a moment, then refused again: each answer is announced, the refusal too.
     const auto answer = [&](bool registered) {
@@ -352,17 +371,26 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
     };
     const auto banner = [&] { return find("saveStatusBanner")->property("message").toString(); };
     expectToldExactly(probe, view, {
+        // Nothing happened to the key: its standing answer shows, untold.
         {"the hotkey editor opens",
          [&] {
              click("changeShortcut");
              EXPECT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
          },
-         {"Right Ctrl is registered. Hold it now to try Velmo Rire."}},
+         {}},
         {"a key another program holds is chosen", [&] { choose(HotkeyMode::optionSpace, false); }, {taken}},
         {"a free key is chosen", [&] { choose(HotkeyMode::commandSpace, true); },
          {"Super + Space is registered. Hold it now to try Velmo Rire."}},
         {"the hotkey editor closes",
          [&] {
+             QTest::keyClick(&view, Qt::Key_Escape);
+             EXPECT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
+         },
+         {}},
+        {"the hotkey editor opens again on the answer it showed",
+         [&] {
+             click("changeShortcut");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
              QTest::keyClick(&view, Qt::Key_Escape);
              EXPECT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
          },

@@ -1,0 +1,340 @@
+#include "support/ViewKeyRules.h"
+
+#include "support/EventLoop.h"
+#include "support/ViewItems.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace Velmo::Testing::ViewStateRules {
+
+namespace {
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *name;
+};
+
+// The keys a page scrolls by, each of which a text field uses for its caret.
+const Key fieldKeys[] = {
+    {Qt::Key_Up, Qt::NoModifier, "Up"},
+    {Qt::Key_Down, Qt::NoModifier, "Down"},
+    {Qt::Key_PageDown, Qt::NoModifier, "Page Down"},
+    {Qt::Key_PageUp, Qt::NoModifier, "Page Up"},
+    {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
+    {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
+    {Qt::Key_End, Qt::NoModifier, "End"},
+    {Qt::Key_Home, Qt::NoModifier, "Home"},
+};
+
+QAccessibleInterface *accessibleOf(QQuickItem *item)
+{
+    if (!QAccessible::isActive())
+        QAccessible::setActive(true);
+    return QAccessible::queryAccessibleInterface(item);
+}
+
+QString itemName(QQuickItem *item)
+{
+    QAccessibleInterface *object = accessibleOf(item);
+    return "'" + (object ? object->text(QAccessible::Name) : QString()) + "' (" + item->objectName() + ")";
+}
+
+bool isRadioButton(QQuickItem *item)
+{
+    QAccessibleInterface *object = accessibleOf(item);
+    return object && object->role() == QAccessible::RadioButton;
+}
+
+bool readsChecked(QQuickItem *item)
+{
+    QAccessibleInterface *object = accessibleOf(item);
+    return object && object->state().checked;
+}
+
+// What the keyboard reaches: the open modal sheet's controls, else the window's.
+QQuickItem *reachableScope(QQuickWindow &window)
+{
+    QQuickItem *sheet = topModalSheet(window);
+    return sheet ? sheet : window.contentItem();
+}
+
+QList<QQuickItem *> textFields(QQuickWindow &window)
+{
+    QList<QQuickItem *> fields;
+    collect(reachableScope(window), fields, [](QQuickItem *item) { return isTextField(item) && item->isEnabled(); });
+    return fields;
+}
+
+// A list's rows are walked by Up and Down and picked by Space: a list, not a group.
+bool isListRow(const QQuickItem *item)
+{
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->inherits("QQuickItemView"))
+            return true;
+    }
+    return false;
+}
+
+// The radio buttons side by side under `parent` that the keyboard reaches, in order.
+QList<QQuickItem *> groupUnder(QQuickItem *parent)
+{
+    QList<QQuickItem *> members;
+    for (QQuickItem *child : parent->childItems()) {
+        if (child->isVisible() && child->isEnabled() && child->activeFocusOnTab() && isRadioButton(child) && !isListRow(child))
+            members << child;
+    }
+    return members;
+}
+
+// The parents of each group of two or more choices the keyboard reaches.
+QList<QQuickItem *> radioGroups(QQuickWindow &window)
+{
+    QList<QQuickItem *> radios;
+    collect(reachableScope(window), radios, [](QQuickItem *item) {
+        return item->activeFocusOnTab() && item->isEnabled() && isRadioButton(item) && !isListRow(item);
+    });
+    QList<QQuickItem *> parents;
+    for (QQuickItem *radio : std::as_const(radios)) {
+        if (!parents.contains(radio->parentItem()) && groupUnder(radio->parentItem()).size() >= 2)
+            parents << radio->parentItem();
+    }
+    return parents;
+}
+
+using ScrollPositions = QList<std::pair<QPointer<QQuickItem>, double>>;
+
+ScrollPositions scrollPositions(QQuickWindow &window)
+{
+    QList<QQuickItem *> flickables;
+    collect(window.contentItem(), flickables, isFlickable);
+    ScrollPositions positions;
+    for (QQuickItem *flickable : std::as_const(flickables))
+        positions.append({flickable, flickable->property("contentY").toDouble()});
+    return positions;
+}
+
+void scrollBack(const ScrollPositions &positions)
+{
+    for (const auto &[flickable, contentY] : positions) {
+        if (flickable)
+            flickable->setProperty("contentY", contentY);
+    }
+    settle();
+}
+
+// The scrolling areas that moved since `before`, but `ignored`.
+QStringList movedSince(const ScrollPositions &before, const QQuickItem *ignored = nullptr)
+{
+    QStringList moved;
+    for (const auto &[flickable, contentY] : before) {
+        if (!flickable || flickable == ignored || flickable->property("contentY").toDouble() == contentY)
+            continue;
+        moved << QString("%1 from %2 to %3")
+                     .arg(flickable->objectName().isEmpty() ? QString(flickable->metaObject()->className()) : flickable->objectName())
+                     .arg(contentY)
+                     .arg(flickable->property("contentY").toDouble());
+    }
+    return moved;
+}
+
+// Whether all of `item` shows within every scrolling area around it and the window.
+bool inView(QQuickWindow &window, QQuickItem *item)
+{
+    constexpr double slack = 1;
+    const QRectF bounds(0, 0, item->width(), item->height());
+    for (QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (!isFlickable(ancestor))
+            continue;
+        const QRectF shown = item->mapRectToItem(ancestor, bounds);
+        if (shown.top() < -slack || shown.bottom() > ancestor->height() + slack)
+            return false;
+    }
+    const QRectF inWindow = item->mapRectToScene(bounds);
+    return inWindow.top() >= -slack && inWindow.bottom() <= window.height() + slack;
+}
+
+// A field's own scrolling area (a text area in a scroll view) follows its caret.
+const QQuickItem *ownScroller(const QQuickItem *field)
+{
+    const QQuickItem *content = field->parentItem();
+    const QQuickItem *flickable = content ? content->parentItem() : nullptr;
+    return flickable && isFlickable(flickable) ? flickable : nullptr;
+}
+
+void press(QQuickWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(&window, key, modifiers);
+    settle();
+    QQuickTest::qWaitForPolish(&window);
+}
+
+QStringList fieldFaults(QQuickWindow &window)
+{
+    QStringList faults;
+    for (QQuickItem *field : textFields(window)) {
+        field->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        QQuickTest::qWaitForPolish(&window);
+        if (!inView(window, field)) {
+            faults << "the field " + itemName(field) + " is not in view once it has the keyboard";
+            continue;
+        }
+        for (const Key &key : fieldKeys) {
+            const ScrollPositions before = scrollPositions(window);
+            press(window, key.key, key.modifiers);
+            QStringList moved = movedSince(before, ownScroller(field));
+            // Once more from the same place: a page that moved for something that came
+            // meanwhile (a banner an answer showed) moves no second time.
+            if (!moved.isEmpty()) {
+                scrollBack(before);
+                press(window, key.key, key.modifiers);
+                moved = movedSince(before, ownScroller(field));
+            }
+            if (!moved.isEmpty())
+                faults << QString("%1 in the field %2 scrolled %3 (the keyboard then on %4)")
+                              .arg(key.name, itemName(field), moved.join(", "),
+                                   window.activeFocusItem() ? itemName(window.activeFocusItem()) : QStringLiteral("nothing"));
+            if (!inView(window, field))
+                faults << QString("%1 in the field %2 left it out of view").arg(key.name, itemName(field));
+            scrollBack(before);
+        }
+    }
+    return faults;
+}
+
+// From the group's chosen choice (else its first), the arrows walk to each end and one step
+// beyond it; after each press the keyboard and the choice are on the expected member.
+QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
+{
+    const QPointer<QQuickItem> parent = itemAt(window, parentPath);
+    if (!parent)
+        return {"the group at " + parentPath + " is gone once built again"};
+    QList<QQuickItem *> members = groupUnder(parent);
+    QStringList names;
+    for (QQuickItem *member : std::as_const(members))
+        names << itemName(member);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (readsChecked(members[i]))
+            at = i;
+    }
+    members[at]->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    QQuickTest::qWaitForPolish(&window);
+    const QString group = "in the group " + names.join(", ");
+    const qsizetype last = members.size() - 1;
+    // Down and Right go forward, Up and Left back: to the far end and once beyond it.
+    const struct {
+        Qt::Key key;
+        qsizetype step;
+        const char *name;
+    } walk[] = {{Qt::Key_Down, 1, "Down"}, {Qt::Key_Up, -1, "Up"}, {Qt::Key_Right, 1, "Right"}, {Qt::Key_Left, -1, "Left"}};
+    QStringList faults;
+    for (const auto &[key, step, keyName] : walk) {
+        const qsizetype end = step > 0 ? last : 0;
+        const qsizetype presses = std::abs(end - at) + 1;
+        for (qsizetype i = 0; i < presses && faults.isEmpty(); ++i) {
+            const qsizetype expected = std::clamp(at + step, qsizetype(0), last);
+            const ScrollPositions before = scrollPositions(window);
+            press(window, key);
+            const QString pressed = QString("%1 on %2 %3").arg(keyName, names[at], group);
+            members = parent ? groupUnder(parent) : QList<QQuickItem *>();
+            if (members.size() != names.size()) {
+                faults << pressed + " changed the group's choices";
+                break;
+            }
+            QQuickItem *focused = window.activeFocusItem();
+            const qsizetype reached = members.indexOf(focused);
+            if (reached != expected) {
+                faults << pressed + " took the keyboard to " + (focused ? itemName(focused) : "nothing") + ", not "
+                              + names[expected];
+                break;
+            }
+            for (qsizetype m = 0; m < members.size(); ++m) {
+                if (readsChecked(members[m]) != (m == expected))
+                    faults << pressed + ": " + names[m] + (m == expected ? " is not chosen" : " is still chosen");
+            }
+            if (!inView(window, focused))
+                faults << pressed + ": the choice it moved to is out of view";
+            const QStringList moved = movedSince(before);
+            if (expected == at && !moved.isEmpty())
+                faults << pressed + " at the group's end scrolled " + moved.join(", ");
+            at = expected;
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+QStringList keyFaults(const std::function<QQuickWindow *()> &build)
+{
+    QQuickWindow *window = build();
+    QStringList faults = fieldFaults(*window);
+    QStringList groups;
+    for (QQuickItem *parent : radioGroups(*window))
+        groups << pathOf(*window, parent);
+    for (const QString &group : std::as_const(groups)) {
+        window = build();
+        faults += groupFaults(*window, group);
+    }
+    return faults;
+}
+
+FocusStops::FocusStops(QQuickWindow &window)
+    : m_window(window)
+{
+    m_connection = QObject::connect(&window, &QQuickWindow::activeFocusItemChanged, [this] {
+        QQuickItem *item = m_window.activeFocusItem();
+        if (!item)
+            return;
+        // An item a reader cannot meet (the window's root) is not told of.
+        QAccessibleInterface *object = accessibleOf(item);
+        if (!object)
+            return;
+        const QString name = object->text(QAccessible::Name).trimmed();
+        const QString role = QString::number(int(object->role()), 16);
+        m_stops.append({item, QString("'%1' (role 0x%2, %3)").arg(name, role, item->objectName().isEmpty()
+                                                                                   ? QString(item->metaObject()->className())
+                                                                                   : item->objectName()),
+                        !name.isEmpty()});
+    });
+}
+
+FocusStops::~FocusStops()
+{
+    QObject::disconnect(m_connection);
+}
+
+QStringList FocusStops::names() const
+{
+    QStringList said;
+    for (const Stop &stop : m_stops)
+        said << stop.said;
+    return said;
+}
+
+QStringList FocusStops::faultsOutside(const QList<QQuickItem *> &newViews, const QString &what) const
+{
+    QStringList faults;
+    for (const Stop &stop : m_stops) {
+        const bool inside = stop.item && std::any_of(newViews.cbegin(), newViews.cend(), [&](QQuickItem *view) {
+                                return view && (view == stop.item || view->isAncestorOf(stop.item));
+                            });
+        if (!inside)
+            faults << what + ": the keyboard stopped on " + stop.said + ", outside the new view";
+        else if (!stop.named)
+            faults << what + ": the keyboard stopped on " + stop.said + ", which has no name";
+    }
+    return faults;
+}
+
+} // namespace Velmo::Testing::ViewStateRules
