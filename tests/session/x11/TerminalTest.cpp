@@ -290,6 +290,23 @@ QString contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// In a terminal on no list, whose program writes out each key as it comes to `typed`, the
+// user has typed "partial ": a dictation there sends no key and types nothing, and
+// Shift+Insert, the key the bubble names, pastes it.
+void expectTheKeyNamedToPasteTheDictation(RealDesktop &desktop, const QString &typed)
+{
+    ASSERT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial "); }));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
+    EXPECT_EQ(contentsOf(typed), QStringLiteral("partial ")) << "nothing typed";
+
+    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
+    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
+    EXPECT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial Hello world."); }, 20000))
+        << contentsOf(typed).toStdString();
+}
+
 // The user's clipboard, an image and its caption, held by another program.
 class ImageOnTheClipboard {
 public:
@@ -512,17 +529,8 @@ exec cat -v > "$HOME/typed"
     ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
     const QString typed = xterm.shell.path(QStringLiteral("typed"));
     ASSERT_TRUE(xdotool({"type", "partial "}));
-    ASSERT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial "); }));
-
-    EXPECT_EQ(desktop.selectedText(), std::nullopt);
-    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
+    expectTheKeyNamedToPasteTheDictation(desktop, typed);
     EXPECT_EQ(user.differenceFromWhatOthersRead(), std::nullopt);
-    EXPECT_EQ(contentsOf(typed), QStringLiteral("partial ")) << "nothing typed";
-
-    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
-    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
-    EXPECT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial Hello world."); }, 20000))
-        << contentsOf(typed).toStdString();
 }
 
 // A terminal whose paste key is listed gets that key: the dictation arrives whole, nothing
@@ -609,16 +617,7 @@ TEST(VteTerminal, OnNoListItGetsNoKeyAndTheKeyNamedPastesTheDictation)
     ASSERT_TRUE(xdotool({"type", "stty -icanon; exec cat -v > \"$HOME/typed\"\n"}));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed); }));
     ASSERT_TRUE(xdotool({"type", "partial "}));
-    ASSERT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial "); }));
-
-    EXPECT_EQ(desktop.selectedText(), std::nullopt);
-    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
-    EXPECT_EQ(contentsOf(typed), QStringLiteral("partial ")) << "nothing typed";
-
-    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
-    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
-    EXPECT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial Hello world."); }, 20000))
-        << contentsOf(typed).toStdString();
+    expectTheKeyNamedToPasteTheDictation(desktop, typed);
 }
 
 TEST(GnomeTerminal, DictationsAtAPromptJoinWhatTheUserTyped)
