@@ -306,8 +306,8 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
-    // No key is sent where none is known: the text is left for the user's, as a paste the
-    // program has not read is.
+    // No key is sent where none is known: the text is left for the user to paste, as a
+    // paste the program has not read is.
     const bool keyUnknown = terminal && !terminal->known;
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
     if (pastesPrimary && !keyUnknown && m_primaryPaste)
@@ -369,8 +369,8 @@ bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &
     if (!terminal)
         return m_deps.keys.send(EditShortcut::paste);
     if (!terminal->known) {
-        AppLog::info(LogCategory::Accessibility,
-                     QStringLiteral("The terminal's paste key is not known; the text is left as PRIMARY and on the clipboard"));
+        AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal's paste key is not known; the text is "
+                                                                "left as PRIMARY and on the clipboard"));
         return false;
     }
     // Only where the selection was the session's, and is still in the focused program.

@@ -24,11 +24,11 @@
 // another program selects). What has the keyboard focus makes it one: its window's class,
 // or the tree's focused element with the terminal role; a focused text field or editor makes
 // it none. Where the tree tells neither, a program holding a pseudo-terminal is taken for
-// one, since a Ctrl+C or Ctrl+V there could reach a shell. Text is pasted there with its own paste key, and made the PRIMARY
-// selection as well for a program that pastes that; where that key inserts beside a
-// selection (Emacs), a command's selection is erased first. A terminal whose paste key is
-// not known gets no key: the text is left as PRIMARY and offered on the clipboard, as an
-// unread paste is.
+// one, since a Ctrl+C or Ctrl+V there could reach a shell. Text is pasted there with its
+// own paste key, and made the PRIMARY selection as well for a program that pastes that;
+// where that key inserts beside a selection (Emacs), a command's selection is erased first.
+// A terminal whose paste key is not known gets no key: the text is left as PRIMARY and
+// offered on the clipboard, as an unread paste is.
 #pragma once
 
 #include "foundation/Cancellation.h"

@@ -128,8 +128,8 @@ public:
         m_process.setProcessEnvironment(environment());
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(program.executable,
-                        program.options + (program.commandAsOneString ? QStringList{bash.join(QLatin1Char(' '))} : bash));
+        const QStringList command = program.commandAsOneString ? QStringList{bash.join(QLatin1Char(' '))} : bash;
+        m_process.start(program.executable, program.options + command);
     }
     ~ShellTerminal()
     {
@@ -338,7 +338,9 @@ const ShellProgram listedTerminals[] = {
     {"pterm", QStringLiteral("pterm"), {QStringLiteral("-e")}},
     {"kgx", QStringLiteral("kgx"), {QStringLiteral("-e")}},
     // zutty finds its font by name, and Debian has not the one it asks for by default.
-    {"zutty", QStringLiteral("zutty"), {QStringLiteral("-font"), QStringLiteral("DejaVuSansMono"), QStringLiteral("-e")}},
+    {"zutty",
+     QStringLiteral("zutty"),
+     {QStringLiteral("-font"), QStringLiteral("DejaVuSansMono"), QStringLiteral("-e")}},
 };
 
 void PrintTo(const ShellProgram &program, std::ostream *out)
