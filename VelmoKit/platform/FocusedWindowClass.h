@@ -1,7 +1,7 @@
 // The class of the window that has the keyboard focus, as its program names it: on X11 the
 // WM_CLASS property (instance and class names, e.g. "xterm", "XTerm"), which tells
-// terminals without an accessibility bridge, Emacs and gVim apart (see TerminalPasteKeys);
-// and whether its program runs a terminal, which tells the terminals no list names.
+// terminals, Emacs and gVim apart (see TerminalPasteKeys); and whether its program runs a
+// terminal somewhere, which matters only where nothing tells what has the focus.
 // X11FocusedWindowClass (platform/linux) reads it from the X server; FixedWindowClass is
 // the model tests set. Main thread.
 #pragma once
@@ -16,7 +16,8 @@ public:
     // Empty when no window has the focus, or it names no class.
     virtual QStringList focusedWindowClass() = 0;
     // Whether the program behind the focused window holds the master side of a
-    // pseudo-terminal (on Linux, an open /dev/ptmx): what every terminal does, named or not.
+    // pseudo-terminal (on Linux, an open /dev/ptmx): what every terminal does, named or not,
+    // and so does an editor with a terminal tab (Geany, Kate), whatever has its focus.
     virtual bool focusedProgramRunsATerminal() = 0;
 };
 

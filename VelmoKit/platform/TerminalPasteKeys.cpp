@@ -8,6 +8,7 @@ namespace {
 
 constexpr TerminalPasteKey controlShiftV{EditShortcut::terminalPaste};
 constexpr TerminalPasteKey shiftInsertFromPrimary{EditShortcut::selectionPaste, true};
+constexpr TerminalPasteKey shiftInsertFromClipboard{EditShortcut::selectionPaste};
 // Emacs yanks the clipboard with Shift+Insert (as with C-y), beside its active region.
 constexpr TerminalPasteKey emacsYank{EditShortcut::selectionPaste, false, true};
 
@@ -21,8 +22,12 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         // rxvt-unicode: the same as xterm.
         {QStringLiteral("urxvt"), shiftInsertFromPrimary},
         {QStringLiteral("rxvt"), shiftInsertFromPrimary},
-        // Shift+Insert pastes PRIMARY in these too; in qterminal it pastes the clipboard,
-        // which then holds the text as well.
+        // pterm (PuTTY's terminal): the same.
+        {QStringLiteral("pterm"), shiftInsertFromPrimary},
+        // termit pastes the clipboard with Shift+Insert and does not bind Ctrl+Shift+V,
+        // which reaches the shell as ^V and makes the next key (the user's Return) literal.
+        {QStringLiteral("termit"), shiftInsertFromClipboard},
+        // Shift+Insert pastes PRIMARY in these too.
         {QStringLiteral("qterminal"), shiftInsertFromPrimary},
         {QStringLiteral("mlterm"), shiftInsertFromPrimary},
         {QStringLiteral("eterm"), shiftInsertFromPrimary},
@@ -36,7 +41,10 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         {QStringLiteral("konsole"), controlShiftV},
         {QStringLiteral("cool-retro-term"), controlShiftV},
         {QStringLiteral("terminology"), controlShiftV},
-        // The VTE terminals, for when their accessibility bridge is off.
+        // zutty, and GNOME Console, whose terminal has no accessibility role.
+        {QStringLiteral("zutty"), controlShiftV},
+        {QStringLiteral("kgx"), controlShiftV},
+        // The VTE terminals: their role says they are terminals, not which key they bind.
         {QStringLiteral("gnome-terminal"), controlShiftV},
         {QStringLiteral("gnome-terminal-server"), controlShiftV},
         {QStringLiteral("tilix"), controlShiftV},
@@ -44,6 +52,9 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         {QStringLiteral("mate-terminal"), controlShiftV},
         {QStringLiteral("terminator"), controlShiftV},
         {QStringLiteral("lxterminal"), controlShiftV},
+        {QStringLiteral("sakura"), controlShiftV},
+        {QStringLiteral("tilda"), controlShiftV},
+        {QStringLiteral("guake"), controlShiftV},
         // Editors with keys of their own. gVim pastes PRIMARY with Shift+Insert, in insert
         // mode as in normal mode.
         {QStringLiteral("emacs"), emacsYank},

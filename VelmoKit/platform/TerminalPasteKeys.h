@@ -5,13 +5,13 @@
 // probe nor the usual paste key may reach one: its selection is the PRIMARY selection it
 // owns, and text is pasted with its own paste key.
 //
-// Terminals with an accessibility bridge (the VTE family: GNOME Terminal, Tilix,
-// xfce4-terminal...) say so by their role; the others, and the editors, are known by the
-// class of their window (X11's WM_CLASS), from the list in TerminalPasteKeys.cpp, and any
-// other terminal by what makes it a terminal: its program holds a pseudo-terminal's master
-// side. A key such a program does not bind reaches the program running in it as an escape
-// sequence (cool-retro-term passes Shift+Insert on as "ESC[2;2~"), so only a key known to
-// paste there is sent.
+// What has the keyboard focus decides: a terminal's window, by its class (X11's WM_CLASS)
+// from the list in TerminalPasteKeys.cpp (the editors with keys of their own too), or a
+// terminal widget, by its accessibility role. A paste key is known only from the list: the
+// role says nothing of it (termit's terminal has the role, and does not bind Ctrl+Shift+V).
+// A key such a program does not bind reaches the program running in it as an escape
+// sequence (cool-retro-term passes Shift+Insert on as "ESC[2;2~") or makes its next key
+// literal, so only a key known to paste there is sent.
 #pragma once
 
 #include "platform/KeySynthesizer.h"
@@ -37,13 +37,12 @@ struct TerminalPasteKey {
     bool operator==(const TerminalPasteKey &) const = default;
 };
 
-// The paste key of a terminal whose accessibility role says it is one.
-inline constexpr TerminalPasteKey accessibleTerminalPasteKey{EditShortcut::terminalPaste};
-
-// A terminal that no list names, known by its pseudo-terminal: its paste key is not known,
-// and none is sent. The clipboard, where the text is left, is what Ctrl+Shift+V pastes in
-// most terminals.
-inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::terminalPaste, false, false, false};
+// A terminal no list names (known by its role), or a program with a pseudo-terminal whose
+// focused widget nobody can see (an editor with a terminal tab, without its tree): no key is
+// known, and none is sent. The text is left both as PRIMARY and on the clipboard, where
+// Shift+Insert finds it in nearly every terminal (PRIMARY in most, the clipboard in Konsole
+// and termit) and in GTK and Qt text fields (the clipboard): the key the user is told of.
+inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::selectionPaste, true, false, false};
 
 // The paste key of the terminal or editor whose window has this class (WM_CLASS's
 // instance and class names; either may match, whatever the case); none for any other window.

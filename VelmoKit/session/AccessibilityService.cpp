@@ -92,9 +92,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     m_contextRead = withWindowFacts(reads ? reads->context : FocusedContext(), window);
     const QString frontApp = reads ? reads->frontApp : QStringLiteral("unknown");
     const AxSelection ax = reads ? reads->ax : AxSelection();
-    m_accessibleTerminal.reset();
-    if (ax.terminal)
-        m_accessibleTerminal = AccessibleTerminal{m_deps.clipboard.focusedProgram()};
+    m_focusSeen.reset();
+    if (ax.terminal || ax.textEntry)
+        m_focusSeen = FocusSeen{m_deps.clipboard.focusedProgram(), ax.terminal};
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
@@ -159,16 +159,17 @@ AccessibilityService::AxSelection AccessibilityService::selectedTextViaAX(const 
     const AccessibilityElement &element = **focused.value;
     const std::optional<QString> role = element.text(TextAttribute::role).value;
     if (role == AccessibilityRole::secureTextField)
-        return {std::nullopt, true};
+        return {std::nullopt, true, false, true};
     const bool terminal = role == AccessibilityRole::terminal;
+    const bool textEntry = role == AccessibilityRole::textField || role == AccessibilityRole::textArea;
 
     const AccessibilityRead<QString> selected = element.text(TextAttribute::selectedText);
     if (selected.succeeded() && selected.value)
-        return {selected.value, terminal, terminal};
+        return {selected.value, terminal, terminal, textEntry};
     if (std::optional<QString> ranged = selectedTextViaRange(element))
-        return {ranged, terminal, terminal};
+        return {ranged, terminal, terminal, textEntry};
     logDetect(QStringLiteral("ax_fail reason=selectedText_attr_unavailable axError=") + statusText(selected.status));
-    return {std::nullopt, terminal, terminal};
+    return {std::nullopt, terminal, terminal, textEntry};
 }
 
 std::optional<QString> AccessibilityService::selectedTextViaRange(const AccessibilityElement &element)
@@ -262,9 +263,12 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
         if (auto known = terminalPasteKeyForWindowClass(m_deps.windowClass->focusedWindowClass()))
             return known;
     }
-    // The terminal seen at the session's start, unless the focus has gone to another program.
-    if (m_accessibleTerminal && stillHasTheFocus(m_accessibleTerminal->program))
-        return accessibleTerminalPasteKey;
+    // What the tree showed at the session's start, unless the focus has gone to another
+    // program: a terminal there, or a text field or editor (one in a program with a
+    // terminal tab, say).
+    if (m_focusSeen && stillHasTheFocus(m_focusSeen->program))
+        return m_focusSeen->terminal ? std::optional(unlistedTerminalPasteKey) : std::nullopt;
+    // Nothing shows what has the focus in a program that runs a terminal: it may be one.
     if (m_deps.windowClass && m_deps.windowClass->focusedProgramRunsATerminal())
         return unlistedTerminalPasteKey;
     return std::nullopt;
@@ -302,8 +306,11 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
+    // No key is sent where none is known: the text is left for the user to paste, as a
+    // paste the program has not read is.
+    const bool keyUnknown = terminal && !terminal->known;
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
-    if (pastesPrimary && m_primaryPaste)
+    if (pastesPrimary && !keyUnknown && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
 
     PendingRestore restore;
@@ -341,11 +348,12 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     // text is the selection.
     if (m_primaryPaste)
         m_primaryPaste->finish();
-    if (sent && pastesPrimary && m_deps.primarySelection)
+    const bool leftForTheKey = sent || keyUnknown;
+    if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,
     // everyone else the user's clipboard, until the user copies or the next session.
-    if (sent && targetAlone && m_pendingRestore && !m_pendingRestore->taken)
+    if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken)
         co_return false;
     dropPendingRestore();
     m_deps.clipboard.setText(text);
@@ -361,8 +369,8 @@ bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &
     if (!terminal)
         return m_deps.keys.send(EditShortcut::paste);
     if (!terminal->known) {
-        AppLog::info(LogCategory::Accessibility,
-                     QStringLiteral("The terminal's paste key is not known; the text is left on the clipboard"));
+        AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal's paste key is not known; the text is "
+                                                                "left as PRIMARY and on the clipboard"));
         return false;
     }
     // Only where the selection was the session's, and is still in the focused program.

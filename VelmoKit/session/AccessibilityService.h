@@ -21,10 +21,14 @@
 // A terminal, or an editor with keys of its own (see TerminalPasteKeys), never gets the
 // copy probe: its selection is the PRIMARY selection it holds, or what its accessibility
 // reports, and only when made after the user last typed there (a terminal keeps it until
-// another program selects). Text is pasted there with its own paste key, and made the
-// PRIMARY selection as well for a program that pastes that; where that key inserts beside
-// a selection (Emacs), a command's selection is erased first. A terminal whose paste key is
-// not known gets no key: the text is left on the clipboard.
+// another program selects). What has the keyboard focus makes it one: its window's class,
+// or the tree's focused element with the terminal role; a focused text field or editor makes
+// it none. Where the tree tells neither, a program holding a pseudo-terminal is taken for
+// one, since a Ctrl+C or Ctrl+V there could reach a shell. Text is pasted there with its
+// own paste key, and made the PRIMARY selection as well for a program that pastes that;
+// where that key inserts beside a selection (Emacs), a command's selection is erased first.
+// A terminal whose paste key is not known gets no key: the text is left as PRIMARY and
+// offered on the clipboard, as an unread paste is.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -140,11 +144,16 @@ private:
         bool copyUnsafe = false;
         // The focused element's role says it is a terminal.
         bool terminal = false;
+        // The focused element is a text field or an editor: no terminal, whatever else its
+        // program runs.
+        bool textEntry = false;
     };
-    // A terminal known by its accessibility role at the last session start, and the
-    // program it was in, where the clipboard can tell.
-    struct AccessibleTerminal {
+    // What the tree showed had the keyboard focus at the last session start, where its role
+    // tells (a terminal, or a text field or editor), and the program it was in, where the
+    // clipboard can tell.
+    struct FocusSeen {
         std::optional<Clipboard::ProgramId> program;
+        bool terminal = false;
     };
     // The selection a session read in a program whose paste key inserts beside it, and the
     // program, where the clipboard can tell: erased before the command's result is pasted.
@@ -228,7 +237,7 @@ private:
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
-    std::optional<AccessibleTerminal> m_accessibleTerminal;
+    std::optional<FocusSeen> m_focusSeen;
     std::optional<SelectionToErase> m_selectionToErase;
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.

@@ -32,7 +32,13 @@ const TerminalKind terminalKinds[] = {
     {"a terminal no list names, by its pseudo-terminal",
      [](ModelledDesktop &d) {
          d.focusOn(Element::create(AccessibilityRole::unknown));
-         d.windowClass.names = {"zutty", "Zutty"};
+         d.windowClass.names = {"someterm", "Someterm"};
+         d.windowClass.runsATerminal = true;
+     }},
+    {"an editor's terminal tab, by its role",
+     [](ModelledDesktop &d) {
+         d.focusOn(Element::create(AccessibilityRole::terminal));
+         d.windowClass.names = {"geany", "Geany"};
          d.windowClass.runsATerminal = true;
      }},
     {"Emacs", [](ModelledDesktop &d) { d.windowClass.names = {"emacs", "Emacs"}; }},
@@ -62,6 +68,76 @@ struct XtermDesktop {
     ModelledDesktop d;
     QStringList pasted;
 };
+
+// What the keys do in real programs (measured on Debian 12 under X11): which selection a
+// key pastes there, if any; a key that pastes nothing reaches the shell (^V makes the next
+// key literal; cool-retro-term passes Shift+Insert on as an escape sequence).
+enum class Pastes { nothing, primary, clipboard };
+
+struct MeasuredProgram {
+    const char *name;
+    QStringList windowClass;
+    // The role of what the tree shows has the focus there; none: no tree.
+    std::optional<QString> focusedRole;
+    bool runsATerminal;
+    Pastes shiftInsert;
+    Pastes controlShiftV;
+    Pastes controlV;
+    // A key known to paste there is sent; otherwise the words wait for the key the bubble
+    // names, pressed by the user.
+    bool pastedByItself;
+};
+
+const QString terminalRole = AccessibilityRole::terminal;
+const QString editorRole = AccessibilityRole::textArea;
+// GNOME Console's terminal, a filler on the accessibility bus.
+const QString otherRole = AccessibilityRole::group;
+constexpr Pastes none = Pastes::nothing;
+constexpr Pastes primary = Pastes::primary;
+constexpr Pastes clipboard = Pastes::clipboard;
+
+const MeasuredProgram measuredPrograms[] = {
+    {"xterm", {"xterm", "XTerm"}, {}, true, primary, none, none, true},
+    {"urxvt", {"urxvt", "URxvt"}, {}, true, primary, none, none, true},
+    {"mlterm", {"mlterm", "mlterm"}, {}, true, primary, none, none, true},
+    {"pterm", {"pterm", "Pterm"}, {}, true, primary, none, none, true},
+    {"termit", {"termit", "Termit"}, terminalRole, true, clipboard, none, none, true},
+    {"zutty", {"Zutty", "Zutty"}, {}, true, primary, clipboard, none, true},
+    {"GNOME Console", {"kgx", "kgx"}, otherRole, true, primary, clipboard, none, true},
+    {"sakura", {"sakura", "Sakura"}, terminalRole, true, primary, clipboard, none, true},
+    {"tilda", {"tilda", "Tilda"}, terminalRole, true, primary, clipboard, none, true},
+    {"guake", {"guake", "Guake"}, terminalRole, true, primary, clipboard, none, true},
+    {"GNOME Terminal", {"gnome-terminal-server", "Gnome-terminal"}, terminalRole, true, primary, clipboard, none, true},
+    {"Konsole", {"konsole", "konsole"}, terminalRole, true, clipboard, clipboard, none, true},
+    {"qterminal", {"qterminal", "qterminal"}, {}, true, primary, clipboard, none, true},
+    {"alacritty", {"Alacritty", "Alacritty"}, {}, true, primary, clipboard, none, true},
+    {"kitty", {"kitty", "kitty"}, {}, true, primary, clipboard, none, true},
+    {"cool-retro-term", {"cool-retro-term", "cool-retro-term"}, {}, true, none, clipboard, none, true},
+    {"a VTE terminal on no list", {"someterm", "Someterm"}, terminalRole, true, primary, clipboard, none, false},
+    {"xterm under a class on no list", {"myterm", "MyTerm"}, {}, true, primary, none, none, false},
+    {"a terminal on no list that pastes the clipboard", {"myterm", "MyTerm"}, otherRole, true, clipboard, clipboard,
+     none, false},
+    {"Geany's editor", {"geany", "Geany"}, editorRole, true, clipboard, none, clipboard, true},
+    {"Geany's editor, without a tree", {"geany", "Geany"}, {}, true, clipboard, none, clipboard, false},
+    {"Geany's terminal tab", {"geany", "Geany"}, terminalRole, true, primary, none, none, false},
+    {"mousepad", {"mousepad", "Mousepad"}, editorRole, false, clipboard, none, clipboard, true},
+};
+
+// The program `measured` pressing `key`: what it pastes joins `typed`, and a key that
+// pastes nothing there is typed as itself.
+void pressIn(ModelledDesktop &d, const MeasuredProgram &measured, EditShortcut key, QString &typed)
+{
+    const Pastes pastes = key == EditShortcut::selectionPaste ? measured.shiftInsert
+        : key == EditShortcut::terminalPaste                  ? measured.controlShiftV
+        : key == EditShortcut::paste                          ? measured.controlV
+                                                              : Pastes::nothing;
+    if (pastes == Pastes::primary)
+        typed += d.primary.pasteIntoOtherApp().value_or(QString());
+    else if (pastes == Pastes::clipboard)
+        typed += d.clipboard.pasteIntoOtherApp().value_or(QString());
+    else
+        typed += QStringLiteral("<%1>").arg(QLatin1String(editShortcutKeys(key)));
+}
 
 } // namespace
 
@@ -130,8 +206,9 @@ TEST(Terminal, ASelectionTypedPastIsNoSelection)
 }
 
 // Each program gets the key it pastes with, reading the selection that key pastes; a
-// terminal whose key is not known gets none, since a key it does not bind would reach the
-// program running there as an escape sequence: the text is left on the clipboard.
+// terminal whose key is not known (its role says it is a terminal, not which key it binds)
+// gets none, since a key it does not bind would reach the program running there as an
+// escape sequence: the text is left as PRIMARY and on the clipboard.
 TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
 {
     enum Reads { clipboard, primary };
@@ -152,7 +229,7 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
          EditShortcut::terminalPaste},
         {"GNOME Terminal without its bridge", byClass({"gnome-terminal-server", "Gnome-terminal"}),
          EditShortcut::terminalPaste},
-        {"a VTE terminal, by its role", terminalKinds[0].focus, EditShortcut::terminalPaste},
+        {"a VTE terminal no list names, by its role", terminalKinds[0].focus, std::nullopt},
         {"Emacs, whose Shift+Insert yanks the clipboard", byClass({"emacs", "Emacs"}), EditShortcut::selectionPaste},
         {"gVim", byClass({"gvim", "Gvim"}), EditShortcut::selectionPaste, primary},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
@@ -179,9 +256,82 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
         EXPECT_EQ(d.keys.sent, c.key ? std::vector{*c.key} : std::vector<EditShortcut>());
         EXPECT_EQ(pasted, c.key ? QStringList{"Hello world."} : QStringList());
         d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
+        EXPECT_EQ(d.primary.text(), c.key ? QStringLiteral("before") : QStringLiteral("Hello world."));
         if (!c.key)
             EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "left for the user to paste";
+    }
+}
+
+// In every program, the key sent is one that pastes there, and the key the bubble names
+// pastes the words too: a terminal on no list, or a program with a pseudo-terminal whose
+// focus nobody can see, gets no key, and the words wait as PRIMARY and on the clipboard for
+// Shift+Insert. Whatever happens, everyone else keeps the user's clipboard, which is back
+// in every format for the next session.
+TEST(Terminal, TheKeySentAndTheKeyNamedPasteInEachProgram)
+{
+    constexpr int focusedProgram = terminalProgram;
+    for (const MeasuredProgram &measured : measuredPrograms) {
+        SCOPED_TRACE(measured.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = focusedProgram;
+        d.primary.focused = focusedProgram;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.primary.selectInOtherApp(QStringLiteral("selected in another program"), focusedProgram + 1);
+        if (measured.focusedRole)
+            d.focusOn(Element::create(*measured.focusedRole));
+        d.windowClass.names = measured.windowClass;
+        d.windowClass.runsATerminal = measured.runsATerminal;
+        ASSERT_EQ(d.selectedText(), std::nullopt);
+        d.keys.sent.clear();
+        QString typed;
+        d.keys.onSend = [&](EditShortcut key) { pressIn(d, measured, key, typed); };
+
+        EXPECT_EQ(d.paste(QStringLiteral("Hello world.")), measured.pastedByItself);
+        EXPECT_EQ(d.keys.sent.size(), measured.pastedByItself ? 1u : 0u);
+        if (!measured.pastedByItself) {
+            EXPECT_EQ(typed, QString()) << "no key it may not bind";
+            pressIn(d, measured, d.service.lastPasteKey(), typed);
+        }
+        EXPECT_EQ(typed, QStringLiteral("Hello world.")) << "with " << editShortcutKeys(d.service.lastPasteKey());
+        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "everyone else's clipboard";
+
+        d.keys.onSend = nullptr;
+        d.selectedText();
+        EXPECT_EQ(d.clipboard.contents(), imageAndText);
+    }
+}
+
+// An editor with a terminal tab holds a pseudo-terminal whatever has its focus: its editor
+// is an editor (a copy probe reads its selection, Ctrl+V pastes), its terminal tab a
+// terminal, and where no tree shows which has the focus, no Ctrl+C is sent.
+TEST(Terminal, WhatHasTheFocusDecidesNotAPseudoTerminalInTheProgram)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> focusedRole;
+        std::optional<QString> selection;
+        std::vector<EditShortcut> keys;
+    };
+    const Case cases[] = {
+        {"its editor", editorRole, QStringLiteral("copied"), {EditShortcut::copy}},
+        {"its terminal tab", terminalRole, QStringLiteral("ls -la"), {}},
+        {"a widget whose role tells nothing", otherRole, QStringLiteral("ls -la"), {}},
+        {"no tree", std::nullopt, QStringLiteral("ls -la"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        if (c.focusedRole)
+            d.focusOn(Element::create(*c.focusedRole));
+        d.windowClass.names = {"geany", "Geany"};
+        d.windowClass.runsATerminal = true;
+        d.copyGives(QStringLiteral("copied"));
+        d.primary.focused = terminalProgram;
+        d.primary.selectInOtherApp(QStringLiteral("ls -la"), terminalProgram);
+
+        EXPECT_EQ(d.selectedText(), c.selection);
+        EXPECT_EQ(d.keys.sent, c.keys);
     }
 }
 

@@ -1,13 +1,19 @@
 // The accessibility service against terminals running bash on the test display (xterm,
-// GNOME Terminal, alacritty, qterminal, a VTE terminal known by its accessibility role, and
-// xterm under a class no list names, known by its pseudo-terminal alone): a
-// session's start and its paste must neither interrupt the running program nor erase what
-// the user typed, the dictation must reach the terminal, and a selection made there is read.
+// GNOME Terminal, alacritty, qterminal, termit, pterm, GNOME Console, zutty, a VTE terminal
+// known by its accessibility role, and xterm under a class no list names, known by its
+// pseudo-terminal alone), and against Geany, an editor with a terminal tab: a session's
+// start and its paste must neither interrupt the running program nor erase what the user
+// typed, the dictation must reach the terminal, a selection made there is read, and the
+// user's clipboard stays theirs.
 #include "GtkFieldTarget.h"
 #include "ProgramWindows.h"
 #include "TargetProgram.h"
 
+#include "platform/linux/PseudoTerminalMaster.h"
 #include "support/Printers.h"
+#include "support/x11/ClipboardFixtures.h"
+#include "support/x11/ScriptedClipboardOwner.h"
+#include "support/x11/X11DesktopPieces.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -82,29 +88,31 @@ private:
     QString m_window;
 };
 
+// A terminal program that runs a command: its arguments before the command's, and whether
+// it takes the command as one string.
+struct ShellProgram {
+    const char *name;
+    QString executable;
+    QStringList options;
+    bool commandAsOneString = false;
+};
+
 // A terminal program other than xterm running an interactive bash, which logs
-// "prompt <window id>" at each prompt: alacritty, or GNOME Terminal with a server of its
-// own (one per test, under its own application id, in the test's environment).
+// "prompt <window id>" at each prompt: alacritty, GNOME Terminal with a server of its
+// own (one per test, under its own application id, in the test's environment), or another.
 class ShellTerminal {
 public:
     enum Program { alacritty, gnomeTerminal };
 
     explicit ShellTerminal(Program program)
     {
-        QProcessEnvironment environment = shell.environment();
-        // GNOME Terminal refuses to start without a UTF-8 locale; its settings stay in memory.
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        // alacritty draws with OpenGL, which Xvfb has only in software.
-        environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        const QStringList bash = {QStringLiteral("bash"), QStringLiteral("--norc"), QStringLiteral("--noprofile"),
-                                  QStringLiteral("-i")};
-        m_process.setProcessEnvironment(environment);
+        m_process.setProcessEnvironment(environment());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         if (program == alacritty) {
             m_process.start(QStringLiteral("alacritty"), QStringList{QStringLiteral("-e")} + bash);
             return;
         }
+        const QProcessEnvironment environment = this->environment();
         const QString appId = QStringLiteral("org.velmo.TestTerminal%1").arg(QCoreApplication::applicationPid());
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -114,6 +122,14 @@ public:
             return;
         m_process.start(QStringLiteral("gnome-terminal"),
                         QStringList{QStringLiteral("--app-id"), appId, QStringLiteral("--")} + bash);
+    }
+    explicit ShellTerminal(const ShellProgram &program)
+    {
+        m_process.setProcessEnvironment(environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        const QStringList command = program.commandAsOneString ? QStringList{bash.join(QLatin1Char(' '))} : bash;
+        m_process.start(program.executable, program.options + command);
     }
     ~ShellTerminal()
     {
@@ -130,8 +146,10 @@ public:
         if (!line)
             return false;
         QString window = line->section(QLatin1Char(' '), 1, 1);
-        // GNOME Terminal tells its shell no window id: its server's window is the one.
-        if (window.isEmpty() && !waitUntil([&] { return !(window = windowOf(m_server.processId())).isEmpty(); }))
+        // GNOME Terminal tells its shell no window id: its server's window is the one. Nor
+        // do some others: theirs is their own.
+        const qint64 owner = m_server.processId() != 0 ? m_server.processId() : m_process.processId();
+        if (window.isEmpty() && !waitUntil([&] { return !(window = windowOf(owner)).isEmpty(); }))
             return false;
         m_window = window;
         return waitUntil([&] { return xdotool({"windowfocus", "--sync", window}); });
@@ -143,6 +161,19 @@ public:
     ShellRecord shell;
 
 private:
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = shell.environment();
+        // GNOME Terminal refuses to start without a UTF-8 locale; its settings stay in memory.
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        // alacritty and zutty draw with OpenGL, which Xvfb has only in software.
+        environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        return environment;
+    }
+
+    const QStringList bash = {QStringLiteral("bash"), QStringLiteral("--norc"), QStringLiteral("--noprofile"),
+                              QStringLiteral("-i")};
     QProcess m_server;
     QProcess m_process;
     QString m_window;
@@ -252,6 +283,131 @@ void expectADictationToWaitForTheRunningProgram(RealDesktop &desktop, Terminal &
         << terminal.shell.log().join('\n').toStdString();
 }
 
+// What the file at `path` holds; empty when there is none.
+QString contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// In a terminal on no list, whose program writes out each key as it comes to `typed`, the
+// user has typed "partial ": a dictation there sends no key and types nothing, and
+// Shift+Insert, the key the bubble names, pastes it.
+void expectTheKeyNamedToPasteTheDictation(RealDesktop &desktop, const QString &typed)
+{
+    ASSERT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial "); }));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
+    EXPECT_EQ(contentsOf(typed), QStringLiteral("partial ")) << "nothing typed";
+
+    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
+    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
+    EXPECT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("partial Hello world."); }, 20000))
+        << contentsOf(typed).toStdString();
+}
+
+// The user's clipboard, an image and its caption, held by another program.
+class ImageOnTheClipboard {
+public:
+    bool owned() const
+    {
+        return waitUntil([&] { return m_owner.ownsTheClipboard(); });
+    }
+    // Where what another program reads from the clipboard now differs from it; none when
+    // every format is there.
+    std::optional<std::string> differenceFromWhatOthersRead() const
+    {
+        std::optional<ClipboardContents> read;
+        if (!runAsAnotherProgram([&] { read = readWholeClipboard(); }) || !read)
+            return "nothing read";
+        return differenceBetween(m_contents, *read);
+    }
+
+private:
+    QByteArray m_image = QByteArray("\x89PNG\r\n\x1a\n", 8) + numbered(4096);
+    ScriptedClipboardOwner m_owner{{{"UTF8_STRING", "caption"}, {"image/png", m_image}},
+                                   ScriptedClipboardOwner::Answers::everything};
+    ClipboardContents m_contents{{{"text/plain", "caption"}, {"image/png", m_image}}};
+};
+
+// The terminals on the list of paste keys that are known by their class alone (GNOME
+// Console's terminal has no terminal role, and termit's role says nothing of its keys).
+const ShellProgram listedTerminals[] = {
+    {"termit", QStringLiteral("termit"), {QStringLiteral("-e")}, true},
+    {"pterm", QStringLiteral("pterm"), {QStringLiteral("-e")}},
+    {"kgx", QStringLiteral("kgx"), {QStringLiteral("-e")}},
+    // zutty finds its font by name, and Debian has not the one it asks for by default.
+    {"zutty",
+     QStringLiteral("zutty"),
+     {QStringLiteral("-font"), QStringLiteral("DejaVuSansMono"), QStringLiteral("-e")}},
+};
+
+void PrintTo(const ShellProgram &program, std::ostream *out)
+{
+    *out << program.name;
+}
+
+class ListedTerminal : public ::testing::TestWithParam<ShellProgram> {};
+
+// Geany on a file whose first line is `firstLine`: an editor with a terminal tab, whose
+// program holds a pseudo-terminal whatever has its focus.
+class Geany {
+public:
+    explicit Geany(const QString &firstLine)
+    {
+        QFile file(this->file());
+        file.open(QIODevice::WriteOnly);
+        file.write((firstLine + QLatin1Char('\n')).toUtf8());
+        file.close();
+        m_process.setProcessEnvironment(shell.environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("geany"), {QStringLiteral("--config"), shell.path(QStringLiteral("config")),
+                                                  QStringLiteral("--new-instance"), this->file()});
+    }
+    ~Geany()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    // Activates its window and waits until the tree shows it is the active program.
+    bool activate(AtspiAccessibilityTree &tree)
+    {
+        QString window;
+        if (!waitUntil([&] { return !(window = windowOf(m_process.processId())).isEmpty(); }))
+            return false;
+        if (!waitUntil([&] { return xdotool({"windowactivate", "--sync", window}); }))
+            return false;
+        return waitUntil([&] { return frontmostBundleId(tree) == QLatin1String("geany"); });
+    }
+
+    // Saves the file until its first line is `expected` (a paste Geany has asked for may
+    // land after a save); the line it has.
+    QString firstLineOnceSaved(const QString &expected)
+    {
+        QString line;
+        waitUntil([&] {
+            EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
+            QFile file(this->file());
+            line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
+            return line == expected;
+        },
+                  20000);
+        return line;
+    }
+
+    ShellRecord shell;
+
+private:
+    QString file() const { return shell.path(QStringLiteral("notes.txt")); }
+
+    QProcess m_process;
+};
+
 } // namespace
 
 TEST(Xterm, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
@@ -358,26 +514,97 @@ TEST(Qterminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
 
 // A terminal known only by its pseudo-terminal (xterm under a class no list names) gets no
 // paste key: one it did not bind would reach the program running there as an escape
-// sequence. Nothing is typed, and the dictation is left on the clipboard.
-TEST(UnlistedTerminal, GetsNoKeyAndTheDictationStaysOnTheClipboard)
+// sequence. Nothing is typed; the key the bubble names pastes the dictation there, and
+// other programs keep the user's clipboard meanwhile. (What reaches the terminal's program
+// is written out as it comes, without waiting for a Return.)
+TEST(UnlistedTerminal, GetsNoKeyAndTheKeyNamedPastesTheDictation)
 {
     REQUIRE_TERMINAL();
+    ImageOnTheClipboard user;
+    ASSERT_TRUE(user.owned());
     RealDesktop desktop;
-    Xterm xterm({}, QStringLiteral("xterm"), QStringLiteral("UnlistedTerminal"));
-    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("prompt")));
-    ASSERT_TRUE(xdotool({"type", "echo partial"}));
-
-    EXPECT_EQ(desktop.selectedText(), std::nullopt);
-    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
-
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    EXPECT_TRUE(waitUntil([&] { return !xterm.shell.history().isEmpty(); }));
-    EXPECT_EQ(xterm.shell.history(), QStringList{"echo partial"});
-    auto clipboard = start([&desktop](CancellationToken) { return desktop.clipboard.readText(); });
-    EXPECT_EQ(finish(clipboard).take(), QStringLiteral("Hello world."));
+    Xterm xterm(QStringLiteral(R"(stty -icanon
+echo "running $WINDOWID" >> "$LOG"
+exec cat -v > "$HOME/typed"
+)"),
+                QStringLiteral("xterm"), QStringLiteral("UnlistedTerminal"));
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+    const QString typed = xterm.shell.path(QStringLiteral("typed"));
+    ASSERT_TRUE(xdotool({"type", "partial "}));
+    expectTheKeyNamedToPasteTheDictation(desktop, typed);
+    EXPECT_EQ(user.differenceFromWhatOthersRead(), std::nullopt);
 }
 
-TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
+// A terminal whose paste key is listed gets that key: the dictation arrives whole, nothing
+// else is typed (a ^V would make the user's Return literal, and the command would not run),
+// and other programs keep the user's clipboard, an image with it.
+TEST_P(ListedTerminal, ADictationArrivesWholeAndTheReturnAfterItRunsTheCommand)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(GetParam().executable));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    ImageOnTheClipboard user;
+    ASSERT_TRUE(user.owned());
+    RealDesktop desktop;
+    ShellTerminal terminal(GetParam());
+    ASSERT_TRUE(terminal.focusAtThePrompt());
+    ASSERT_TRUE(xdotool({"type", "echo partial "}));
+
+    dictate(desktop, QStringLiteral("Hello world."));
+
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitUntil([&] { return !terminal.shell.history().isEmpty(); }));
+    EXPECT_EQ(terminal.shell.history(), QStringList{"echo partial Hello world."});
+    EXPECT_EQ(user.differenceFromWhatOthersRead(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ListedTerminal, ::testing::ValuesIn(listedTerminals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Geany holds a pseudo-terminal for its terminal tab, yet its editor has the focus: a
+// dictation and a command on a selection there land as in any editor, and other programs
+// keep the user's clipboard, an image with it. Where the session's bounded read of its
+// large tree does not show the editor in time (a busy machine), no key is sent, and the
+// key the bubble names pastes the words there.
+TEST(Geany, ItsEditorTakesADictationAndACommand)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("geany")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    ImageOnTheClipboard user;
+    ASSERT_TRUE(user.owned());
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    Geany geany(QStringLiteral("selectme and not this"));
+    ASSERT_TRUE(geany.activate(desktop.tree));
+    ASSERT_TRUE(holdsPseudoTerminalMaster(pid_t(geany.pid()))) << "its terminal tab's";
+    const auto pasteOrPressTheKeyNamed = [&](const QString &text) {
+        if (desktop.paste(text))
+            return;
+        EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
+        EXPECT_TRUE(xdotool({"key", "shift+Insert"}));
+    };
+
+    ASSERT_TRUE(xdotool({"key", "End"}));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    pasteOrPressTheKeyNamed(QStringLiteral(" twice"));
+    EXPECT_EQ(geany.firstLineOnceSaved(QStringLiteral("selectme and not this twice")),
+              QStringLiteral("selectme and not this twice"));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home", "shift+Right", "shift+Right", "shift+Right", "shift+Right", "shift+Right",
+                         "shift+Right", "shift+Right", "shift+Right"}));
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
+    pasteOrPressTheKeyNamed(QStringLiteral("Replaced"));
+    EXPECT_EQ(geany.firstLineOnceSaved(QStringLiteral("Replaced and not this twice")),
+              QStringLiteral("Replaced and not this twice"));
+    EXPECT_EQ(user.differenceFromWhatOthersRead(), std::nullopt);
+}
+
+// A VTE terminal on no list, known by its accessibility role alone, gets no paste key: the
+// role says nothing of the keys its program binds. Nothing is typed, and the key the bubble
+// names (Shift+Insert, which VTE binds to pasting PRIMARY) pastes the dictation there.
+TEST(VteTerminal, OnNoListItGetsNoKeyAndTheKeyNamedPastesTheDictation)
 {
     REQUIRE_TERMINAL();
     VELMO_REQUIRE_NONE_MISSING(missingGtk(true));
@@ -388,16 +615,11 @@ TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
     GtkFieldTarget terminal({"--terminal"}, shell.environment());
     ASSERT_TRUE(terminal.waitUntilFrontmost(desktop.tree, desktop.treeReads));
     ASSERT_TRUE(shell.waitForLog(QStringLiteral("prompt")));
-    ASSERT_TRUE(xdotool({"type", "echo partial "}));
-
-    EXPECT_EQ(desktop.selectedText(), std::nullopt);
-    ASSERT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
-    // Put back once the terminal has taken the text.
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
-
-    ASSERT_TRUE(xdotool({"key", "Return"}));
-    EXPECT_TRUE(waitUntil([&] { return !shell.history().isEmpty(); }));
-    EXPECT_EQ(shell.history(), QStringList{"echo partial Hello world."}) << shell.log().join('\n').toStdString();
+    const QString typed = shell.path(QStringLiteral("typed"));
+    ASSERT_TRUE(xdotool({"type", "stty -icanon; exec cat -v > \"$HOME/typed\"\n"}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed); }));
+    ASSERT_TRUE(xdotool({"type", "partial "}));
+    expectTheKeyNamedToPasteTheDictation(desktop, typed);
 }
 
 TEST(GnomeTerminal, DictationsAtAPromptJoinWhatTheUserTyped)
