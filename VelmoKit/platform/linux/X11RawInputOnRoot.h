@@ -7,11 +7,17 @@
 #include <xcb/xinput.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace Velmo {
 
-inline void selectRawInputOnRoot(xcb_connection_t *connection)
+// Selects that set; the XInput extension's opcode, which its events carry, or none when the
+// server lacks the extension (and nothing is selected).
+inline std::optional<std::uint8_t> selectRawInputOnRoot(xcb_connection_t *connection)
 {
+    const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return std::nullopt;
     // Raw events come to the root alone, for every key and button, whoever has the focus
     // or a grab.
     struct {
@@ -22,6 +28,7 @@ inline void selectRawInputOnRoot(xcb_connection_t *connection)
                     | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_input_xi_select_events(connection, screen->root, 1, &selection.header);
+    return xinput->major_opcode;
 }
 
 } // namespace Velmo

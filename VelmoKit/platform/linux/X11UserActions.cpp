@@ -27,11 +27,10 @@ X11UserActions::X11UserActions(xcb_connection_t *connection)
 {
     if (!m_connection)
         return;
-    const xcb_query_extension_reply_t *xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
-    if (!xinput || !xinput->present)
+    const std::optional<std::uint8_t> xinput = selectRawInputOnRoot(m_connection);
+    if (!xinput)
         return;
-    m_xinputOpcode = xinput->major_opcode;
-    selectRawInputOnRoot(m_connection);
+    m_xinputOpcode = *xinput;
     xcb_flush(m_connection);
     X11SyntheticKeyEcho::addOwnPressListener();
     QCoreApplication::instance()->installNativeEventFilter(this);

@@ -219,8 +219,7 @@ TEST_P(Chromium, TakesEveryDictation)
 
     // The user presses a key: the clipboard is the user's again, whole.
     EXPECT_TRUE(desktop.service.isRestorePending()) << "read, the dictation waits for the user";
-    ASSERT_TRUE(xdotool({"key", "shift"}));
-    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+    ASSERT_TRUE(desktop.userActsAgain());
     EXPECT_TRUE(anotherProgramReadsTheUsersClipboard());
 }
 

@@ -392,10 +392,10 @@ TEST(VteTerminal, DictationAtAPromptJoinsWhatTheUserTyped)
 
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     ASSERT_TRUE(desktop.paste(QStringLiteral("Hello world.")));
-    // Put back once the terminal has taken the text.
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
 
     ASSERT_TRUE(xdotool({"key", "Return"}));
+    // Put back once the terminal has taken the text and the user typed on.
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
     EXPECT_TRUE(waitUntil([&] { return !shell.history().isEmpty(); }));
     EXPECT_EQ(shell.history(), QStringList{"echo partial Hello world."}) << shell.log().join('\n').toStdString();
 }
