@@ -83,8 +83,8 @@ public:
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
 
     // From now on, until endOffer(), requests for the clipboard are told apart by whether
-    // they come from the process `process` (its client `client`, or another of its).
-    void beginOffer(std::uint32_t client, qint64 process) { m_offer = Offer{client, process, false}; }
+    // they come from the process `process` (over any of its clients).
+    void beginOffer(qint64 process) { m_offer = Offer{process, false}; }
     void endOffer() { m_offer.reset(); }
     // Whether the request Qt is answering now is the offered program's.
     bool readerIsOffered() const { return m_readerIsOffered; }
@@ -122,7 +122,6 @@ public:
 
 private:
     struct Offer {
-        std::uint32_t client = 0;
         qint64 process = 0;
         bool asked = false;
     };
@@ -425,7 +424,7 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     }
     m_offeredTo = client;
     noteLargeData(others);
-    m_readers->beginOffer(*client, *process);
+    m_readers->beginOffer(*process);
     m_userActions->watch(*window, [this] {
         if (m_userActed)
             m_userActed();

@@ -465,7 +465,8 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
     ASSERT_TRUE(client);
     ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
                                                 ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
-    EXPECT_EQ(focused->clipboardText(), QStringLiteral("dictation"));
+    // It may answer from what it read before until it hears of the new owner.
+    EXPECT_TRUE(waitUntil([&] { return focused->clipboardText() == QStringLiteral("dictation"); }));
 
     focused.reset();
     ASSERT_TRUE(waitUntil([&] { return !clientBases(qt).contains(*client); })) << "the server saw it close";
@@ -474,7 +475,9 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
     const QString window = windowOf(next.pid());
     ASSERT_FALSE(window.isEmpty());
     ASSERT_EQ(window.toUInt() & clientMask, *client) << "the next program has the closed one's client id";
-    EXPECT_EQ(next.clipboardText(), QStringLiteral("USERCLIP"));
+    std::optional<QString> read;
+    EXPECT_TRUE(waitUntil([&] { return !(read = next.clipboardText()).value_or(QString()).isEmpty(); }));
+    EXPECT_EQ(read, QStringLiteral("USERCLIP"));
 }
 
 // While a paste is offered, the clipboard hears the user act: a key, a click, the focus
