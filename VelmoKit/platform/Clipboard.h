@@ -1,6 +1,7 @@
 // The desktop's clipboard: what it holds in every format, a change counter, notices when
 // another program changes it or takes data we put there (the paste has reached its target),
-// and an offer of text to the focused program alone.
+// and an offer of text to the focused program alone, with a notice each time the user acts
+// while it is on.
 // Reading another program's data waits for that program, so reads are awaited: the X11
 // clipboard reads on a worker within a bound, and the main thread runs on meanwhile.
 // QtClipboard (platform/linux) is the X11 clipboard through QClipboard; InMemoryClipboard is
@@ -69,6 +70,12 @@ public:
     // Called on the main thread each time another program changes the clipboard. Only one
     // handler; an empty function removes it.
     virtual void setChangedHandler(std::function<void()> handler) = 0;
+    // While an offer is on the clipboard, called on the main thread each time the user acts:
+    // presses a key (not one this program sends) or a mouse button, or the keyboard focus
+    // leaves the window that had it at the offer. Called before the clipboard answers any
+    // read the action makes a program do (the user's paste key, say). Only one handler; an
+    // empty function removes it.
+    virtual void setUserActedHandler(std::function<void()> handler) = 0;
 
     // Tells programs apart; 0 is nobody (the clipboard was emptied).
     using ProgramId = std::uint32_t;

@@ -1,7 +1,8 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
 // writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
 // would, `readFromAnotherProgram` as any other program would; `copyFromOtherAppUnheard`
-// copies before the notice of it has come. `tellsReadersApart` models a
+// copies before the notice of it has come, `userActs` is the user pressing a key or
+// clicking, or the focus moving. `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
 // reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
@@ -60,6 +61,7 @@ public:
     bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+    void setUserActedHandler(std::function<void()> handler) override { m_userActed = std::move(handler); }
 
     std::optional<ProgramId> focusedProgram() const override { return focused; }
     std::optional<bool> changedBy(ProgramId program) const override
@@ -96,6 +98,12 @@ public:
         if (m_ownedByUs && m_dataTaken)
             m_dataTaken();
         return received;
+    }
+    // The user presses a key or clicks, or the focus moves: heard while an offer is on.
+    void userActs()
+    {
+        if (m_offered && m_userActed)
+            m_userActed();
     }
     // The focused program asks what the clipboard holds, as some do on each change.
     void askWhatItHolds() { m_offerAsked = m_offered.has_value(); }
@@ -153,6 +161,7 @@ private:
     bool m_ownedByUs = false;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;
+    std::function<void()> m_userActed;
 };
 
 } // namespace Velmo

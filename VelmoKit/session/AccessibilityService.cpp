@@ -58,6 +58,7 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
 {
     m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
+    m_deps.clipboard.setUserActedHandler([this] { onUserActed(); });
     if (m_deps.primarySelection)
         m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
                                PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { m_pasteTaken = true; });
@@ -67,6 +68,7 @@ AccessibilityService::~AccessibilityService()
 {
     m_deps.clipboard.setDataTakenHandler({});
     m_deps.clipboard.setChangedHandler({});
+    m_deps.clipboard.setUserActedHandler({});
     stopWatchingForALateCopy();
     finishPendingRestore();
     m_primaryPaste.reset();
@@ -353,8 +355,10 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,
     // everyone else the user's clipboard, until the user copies or the next session.
-    if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken)
+    if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken) {
+        m_pendingRestore->reportedUnread = true;
         co_return false;
+    }
     dropPendingRestore();
     m_deps.clipboard.setText(text);
     // A copy probe's late answer puts back what the clipboard holds now.
@@ -502,17 +506,36 @@ void AccessibilityService::onPasteTaken()
         return;
     m_pasteTaken = true;
     // Offered to the target alone, nobody else waits for the user's clipboard: it comes
-    // back once the target has read nothing for a while. Chromium reads the clipboard as
-    // the paste key arrives, and its page pastes only once its own key handlers are done.
+    // back once the user acts again. Chromium reads the clipboard as the paste key
+    // arrives, and a busy page pastes, reading it again, only once its own key handlers
+    // are done, seconds later.
     if (m_pendingRestore->toTargetAlone) {
         m_pendingRestore->taken = true;
-        scheduleRestore(offerAfterLastRead);
+        if (m_pendingRestore->reportedUnread && m_pendingRestore->lateRead)
+            std::exchange(m_pendingRestore->lateRead, nullptr)();
         return;
     }
     if (m_pendingRestore->taken)
         return;
     m_pendingRestore->taken = true;
     scheduleRestore(pasteSettle);
+}
+
+void AccessibilityService::onUserActed()
+{
+    // Before the target has read, the user's key may be the one that pastes it.
+    if (m_pendingRestore && m_pendingRestore->toTargetAlone && m_pendingRestore->taken)
+        finishPendingRestore();
+}
+
+void AccessibilityService::onLateRead(std::function<void()> read)
+{
+    if (!m_pendingRestore || !m_pendingRestore->reportedUnread)
+        return;
+    if (m_pendingRestore->taken)
+        read();
+    else
+        m_pendingRestore->lateRead = std::move(read);
 }
 
 void AccessibilityService::scheduleRestore(Clock::Duration delay)

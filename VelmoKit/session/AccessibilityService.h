@@ -9,10 +9,13 @@
 // answered after the probe gave up is put back too, by the user's newest copy where
 // another program copied meanwhile. A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
-// user's clipboard (an empty one included), which it gets too once it has read nothing
-// for a while; elsewhere the clipboard comes back once the target has taken our text. A
-// paste the target has not read within a bound is reported, and our text stays where its
-// paste key finds it (offered to it alone, or for everyone). Reading the clipboard
+// user's clipboard (an empty one included), which it gets too once it has read our text
+// and the user acts again (a key or a click, the focus moving, a copy, the next session):
+// a busy program may read long after the key, and read again when it pastes. Elsewhere
+// the clipboard comes back once the target has taken our text. A paste the target has
+// not read within a bound is reported, and our text stays where its paste key finds it
+// (offered to it alone until the user copies or the next session, or for everyone); a
+// read after the report is told (see onLateRead). Reading the clipboard
 // waits for the program that holds it: it is read once, from the session's start on (see
 // UsersClipboard), and what the copy probe and the paste put back is that read, unless
 // the clipboard changed since. A slow owner's large data is never read twice, and
@@ -98,10 +101,6 @@ public:
     // How long a paste waits for its target to read the text: one that has not did not
     // paste it, and the user is told.
     static constexpr Clock::Duration pasteBound = std::chrono::milliseconds(1000);
-    // Where the paste is offered to the target alone: how long after the target's last read
-    // the user's clipboard comes back to it too. A first read may come with the key, long
-    // before the paste (Chromium's, while its page is busy with the key).
-    static constexpr Clock::Duration offerAfterLastRead = std::chrono::milliseconds(2000);
     // How long a terminal's paste key waits for the terminal to ask what the clipboard now
     // holds. Some (GNOME Terminal) ask on each change, and a paste key that comes before
     // the answer pastes nothing; a terminal that took a paste without asking is not waited
@@ -129,6 +128,7 @@ public:
     // that program's paste key finds it: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
     EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
+    void onLateRead(std::function<void()> read) override;
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
@@ -169,6 +169,9 @@ private:
         bool keySent = false;
         bool toTargetAlone = false;
         bool taken = false;
+        // insertText said it was not taken; told to `lateRead` should it be read after all.
+        bool reportedUnread = false;
+        std::function<void()> lateRead;
     };
     // A copy probe that gave up: what the clipboard held before it (or what another program
     // copied since), and the program that was asked to copy, where the clipboard can tell.
@@ -226,6 +229,8 @@ private:
     // what it holds; whether it did.
     QCoro::Task<bool> targetAsksAboutTheOffer();
     void onPasteTaken();
+    // A key, a click or a focus change by the user: a paste the target has read is done.
+    void onUserActed();
     void scheduleRestore(Clock::Duration delay);
     void finishPendingRestore();
     // Forgets the pending restore: the clipboard keeps what it holds now.

@@ -74,7 +74,7 @@ void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessi
 QString pasteFailedMessage(const TextInserter *inserter)
 {
     const EditShortcut pasteKey = inserter ? inserter->lastPasteKey() : EditShortcut::paste;
-    //% "The text couldn't be pasted. It is on the clipboard: paste it with %1."
+    //% "The text couldn't be pasted. It is on the clipboard: paste it here with %1."
     return qtTrId("error.pasteFailed").arg(QLatin1String(editShortcutKeys(pasteKey)));
 }
 
@@ -164,7 +164,7 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
     if (!driver)
         co_return;
     if (!pasted) {
-        driver->failSession(pasteFailedMessage(m_services.inserter.get()), session.id());
+        reportUnreadPaste(session);
         co_return;
     }
     driver->endSession(session.id());
@@ -175,6 +175,23 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
     if (m_services.wordsInserted)
         m_services.wordsInserted(words);
     postUsageReport(text, mode, task);
+}
+
+// The message holds only until the program reads the text after all: then it goes.
+void SessionPipeline::reportUnreadPaste(Session &session)
+{
+    Orchestrator *driver = session.live();
+    if (!driver)
+        return;
+    const QString message = pasteFailedMessage(m_services.inserter.get());
+    driver->failSession(message, session.id());
+    if (!m_services.inserter)
+        return;
+    m_services.inserter->onLateRead([driverRef = session.driverRef, id = session.id(), message] {
+        const auto driver = driverRef.lock();
+        if (driver && (*driver)->isCurrent(id) && (*driver)->appState().errorMessage() == message)
+            (*driver)->endSession(id);
+    });
 }
 
 // Fire and forget: not awaited, not cancelled with the session; a failure is dropped.
@@ -368,10 +385,11 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
                 bool pasted = false;
                 if (m_services.inserter)
                     pasted = co_await m_services.inserter->insertText(transcript, session.token);
-                if (Orchestrator *stillLive = session.live()) {
+                if (!pasted) {
+                    reportUnreadPaste(session);
+                } else if (Orchestrator *stillLive = session.live()) {
                     //% "Couldn't polish the text, so it was pasted as you said it."
-                    stillLive->failSession(
-                        pasted ? qtTrId("error.aiUnavailable") : pasteFailedMessage(m_services.inserter.get()), id);
+                    stillLive->failSession(qtTrId("error.aiUnavailable"), id);
                 }
             }
         }

@@ -85,6 +85,8 @@ private:
     // Pastes the result, ends the session and reports the words.
     QCoro::Task<void> deliver(Session &session, QString text, QString mode, QString task);
     void postUsageReport(const QString &text, const QString &mode, const QString &task);
+    // Ends the session with the message that the text was not pasted, and where it is.
+    void reportUnreadPaste(Session &session);
 
     const SessionPipelineServices m_services;
     Clock &m_clock;

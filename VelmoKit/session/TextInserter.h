@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 namespace Velmo {
 
 class TextInserter {
@@ -20,6 +22,10 @@ public:
     virtual QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) = 0;
     // The key that pastes in the program the last insertText pasted into.
     virtual EditShortcut lastPasteKey() const { return EditShortcut::paste; }
+    // After an insertText that returned false: `read` is called once, on the main thread,
+    // should its program read the text after all (at once if it has by now); never once
+    // the text is no longer offered (the user copied, another paste or session began).
+    virtual void onLateRead(std::function<void()> read) { (void)read; }
 };
 
 } // namespace Velmo

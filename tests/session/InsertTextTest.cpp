@@ -165,7 +165,7 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
 
     target.paste();
     EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-    d.clock.advance(AccessibilityService::offerAfterLastRead);
+    d.clipboard.userActs();
     EXPECT_FALSE(d.service.isRestorePending());
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "the target's next paste is the user's";
@@ -187,7 +187,7 @@ TEST(InsertText, WithAnEmptyClipboardATargetThatAsksLateGetsTheDictationAndTheCl
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         target.paste();
         EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-        d.clock.advance(AccessibilityService::offerAfterLastRead);
+        d.clipboard.userActs();
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), std::nullopt);
@@ -416,8 +416,8 @@ TEST(InsertText, APasteTheFocusedProgramDoesNotReadIsReportedAndLeftForItsPasteK
                   QStringLiteral("Hello world."));
         if (c.tellsReadersApart) {
             EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "the user's clipboard";
-            d.clock.advance(AccessibilityService::offerAfterLastRead);
-            EXPECT_EQ(d.clipboard.contents(), imageAndText) << "back for everyone once it is read";
+            d.clipboard.userActs();
+            EXPECT_EQ(d.clipboard.contents(), imageAndText) << "back for everyone once it is read and the user acts";
         } else {
             EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "left for everyone";
         }
@@ -447,7 +447,8 @@ TEST(InsertText, AnUnreadPasteIsOfferedUntilTheNextSessionStarts)
 
 // Chromium (and everything built on it) reads the clipboard as the paste key arrives, and
 // its page pastes only once its own key handlers are done, which on a busy page is long
-// after: the user's clipboard must not come back before the page has read the dictation.
+// after: the user's clipboard must not come back before the page has read the dictation,
+// however long that takes.
 TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePagesPaste)
 {
     PasteTarget target;
@@ -462,12 +463,12 @@ TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePages
     for (const QString dictation : {QStringLiteral("first"), QStringLiteral("second")}) {
         SCOPED_TRACE(dictation.toStdString());
         EXPECT_TRUE(d.paste(dictation));
-        // The page handles the key 1.5 s later.
-        d.clock.advance(std::chrono::milliseconds(1500));
+        // The page handles the key seconds later.
+        d.clock.advance(std::chrono::seconds(10));
+        EXPECT_TRUE(d.service.isRestorePending());
         target.paste();
-        d.clock.advance(AccessibilityService::offerAfterLastRead - AccessibilityService::copyPollInterval);
-        EXPECT_TRUE(d.service.isRestorePending()) << "it may read again";
-        d.clock.advance(AccessibilityService::copyPollInterval);
+        // The user types on.
+        d.clipboard.userActs();
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_EQ(d.clipboard.contents(), imageAndText);
         EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "its next paste is the user's";
@@ -475,4 +476,109 @@ TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePages
     EXPECT_EQ(readWithTheKey, (QStringList{"first", "second"}));
     EXPECT_EQ(target.pasted, (QStringList{"first", "second"}));
     EXPECT_EQ(d.clock.pendingTimers(), 0);
+}
+
+// Where the paste is offered to the focused program alone, what ends the offer is what the
+// user does, never the time since a read: a program that has read keeps getting the
+// dictation until the user acts again (a key, a click, a focus change, a copy, the next
+// session); one that has not read keeps it until a copy or the next session, since the
+// user's key may be the paste the bubble asks for.
+TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
+{
+    enum class Then { waitsAMinute, actsThere, copies, startsASession };
+    struct Case {
+        const char *name;
+        bool readInTime;
+        Then then;
+        // What the program's next read gets.
+        QString nextRead;
+        ClipboardContents finally;
+    };
+    const ClipboardContents copied = ClipboardContents::plainText("copied");
+    const Case cases[] = {
+        {"read, then a minute passes", true, Then::waitsAMinute, "Dear Bob", imageAndText},
+        {"read, then a key, a click or a focus change", true, Then::actsThere, "caption", imageAndText},
+        {"read, then a copy", true, Then::copies, "copied", copied},
+        {"read, then the next session", true, Then::startsASession, "caption", imageAndText},
+        {"unread, then a minute passes", false, Then::waitsAMinute, "Dear Bob", imageAndText},
+        {"unread, then the user's key", false, Then::actsThere, "Dear Bob", imageAndText},
+        {"unread, then a copy", false, Then::copies, "copied", copied},
+        {"unread, then the next session", false, Then::startsASession, "caption", imageAndText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteTarget target;
+        auto &d = target.desktop;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = 7;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textArea))
+            ->set(TextAttribute::selectedText, "the selection");
+        if (c.readInTime)
+            target.pasteOnShortcut();
+
+        EXPECT_EQ(d.paste(QStringLiteral("Dear Bob")), c.readInTime);
+        d.clock.advance(std::chrono::seconds(3));
+        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "anyone else: the user's";
+        switch (c.then) {
+        case Then::waitsAMinute:
+            d.clock.advance(std::chrono::minutes(1));
+            break;
+        case Then::actsThere:
+            d.clipboard.userActs();
+            break;
+        case Then::copies:
+            d.clipboard.copyFromOtherApp(copied);
+            break;
+        case Then::startsASession:
+            // A command: the selection comes from the tree, no copy probe touches the clipboard.
+            EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
+            break;
+        }
+        target.paste();
+        EXPECT_EQ(target.pasted.last(), c.nextRead);
+        if (c.nextRead == QLatin1String("Dear Bob")) {
+            EXPECT_TRUE(d.service.isRestorePending());
+            d.clipboard.copyFromOtherApp(copied);
+            EXPECT_EQ(d.clipboard.contents(), copied);
+        } else {
+            EXPECT_FALSE(d.service.isRestorePending());
+            EXPECT_EQ(d.clipboard.contents(), c.finally);
+        }
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+// A paste reported as not taken that its program reads after all (a busy page at 1.5 s) is
+// told, so that the message goes; and the program keeps getting the dictation.
+TEST(InsertText, AReadAfterThePasteWasReportedIsToldAndStillGetsTheDictation)
+{
+    PasteTarget target;
+    auto &d = target.desktop;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    int toldLate = 0;
+    d.service.onLateRead([&] { ++toldLate; });
+    d.clock.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(toldLate, 0);
+    target.paste();
+    EXPECT_EQ(toldLate, 1);
+    d.clock.advance(std::chrono::seconds(10));
+    target.paste();
+    EXPECT_EQ(target.pasted, (QStringList{"Dear Bob", "Dear Bob"}));
+    EXPECT_EQ(toldLate, 1) << "once";
+
+    // Told at once when asked after the read; never for a paste that was taken in time.
+    int toldAfter = 0;
+    d.service.onLateRead([&] { ++toldAfter; });
+    EXPECT_EQ(toldAfter, 1);
+    target.pasteOnShortcut();
+    EXPECT_TRUE(d.paste(QStringLiteral("Second")));
+    int toldForATakenPaste = 0;
+    d.service.onLateRead([&] { ++toldForATakenPaste; });
+    target.paste();
+    EXPECT_EQ(toldForATakenPaste, 0);
 }

@@ -27,6 +27,8 @@ struct RecordingInserter final : TextInserter {
         co_return true;
     }
     EditShortcut lastPasteKey() const override { return pasteKey; }
+    void onLateRead(std::function<void()> read) override { lateRead = std::move(read); }
+    std::function<void()> lateRead;
 };
 
 // Audio that shows its order: every 16-bit sample is its own index.
@@ -459,10 +461,39 @@ TEST_F(SessionPipelineTest, AnUntakenPasteNamesTheKeyThatPastesInThatProgram)
         inserter->pasteKey = key;
         dictate();
         EXPECT_EQ(shownError(),
-                  QStringLiteral("The text couldn't be pasted. It is on the clipboard: paste it with %1.").arg(name));
+                  QStringLiteral("The text couldn't be pasted. It is on the clipboard: paste it here with %1.").arg(name));
         advance(3);
         ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
     }
+}
+
+// A paste reported as not taken that its program reads after all (a busy page, late): the
+// message no longer holds and goes at once. Told of an earlier session's paste, the session
+// running now goes on.
+TEST_F(SessionPipelineTest, AnUntakenPasteReadLaterTakesItsMessageDown)
+{
+    inserter->works = false;
+    dictate();
+    ASSERT_EQ(appState.currentMode(), VoiceMode::error);
+    ASSERT_TRUE(inserter->lateRead);
+    advance(0.5);
+    std::exchange(inserter->lateRead, nullptr)();
+    settle();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    EXPECT_EQ(shownError(), QString());
+
+    dictate();
+    const std::function<void()> earlier = std::exchange(inserter->lateRead, nullptr);
+    ASSERT_TRUE(earlier);
+    pressHotkey();
+    ASSERT_TRUE(waitUntil([&] { return appState.currentMode() == VoiceMode::listening; }));
+    earlier();
+    settle();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::listening);
+    speak(speech(8000));
+    releaseHotkey();
+    waitForOutcome();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::error) << "this paste was not taken either";
 }
 
 // The microphone and the audio's way to the recogniser failing at each step: the message

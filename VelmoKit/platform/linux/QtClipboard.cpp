@@ -6,6 +6,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
+#include "platform/linux/X11UserActions.h"
 #include "platform/linux/X11WindowProcess.h"
 #include "platform/linux/XFixesSelectionNotices.h"
 #include "platform/linux/XcbAtoms.h"
@@ -82,8 +83,8 @@ public:
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
 
     // From now on, until endOffer(), requests for the clipboard are told apart by whether
-    // they come from the process `process` (its client `client`, or another of its).
-    void beginOffer(std::uint32_t client, qint64 process) { m_offer = Offer{client, process, false, {}}; }
+    // they come from the process `process` (over any of its clients).
+    void beginOffer(qint64 process) { m_offer = Offer{process, false}; }
     void endOffer() { m_offer.reset(); }
     // Whether the request Qt is answering now is the offered program's.
     bool readerIsOffered() const { return m_readerIsOffered; }
@@ -102,39 +103,34 @@ public:
         return reply->owner;
     }
 
-    // The client whose window has the keyboard focus; none when no window has it, or one of
-    // ours.
-    std::optional<std::uint32_t> focusedClient() const
+    // The window with the keyboard focus; none when no window has it, or one of ours.
+    std::optional<xcb_window_t> focusedWindow() const
     {
         const std::optional<xcb_window_t> focus = x11FocusedWindow(m_connection);
-        if (!focus)
-            return std::nullopt;
         // Our own windows read our data without asking the server.
-        const std::uint32_t client = *focus & m_clientMask;
-        if (client == m_ourClient)
+        if (!focus || (*focus & m_clientMask) == m_ourClient)
             return std::nullopt;
-        return client;
+        return focus;
     }
+    // The client of that window.
+    std::optional<std::uint32_t> focusedClient() const
+    {
+        const std::optional<xcb_window_t> focus = focusedWindow();
+        return focus ? std::optional<std::uint32_t>(*focus & m_clientMask) : std::nullopt;
+    }
+    std::uint32_t clientOf(xcb_window_t window) const { return window & m_clientMask; }
 
 private:
     struct Offer {
-        std::uint32_t client = 0;
         qint64 process = 0;
         bool asked = false;
-        // The clients seen asking, and whether each is the program's: one round trip each.
-        std::map<std::uint32_t, bool> clients;
     };
 
-    bool isOfferedProgram(std::uint32_t client)
+    // Asked of the server for each request, the offered client's too: once a program has
+    // closed, the server gives its client id to the next program that connects.
+    bool isOfferedProgram(std::uint32_t client) const
     {
-        if (client == m_offer->client)
-            return true;
-        const auto known = m_offer->clients.find(client);
-        if (known != m_offer->clients.end())
-            return known->second;
-        const bool same = x11ClientProcess(m_connection, client) == m_offer->process;
-        m_offer->clients.emplace(client, same);
-        return same;
+        return x11ClientProcess(m_connection, client) == m_offer->process;
     }
 
     xcb_connection_t *m_connection;
@@ -230,6 +226,7 @@ QtClipboard::QtClipboard()
 {
     if (xcb_connection_t *connection = qtXcbConnection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
+        m_userActions = std::make_unique<X11UserActions>(connection);
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
         m_server = std::make_unique<X11SelectionServer>();
@@ -250,6 +247,7 @@ QtClipboard::~QtClipboard()
 {
     m_dataTaken = nullptr;
     m_changed = nullptr;
+    m_userActed = nullptr;
     if (m_readers)
         m_readers->setServeElsewhere({});
 }
@@ -396,8 +394,10 @@ void QtClipboard::put(QMimeData *data)
 void QtClipboard::setContents(const ClipboardContents &contents)
 {
     m_offeredTo.reset();
-    if (m_readers)
+    if (m_readers) {
         m_readers->endOffer();
+        m_userActions->stop();
+    }
     noteLargeData(contents);
     if (contents.isEmpty()) {
         put(nullptr);
@@ -414,7 +414,9 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     // With nothing for the others they find the clipboard empty, as it was.
     // A program may read over any of its connections: one whose process the server cannot
     // tell would find the user's clipboard there in place of the text, so all get the text.
-    const std::optional<std::uint32_t> client = m_readers ? m_readers->focusedClient() : std::nullopt;
+    const std::optional<xcb_window_t> window = m_readers ? m_readers->focusedWindow() : std::nullopt;
+    const std::optional<std::uint32_t> client =
+        window ? std::optional<std::uint32_t>(m_readers->clientOf(*window)) : std::nullopt;
     const std::optional<qint64> process = client ? x11ClientProcess(qtXcbConnection(), *client) : std::nullopt;
     if (!process) {
         setText(text);
@@ -422,7 +424,11 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     }
     m_offeredTo = client;
     noteLargeData(others);
-    m_readers->beginOffer(*client, *process);
+    m_readers->beginOffer(*process);
+    m_userActions->watch(*window, [this] {
+        if (m_userActed)
+            m_userActed();
+    });
     auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, text);
     for (const auto &[format, bytes] : others.formats)
         data->setData(format, bytes);

@@ -11,8 +11,10 @@
 // On X11 every request for our data names the window asking for it, and so the X client
 // behind it, and the X server tells that client's process: an offer to the focused program
 // answers that program's process with our text, over whichever of its connections it
-// asks, and every other with what it is given for them. Large data of ours is sent from a
-// thread of its own (X11SelectionServer), never from the main thread as Qt would.
+// asks, and every other with what it is given for them. The process is asked of the server
+// for each request: a client id outlives its program, given to the next one that connects.
+// Large data of ours is sent from a thread of its own (X11SelectionServer), never from the
+// main thread as Qt would.
 #pragma once
 
 #include "platform/Clipboard.h"
@@ -35,6 +37,7 @@ class ClipboardReaderFilter;
 class Executor;
 class X11SelectionReader;
 class X11SelectionServer;
+class X11UserActions;
 
 class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
@@ -56,6 +59,8 @@ public:
     bool offeredProgramAsked() const override;
     void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+    // On X11: a key (not one we send), a click, or the focus leaving the window that had it.
+    void setUserActedHandler(std::function<void()> handler) override { m_userActed = std::move(handler); }
     // On X11: programs are X clients (connections), and a change's are those that the server
     // announced as the clipboard's new owner since the change before (none: emptied).
     std::optional<ProgramId> focusedProgram() const override;
@@ -96,6 +101,8 @@ private:
     std::vector<ProgramId> m_changeOwners;
     std::function<void()> m_dataTaken;
     std::function<void()> m_changed;
+    std::function<void()> m_userActed;
+    std::unique_ptr<X11UserActions> m_userActions;
 };
 
 } // namespace Velmo

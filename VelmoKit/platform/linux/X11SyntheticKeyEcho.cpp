@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <deque>
 
 namespace Velmo::X11SyntheticKeyEcho {
 
@@ -18,6 +19,22 @@ std::vector<Expected> &expected()
 {
     static std::vector<Expected> edges;
     return edges;
+}
+
+// The raw presses of ours not yet seen, oldest first; at most a few keys' worth.
+constexpr std::size_t ownPressesKept = 32;
+
+struct OwnPresses {
+    std::deque<xcb_keycode_t> expected;
+    // The presses last found to be ours, by keycode and server time.
+    std::deque<std::pair<xcb_keycode_t, std::uint32_t>> seen;
+    int listeners = 0;
+};
+
+OwnPresses &ownPresses()
+{
+    static OwnPresses presses;
+    return presses;
 }
 
 } // namespace
@@ -41,6 +58,45 @@ bool absorb(xcb_keycode_t keycode, Edge edge)
         return false;
     edges.erase(match);
     return true;
+}
+
+void expectOwnPresses(const std::vector<xcb_keycode_t> &keycodes)
+{
+    OwnPresses &own = ownPresses();
+    if (own.listeners == 0)
+        return;
+    own.expected.insert(own.expected.end(), keycodes.begin(), keycodes.end());
+    while (own.expected.size() > ownPressesKept)
+        own.expected.pop_front();
+}
+
+bool absorbOwnPress(xcb_keycode_t keycode, std::uint32_t time)
+{
+    OwnPresses &own = ownPresses();
+    if (std::find(own.seen.begin(), own.seen.end(), std::pair(keycode, time)) != own.seen.end())
+        return true;
+    const auto match = std::find(own.expected.begin(), own.expected.end(), keycode);
+    if (match == own.expected.end())
+        return false;
+    own.expected.erase(match);
+    own.seen.emplace_back(keycode, time);
+    while (own.seen.size() > ownPressesKept)
+        own.seen.pop_front();
+    return true;
+}
+
+void addOwnPressListener()
+{
+    ++ownPresses().listeners;
+}
+
+void removeOwnPressListener()
+{
+    OwnPresses &own = ownPresses();
+    if (--own.listeners == 0) {
+        own.expected.clear();
+        own.seen.clear();
+    }
 }
 
 } // namespace Velmo::X11SyntheticKeyEcho

@@ -120,6 +120,10 @@ bool XTestKeySynthesizer::send(EditShortcut shortcut)
 
     const std::vector<xcb_keycode_t> held = heldModifiers(connection);
     X11SyntheticKeyEcho::expectLiftAndPress(held);
+    std::vector<xcb_keycode_t> pressed = modifiers;
+    pressed.push_back(key);
+    pressed.insert(pressed.end(), held.begin(), held.end());
+    X11SyntheticKeyEcho::expectOwnPresses(pressed);
     for (xcb_keycode_t code : held)
         fake(connection, XCB_KEY_RELEASE, code);
     // With the modifiers up, no repeat of the held key matches the hotkey's grab any more.

@@ -1,9 +1,13 @@
 // The X11 clipboard reading another program's data: whole, in every format, large data in
 // increments; an owner that stops answering costs the read its bounds while the main
 // thread runs on; a large clipboard is read whole and served back to other programs
-// without stalling the main thread; and a paste offered to the focused program reaches it
-// over any of its connections.
+// without stalling the main thread; a paste offered to the focused program reaches it
+// over any of its connections, and never another program, not even one the X server gave
+// that program's client id once it closed; and while the offer is on, the user's keys and
+// clicks and the focus leaving are heard, our own keys not.
 #include "platform/linux/QtClipboard.h"
+#include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "support/CapturedLog.h"
 #include "support/EventLoop.h"
@@ -15,9 +19,14 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <xcb/res.h>
+
 #include <iostream>
+#include <memory>
+#include <set>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -352,4 +361,166 @@ TEST_F(ClipboardX11Test, AnOfferReachesTheFocusedProgramOverAnyOfItsConnections)
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, ClipboardContents::plainText(QStringLiteral("dictation")));
     EXPECT_TRUE(clipboard.offeredProgramAsked());
+}
+
+namespace {
+
+// The base ids of the X server's clients now (each client's ids share it).
+std::set<std::uint32_t> clientBases(xcb_connection_t *connection)
+{
+    std::set<std::uint32_t> bases;
+    std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&free)> clients(
+        xcb_res_query_clients_reply(connection, xcb_res_query_clients(connection), nullptr), &free);
+    if (!clients)
+        return bases;
+    for (auto it = xcb_res_query_clients_clients_iterator(clients.get()); it.rem > 0; xcb_res_client_next(&it))
+        bases.insert(it.data->resource_base);
+    return bases;
+}
+
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// Connections that take every free client slot of the server: the server gives a new
+// program the lowest free one, so the next program takes the slot after all those in use,
+// and once it has closed, the program after it takes that same slot.
+std::vector<Connection> takeTheFreeClientSlots()
+{
+    std::vector<Connection> taken;
+    for (int i = 0; i < 256; ++i) {
+        taken.emplace_back(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+        const std::uint32_t base = xcb_get_setup(taken.back().get())->resource_id_base;
+        const std::set<std::uint32_t> bases = clientBases(taken.back().get());
+        if (bases.empty() || base >= *bases.rbegin())
+            break;
+    }
+    return taken;
+}
+
+// The test's target program (tests/support/targetapp), another process with a window of
+// its own that says when it has the focus and reads the clipboard when asked.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(VELMO_TEST_TARGET_APP), {});
+    }
+    ~OtherProgram() { close(); }
+
+    bool waitUntilFocused()
+    {
+        return waitUntil([this] { return m_lines.contains(QStringLiteral("ready")); });
+    }
+    // The plain text it reads from the clipboard.
+    std::optional<QString> clipboardText()
+    {
+        const qsizetype before = m_lines.size();
+        m_process.write("clipboard\n");
+        std::optional<QString> answer;
+        waitUntil([&] {
+            for (qsizetype i = before; i < m_lines.size(); ++i) {
+                if (m_lines[i].startsWith(QLatin1String("clipboard")))
+                    answer = m_lines[i];
+            }
+            return answer.has_value();
+        });
+        if (!answer)
+            return std::nullopt;
+        for (const QString &entry : answer->mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (entry.startsWith(QLatin1String("text/plain=")))
+                return QString::fromUtf8(QByteArray::fromBase64(entry.mid(11).toLatin1()));
+        }
+        return QString();
+    }
+    void close()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+} // namespace
+
+// A client id outlives its program: once the program a paste is offered to has closed, the
+// X server gives its id to the next program that connects. That program reads the user's
+// clipboard, never the dictation.
+TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTheOffer)
+{
+    xcb_connection_t *qt = qtXcbConnection();
+    const std::uint32_t clientMask = ~xcb_get_setup(qt)->resource_id_mask;
+    const std::vector<Connection> slotsTaken = takeTheFreeClientSlots();
+    auto focused = std::make_unique<OtherProgram>();
+    ASSERT_TRUE(focused->waitUntilFocused());
+    settle();
+    const std::optional<Clipboard::ProgramId> client = clipboard.focusedProgram();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
+                                                ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
+    // It may answer from what it read before until it hears of the new owner.
+    EXPECT_TRUE(waitUntil([&] { return focused->clipboardText() == QStringLiteral("dictation"); }));
+
+    focused.reset();
+    ASSERT_TRUE(waitUntil([&] { return !clientBases(qt).contains(*client); })) << "the server saw it close";
+    OtherProgram next;
+    ASSERT_TRUE(next.waitUntilFocused());
+    const QString window = windowOf(next.pid());
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_EQ(window.toUInt() & clientMask, *client) << "the next program has the closed one's client id";
+    std::optional<QString> read;
+    EXPECT_TRUE(waitUntil([&] { return !(read = next.clipboardText()).value_or(QString()).isEmpty(); }));
+    EXPECT_EQ(read, QStringLiteral("USERCLIP"));
+}
+
+// While a paste is offered, the clipboard hears the user act: a key, a click, the focus
+// leaving the window that had it. Our own paste key is not the user's, nor does anything
+// count once the offer has ended.
+TEST_F(ClipboardX11Test, AnOfferHearsTheUsersKeysClicksAndFocusChangesButNotOurKeys)
+{
+    int acted = 0;
+    clipboard.setUserActedHandler([&] { ++acted; });
+    X11TestClient another;
+    X11TestClient focusedProgram;
+    focusedProgram.focus();
+    settle();
+    ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
+                                                ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
+
+    XTestKeySynthesizer ours;
+    ASSERT_TRUE(ours.send(EditShortcut::paste));
+    ASSERT_TRUE(waitUntil([&] { return focusedProgram.received().contains(QLatin1String("-v")); }));
+    settle();
+    EXPECT_EQ(acted, 0) << "our paste key";
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a key", [] { xdotool({"key", "shift"}); }},
+        {"a click", [] { xdotool({"click", "1"}); }},
+        {"the focus moves", [&] { another.focus(); }},
+    };
+    int expected = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ++expected;
+        EXPECT_TRUE(waitUntil([&] { return acted == expected; })) << acted;
+    }
+
+    clipboard.setText(QStringLiteral("after"));
+    xdotool({"key", "shift"});
+    xdotool({"click", "1"});
+    settle();
+    EXPECT_EQ(acted, expected) << "nothing once the offer has ended";
+    clipboard.setUserActedHandler({});
 }

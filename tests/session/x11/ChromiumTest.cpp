@@ -4,10 +4,11 @@
 // image, as after copying from a web page. A dictation counts only once the page has it,
 // and the user's clipboard must come back whole afterwards.
 //
-// Chromium's browser reads the clipboard as the paste key arrives, and its page pastes
-// only once the page's own key handlers are done, which on a busy page (a web-mail
-// editor's) is a while later: the page here spends 0.3 s on each key, so that the paste
-// comes well after that first read.
+// Chromium's browser reads the clipboard as the paste key arrives, and its page pastes,
+// reading it again, only once the page's own key handlers are done, which on a busy page (a
+// web-mail editor's) is seconds later: the page here spends 1.5 s on each key, so that the
+// paste comes 3 s after that first read. Meanwhile any other program reads the user's
+// clipboard, and once the user acts again the clipboard is the user's for Chromium too.
 #include "TargetProgram.h"
 
 #include "fakes/FakeHttpServer.h"
@@ -30,8 +31,10 @@ using namespace Velmo::Testing;
 namespace {
 
 const QString pageTitle = QStringLiteral("Velmo paste page");
+// How long the page's handler keeps it busy on each key.
+constexpr int busyMs = 1500;
 
-// Reports every change of a field (its text), every key and paste event it sees; busy for
+// Reports every change of a field (its text), every key, copy and paste event it sees; busy for
 // `busy` ms on each key.
 const QByteArray page = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Velmo paste page</title></head>
@@ -51,6 +54,7 @@ document.addEventListener('keydown', e => {
   const until = performance.now() + busy;
   while (performance.now() < until) {}
 });
+document.addEventListener('copy', () => post('copy', String(document.getSelection())));
 document.addEventListener('paste', e => post('paste', Array.from(e.clipboardData.types).join(' ')));
 const focus = new URLSearchParams(location.search).get('focus');
 document.getElementById(focus).focus();
@@ -97,7 +101,7 @@ public:
             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
             QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-position=0,0"),
             QStringLiteral("--window-size=800,600"),
-            QStringLiteral("--app=%1/?focus=%2&busy=300").arg(m_server.baseUrl(), field)};
+            QStringLiteral("--app=%1/?focus=%2&busy=%3").arg(m_server.baseUrl(), field).arg(busyMs)};
         if (accessibility)
             arguments << QStringLiteral("--force-renderer-accessibility");
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -179,6 +183,12 @@ TEST_P(Chromium, TakesEveryDictation)
     ChromiumPage chromium(field, c.accessibility);
     ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
 
+    const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
+    const auto anotherProgramReadsTheUsersClipboard = [&] {
+        std::optional<ClipboardContents> read;
+        return runAsAnotherProgram([&] { read = readWholeClipboard(); }) && read
+               && differenceBetween(users, *read) == std::nullopt;
+    };
     constexpr int rounds = 5;
     QString expected;
     int taken = 0;
@@ -186,25 +196,31 @@ TEST_P(Chromium, TakesEveryDictation)
     elapsed.start();
     for (int round = 1; round <= rounds; ++round) {
         const QString text = QStringLiteral("Round %1 grüße.").arg(round);
-        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        // The copy probe's keys keep the page busy as long again: once is enough. Chromium
+        // copies nothing where nothing is selected, yet a paste of its after that copy, with
+        // no new owner of the clipboard since, finds the clipboard empty: the paste waits until
+        // the page has handled the copy.
+        if (round == 1) {
+            EXPECT_EQ(desktop.selectedText(), std::nullopt);
+            EXPECT_TRUE(waitUntil([&] { return chromium.last(QStringLiteral("copy")).has_value(); }, 4 * busyMs + 5000));
+        }
         EXPECT_TRUE(desktop.paste(text)) << chromium.reports().toStdString();
-        if (waitUntil([&] { return chromium.last(field) == expected + text; }, 5000)) {
+        if (waitUntil([&] { return chromium.last(field) == expected + text; }, 4 * busyMs + 5000)) {
             ++taken;
             expected += text;
         } else {
             ADD_FAILURE() << "round " << round << " not taken:\n" << chromium.reports().toStdString();
             expected = chromium.last(field).value_or(QString());
         }
+        EXPECT_TRUE(anotherProgramReadsTheUsersClipboard()) << "round " << round;
     }
     EXPECT_EQ(taken, rounds);
     RecordProperty("dictationsMs", int(elapsed.elapsed()));
 
-    ASSERT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
-    std::optional<ClipboardContents> after;
-    ASSERT_TRUE(runAsAnotherProgram([&] { after = readWholeClipboard(); }));
-    ASSERT_TRUE(after);
-    const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
-    EXPECT_EQ(differenceBetween(users, *after), std::nullopt);
+    // The user presses a key: the clipboard is the user's again, whole.
+    EXPECT_TRUE(desktop.service.isRestorePending()) << "read, the dictation waits for the user";
+    ASSERT_TRUE(desktop.userActsAgain());
+    EXPECT_TRUE(anotherProgramReadsTheUsersClipboard());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Chromium,

@@ -92,7 +92,7 @@ void InsertUntilTheTextIsInTheTarget(benchmark::State &state)
         }
         samples.push_back(millisecondsSince(start));
         state.PauseTiming();
-        waitUntil([&] { return !desktop.service.isRestorePending(); });
+        desktop.userActsAgain();
         state.ResumeTiming();
     }
     reportPercentiles(state, samples, "ms");

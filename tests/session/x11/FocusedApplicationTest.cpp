@@ -129,7 +129,7 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
     ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps \u00FCber")));
     EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps \u00FCber"); }))
         << target.lines().join('\n').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+    EXPECT_TRUE(desktop.userActsAgain());
     // The target hears of the new clipboard owner on its X connection, maybe after our
     // question on its standard input: until then it answers from what it read last.
     std::optional<QMap<QString, QByteArray>> after;
@@ -236,7 +236,7 @@ TEST(FocusedApplication, WithAnEmptyClipboardALatePasteGetsTheDictationAndTheCli
         EXPECT_FALSE(desktop.paste(QStringLiteral(" jumps")));
         EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
         EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
-        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+        EXPECT_TRUE(desktop.userActsAgain());
         std::optional<QMap<QString, QByteArray>> after;
         EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == empty; }, 10000))
             << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
@@ -261,7 +261,7 @@ TEST(FocusedApplication, ALargeClipboardComesBackWholeAfterAPaste)
     ASSERT_TRUE(desktop.paste(QStringLiteral(" jumps")));
     EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps"); }))
         << target.lines().join('\n').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+    EXPECT_TRUE(desktop.userActsAgain());
 
     // Another program reads it back: every format, byte for byte.
     std::optional<ClipboardContents> restored;
@@ -332,7 +332,7 @@ TEST(FocusedApplication, TheClipboardIsReadOnceFromThePressAndAllOfItComesBackAf
         const QString field = c.command ? QStringLiteral("body") : QStringLiteral("subject");
         EXPECT_TRUE(waitUntil([&] { return target.text(field).value_or(QString()).contains(" jumps"); }))
             << target.lines().join('\n').toStdString();
-        EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+        EXPECT_TRUE(desktop.userActsAgain());
         std::optional<ClipboardContents> restored;
         ASSERT_TRUE(runAsAnotherProgram([&] { restored = readWholeClipboard(); }));
         ASSERT_TRUE(restored.has_value());
@@ -363,7 +363,7 @@ TEST(FocusedApplication, APasteReadLateGetsTheDictationWhileOthersReadTheUsersCl
 
     EXPECT_TRUE(waitUntil([&] { return target.text("body").has_value(); }, 10000));
     EXPECT_EQ(target.text("body"), QStringLiteral("The quick brown fox jumps"));
-    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }, 10000));
+    EXPECT_TRUE(desktop.userActsAgain());
     std::optional<QMap<QString, QByteArray>> after;
     EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }, 10000))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");

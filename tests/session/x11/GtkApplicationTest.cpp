@@ -106,7 +106,7 @@ TEST(GtkApplication, WindowAfterWindowTakesDictationAndTheMainThreadNeverHangs)
             ASSERT_TRUE(desktop.paste(words));
             EXPECT_TRUE(waitUntil([&] { return target.text("body").value_or(QString()).contains(words); }))
                 << target.lines().join('\n').toStdString();
-            EXPECT_TRUE(waitUntil([&] { return !desktop.service.isRestorePending(); }));
+            EXPECT_TRUE(desktop.userActsAgain());
 
             watchdog.setPhase(step + ": closing it");
             ASSERT_TRUE(target.quit());

@@ -15,6 +15,7 @@
 #include "support/EventLoop.h"
 #include "support/MainThreadStalls.h"
 #include "support/RequiredService.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -188,6 +189,14 @@ struct RealDesktop {
     {
         auto task = start([this, text](CancellationToken token) { return service.insertText(text, token); });
         return finish(task).get();
+    }
+
+    // The user presses Shift, which types nothing: a paste its program has read is done,
+    // and the user's clipboard is back. True once it is.
+    bool userActsAgain()
+    {
+        return xdotool({QStringLiteral("key"), QStringLiteral("shift")})
+               && waitUntil([this] { return !service.isRestorePending(); }, 10000);
     }
 };
 

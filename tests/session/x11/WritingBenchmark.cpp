@@ -104,7 +104,8 @@ struct Stage {
         if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }))
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
-        waitUntil([&] { return !d.desktop.service.isRestorePending() && !d.pipeline->isReporting(); });
+        d.desktop.userActsAgain();
+        waitUntil([&] { return !d.pipeline->isReporting(); });
         return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall, 1000.0 * start};
     }
 };
