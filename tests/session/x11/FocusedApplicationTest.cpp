@@ -117,6 +117,42 @@ TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
 }
 
+// An editor that copies the current line when nothing is selected (as Kate, VS Code and the
+// JetBrains editors do) answers the copy probe with text all the same: that is a selection
+// only when the program also holds it as its PRIMARY selection, as it does once the user
+// selects; not before, nor once the user dropped the selection.
+TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade)
+{
+    REQUIRE_DESKTOP();
+    struct Case {
+        const char *name;
+        // The user's keys in the editor, and what it says once it has taken them.
+        QStringList keys;
+        QStringList said;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"nothing selected", {}, {}, std::nullopt},
+        {"the line selected", {"ctrl+a"}, {"selected"}, QStringLiteral("canvas selection")},
+        {"selected, then dropped", {"ctrl+a", "Escape"}, {"selected", "dropped"}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop(RealDesktop::patientCopyProbe);
+        TargetProgram target({"--focus", "canvas", "--copies-line"});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        for (const QString &key : c.keys)
+            ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(c.said.begin(), c.said.end(), [&](const QString &line) { return target.lines().contains(line); });
+        }));
+
+        EXPECT_EQ(desktop.selectedText(), c.expected);
+        EXPECT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }))
+            << "the editor answered the copy probe";
+    }
+}
+
 TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
 {
     REQUIRE_DESKTOP();
