@@ -135,7 +135,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     throwIfCancelled(token);
     const CopyVerdict verdict = judgeCopy(*copy);
     if (verdict != CopyVerdict::selection) {
-        logDetect(QStringLiteral("clip_path frontApp=%1 clip_selection=%2").arg(frontApp, QLatin1String(copyVerdictName(verdict))));
+        logDetect(QStringLiteral("clip_path frontApp=%1 clip_selection=%2")
+                      .arg(frontApp, QLatin1String(copyVerdictName(verdict))));
         co_return std::nullopt;
     }
     co_return copy->copied;
@@ -351,8 +352,8 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         AppLog::error(LogCategory::Accessibility,
                       QStringLiteral("The focused program did not read the paste in time; the text is left for its paste key"));
     // Left for the user to paste by hand, with the same key: where it pastes PRIMARY, the
-    // text is the selection (also where no key was sent, the program's mode deciding where
-    // its key pastes).
+    // text is the selection (also where none was sent because no key pastes at the cursor
+    // in every mode of the program: gVim).
     if (m_primaryPaste)
         m_primaryPaste->finish();
     if (pastesPrimary && (sent || !terminal->known) && m_deps.primarySelection)

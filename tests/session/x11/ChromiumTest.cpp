@@ -163,6 +163,7 @@ struct PageCase {
 };
 
 class Chromium : public ::testing::TestWithParam<PageCase> {};
+class ChromiumWithoutItsTree : public ::testing::TestWithParam<PageCase> {};
 
 } // namespace
 
@@ -206,6 +207,30 @@ TEST_P(Chromium, TakesEveryDictation)
     const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
     EXPECT_EQ(differenceBetween(users, *after), std::nullopt);
 }
+
+// Without its tree, a selection in the page can only be copied; Chromium also makes it its
+// PRIMARY selection, which is what tells it from a copy of nothing: selected, it is the
+// session's selection, and once the user moves on, the session is a dictation.
+TEST_P(ChromiumWithoutItsTree, ASelectionMadeInThePageIsTheSessionsSelection)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const QString field = QString::fromLatin1(GetParam().field);
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    ChromiumPage chromium(field, false);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Bob"}));
+    ASSERT_TRUE(waitUntil([&] { return chromium.last(field) == QStringLiteral("Bob"); }))
+        << chromium.reports().toStdString();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("Bob"));
+    ASSERT_TRUE(xdotool({"key", "End"}));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ChromiumWithoutItsTree,
+                         ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Fields, Chromium,
                          ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false},

@@ -144,7 +144,8 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
         for (const QString &key : c.keys)
             ASSERT_TRUE(xdotool({"key", key}));
         ASSERT_TRUE(waitUntil([&] {
-            return std::all_of(c.said.begin(), c.said.end(), [&](const QString &line) { return target.lines().contains(line); });
+            return std::all_of(c.said.begin(), c.said.end(),
+                               [&](const QString &line) { return target.lines().contains(line); });
         }));
 
         EXPECT_EQ(desktop.selectedText(), c.expected);

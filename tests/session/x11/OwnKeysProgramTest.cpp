@@ -129,37 +129,27 @@ exec cat -v > "%1"
         return xdotool({"mousemove", "--window", m_window, QString::number(x), QString::number(y), "click", "1"});
     }
 
-    // Has the program write out what it holds, and waits until that is no longer `before`;
+    // Has the program write out what it holds, and waits until what it wrote is `done`;
     // what it wrote.
-    QString textOnceWritten(const QString &before)
+    QString textOnceWritten(const std::function<bool(const QString &)> &done)
     {
         EXPECT_TRUE(xdotool(QStringList{"key"} + m_program.writeOut));
         QString text;
-        waitUntil(
-            [&] {
-                QFile file(output());
-                text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-                return text != before;
-            },
-            20000);
-        return text;
-    }
-
-    // Has the program write out what it holds, and waits for its first line to be `expected`;
-    // the line it wrote.
-    QString firstLineOnceWritten(const QString &expected)
-    {
-        EXPECT_TRUE(xdotool(QStringList{"key"} + m_program.writeOut));
-        QString line;
         // Bounded well within the test's guard: a program that took other text never writes this.
         waitUntil(
             [&] {
                 QFile file(output());
-                line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
-                return line == expected;
+                text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+                return done(text);
             },
             20000);
-        return line;
+        return text;
+    }
+    // The same, until its first line is `expected`; the line it wrote.
+    QString firstLineOnceWritten(const QString &expected)
+    {
+        const auto firstLineOf = [](const QString &text) { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); };
+        return firstLineOf(textOnceWritten([&](const QString &text) { return firstLineOf(text) == expected; }));
     }
 
     ShellRecord shell;
@@ -287,7 +277,7 @@ TEST_P(EmacsRegionTest, ARegionIsNoSelectionAndTheDictationGoesInAtPoint)
 
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
         ASSERT_TRUE(desktop.paste(QStringLiteral("Hello ")));
-        const QString written = program->textOnceWritten(original);
+        const QString written = program->textOnceWritten([&](const QString &text) { return text != original; });
         if (c.expected)
             EXPECT_EQ(written, *c.expected);
         EXPECT_EQ(QString(written).remove(written.indexOf(QStringLiteral("Hello ")), 6), original)
