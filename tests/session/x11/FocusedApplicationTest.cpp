@@ -1,5 +1,6 @@
 // The accessibility service against a real application on the test display: AT-SPI for
 // the tree, the X11 clipboard, XTest for the keys.
+#include "GtkFieldTarget.h"
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
@@ -152,6 +153,25 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
         EXPECT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }))
             << "the editor answered the copy probe";
     }
+}
+
+// GTK without its accessibility bridge: a selection in an entry can only be copied, and GTK
+// makes it the PRIMARY selection as it is made, so it is the session's; with the caret
+// alone, the copy gives nothing.
+TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
+{
+    REQUIRE_DESKTOP();
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    QProcessEnvironment withoutBridge = QProcessEnvironment::systemEnvironment();
+    withoutBridge.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    GtkFieldTarget entry({"--text", "quick brown fox"}, withoutBridge);
+    ASSERT_TRUE(entry.waitUntilReady());
+
+    ASSERT_TRUE(xdotool({"key", "End"}));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(xdotool({"key", "shift+Home"}));
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("quick brown fox"));
 }
 
 TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
