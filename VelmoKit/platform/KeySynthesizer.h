@@ -17,7 +17,6 @@ enum class EditShortcut {
     paste,          // Ctrl+V
     terminalPaste,  // Ctrl+Shift+V: pastes the clipboard in most terminals
     selectionPaste, // Shift+Insert: pastes the PRIMARY selection in xterm and urxvt
-    backspace,      // BackSpace: erases Emacs's active region, which its paste key leaves
 };
 
 // The shortcut's keys as a user reads them on the keyboard, the same in every language.
@@ -32,8 +31,6 @@ constexpr const char *editShortcutKeys(EditShortcut shortcut)
         return "Ctrl+Shift+V";
     case EditShortcut::selectionPaste:
         return "Shift+Insert";
-    case EditShortcut::backspace:
-        return "BackSpace";
     }
     return "Ctrl+V";
 }

@@ -9,8 +9,13 @@ namespace {
 constexpr TerminalPasteKey controlShiftV{EditShortcut::terminalPaste};
 constexpr TerminalPasteKey shiftInsertFromPrimary{EditShortcut::selectionPaste, true};
 constexpr TerminalPasteKey shiftInsertFromClipboard{EditShortcut::selectionPaste};
-// Emacs yanks the clipboard with Shift+Insert (as with C-y), beside its active region.
+// Emacs yanks the clipboard at point with Shift+Insert (as with C-y).
 constexpr TerminalPasteKey emacsYank{EditShortcut::selectionPaste, false, true};
+// gVim has no key that pastes at the cursor in every mode: Debian maps Shift+Insert to a
+// middle click, which pastes where the pointer is in normal mode, and without that mapping
+// (-u NONE) insert mode types "<S-Insert>". None is sent: the text is left in PRIMARY and
+// on the clipboard, for the user's Shift+Insert in insert mode or "*P.
+constexpr TerminalPasteKey gvimPrimary{EditShortcut::selectionPaste, true, true, false};
 
 // Window classes (lower case) of the terminals and editors we know, and their paste keys.
 // The README's list of recognised programs follows this one.
@@ -55,10 +60,9 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
         {QStringLiteral("sakura"), controlShiftV},
         {QStringLiteral("tilda"), controlShiftV},
         {QStringLiteral("guake"), controlShiftV},
-        // Editors with keys of their own. gVim pastes PRIMARY with Shift+Insert, in insert
-        // mode as in normal mode.
+        // Editors with keys of their own.
         {QStringLiteral("emacs"), emacsYank},
-        {QStringLiteral("gvim"), shiftInsertFromPrimary},
+        {QStringLiteral("gvim"), gvimPrimary},
     };
     return terminals;
 }

@@ -27,9 +27,10 @@ struct TerminalPasteKey {
     // The key pastes the PRIMARY selection rather than the clipboard: the text must be
     // the PRIMARY selection too.
     bool pastesPrimary = false;
-    // The key inserts beside a selection rather than over it (Emacs, where BackSpace
-    // erases the active region): a command's selection is erased first.
-    bool insertsBesideTheSelection = false;
+    // The program gives PRIMARY a region the user has dropped (Emacs on C-g or a click,
+    // gVim on leaving visual mode), taking it anew: what it holds there is no evidence of
+    // a selection now, and it is never read.
+    bool keepsDroppedSelections = false;
     // The program is known to bind the key. When not, no key is sent: the text is left
     // where `key` would paste it from, for the user.
     bool known = true;

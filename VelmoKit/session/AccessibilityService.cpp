@@ -2,6 +2,7 @@
 
 #include "foundation/AppLog.h"
 #include "foundation/Executor.h"
+#include "session/CopyEvidence.h"
 #include "session/FocusedContextCapture.h"
 #include "session/Graphemes.h"
 
@@ -78,7 +79,6 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
-    m_selectionToErase.reset();
     // A new session: a paste its program never read is no longer offered to it, and the
     // user's clipboard is what is read.
     finishPendingRestore();
@@ -111,27 +111,37 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
         logDetect(QStringLiteral("ax_path frontApp=%1 ax_result=nil").arg(frontApp));
     }
     if (const std::optional<TerminalPasteKey> terminal = focusedTerminal()) {
+        if (terminal->keepsDroppedSelections) {
+            logDetect(QStringLiteral("terminal_path frontApp=%1 primary_result=no_evidence").arg(frontApp));
+            co_return std::nullopt;
+        }
         if (beforeSlowRead)
             beforeSlowRead();
-        std::optional<QString> selected = co_await selectedTextInTerminal(token, frontApp);
-        if (selected && terminal->insertsBesideTheSelection)
-            m_selectionToErase = SelectionToErase{m_deps.clipboard.focusedProgram()};
-        co_return selected;
+        co_return co_await selectedTextInTerminal(token, frontApp);
     }
     if (ax.copyUnsafe)
         co_return std::nullopt;
 
     if (beforeSlowRead)
         beforeSlowRead();
-    const std::optional<QString> copied = co_await selectedTextViaCopy(token);
-    if (!copied) {
+    std::optional<CopyEvidence> copy = co_await selectedTextViaCopy(token);
+    if (!copy) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));
         co_return std::nullopt;
     }
-    logDetect(QStringLiteral("clip_path frontApp=") + frontApp + shapeOf(QStringLiteral("clip"), *copied));
-    if (copied->trimmed().isEmpty())
+    logDetect(QStringLiteral("clip_path frontApp=") + frontApp + shapeOf(QStringLiteral("clip"), copy->copied));
+    if (copy->copied.trimmed().isEmpty())
         co_return std::nullopt;
-    co_return copied;
+    if (m_deps.primarySelection)
+        copy->focusedProgramsSelection = co_await m_deps.primarySelection->focusedProgramsText();
+    throwIfCancelled(token);
+    const CopyVerdict verdict = judgeCopy(*copy);
+    if (verdict != CopyVerdict::selection) {
+        logDetect(QStringLiteral("clip_path frontApp=%1 clip_selection=%2")
+                      .arg(frontApp, QLatin1String(copyVerdictName(verdict))));
+        co_return std::nullopt;
+    }
+    co_return copy->copied;
 }
 
 AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree &tree)
@@ -188,7 +198,7 @@ std::optional<QString> AccessibilityService::selectedTextViaRange(const Accessib
     return text.value;
 }
 
-QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(CancellationToken token)
+QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCopy(CancellationToken token)
 {
     // A paste still waiting to put the user's clipboard back would otherwise be probed as
     // if our own text were the user's.
@@ -223,8 +233,12 @@ QCoro::Task<std::optional<QString>> AccessibilityService::selectedTextViaCopy(Ca
     }
 
     const std::optional<QString> copied = co_await clipboard.readText();
+    // Told of by now: the read waited behind the change's notice.
+    const std::optional<bool> byTheAskedProgram = asked ? clipboard.changedBy(*asked) : std::nullopt;
     clipboard.setContents(saved);
-    co_return copied;
+    if (!copied)
+        co_return std::nullopt;
+    co_return CopyEvidence{*copied, byTheAskedProgram, std::nullopt};
 }
 
 // A terminal's selection is the PRIMARY selection, when the terminal holds it: selecting
@@ -347,7 +361,8 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         AppLog::error(LogCategory::Accessibility,
                       QStringLiteral("The focused program did not read the paste in time; the text is left for its paste key"));
     // Left for the user to paste by hand, with the same key: where it pastes PRIMARY, the
-    // text is the selection.
+    // text is the selection (also where none was sent because no key pastes at the cursor
+    // in every mode of the program: gVim).
     if (m_primaryPaste)
         m_primaryPaste->finish();
     const bool leftForTheKey = sent || keyUnknown;
@@ -369,7 +384,6 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
 bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &terminal)
 {
-    const std::optional<SelectionToErase> toErase = std::exchange(m_selectionToErase, std::nullopt);
     if (!terminal)
         return m_deps.keys.send(EditShortcut::paste);
     if (!terminal->known) {
@@ -377,10 +391,6 @@ bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &
                                                                 "left as PRIMARY and on the clipboard"));
         return false;
     }
-    // Only where the selection was the session's, and is still in the focused program.
-    const bool erase = terminal->insertsBesideTheSelection && toErase && stillHasTheFocus(toErase->program);
-    if (erase && !m_deps.keys.send(EditShortcut::backspace))
-        return false;
     return m_deps.keys.send(terminal->key);
 }
 

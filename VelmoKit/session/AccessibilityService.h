@@ -1,5 +1,6 @@
 // The session's window into the application the user is typing in: reads the selection
-// (which makes a session a command instead of a dictation), gathers a small description of
+// (which makes a session a command instead of a dictation; a copy probe's text counts only
+// with evidence that the user has that selection now, see CopyEvidence), gathers a small description of
 // the focused application, window and field, and pastes finished text at the cursor. The
 // session driver owns the one instance. Main thread only; the tree may be read on a worker
 // (see TreeReader), so that another application cannot stall this thread.
@@ -28,10 +29,11 @@
 // or the tree's focused element with the terminal role; a focused text field or editor makes
 // it none. Where the tree tells neither, a program holding a pseudo-terminal is taken for
 // one, since a Ctrl+C or Ctrl+V there could reach a shell. Text is pasted there with its
-// own paste key, and made the PRIMARY selection as well for a program that pastes that;
-// where that key inserts beside a selection (Emacs), a command's selection is erased first.
-// A terminal whose paste key is not known gets no key: the text is left as PRIMARY and
-// offered on the clipboard, as an unread paste is.
+// own paste key, and made the PRIMARY selection as well for a program that pastes that.
+// Emacs and gVim give a region the user dropped to PRIMARY as if it were still selected, so
+// their selection is never read: a session there is a dictation, and no key erases
+// anything. A terminal whose paste key is not known gets no key: the text is left as
+// PRIMARY and offered on the clipboard, as an unread paste is.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -44,6 +46,7 @@
 #include "platform/KeySynthesizer.h"
 #include "platform/PrimarySelection.h"
 #include "platform/TerminalPasteKeys.h"
+#include "session/CopyEvidence.h"
 #include "session/FocusedAppReader.h"
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
@@ -155,11 +158,6 @@ private:
         std::optional<Clipboard::ProgramId> program;
         bool terminal = false;
     };
-    // The selection a session read in a program whose paste key inserts beside it, and the
-    // program, where the clipboard can tell: erased before the command's result is pasted.
-    struct SelectionToErase {
-        std::optional<Clipboard::ProgramId> program;
-    };
     struct PendingRestore {
         ClipboardContents saved;
         QString text;
@@ -195,7 +193,9 @@ private:
     static TreeReads readTree(AccessibilityTree &tree);
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
-    QCoro::Task<std::optional<QString>> selectedTextViaCopy(CancellationToken token);
+    // What the copy key brought, and whether the program asked made the copy; none when
+    // the clipboard did not change, or holds no text.
+    QCoro::Task<std::optional<CopyEvidence>> selectedTextViaCopy(CancellationToken token);
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // Whether the selection a terminal's accessibility reports was made after the user last
     // typed there.
@@ -207,8 +207,7 @@ private:
     // Whether the program seen at the session's start has the focus still; true where the
     // clipboard cannot tell programs apart.
     bool stillHasTheFocus(const std::optional<Clipboard::ProgramId> &program) const;
-    // Sends the focused program's paste key (Ctrl+V elsewhere), after erasing the
-    // session's selection where that key would insert beside it; false when none was sent:
+    // Sends the focused program's paste key (Ctrl+V elsewhere); false when none was sent:
     // the keyboard refused, or the terminal's paste key is not known.
     bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
@@ -243,7 +242,6 @@ private:
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<FocusSeen> m_focusSeen;
-    std::optional<SelectionToErase> m_selectionToErase;
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;

@@ -103,7 +103,7 @@ TEST(InsertText, CopyProbeRightAfterAPasteProbesTheUsersClipboardNotOurText)
     target.pasteOnShortcut();
     d.paste(QStringLiteral("Dear Bob"));
 
-    d.copyGives(QStringLiteral("selected"));
+    d.selects(QStringLiteral("selected"));
     EXPECT_EQ(d.selectedText(), QStringLiteral("selected"));
     d.clock.advance(AccessibilityService::pasteBound);
     EXPECT_EQ(d.clipboard.contents(), imageAndText);

@@ -69,6 +69,16 @@ public:
         };
     }
 
+    // The focused application has `text` selected: it holds it as the PRIMARY selection, as
+    // X11 programs do, and copies it when it receives the copy shortcut.
+    void selects(const QString &text)
+    {
+        primary.focused = selectingProgram;
+        primary.selectInOtherApp(text, selectingProgram);
+        copyGives(text);
+    }
+    static constexpr int selectingProgram = 3;
+
     static QStringList &detectLines()
     {
         static QStringList lines;

@@ -44,7 +44,7 @@ TEST(SelectedText, ModelledApplicationsTable)
              t.focusOn(Element::create(AccessibilityRole::textField))
                  ->fail(TextAttribute::selectedText, AccessibilityStatus::unsupported)
                  .setSelectedRange(QVariant(42));
-             t.copyGives(QStringLiteral("copied words"));
+             t.selects(QStringLiteral("copied words"));
          },
          QStringLiteral("copied words"),
          {"[mode-detect] ax_fail reason=selectedText_attr_unavailable axError=3",
@@ -127,6 +127,99 @@ TEST(SelectedText, ModelledApplicationsTable)
     }
 }
 
+// A copy's text is the selection only when the program asked made the copy and holds that
+// very text as its PRIMARY selection, made after the user last typed there: editors that
+// copy the current line without a selection (Kate, VS Code...) do not select it, and a
+// selection the user dropped is not what the copy gives.
+TEST(SelectedText, ACopyCountsOnlyWithTheProgramsCurrentSelectionOfTheSameText)
+{
+    constexpr Clipboard::ProgramId asked = 7;
+    constexpr Clipboard::ProgramId another = 9;
+    const QString line = QStringLiteral("first line of the file\n");
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &)> build;
+        std::optional<QString> expected;
+        // The last "[mode-detect]" line.
+        QString lastLine;
+    };
+    const auto copies = [](ModelledDesktop &d, const QString &text, std::optional<Clipboard::ProgramId> by) {
+        d.keys.onSend = [&d, text, by](EditShortcut shortcut) {
+            if (shortcut == EditShortcut::copy)
+                d.clipboard.copyFromOtherApp(ClipboardContents::plainText(text), by);
+        };
+    };
+    const Case cases[] = {
+        {"a copy of nothing", [](ModelledDesktop &) {}, std::nullopt,
+         "clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
+        {"the current line copied, no PRIMARY",
+         [&](ModelledDesktop &d) { copies(d, line, asked); }, std::nullopt,
+         "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+        {"the current line copied, PRIMARY another program's",
+         [&](ModelledDesktop &d) {
+             copies(d, line, asked);
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(line, int(another));
+         },
+         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+        {"a selection typed past",
+         [&](ModelledDesktop &d) {
+             copies(d, QStringLiteral("old words"), asked);
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(QStringLiteral("old words"), int(asked));
+             d.primary.typedSinceSelecting = true;
+         },
+         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+        {"the line copied where its text was selected and dropped",
+         [&](ModelledDesktop &d) {
+             copies(d, line, asked);
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(line.chopped(1), int(asked));
+         },
+         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=selection_differs"},
+        {"another program copied, the same text",
+         [&](ModelledDesktop &d) {
+             copies(d, QStringLiteral("quick brown"), another);
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(QStringLiteral("quick brown"), int(asked));
+         },
+         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=copied_by_another_program"},
+        {"the program's current selection, copied",
+         [&](ModelledDesktop &d) {
+             copies(d, QStringLiteral("quick brown\n"), asked);
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(QStringLiteral("quick brown\n"), int(asked));
+         },
+         QStringLiteral("quick brown\n"),
+         "clip_path frontApp=org.example.mail clip_len=12 clip_trimmed_empty=false clip_has_newline=true "
+         "clip_trailing_newline=true"},
+        {"the same, where the clipboard cannot tell programs apart",
+         [&](ModelledDesktop &d) { d.selects(QStringLiteral("quick brown")); }, QStringLiteral("quick brown"),
+         "clip_path frontApp=org.example.mail clip_len=11 clip_trimmed_empty=false clip_has_newline=false "
+         "clip_trailing_newline=false"},
+        {"the tree's selection: no copy",
+         [&](ModelledDesktop &d) {
+             d.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, "quick");
+             copies(d, line, asked);
+         },
+         QStringLiteral("quick"),
+         "ax_path frontApp=org.example.mail ax_len=5 ax_trimmed_empty=false ax_has_newline=false "
+         "ax_trailing_newline=false"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, "");
+        d.clipboard.focused = asked;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        c.build(d);
+        EXPECT_EQ(d.selectedText(), c.expected);
+        ASSERT_FALSE(ModelledDesktop::detectLines().isEmpty());
+        EXPECT_EQ(ModelledDesktop::detectLines().last(), QStringLiteral("[mode-detect] ") + c.lastLine);
+        EXPECT_EQ(d.clipboard.contents(), imageAndText) << "the user's clipboard comes back";
+    }
+}
+
 TEST(SelectedText, LengthsCountUserPerceivedCharacters)
 {
     ModelledDesktop d;
@@ -143,7 +236,7 @@ TEST(SelectedText, CopyProbePutsBackEveryFormatTheClipboardHeld)
     ModelledDesktop d;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(Element::create(AccessibilityRole::textField));
-    d.copyGives(QStringLiteral("the selection"));
+    d.selects(QStringLiteral("the selection"));
 
     EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
@@ -153,7 +246,7 @@ TEST(SelectedText, CopyProbeLeavesAnEmptyClipboardEmpty)
 {
     ModelledDesktop d;
     d.focusOn(Element::create(AccessibilityRole::textField));
-    d.copyGives(QStringLiteral("the selection"));
+    d.selects(QStringLiteral("the selection"));
 
     EXPECT_EQ(d.selectedText(), QStringLiteral("the selection"));
     EXPECT_TRUE(d.clipboard.contents().isEmpty());
@@ -181,6 +274,8 @@ TEST(SelectedText, CopyThatArrivesLateInTheWaitIsStillSeen)
 {
     ModelledDesktop d;
     d.focusOn(Element::create(AccessibilityRole::textField));
+    d.selects(QStringLiteral("slow app"));
+    d.keys.onSend = {};
     auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
     d.clock.advance(std::chrono::milliseconds(200));
     d.clipboard.copyFromOtherApp(ClipboardContents::plainText(QStringLiteral("slow app")));

@@ -1,7 +1,7 @@
 // Terminals, and editors whose Ctrl+C and Ctrl+V are not copy and paste: Ctrl+C interrupts
 // the program running in a terminal (in Emacs it starts a command) and Ctrl+V inserts the
-// next key literally (in Emacs it scrolls), so their selection comes from PRIMARY and text
-// goes in with their own paste key.
+// next key literally (in Emacs it scrolls), so a terminal's selection comes from PRIMARY and
+// text goes in with their own paste key (Emacs and gVim: see OwnKeysEditorTest).
 #include "ModelledDesktop.h"
 
 using namespace Velmo;
@@ -41,8 +41,6 @@ const TerminalKind terminalKinds[] = {
          d.windowClass.names = {"geany", "Geany"};
          d.windowClass.runsATerminal = true;
      }},
-    {"Emacs", [](ModelledDesktop &d) { d.windowClass.names = {"emacs", "Emacs"}; }},
-    {"gVim", [](ModelledDesktop &d) { d.windowClass.names = {"gvim", "Gvim"}; }},
 };
 
 // The focused program pastes on its paste key, from PRIMARY or the clipboard; what it
@@ -188,7 +186,6 @@ TEST(Terminal, ASelectionTypedPastIsNoSelection)
          }},
         terminalKinds[1],
         terminalKinds[3],
-        terminalKinds[4],
     };
     for (const TerminalKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -231,7 +228,6 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
          EditShortcut::terminalPaste},
         {"a VTE terminal no list names, by its role", terminalKinds[0].focus, std::nullopt},
         {"Emacs, whose Shift+Insert yanks the clipboard", byClass({"emacs", "Emacs"}), EditShortcut::selectionPaste},
-        {"gVim", byClass({"gvim", "Gvim"}), EditShortcut::selectionPaste, primary},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
         {"a terminal known only by its pseudo-terminal", terminalKinds[3].focus, std::nullopt},
@@ -326,55 +322,11 @@ TEST(Terminal, WhatHasTheFocusDecidesNotAPseudoTerminalInTheProgram)
             d.focusOn(Element::create(*c.focusedRole));
         d.windowClass.names = {"geany", "Geany"};
         d.windowClass.runsATerminal = true;
-        d.copyGives(QStringLiteral("copied"));
-        d.primary.focused = terminalProgram;
-        d.primary.selectInOtherApp(QStringLiteral("ls -la"), terminalProgram);
+        // What the user selected there: the editor's text, or the terminal's line.
+        d.selects(*c.selection);
 
         EXPECT_EQ(d.selectedText(), c.selection);
         EXPECT_EQ(d.keys.sent, c.keys);
-    }
-}
-
-// Emacs's paste key inserts beside its region: a command's result replaces the region once
-// BackSpace has erased it, and only where the session read a selection in that same
-// program; a dictation erases nothing.
-TEST(Terminal, ACommandErasesTheSelectionWhereThePasteKeyInsertsBesideIt)
-{
-    struct Case {
-        const char *name;
-        bool selected;
-        bool typedSince;
-        std::optional<int> programAtThePaste;
-        std::vector<EditShortcut> expected;
-    };
-    const std::vector erasedThenPasted{EditShortcut::backspace, EditShortcut::selectionPaste};
-    const std::vector pasted{EditShortcut::selectionPaste};
-    const Case cases[] = {
-        {"a command on the region", true, false, terminalProgram, erasedThenPasted},
-        {"a dictation: no region", false, false, terminalProgram, pasted},
-        {"a region typed past", true, true, terminalProgram, pasted},
-        {"another Emacs has the focus at the paste", true, false, terminalProgram + 1, pasted},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ModelledDesktop d;
-        d.windowClass.names = {"emacs", "Emacs"};
-        d.clipboard.focused = terminalProgram;
-        d.primary.focused = terminalProgram;
-        if (c.selected)
-            d.primary.selectInOtherApp(QStringLiteral("region"), terminalProgram);
-        d.primary.typedSinceSelecting = c.typedSince;
-        EXPECT_EQ(d.selectedText(), c.selected && !c.typedSince ? std::optional<QString>("region") : std::nullopt);
-        d.keys.onSend = [&d](EditShortcut shortcut) {
-            if (shortcut == EditShortcut::selectionPaste)
-                d.clipboard.pasteIntoOtherApp();
-        };
-
-        d.clipboard.focused = c.programAtThePaste;
-        auto paste = start([&d](CancellationToken token) { return d.service.insertText("Replaced.", token); });
-        d.clock.advance(AccessibilityService::askBeforePasteBound);
-        EXPECT_TRUE(finish(paste).get());
-        EXPECT_EQ(d.keys.sent, c.expected);
     }
 }
 

@@ -24,7 +24,6 @@ constexpr xcb_keysym_t keysymShiftL = 0xffe1;
 constexpr xcb_keysym_t keysymC = 0x0063;
 constexpr xcb_keysym_t keysymV = 0x0076;
 constexpr xcb_keysym_t keysymInsert = 0xff63;
-constexpr xcb_keysym_t keysymBackSpace = 0xff08;
 
 struct Chord {
     std::vector<xcb_keysym_t> modifiers;
@@ -42,8 +41,6 @@ Chord chordOf(EditShortcut shortcut)
         return {{keysymControlL, keysymShiftL}, keysymV};
     case EditShortcut::selectionPaste:
         return {{keysymShiftL}, keysymInsert};
-    case EditShortcut::backspace:
-        return {{}, keysymBackSpace};
     }
     return {{keysymControlL}, keysymV};
 }

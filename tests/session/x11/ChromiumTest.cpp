@@ -85,7 +85,7 @@ QByteArray smallPng()
 // Chromium showing the page in an application window of its own, with `field` focused.
 class ChromiumPage {
 public:
-    ChromiumPage(const QString &field, bool accessibility)
+    ChromiumPage(const QString &field, bool accessibility, int busy = busyMs)
     {
         m_server.route("GET", QStringLiteral("/"), [](const HttpRequest &) {
             return HttpResponse{200, page, {{"Content-Type", "text/html; charset=utf-8"}}};
@@ -101,7 +101,7 @@ public:
             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
             QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-position=0,0"),
             QStringLiteral("--window-size=800,600"),
-            QStringLiteral("--app=%1/?focus=%2&busy=%3").arg(m_server.baseUrl(), field).arg(busyMs)};
+            QStringLiteral("--app=%1/?focus=%2&busy=%3").arg(m_server.baseUrl(), field).arg(busy)};
         if (accessibility)
             arguments << QStringLiteral("--force-renderer-accessibility");
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -167,6 +167,7 @@ struct PageCase {
 };
 
 class Chromium : public ::testing::TestWithParam<PageCase> {};
+class ChromiumWithoutItsTree : public ::testing::TestWithParam<PageCase> {};
 
 } // namespace
 
@@ -222,6 +223,32 @@ TEST_P(Chromium, TakesEveryDictation)
     ASSERT_TRUE(desktop.userActsAgain());
     EXPECT_TRUE(anotherProgramReadsTheUsersClipboard());
 }
+
+// Without its tree, a selection in the page can only be copied; Chromium also makes it its
+// PRIMARY selection, which is what tells it from a copy of nothing: selected, it is the
+// session's selection, and once the user moves on, the session is a dictation.
+TEST_P(ChromiumWithoutItsTree, ASelectionMadeInThePageIsTheSessionsSelection)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const QString field = QString::fromLatin1(GetParam().field);
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    // A page at rest: what is checked here is what the selection is, not how long a page
+    // takes to make it.
+    ChromiumPage chromium(field, false, 0);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Bob"}));
+    ASSERT_TRUE(waitUntil([&] { return chromium.last(field) == QStringLiteral("Bob"); }))
+        << chromium.reports().toStdString();
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("Bob"));
+    ASSERT_TRUE(xdotool({"key", "End"}));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ChromiumWithoutItsTree,
+                         ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Fields, Chromium,
                          ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false},

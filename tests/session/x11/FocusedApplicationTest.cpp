@@ -1,5 +1,6 @@
 // The accessibility service against a real application on the test display: AT-SPI for
 // the tree, the X11 clipboard, XTest for the keys.
+#include "GtkFieldTarget.h"
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
@@ -115,6 +116,62 @@ TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
     std::optional<QMap<QString, QByteArray>> after;
     EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+// An editor that copies the current line when nothing is selected (as Kate, VS Code and the
+// JetBrains editors do) answers the copy probe with text all the same: that is a selection
+// only when the program also holds it as its PRIMARY selection, as it does once the user
+// selects; not before, nor once the user dropped the selection.
+TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade)
+{
+    REQUIRE_DESKTOP();
+    struct Case {
+        const char *name;
+        // The user's keys in the editor, and what it says once it has taken them.
+        QStringList keys;
+        QStringList said;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"nothing selected", {}, {}, std::nullopt},
+        {"the line selected", {"ctrl+a"}, {"selected"}, QStringLiteral("canvas selection")},
+        {"selected, then dropped", {"ctrl+a", "Escape"}, {"selected", "dropped"}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RealDesktop desktop(RealDesktop::patientCopyProbe);
+        TargetProgram target({"--focus", "canvas", "--copies-line"});
+        ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+        for (const QString &key : c.keys)
+            ASSERT_TRUE(xdotool({"key", key}));
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(c.said.begin(), c.said.end(),
+                               [&](const QString &line) { return target.lines().contains(line); });
+        }));
+
+        EXPECT_EQ(desktop.selectedText(), c.expected);
+        EXPECT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }))
+            << "the editor answered the copy probe";
+    }
+}
+
+// GTK without its accessibility bridge: a selection in an entry can only be copied, and GTK
+// makes it the PRIMARY selection as it is made, so it is the session's; with the caret
+// alone, the copy gives nothing.
+TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
+{
+    REQUIRE_DESKTOP();
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    QProcessEnvironment withoutBridge = QProcessEnvironment::systemEnvironment();
+    withoutBridge.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    GtkFieldTarget entry({"--text", "quick brown fox"}, withoutBridge);
+    ASSERT_TRUE(entry.waitUntilReady());
+
+    ASSERT_TRUE(xdotool({"key", "End"}));
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    ASSERT_TRUE(xdotool({"key", "shift+Home"}));
+    EXPECT_EQ(desktop.selectedText(), QStringLiteral("quick brown fox"));
 }
 
 TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)

@@ -1,11 +1,12 @@
 // The accessibility service against programs whose Ctrl+C and Ctrl+V are not copy and
 // paste, on the test display under a window manager: Emacs (Ctrl+C is a prefix key, Ctrl+V
-// scrolls), gVim in insert mode (Ctrl+V inserts the next key literally), and terminals that
+// scrolls), gVim (Ctrl+V inserts the next key literally in insert mode), and terminals that
 // bind only some of the usual paste keys (cool-retro-term passes Shift+Insert on as an
 // escape sequence; terminology, holding PRIMARY, pastes its own selection with it). A
 // dictation arrives whole with nothing else typed, a command reads the selection made
 // there and its result takes the selection's place, and the user's clipboard and PRIMARY
-// come back.
+// come back. Emacs and gVim give PRIMARY a region the user dropped as if it were still
+// selected: a session there is a dictation whatever the region, and nothing is erased.
 #include "ProgramWindows.h"
 #include "TargetProgram.h"
 
@@ -122,21 +123,33 @@ exec cat -v > "%1"
             && waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; });
     }
 
-    // Has the program write out what it holds, and waits for its first line to be `expected`;
-    // the line it wrote.
-    QString firstLineOnceWritten(const QString &expected)
+    // Clicks in its window at (x, y).
+    bool click(int x, int y)
+    {
+        return xdotool({"mousemove", "--window", m_window, QString::number(x), QString::number(y), "click", "1"});
+    }
+
+    // Has the program write out what it holds, and waits until what it wrote is `done`;
+    // what it wrote.
+    QString textOnceWritten(const std::function<bool(const QString &)> &done)
     {
         EXPECT_TRUE(xdotool(QStringList{"key"} + m_program.writeOut));
-        QString line;
+        QString text;
         // Bounded well within the test's guard: a program that took other text never writes this.
         waitUntil(
             [&] {
                 QFile file(output());
-                line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
-                return line == expected;
+                text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+                return done(text);
             },
             20000);
-        return line;
+        return text;
+    }
+    // The same, until its first line is `expected`; the line it wrote.
+    QString firstLineOnceWritten(const QString &expected)
+    {
+        const auto firstLineOf = [](const QString &text) { return text.section(QLatin1Char('\n'), 0, 0).trimmed(); };
+        return firstLineOf(textOnceWritten([&](const QString &text) { return firstLineOf(text) == expected; }));
     }
 
     ShellRecord shell;
@@ -184,9 +197,10 @@ protected:
     std::optional<RunningProgram> program;
 };
 
-// The programs where a selection is made where text goes in: not gVim, whose selection is
-// made in visual mode.
+// The programs whose selection, made where text goes in, is read: the terminals.
 class OwnKeysCommandTest : public OwnKeysProgramTest {};
+class EmacsRegionTest : public OwnKeysProgramTest {};
+class GvimModeTest : public OwnKeysProgramTest {};
 
 } // namespace
 
@@ -233,6 +247,93 @@ TEST_P(OwnKeysCommandTest, ACommandReadsTheSelectionAndItsResultTakesItsPlace)
         EXPECT_EQ(primaryText(), selected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OwnKeysProgramTest, ::testing::Values(emacs, gvim, coolRetroTerm, terminology),
-                         nameOf);
-INSTANTIATE_TEST_SUITE_P(Programs, OwnKeysCommandTest, ::testing::Values(emacs, coolRetroTerm, terminology), nameOf);
+// A region made in Emacs, dropped with C-g or a click elsewhere or still active, is no
+// selection: the dictation is yanked at point, whole, and nothing is erased.
+TEST_P(EmacsRegionTest, ARegionIsNoSelectionAndTheDictationGoesInAtPoint)
+{
+    const QString original = firstLine + QLatin1Char('\n');
+    struct Case {
+        const char *name;
+        std::function<bool(RunningProgram &)> afterSelecting;
+        // The file once written; none: point is where the click put it.
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"the region still active", [](RunningProgram &) { return true; },
+         QStringLiteral("Hello ") + original},
+        {"dropped with C-g", [](RunningProgram &) { return xdotool({"key", "ctrl+g"}); },
+         QStringLiteral("Hello ") + original},
+        // Below the text: point goes to the buffer's end, after the final newline.
+        {"dropped with a click elsewhere", [](RunningProgram &p) { return p.click(300, 350); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!program) {
+            program.emplace(GetParam());
+            ASSERT_TRUE(program->activate());
+        }
+        ASSERT_TRUE(program->selectFirstWord());
+        ASSERT_TRUE(c.afterSelecting(*program));
+
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        ASSERT_TRUE(desktop.paste(QStringLiteral("Hello ")));
+        const QString written = program->textOnceWritten([&](const QString &text) { return text != original; });
+        if (c.expected)
+            EXPECT_EQ(written, *c.expected);
+        EXPECT_EQ(QString(written).remove(written.indexOf(QStringLiteral("Hello ")), 6), original)
+            << "nothing erased: " << written.toStdString();
+        EXPECT_EQ(written.count(QStringLiteral("Hello")), 1) << written.toStdString();
+        program.reset();
+    }
+}
+
+// gVim has no key that pastes at the cursor in every mode, and its visual selection, kept
+// in PRIMARY once dropped, is no selection: in visual, normal and insert mode no key is sent
+// (the paste reports it unread), and the words wait in PRIMARY and on the clipboard offered
+// to gVim alone, where the user's own paste there puts them at the cursor, once, with
+// nothing else typed.
+TEST_P(GvimModeTest, NoKeyIsSentAndTheWordsWaitForTheUsersPaste)
+{
+    struct Case {
+        const char *name;
+        QStringList keys;
+        // The user's own paste, from PRIMARY.
+        QStringList usersPaste;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"visual mode", {"v", "e"}, {"Escape", "quotedbl", "asterisk", "P"},
+         QStringLiteral("selectmHello e and not this")},
+        {"normal mode, the selection dropped", {"v", "e", "Escape"}, {"quotedbl", "asterisk", "P"},
+         QStringLiteral("selectmHello e and not this")},
+        {"insert mode", {"v", "e", "Escape", "0", "i"}, {"shift+Insert"},
+         QStringLiteral("Hello selectme and not this")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!program) {
+            program.emplace(GetParam());
+            ASSERT_TRUE(program->activate());
+        }
+        const xcb_window_t ownerBefore = primarySelectionOwner();
+        ASSERT_TRUE(xdotool(QStringList{"key"} + c.keys));
+        ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore; })) << "gVim took PRIMARY";
+
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        EXPECT_FALSE(desktop.paste(QStringLiteral("Hello "))) << "no key, so nothing read";
+        EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste);
+        EXPECT_EQ(primaryText(), QStringLiteral("Hello "));
+        // The clipboard holds them for gVim alone: every other program, this one too,
+        // still reads the user's.
+        EXPECT_EQ(clipboardText(), QStringLiteral("USERCLIP"));
+
+        ASSERT_TRUE(xdotool(QStringList{"key"} + c.usersPaste));
+        EXPECT_EQ(program->firstLineOnceWritten(c.expected), c.expected);
+        program.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OwnKeysProgramTest, ::testing::Values(emacs, coolRetroTerm, terminology), nameOf);
+INSTANTIATE_TEST_SUITE_P(Programs, OwnKeysCommandTest, ::testing::Values(coolRetroTerm, terminology), nameOf);
+INSTANTIATE_TEST_SUITE_P(Programs, EmacsRegionTest, ::testing::Values(emacs), nameOf);
+INSTANTIATE_TEST_SUITE_P(Programs, GvimModeTest, ::testing::Values(gvim), nameOf);

@@ -6,16 +6,21 @@
 //   clipboard <format>=<base64>;...   the answer to "clipboard" on standard input
 //   hanging                     the answer to "hang <seconds>", before it stops answering
 //   canvas key <sequence>       a key press reached the canvas
-//   copied                      the canvas put its selection on the clipboard
+//   copied                      the canvas put its selection (or its line) on the clipboard
+//   selected, dropped           the canvas's text was selected (Ctrl+A), the selection dropped (Escape)
 // Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
 // brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
 // start), --copy-delay <ms> and --paste-delay <ms> (the canvas copies, the body pastes, that
 // long after the shortcut, as a busy application would), --huge-body <MB> (a body of that
 // many megabytes of text, all of it selected), --full-screen (asks the window manager to show
 // the window full screen), --claims-active (its window tells the accessibility bus it is
-// active even once it is not, as a program that missed its deactivation does). The canvas is
-// a drawing area whose
-// text is not in the accessibility tree: its selection can only be copied.
+// active even once it is not, as a program that missed its deactivation does),
+// --copies-line (the canvas starts without a selection, and copies its whole line when
+// nothing is selected, as Kate, VS Code and the JetBrains editors do). The canvas is a
+// drawing area whose text is not in the accessibility tree: its selection can only be
+// copied. Its one line of text is selected from the start (under --copies-line, once Ctrl+A
+// selects it), and is then also the PRIMARY selection, as in any X11 program; Escape drops
+// the selection, and PRIMARY keeps it, as in most.
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QBuffer>
@@ -65,29 +70,52 @@ QByteArray pngImage()
 // Shows no text to assistive technologies; Ctrl+C copies its selection.
 class Canvas final : public QWidget {
 public:
-    explicit Canvas(int copyDelay)
+    Canvas(int copyDelay, bool copiesLine)
         : m_copyDelay(copyDelay)
+        , m_copiesLine(copiesLine)
     {
         setFocusPolicy(Qt::StrongFocus);
         setMinimumHeight(20);
+    }
+
+    void select()
+    {
+        m_selected = true;
+        QApplication::clipboard()->setText(m_line, QClipboard::Selection);
     }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         say("canvas key " + QKeySequence(event->keyCombination()).toString().toUtf8());
+        if (event->matches(QKeySequence::SelectAll)) {
+            select();
+            say("selected");
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            m_selected = false;
+            say("dropped");
+            return;
+        }
         if (!event->matches(QKeySequence::Copy)) {
             QWidget::keyPressEvent(event);
             return;
         }
-        QTimer::singleShot(m_copyDelay, [] {
-            QApplication::clipboard()->setText(QStringLiteral("canvas selection"));
+        if (!m_selected && !m_copiesLine)
+            return;
+        const QString copied = m_selected ? m_line : m_line + QLatin1Char('\n');
+        QTimer::singleShot(m_copyDelay, [copied] {
+            QApplication::clipboard()->setText(copied);
             say("copied");
         });
     }
 
 private:
+    const QString m_line = QStringLiteral("canvas selection");
     int m_copyDelay;
+    bool m_copiesLine;
+    bool m_selected = false;
 };
 
 // A message body that pastes a while after Ctrl+V.
@@ -154,8 +182,9 @@ int main(int argc, char **argv)
                                             QStringLiteral("MB"), QStringLiteral("0"));
     const QCommandLineOption fullScreenOption(QStringLiteral("full-screen"), QStringLiteral("Show full screen"));
     const QCommandLineOption claimsActiveOption(QStringLiteral("claims-active"), QStringLiteral("Always active"));
+    const QCommandLineOption copiesLineOption(QStringLiteral("copies-line"), QStringLiteral("Copy the line"));
     parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption,
-                       fullScreenOption, claimsActiveOption});
+                       fullScreenOption, claimsActiveOption, copiesLineOption});
     parser.process(app);
 
     QWidget window;
@@ -179,7 +208,7 @@ int main(int argc, char **argv)
     form->addRow(QStringLiteral("Subject"), subject);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(body);
-    auto *canvas = new Canvas(parser.value(copyDelayOption).toInt());
+    auto *canvas = new Canvas(parser.value(copyDelayOption).toInt(), parser.isSet(copiesLineOption));
     form->addRow(canvas);
     reportChanges("to", to);
     reportChanges("subject", subject);
@@ -209,6 +238,8 @@ int main(int argc, char **argv)
     body->setTextCursor(cursor);
     if (focused == password)
         password->selectAll();
+    if (focused == canvas && !parser.isSet(copiesLineOption))
+        canvas->select();
 
     if (parser.isSet(clipboardOption)) {
         auto *data = new QMimeData;
