@@ -23,7 +23,7 @@ namespace {
 // frame around others.
 bool isMark(QQuickItem *item)
 {
-    if (item->width() <= 0 || item->height() <= 0)
+    if (item->width() <= 0 || item->height() <= 0 || isUnseen(item))
         return false;
     if (item->inherits("QQuickText"))
         return !item->property("text").toString().trimmed().isEmpty();

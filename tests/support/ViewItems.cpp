@@ -3,12 +3,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QtQuick/private/qquickitem_p.h>
 
 namespace Velmo::Testing::ViewStateRules {
 
 void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bool(QQuickItem *)> &keep)
 {
-    if (!item->isVisible())
+    if (!item->isVisible() || isUnseen(item))
         return;
     if (keep(item))
         into.append(item);
@@ -19,6 +20,16 @@ void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bo
 bool isTextField(const QQuickItem *item)
 {
     return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isUnseen(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        const QQuickItemPrivate *d = QQuickItemPrivate::get(item);
+        if (!d->componentComplete || d->culled)
+            return true;
+    }
+    return false;
 }
 
 bool isFlickable(const QQuickItem *item)

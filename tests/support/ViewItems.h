@@ -16,6 +16,12 @@ namespace Velmo::Testing::ViewStateRules {
 void collect(QQuickItem *item, QList<QQuickItem *> &into, const std::function<bool(QQuickItem *)> &keep);
 // Whether `item` is a field the user types in (a line or an area).
 bool isTextField(const QQuickItem *item);
+// Whether the user sees nothing of `item` yet, though it stands in the scene: a list makes
+// the rows beyond its edge a while after it stops moving, bit by bit between frames, and
+// until done such a row stands unnamed and unplaced at the list's top; a row it made for
+// rows it no longer shows (the search changed meanwhile) stays, culled, until it is made use
+// of. A busy machine checks a view in the middle of either.
+bool isUnseen(const QQuickItem *item);
 // Whether `item` scrolls its content (a Flickable, a list, a scroll view's content).
 bool isFlickable(const QQuickItem *item);
 // Whether `item` is the item a popup shows its content in.

@@ -54,10 +54,17 @@ QString describe(QAccessibleInterface *object)
     return "[role 0x" + what + " '" + name + "']";
 }
 
+// Hidden from the user, or not yet (or no longer) shown in the scene at all.
+bool isHidden(QAccessibleInterface *object)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(object->object());
+    return object->state().invisible || (item && isUnseen(item));
+}
+
 // Depth first over what a reader can reach: showing objects and their children.
 void walk(QAccessibleInterface *object, const std::function<void(QAccessibleInterface *)> &visit, int depth = 0)
 {
-    if (!object || !object->isValid() || depth > 80 || (depth > 0 && object->state().invisible))
+    if (!object || !object->isValid() || depth > 80 || (depth > 0 && isHidden(object)))
         return;
     visit(object);
     for (int i = 0; i < object->childCount(); ++i)
@@ -95,7 +102,7 @@ QList<QAccessibleInterface *> objectsOf(QAccessibleInterface *scope, bool intoDi
 {
     QList<QAccessibleInterface *> objects;
     std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *object, int depth) {
-        if (!object || !object->isValid() || depth > 80 || (depth > 0 && object->state().invisible))
+        if (!object || !object->isValid() || depth > 80 || (depth > 0 && isHidden(object)))
             return;
         if (depth > 0 && !intoDialogs && object->role() == QAccessible::Dialog)
             return;
