@@ -2,11 +2,42 @@
 
 #include <QUrl>
 
+#include <optional>
+
 namespace Velmo {
 
 namespace {
 
 const QChar slash(u'/');
+const QChar backslash(u'\\');
+
+// How a path is written, which says what parts its folders and how its name is read.
+enum class PathKind {
+    // "/...", "~/...", "~user/...": slashes part the folders.
+    local,
+    // A file's address here or on a server ("file:", "sftp:", "smb:"...): escaped, its first
+    // part the server (with a user name, maybe), never a name.
+    address,
+    // "C:\...", "\\server\share\...": backslashes and slashes part the folders.
+    windows,
+};
+
+struct PathStart {
+    PathKind kind;
+    // Its first separator; for an address, the second slash of its "//".
+    qsizetype separator;
+};
+
+// Schemes of addresses that name a file or folder, here or on another machine, as file
+// managers show them: the address says where the user keeps things and who they are there.
+// Other addresses (web pages) name nothing on the user's machines and keep their paths.
+const QLatin1String fileLocationSchemes[] = {
+    QLatin1String("file"), QLatin1String("sftp"), QLatin1String("fish"), QLatin1String("smb"),
+    QLatin1String("cifs"), QLatin1String("ftp"), QLatin1String("ftps"), QLatin1String("dav"),
+    QLatin1String("davs"), QLatin1String("webdav"), QLatin1String("webdavs"), QLatin1String("nfs"),
+    QLatin1String("afp"), QLatin1String("mtp"), QLatin1String("gphoto2"), QLatin1String("afc"),
+    QLatin1String("admin"), QLatin1String("trash"),
+};
 
 // Quotes as typeset (“…”, „…“, «…», ‘…’, ‹…›): titles quote names with them as often as
 // with ASCII quotes, and some languages open with what others close with.
@@ -37,6 +68,16 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == u'_';
 }
 
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return c.unicode() < 128 && c.isLetterOrNumber();
+}
+
+bool isSeparator(PathKind kind, QChar c)
+{
+    return c == slash || (kind == PathKind::windows && c == backslash);
+}
+
 // Whether a path may start at `at`: not in the middle of a word, a relative path, an
 // address or a figure ("+/-", "50%/50%"); a run of three or more dots is an ellipsis, one
 // or two make "./" or "../".
@@ -55,6 +96,18 @@ bool mayStartAPath(const QString &text, qsizetype at)
     return dots >= 3;
 }
 
+// Whether `scheme` ends in a file location's scheme after a dash, a dot or another mark
+// ("Viewer-file", "x.smb"): the address starts there.
+bool endsInAFileLocationScheme(QStringView scheme)
+{
+    for (const QLatin1String &fileScheme : fileLocationSchemes) {
+        if (scheme.size() > fileScheme.size() && scheme.endsWith(fileScheme, Qt::CaseInsensitive)
+            && !scheme[scheme.size() - fileScheme.size() - 1].isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
 // "scheme:" of an address ("https:", "file:") starting at `at`; its length up to the "//"
 // that follows, or 0 when none starts here.
 qsizetype schemeAt(const QString &text, qsizetype at)
@@ -70,16 +123,19 @@ qsizetype schemeAt(const QString &text, qsizetype at)
     if (!QStringView(text).mid(next).startsWith(QLatin1String("://")))
         return 0;
     // "Editor-file:///home/...": the file address starts after the dash.
-    const QStringView scheme = QStringView(text).mid(at, next - at);
-    if (scheme.size() > 4 && scheme.endsWith(QLatin1String("file"), Qt::CaseInsensitive)
-        && !scheme[scheme.size() - 5].isLetterOrNumber())
+    if (endsInAFileLocationScheme(QStringView(text).mid(at, next - at)))
         return 0;
     return next + 1 - at;
 }
 
-bool isFileScheme(const QString &text, qsizetype at, qsizetype scheme)
+bool namesAFileLocation(const QString &text, qsizetype at, qsizetype scheme)
 {
-    return QStringView(text).mid(at, scheme).compare(QLatin1String("file:"), Qt::CaseInsensitive) == 0;
+    const QStringView name = QStringView(text).mid(at, scheme - 1);
+    for (const QLatin1String &fileScheme : fileLocationSchemes) {
+        if (name.compare(fileScheme, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The end of the web address starting at `at`: its path is no path on this machine. It
@@ -110,22 +166,55 @@ qsizetype homeSlashAt(const QString &text, qsizetype at)
     return next < text.size() && text[next] == slash ? next : -1;
 }
 
-// The first slash of the local path starting at `at` (for a file address, the second
-// slash of its "//"); -1 when none starts here.
-qsizetype pathSlashAt(const QString &text, qsizetype at)
+// Whether a folder's or file's name may start at `at` after a Windows path's separator.
+bool startsAWindowsName(const QString &text, qsizetype at)
+{
+    return at < text.size() && !text[at].isSpace() && !isSeparator(PathKind::windows, text[at]);
+}
+
+// The separator after "C:" (or "c:/", as some programs write it) of a drive's path starting
+// at `at`; -1 when none starts here.
+qsizetype driveSeparatorAt(const QString &text, qsizetype at)
+{
+    if (at + 2 >= text.size() || text[at].unicode() > 127 || !text[at].isLetter() || text[at + 1] != u':'
+        || !isSeparator(PathKind::windows, text[at + 2]) || !startsAWindowsName(text, at + 3))
+        return -1;
+    return at + 2;
+}
+
+// Whether "\\server\share" (a network share's path) starts at `at`.
+bool startsANetworkShare(const QString &text, qsizetype at)
+{
+    if (at + 1 >= text.size() || text[at] != backslash || text[at + 1] != backslash)
+        return false;
+    qsizetype next = at + 2;
+    while (next < text.size() && !endsAWord(text[next]) && !isSeparator(PathKind::windows, text[next]))
+        ++next;
+    return next > at + 2 && next < text.size() && text[next] == backslash && startsAWindowsName(text, next + 1);
+}
+
+// The local path or file address starting at `at`, if one does.
+std::optional<PathStart> pathStartAt(const QString &text, qsizetype at)
 {
     // A file address starts wherever a scheme may ("x.file:///...").
-    if (const qsizetype scheme = schemeAt(text, at); scheme > 0)
-        return isFileScheme(text, at, scheme) ? at + scheme + 1 : -1;
+    if (const qsizetype scheme = schemeAt(text, at); scheme > 0) {
+        if (!namesAFileLocation(text, at, scheme))
+            return std::nullopt;
+        return PathStart{PathKind::address, at + scheme + 1};
+    }
     if (!mayStartAPath(text, at))
-        return -1;
+        return std::nullopt;
     if (const qsizetype home = homeSlashAt(text, at); home >= 0)
-        return home;
+        return PathStart{PathKind::local, home};
     // "//" opens no local path (a web address without its scheme), nor does a lone slash.
     const qsizetype next = at + 1;
     if (text[at] == slash && next < text.size() && text[next] != slash && !text[next].isSpace())
-        return at;
-    return -1;
+        return PathStart{PathKind::local, at};
+    if (const qsizetype drive = driveSeparatorAt(text, at); drive >= 0)
+        return PathStart{PathKind::windows, drive};
+    if (startsANetworkShare(text, at))
+        return PathStart{PathKind::windows, next};
+    return std::nullopt;
 }
 
 bool separatesPaths(QChar c)
@@ -139,31 +228,67 @@ bool breaksALine(QChar c)
         || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// Whether the text between the path's slash `from` and the next slash `to` shows the text
-// moving on: a line break, or another path or address opening there.
+// Whether a dash, bar or bullet between white space stands at `at` (" — ", " | "): titles
+// part their pieces so, and folders' names hardly hold one. A hyphen does not count, for
+// names do hold one ("Artist - Album").
+bool separatesTitlePieces(const QString &text, qsizetype at, qsizetype before)
+{
+    static const QString marks = QStringLiteral("\u2014\u2013|\u2022\u00B7");
+    return at + 2 < before && text[at].isSpace() && marks.contains(text[at + 1]) && text[at + 2].isSpace();
+}
+
+// Whether the word that ends before the white space at `space` (and starts at `wordFrom` at
+// the earliest) is a file's name with its extension ("x.txt", "report.pdf,", "out.log."):
+// 1 to 5 ASCII letters and digits, one a letter, after its dot.
+bool endsAFileName(const QString &text, qsizetype wordFrom, qsizetype space)
+{
+    qsizetype end = space;
+    while (end > wordFrom && !text[end - 1].isLetterOrNumber() && !text[end - 1].isSpace())
+        --end;
+    qsizetype start = end;
+    bool letter = false;
+    while (start > wordFrom && isAsciiLetterOrDigit(text[start - 1])) {
+        --start;
+        letter = letter || text[start].isLetter();
+    }
+    return letter && end - start <= 5 && start > wordFrom && text[start - 1] == u'.';
+}
+
+// Whether the text between the path's separator `from` and the next separator `to` shows
+// the text moving on: a line break, a dash or bar between spaces, a file's name and its
+// extension before white space, or another path or address opening there.
 bool movesOnBetween(const QString &text, qsizetype from, qsizetype to)
 {
     for (qsizetype at = from + 1; at < to; ++at) {
-        if (breaksALine(text[at]))
+        if (breaksALine(text[at]) || separatesTitlePieces(text, at, to))
+            return true;
+        if (text[at].isSpace() && endsAFileName(text, from + 1, at))
             return true;
         // An address, after anything ("a.txt—https://..."), or a path after a separator.
         const qsizetype scheme = schemeAt(text, at);
         if (scheme > 0 && at + scheme == to)
             return true;
         const bool afterASeparator = at > from + 1 && separatesPaths(text[at - 1]);
-        if (afterASeparator && homeSlashAt(text, at) == to)
+        if (afterASeparator && (homeSlashAt(text, at) == to || driveSeparatorAt(text, at) == to))
             return true;
     }
     return to > from + 1 && separatesPaths(text[to - 1]);
 }
 
-// The last slash of the path whose first slash is `first`.
-qsizetype lastSlashOfPath(const QString &text, qsizetype first, qsizetype *previous)
+// The last separator of the path whose first one is `first`.
+qsizetype lastSeparatorOfPath(const QString &text, PathKind kind, qsizetype first, qsizetype *previous)
 {
+    const auto nextSeparator = [&](qsizetype after) {
+        for (qsizetype at = after + 1; at < text.size(); ++at) {
+            if (isSeparator(kind, text[at]))
+                return at;
+        }
+        return qsizetype(-1);
+    };
     qsizetype last = first;
     *previous = -1;
-    for (qsizetype next = text.indexOf(slash, last + 1); next >= 0 && !movesOnBetween(text, last, next);
-         next = text.indexOf(slash, last + 1)) {
+    for (qsizetype next = nextSeparator(last); next >= 0 && !movesOnBetween(text, last, next);
+         next = nextSeparator(last)) {
         *previous = last;
         last = next;
     }
@@ -179,44 +304,50 @@ QString withLocalPathsAsBaseNames(const QString &text)
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype scheme = schemeAt(text, at);
-        if (scheme > 0 && !isFileScheme(text, at, scheme) && mayStartAPath(text, at)) {
+        if (scheme > 0 && !namesAFileLocation(text, at, scheme) && mayStartAPath(text, at)) {
             const qsizetype end = webAddressEnd(text, at);
             result.append(QStringView(text).mid(at, end - at));
             at = end;
             continue;
         }
-        const qsizetype first = pathSlashAt(text, at);
-        if (first < 0) {
+        const std::optional<PathStart> start = pathStartAt(text, at);
+        if (!start) {
             result.append(text[at++]);
             continue;
         }
+        const qsizetype first = start->separator;
+        const bool address = start->kind == PathKind::address;
         qsizetype previous = -1;
-        const qsizetype last = lastSlashOfPath(text, first, &previous);
-        const bool fileAddress = text[at] != slash && text[at] != u'~';
+        const qsizetype last = lastSeparatorOfPath(text, start->kind, first, &previous);
         qsizetype nameStart = last + 1;
         qsizetype nameEnd = nameStart;
         qsizetype end = nameStart;
+        // An address's server ("sftp://ana@host") is no name, nor is an empty one ("file:///").
+        bool named = !address || last != first;
         if (nameStart == text.size() || (at > 0 && closes(text[at - 1], text[nameStart]))) {
             // A folder written with its final slash ("~/src/velmo/", "(~/Documents/)"):
-            // its name; "~" and "/" for the home folder and the root themselves. Elsewhere
-            // what follows the slash is a file's name, whatever it starts with
+            // its name; "~", "/" and "C:\" for the home folder and the roots themselves.
+            // Elsewhere what follows the slash is a file's name, whatever it starts with
             // (" notes.txt", "“Draft”.odt").
             if (previous < 0) {
-                if (!fileAddress)
-                    result.append(QStringView(text).mid(at, text[at] == u'~' ? first - at : 1));
+                if (start->kind != PathKind::address)
+                    result.append(QStringView(text).mid(at, text[at] == u'~' ? first - at : first + 1 - at));
                 at = nameStart;
                 continue;
             }
+            named = !address || previous != first;
             nameStart = previous + 1;
             nameEnd = last;
             end = last + 1;
-        } else if (fileAddress) {
+        } else if (address) {
             while (nameEnd < text.size() && !endsAWord(text[nameEnd]))
                 ++nameEnd;
             end = nameEnd;
         }
-        const QStringView name = QStringView(text).mid(nameStart, nameEnd - nameStart);
-        result.append(fileAddress ? QUrl::fromPercentEncoding(name.toUtf8()) : name.toString());
+        if (named) {
+            const QStringView name = QStringView(text).mid(nameStart, nameEnd - nameStart);
+            result.append(address ? QUrl::fromPercentEncoding(name.toUtf8()) : name.toString());
+        }
         at = end;
     }
     return result;

@@ -33,11 +33,17 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"velmo [~/work/velmo] – main.cpp", "velmo [velmo] – main.cpp"},
         {"Editing \"/srv/data/report.csv\", line 3", "Editing \"report.csv\", line 3"},
         {"Saved to /tmp/out.log.", "Saved to out.log."},
-        // A relative path after a local one on the same line reads as part of it, for a
-        // folder's name may hold ". " as well ("Dr. Smith"); a new line ends a path.
-        {"Saved to /tmp/out.log. See docs/intro", "Saved to intro"},
-        {"Saved to /tmp/out.log.\nSee docs/intro", "Saved to out.log.\nSee docs/intro"},
+        // Words with slashes after a file's name and its extension, or after a dash or bar
+        // between spaces, are the text's. Elsewhere a relative path after a local one on the
+        // same line reads as part of it, for a folder's name may hold ". " as well ("Dr.
+        // Smith"); a new line ends a path.
+        {"/home/ana/x.txt — Page 1/3 — Evince", "x.txt — Page 1/3 — Evince"},
+        {"Saved to /tmp/out.log. See docs/intro", "Saved to out.log. See docs/intro"},
+        {"~/project | and/or 12/05/2024", "project | and/or 12/05/2024"},
+        {"Saved to /tmp/build. See docs/intro", "Saved to intro"},
+        {"Saved to /tmp/build.\nSee docs/intro", "Saved to build.\nSee docs/intro"},
         {"/home/ana/Dr. Smith/“Draft”.odt", "“Draft”.odt"},
+        {"/home/ana/Music/Artist - Album/01 - Intro.mp3 - VLC", "01 - Intro.mp3 - VLC"},
         // A folder written with its final slash, in brackets.
         {"notes.txt (~/Documents/) - gedit", "notes.txt (Documents) - gedit"},
         // Quotes as typeset, which GTK titles use.
@@ -60,6 +66,15 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"file:///home/ana/Annual%20report.pdf - Document Viewer", "Annual report.pdf - Document Viewer"},
         {"FILE:///home/ana/", "ana"},
         {"Viewer-file:///home/ana/a%20b.pdf, x.file:///home/ana/c.pdf", "Viewer-a b.pdf, x.c.pdf"},
+        // Windows' paths, a drive's or a network share's.
+        {"C:\\Users\\ana\\Documents\\x.txt - Notepad", "x.txt - Notepad"},
+        {"\\\\server\\share\\ana\\plan.ods", "plan.ods"},
+        {"c:/Users/ana/x.txt and C:\\", "x.txt and C:\\"},
+        {"printf(\"\\\\n\")", "printf(\"\\\\n\")"},
+        // Files on other machines: their server and user name go with their folders.
+        {"sftp://ana@host/home/ana/acme/x.txt - gedit", "x.txt - gedit"},
+        {"smb://fs.local/share/Budget%202025/", "Budget 2025"},
+        {"Files — sftp://ana@host/, Viewer-ftp://ana@ftp.example.org/pub/a.pdf", "Files — , Viewer-a.pdf"},
         // Web addresses keep their paths: nothing on this machine.
         {"Docs – https://example.com/home/ana/guide.html – Firefox", "Docs – https://example.com/home/ana/guide.html – Firefox"},
         {"//example.com/a/b", "//example.com/a/b"},
@@ -108,19 +123,23 @@ QString nameCharacter(std::mt19937 &random)
 }
 
 // A folder's or file's name as people write them, but for what the text's reading leaves
-// out: it does not end in white space, "," or ";", alone or before a "~word", for "a ~/b"
-// and "a; /b" read as two paths.
+// out: it does not end in white space, "," or ";", alone or before a "~word" or a drive
+// ("a ~/b", "a; /b" and "a C:\b" read as two paths), and holds neither a dash, bar or
+// bullet between spaces nor a file's name with its extension before a space ("x — Page",
+// "x.txt and"), where the text reads as moving on from the path.
 QString folderName(std::mt19937 &random)
 {
-    static const QRegularExpression readAsTwoPaths(QStringLiteral("[\\s,;](~[^\\s,;]*)?$"),
-                                                   QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression readOtherwise(
+        QStringLiteral("[\\s,;](~[^\\s,;]*|[A-Za-z]:)?$|\\s[—–|•·]\\s"
+                       "|\\.(?=[0-9]*[A-Za-z])[A-Za-z0-9]{1,5}[^\\p{L}\\p{N}\\s]*\\s"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QString name;
     do {
         name.clear();
         const int length = std::uniform_int_distribution<int>(1, 12)(random);
         for (int i = 0; i < length; ++i)
             name += nameCharacter(random);
-    } while (readAsTwoPaths.match(name).hasMatch());
+    } while (readOtherwise.match(name).hasMatch());
     return name;
 }
 
@@ -138,37 +157,49 @@ QString closingOf(const QString &opening)
 }
 
 struct GeneratedPath {
-    QString text;     // as it stands in the title
-    QString baseName; // what may stay of it
+    QString text;      // as it stands in the title
+    QString baseName;  // what may stay of it
+    bool hasExtension; // whether its name ends in one (".txt")
 };
 
-// A local path: absolute, in a home folder (the user's or another's), or as a file address;
-// to a file, or to a folder written with its final slash.
+// A path on this machine or another: absolute, in a home folder (the user's or another's),
+// a Windows drive's or a network share's, or as the address of a file here or on a server
+// (user and host in it); to a file, or to a folder written with its final slash.
 // `closing` closes what opened the path, if anything did.
 GeneratedPath generatedPath(std::mt19937 &random, bool toAFolder, const QString &closing)
 {
     const QString root = pick(random, {"/home/ana", "/home/ana.lopez", "/root", "/tmp", "/media/ana/USB", "/srv",
-                                       "", "~", "~bob", "~svc-backup$", "file:///home/ana", "file://"});
-    const bool fileAddress = root.startsWith(QLatin1String("file:"));
+                                       "", "~", "~bob", "~svc-backup$", "file:///home/ana", "file://",
+                                       "C:\\Users\\ana", "D:", "c:\\Program Files (x86)", "\\\\server\\share",
+                                       "\\\\fs01.corp\\home$\\ana", "sftp://ana@host", "smb://ana@fs.local/share",
+                                       "SMB://fs", "ftp://ana@ftp.example.org:2121/pub", "davs://ana@cloud.example.org"});
+    const bool address = root.contains(QLatin1String("://"));
+    const bool windows = root.contains(QLatin1Char(':')) && !address;
+    const QChar separator = windows || root.startsWith(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    const auto written = [&](const QString &name) {
+        return address ? QString::fromLatin1(QUrl::toPercentEncoding(name)) : name;
+    };
     QString text = root;
-    const int folders = std::uniform_int_distribution<int>(root.isEmpty() || root == "file://" ? 1 : 0, 4)(random);
+    const bool bare = root.isEmpty() || root == "file://" || root == "D:";
+    const int folders = std::uniform_int_distribution<int>(bare ? 1 : 0, 4)(random);
     for (int i = 0; i < folders; ++i) {
         QString folder = folderName(random);
         // "/ x" is a slash between words, not a path.
-        while (i == 0 && root.isEmpty() && folder[0].isSpace())
+        while (i == 0 && bare && folder[0].isSpace())
             folder = folderName(random);
-        text += QLatin1Char('/') + (fileAddress ? QString::fromLatin1(QUrl::toPercentEncoding(folder)) : folder);
+        text += separator + written(folder);
     }
     QString name = folderName(random);
     // "(~/Documents/)": a folder's name, and the bracket closed.
     while (!closing.isEmpty() && name.startsWith(closing))
         name = folderName(random);
-    if (!toAFolder && std::bernoulli_distribution(0.7)(random))
+    const bool hasExtension = !toAFolder && std::bernoulli_distribution(0.7)(random);
+    if (hasExtension)
         name += pick(random, {".txt", ".odt", ".tar.gz", ".c", ".md~"});
-    text += QLatin1Char('/') + (fileAddress ? QString::fromLatin1(QUrl::toPercentEncoding(name)) : name);
+    text += separator + written(name);
     if (toAFolder)
-        text += QLatin1Char('/');
-    return {text, name};
+        text += separator;
+    return {text, name, hasExtension};
 }
 
 struct GeneratedTitle {
@@ -196,16 +227,21 @@ GeneratedTitle generatedTitle(std::mt19937 &random)
     const QString closing = closingOf(prefix.right(1));
     const GeneratedPath path = generatedPath(random, toAFolder, closing);
     QString after, afterExpected;
+    bool lastHasExtension = path.hasExtension;
     if (!toAFolder && std::bernoulli_distribution(0.25)(random)) {
         const GeneratedPath another = generatedPath(random, false, QString());
         const QString separator = pick(random, {" ", " - ", " — ", ", ", "; ", " | ", " and "});
         after = separator + another.text;
         afterExpected = separator + another.baseName;
+        lastHasExtension = another.hasExtension;
     }
     QStringList endings = {"", " - Mousepad", " — Kate", " – Visual Studio Code", " | Kate", " (modified)",
                            " [Read-Only]", ", line 3", "”", "»", "\"", "'", ")", "] - CLion", " *", ". Saved.",
                            " — https://example.com/home/ana/Secret Project/x", " • 日本", "—Kate", "|Kate",
-                           ": 12 lines", "?"};
+                           ": 12 lines", "?", " — Page 1/3 — Evince", " | and/or 12/05/2024", " – 2/3 done"};
+    // Words with slashes right after a file's name and its extension are the text's too.
+    if (lastHasExtension)
+        endings += {" and/or 12/05/2024", ", Page 1/3 - Evince", "  (1/2) TCP/IP", ". See docs/intro"};
     // A folder's final slash ends the text or stands before the mark that closes what
     // opened the path; anything else after it would be the name of a file in the folder.
     if (toAFolder) {
