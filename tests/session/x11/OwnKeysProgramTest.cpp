@@ -11,6 +11,7 @@
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
+#include "support/x11/ClipboardFixtures.h"
 #include "support/x11/X11DesktopPieces.h"
 
 #include <gtest/gtest.h>
@@ -186,10 +187,25 @@ protected:
         auto read = start([this](CancellationToken) { return desktop.clipboard.readText(); });
         return finish(read).take();
     }
+    // PRIMARY is read as a middle click in another program reads it: for as long as its
+    // owner takes to answer. A terminal that draws in software answers late on a busy
+    // machine, later than the service waits before it goes on without a selection.
     std::optional<QString> primaryText()
     {
-        auto read = start([this](CancellationToken) { return desktop.primarySelection.readText(); });
-        return finish(read).take();
+        std::optional<ClipboardContents> read;
+        runAsAnotherProgram([&] {
+            read = X11SelectionReader(QByteArrayLiteral("PRIMARY"))
+                       .read(X11SelectionReader::Formats::text,
+                             {std::chrono::milliseconds(kHangGuardMs), std::chrono::milliseconds(kHangGuardMs),
+                              qsizetype(1) << 20});
+        });
+        if (!read)
+            return std::nullopt;
+        for (const auto &[format, bytes] : read->formats) {
+            if (format == QLatin1String("text/plain"))
+                return QString::fromUtf8(bytes);
+        }
+        return std::nullopt;
     }
 
     std::optional<TestWindowManager> windowManager;
