@@ -209,7 +209,8 @@ struct GeneratedTitle {
 
 // A title of what windows and fields show around a path: a program's or document's name, a
 // separator (with or without spaces, any punctuation), the path, and what titles put after
-// one (a program's name, a state, a line number, a closing quote, a web address, another path).
+// one (a program's name, a state, a line number, a closing quote, a web address, another path,
+// words with slashes).
 GeneratedTitle generatedTitle(std::mt19937 &random)
 {
     QString prefix = pick(random, {"", "Editor", "Mousepad", "ana@desk", "Öffnen", "日本語", "Saved to",
