@@ -35,6 +35,15 @@ public:
         ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << name;
         settleLayout();
     }
+    // Opened as a user does: the keyboard on `opener`, Space.
+    void openByKeyboard(const char *opener, const char *sheet)
+    {
+        QQuickItem *button = find(opener);
+        ASSERT_TRUE(button) << opener;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&view, Qt::Key_Space);
+        waitForSheet(sheet);
+    }
 };
 
 struct PressedState {
@@ -175,11 +184,7 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
         window.signInAlice("zh-Hans");
         window.mainWindow.select(int(SidebarTab::writing));
         window.settleLayout();
-        QQuickItem *opener = window.find("changeNativeLanguage");
-        ASSERT_TRUE(opener);
-        opener->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&window.view, Qt::Key_Space);
-        window.waitForSheet("nativeLanguageSheet");
+        window.openByKeyboard("changeNativeLanguage", "nativeLanguageSheet");
         window.writing()->toggleAllProfileLanguages();
         window.settleLayout();
         QList<QQuickItem *> controls;
@@ -224,11 +229,7 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
         window.storeCycle({"auto", "en", "ja"});
         window.mainWindow.select(int(SidebarTab::writing));
         window.settleLayout();
-        QQuickItem *opener = window.find("manageLanguages");
-        ASSERT_TRUE(opener);
-        opener->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&window.view, Qt::Key_Space);
-        window.waitForSheet("languageManagerSheet");
+        window.openByKeyboard("manageLanguages", "languageManagerSheet");
         window.writing()->toggleAllOutputLanguages();
         window.settleLayout();
         QList<QQuickItem *> controls;

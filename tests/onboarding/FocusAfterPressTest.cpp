@@ -310,7 +310,7 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
         std::function<QString(LanguageStepWindow &)> landsOn;
     } cases[] = {
         {"Space on a row of the output picker",
-         [&](LanguageStepWindow &w) {
+         [](LanguageStepWindow &w) {
              w.openByKeyboard("outputAdd", "outputPicker");
              // A row below the first, as a user reaches it: the search field, then Tab.
              for (int tabs = 0; tabs < 3; ++tabs) {
@@ -321,7 +321,7 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
          },
          Qt::Key_Space, nullptr},
         {"Left from a picked spoken language that then goes away",
-         [&](LanguageStepWindow &w) {
+         [](LanguageStepWindow &w) {
              // A language of the picker that no chip offers yet: picked, it gets the last chip.
              QStringList chips;
              for (const QVariant &chip : w.setup.spokenChips())
@@ -350,13 +350,16 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
         ASSERT_TRUE(control) << name.toStdString();
         control->forceActiveFocus(Qt::TabFocusReason);
         settle();
+        const bool wasSelected = control->property("selected").toBool();
         ViewStateRules::FocusStops stops(window.view);
         QTest::keyClick(&window.view, c.key);
         settle();
         const QString landsOn = c.landsOn ? c.landsOn(window) : name;
         QQuickItem *focused = window.view.activeFocusItem();
-        EXPECT_TRUE(focused && focused->objectName() == landsOn)
+        ASSERT_TRUE(focused && focused->objectName() == landsOn)
             << (focused ? focused->objectName().toStdString() : "nothing") << ", not " << landsOn.toStdString();
+        // The control under the keyboard shows the change: toggled, or the new choice.
+        EXPECT_EQ(focused->property("selected").toBool(), c.landsOn ? true : !wasSelected);
         const QStringList faults = stops.faultsOutside({findIn(window.view, landsOn)}, c.what);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
         EXPECT_TRUE(ViewStateRules::keyboardItemShowsItsRing(window.view));
