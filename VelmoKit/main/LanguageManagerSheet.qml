@@ -68,8 +68,8 @@ ModalSheet {
                     width: parent.width
                     spacing: 8
                     runSpacing: 8
-                    Repeater {
-                        model: root.page.cycleChips
+                    KeyedRepeater {
+                        rows: root.page.cycleChips
                         delegate: LanguageChoiceChip {
                             required property var modelData
                             kind: "cycle"
@@ -109,8 +109,8 @@ ModalSheet {
                     width: parent.width
                     spacing: 8
                     runSpacing: 8
-                    Repeater {
-                        model: root.page.suggestionChips
+                    KeyedRepeater {
+                        rows: root.page.suggestionChips
                         delegate: LanguageChoiceChip {
                             required property var modelData
                             kind: "suggestion"

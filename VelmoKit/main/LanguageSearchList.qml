@@ -83,9 +83,9 @@ Item {
             width: scroller.availableWidth - 8
             topPadding: 4
             bottomPadding: 4
-            Repeater {
+            KeyedRepeater {
                 id: rowRepeater
-                model: root.rows
+                rows: root.rows
                 delegate: Column {
                     id: entry
                     required property var modelData

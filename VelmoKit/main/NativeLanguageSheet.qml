@@ -49,8 +49,8 @@ ModalSheet {
                     onClicked: root.pick(() => root.page.clearProfileLanguage())
                     onChosenByArrow: root.page.chooseProfileLanguage("")
                 }
-                Repeater {
-                    model: root.page.nativeChips
+                KeyedRepeater {
+                    rows: root.page.nativeChips
                     delegate: LanguageChoiceChip {
                         required property var modelData
                         kind: "native"

@@ -164,7 +164,8 @@ Popup {
             clip: true
             topMargin: 4
             bottomMargin: 4
-            model: root.rows
+            // Row by row: a row toggled keeps the keyboard.
+            model: KeyedRows { rows: root.rows }
             delegate: root.rowDelegate
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             // Page Down in the search field scrolls the list too.

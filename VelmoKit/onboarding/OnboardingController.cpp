@@ -134,7 +134,13 @@ void OnboardingController::setCurrentStep(int index)
 
 void OnboardingController::advance(int fromStep)
 {
-    setCurrentStep(std::min(fromStep + 1, onboardingStepCount - 1));
+    int target = std::min(fromStep + 1, onboardingStepCount - 1);
+    // A signed-in user has nothing to do on the sign-in step, which would hand them straight
+    // on to where the start position leads: Next leads there at once, so the window shows
+    // no step on the way (nor lowers itself for a browser that never comes).
+    if (onboardingStepAt(target) == OnboardingStep::signIn && m_services.auth.isAuthenticated())
+        target = std::max(target + 1, onboardingStepIndex(onboardingStartTarget(true, m_micGranted, m_accessibilityGranted)));
+    setCurrentStep(target);
 }
 
 void OnboardingController::goBack(int fromStep)

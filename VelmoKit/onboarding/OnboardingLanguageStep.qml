@@ -60,8 +60,8 @@ ScrollingPage {
                 title: qsTrId("onboarding.language.spoken.title")
                 //% "Helps Velmo understand your voice."
                 subtitle: qsTrId("onboarding.language.spoken.subtitle")
-                Repeater {
-                    model: root.setup.spokenChips
+                KeyedRepeater {
+                    rows: root.setup.spokenChips
                     LanguageChip {
                         required property var modelData
                         objectName: "spokenChip_" + modelData.id
@@ -89,8 +89,8 @@ ScrollingPage {
                 title: qsTrId("onboarding.language.output.title")
                 //% "Tap Shift while recording to cycle through these."
                 subtitle: qsTrId("onboarding.language.output.subtitle")
-                Repeater {
-                    model: root.setup.outputChips
+                KeyedRepeater {
+                    rows: root.setup.outputChips
                     LanguageChip {
                         required property var modelData
                         objectName: "outputChip_" + modelData.id

@@ -15,6 +15,23 @@ Item {
 
     implicitHeight: 44
 
+    // The language save is told as it goes, as the Writing page's is: "Saving…" while Next
+    // shows its spinner, then "Saved" (a failure is told by the step's banner). On the bar,
+    // which stays when the step goes, it is told once the flow has moved on with the save.
+    readonly property bool saving: root.controller.saving
+    onSavingChanged: {
+        if (saving) {
+            //% "Saving…"
+            saveTold.text = qsTrId("profile.saving")
+            return
+        }
+        saveTold.text = ""
+        if (root.controller.languageSetup && root.controller.languageSetup.saveError === "")
+            //% "Saved"
+            saveTold.text = qsTrId("profile.saved")
+    }
+    Announcement { id: saveTold }
+
     Item {
         anchors.fill: parent
         anchors.leftMargin: 48

@@ -115,8 +115,33 @@ Rectangle {
         steps.replace(null, stepComponent(shownStep))
         replacing = false
         focusStep(true)
+        tellStepWithoutControls()
         offerTimer.restart()
     }
+
+    // A step the keyboard cannot go into (it has no controls; the keyboard stays on the bar)
+    // gives a reader no focus to follow: its title is told instead, each time it comes.
+    function tellStepWithoutControls() {
+        const step = steps.currentItem
+        const focused = Window.activeFocusItem
+        for (let item = focused; item; item = item.parent) {
+            if (item === step)
+                return
+        }
+        stepTold.text = ""
+        stepTold.text = step ? titleOf(step) : ""
+    }
+    function titleOf(item) {
+        if (item.objectName === "title" && item.text !== undefined)
+            return item.text
+        for (let i = 0; i < item.children.length; ++i) {
+            const title = titleOf(item.children[i])
+            if (title !== "")
+                return title
+        }
+        return ""
+    }
+    Announcement { id: stepTold }
 
     function stepComponent(identifier) {
         switch (identifier) {

@@ -31,6 +31,7 @@ ScrollingPage {
             Layout.topMargin: 28
             spacing: 8
             KitText {
+                objectName: "title"
                 anchors.horizontalCenter: parent.horizontalCenter
                 //% "Velmo Rire"
                 text: qsTrId("Velmo Rire")

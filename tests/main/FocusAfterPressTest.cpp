@@ -8,6 +8,7 @@
 #include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -34,6 +35,15 @@ public:
         ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << name;
         settleLayout();
     }
+    // Opened as a user does: the keyboard on `opener`, Space.
+    void openByKeyboard(const char *opener, const char *sheet)
+    {
+        QQuickItem *button = find(opener);
+        ASSERT_TRUE(button) << opener;
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&view, Qt::Key_Space);
+        waitForSheet(sheet);
+    }
 };
 
 struct PressedState {
@@ -49,6 +59,12 @@ void PrintTo(const PressedState &state, std::ostream *out)
 const PressedState pressedStates[] = {
     {"home", [](PressedWindow &w) { w.appState.updatePermissions(true, false); }},
     {"help", [](PressedWindow &w) { w.mainWindow.select(int(SidebarTab::help)); }},
+    // Both permissions granted, the page's one control is Contact Support.
+    {"helpWithOneControl",
+     [](PressedWindow &w) {
+         w.appState.updatePermissions(true, true);
+         w.mainWindow.select(int(SidebarTab::help));
+     }},
     {"settings",
      [](PressedWindow &w) {
          w.updatesAvailable = true;
@@ -168,11 +184,7 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
         window.signInAlice("zh-Hans");
         window.mainWindow.select(int(SidebarTab::writing));
         window.settleLayout();
-        QQuickItem *opener = window.find("changeNativeLanguage");
-        ASSERT_TRUE(opener);
-        opener->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&window.view, Qt::Key_Space);
-        window.waitForSheet("nativeLanguageSheet");
+        window.openByKeyboard("changeNativeLanguage", "nativeLanguageSheet");
         window.writing()->toggleAllProfileLanguages();
         window.settleLayout();
         QList<QQuickItem *> controls;
@@ -190,6 +202,57 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
         const QStringList faults = stops.faultsOutside({window.page()}, picked);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
         EXPECT_EQ(window.view.activeFocusItem(), window.find("changeNativeLanguage")) << "the keyboard comes back to the opener";
+    }
+}
+
+// A change the focused control makes keeps the keyboard on it, or on the control that takes
+// its place, passing nothing else on the way: rows and chips made again under the keyboard
+// do not walk it through the sheet or the list's first row.
+TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
+{
+    const struct {
+        const char *what;
+        // The control of the language manager the key is pressed on: the second where there
+        // are two (the first when it goes) of those whose names start so, Auto left out.
+        const char *pressed;
+        // Whether it goes with the press: the keyboard is then on the one that stood after it.
+        bool goesAway;
+    } cases[] = {
+        {"Space on a row of More languages", "row-", false},
+        {"Space on a suggestion", "suggestion-", false},
+        {"Space on a chip of the cycle, which goes", "cycle-", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PressedWindow window;
+        window.signInAlice("zh-Hans");
+        window.storeCycle({"auto", "en", "ja"});
+        window.mainWindow.select(int(SidebarTab::writing));
+        window.settleLayout();
+        window.openByKeyboard("manageLanguages", "languageManagerSheet");
+        window.writing()->toggleAllOutputLanguages();
+        window.settleLayout();
+        QList<QQuickItem *> controls;
+        ViewStateRules::collect(window.view.contentItem(), controls, [&](QQuickItem *item) {
+            return item->objectName().startsWith(c.pressed) && item->isEnabled() && item->activeFocusOnTab()
+                && !item->objectName().endsWith("-auto");
+        });
+        ASSERT_GE(controls.size(), c.goesAway ? 2 : 1);
+        QQuickItem *control = controls.at(c.goesAway ? 0 : std::min<qsizetype>(1, controls.size() - 1));
+        const QString after = c.goesAway ? controls.at(1)->objectName() : control->objectName();
+        control->forceActiveFocus(Qt::TabFocusReason);
+        window.settleLayout();
+        ViewStateRules::FocusStops stops(window.view);
+        QTest::keyClick(&window.view, Qt::Key_Space);
+        window.settleLayout();
+        QQuickItem *focused = window.view.activeFocusItem();
+        EXPECT_TRUE(focused && focused->objectName() == after)
+            << (focused ? focused->objectName().toStdString() : "nothing") << ", not " << after.toStdString();
+        QList<QQuickItem *> landing;
+        ViewStateRules::collect(window.view.contentItem(), landing, [&](QQuickItem *item) { return item->objectName() == after; });
+        const QStringList faults = stops.faultsOutside(landing, c.what);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
+        EXPECT_TRUE(ViewStateRules::keyboardItemShowsItsRing(window.view));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "onboarding/OnboardingLanguageSetup.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/QmlWarnings.h"
+#include "support/ViewItems.h"
 #include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 #include "ui/kit/Kit.h"
@@ -288,6 +289,81 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnTheStep)
     const QStringList faults = stops.faultsOutside({view.rootObject()}, "a pick in the spoken picker");
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
     EXPECT_FALSE(stops.names().isEmpty()) << "the keyboard comes back to the step";
+}
+
+// A change the focused control makes keeps the keyboard on it, or on the control that takes
+// its place, passing nothing else on the way: the rows and chips the change makes again
+// under the keyboard do not walk it through the panel around them or the list's first row.
+TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
+{
+    const auto findIn = [](QQuickWindow &view, const QString &name) {
+        QList<QQuickItem *> found;
+        ViewStateRules::collect(view.contentItem(), found, [&](QQuickItem *item) { return item->objectName() == name; });
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const struct {
+        const char *what;
+        // Readies the state and returns the name of the control the key is pressed on.
+        std::function<QString(LanguageStepWindow &)> setUp;
+        Qt::Key key;
+        // Where the keyboard is once the change is done: `setUp`'s control when empty.
+        std::function<QString(LanguageStepWindow &)> landsOn;
+    } cases[] = {
+        {"Space on a row of the output picker",
+         [](LanguageStepWindow &w) {
+             w.openByKeyboard("outputAdd", "outputPicker");
+             // A row below the first, as a user reaches it: the search field, then Tab.
+             for (int tabs = 0; tabs < 3; ++tabs) {
+                 QTest::keyClick(&w.view, Qt::Key_Tab);
+                 settle();
+             }
+             return w.view.activeFocusItem() ? w.view.activeFocusItem()->objectName() : QString();
+         },
+         Qt::Key_Space, nullptr},
+        {"Left from a picked spoken language that then goes away",
+         [](LanguageStepWindow &w) {
+             // A language of the picker that no chip offers yet: picked, it gets the last chip.
+             QStringList chips;
+             for (const QVariant &chip : w.setup.spokenChips())
+                 chips << chip.toMap().value("id").toString();
+             for (const QVariant &row : w.setup.spokenPickerRows()) {
+                 const QString id = row.toMap().value("id").toString();
+                 if (!chips.contains(id)) {
+                     w.setup.pickSpokenLanguage(id);
+                     break;
+                 }
+             }
+             settle();
+             return "spokenChip_" + w.setup.selectedSpokenLanguageID();
+         },
+         Qt::Key_Left,
+         [](LanguageStepWindow &w) {
+             const QVariantList chips = w.setup.spokenChips();
+             return "spokenChip_" + chips.at(chips.size() - 1).toMap().value("id").toString();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageStepWindow window;
+        const QString name = c.setUp(window);
+        QQuickItem *control = findIn(window.view, name);
+        ASSERT_TRUE(control) << name.toStdString();
+        control->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        const bool wasSelected = control->property("selected").toBool();
+        ViewStateRules::FocusStops stops(window.view);
+        QTest::keyClick(&window.view, c.key);
+        settle();
+        const QString landsOn = c.landsOn ? c.landsOn(window) : name;
+        QQuickItem *focused = window.view.activeFocusItem();
+        ASSERT_TRUE(focused && focused->objectName() == landsOn)
+            << (focused ? focused->objectName().toStdString() : "nothing") << ", not " << landsOn.toStdString();
+        // The control under the keyboard shows the change: toggled, or the new choice.
+        EXPECT_EQ(focused->property("selected").toBool(), c.landsOn ? true : !wasSelected);
+        const QStringList faults = stops.faultsOutside({findIn(window.view, landsOn)}, c.what);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
+        EXPECT_TRUE(ViewStateRules::keyboardItemShowsItsRing(window.view));
+    }
 }
 
 TEST(FocusAfterPress, EveryControlOfTheOnboardingStepsLeavesTheKeyboardOnARingedControl)

@@ -396,6 +396,15 @@ TEST_F(OnboardingControllerTest, GoingBackNeverBouncesTheUserForward)
     EXPECT_EQ(controller.step(), Step::welcome);
     clock.advanceSeconds(5);
     EXPECT_EQ(controller.step(), Step::welcome);
+
+    // Next from there passes it too, in one step straight to where signing in would lead,
+    // and the window does not step aside for a browser that never comes.
+    QSignalSpy steps(&controller, &OnboardingController::stepChanged);
+    const int lowerings = windowLowerings;
+    controller.nextTapped(0);
+    EXPECT_EQ(controller.step(), Step::hotkey);
+    EXPECT_EQ(steps.count(), 1);
+    EXPECT_EQ(windowLowerings, lowerings);
 }
 
 TEST_F(OnboardingControllerTest, PermissionsAreReadOnlyWhileTheirStepShows)

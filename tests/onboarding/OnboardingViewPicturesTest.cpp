@@ -147,13 +147,22 @@ TEST_F(OnboardingViewPicturesTest, WelcomeSignInAndPermissions)
     save("onboarding-permissions-ready");
 
     // Back from here passes the sign-in step, which would hand a signed-in user straight
-    // back; Next from the welcome screen shows it, and it does so (to the hotkey, as both
-    // permissions are granted).
+    // back, and so does Next from the welcome screen (to the hotkey, as both permissions are
+    // granted): the keyboard goes straight to the hotkey step, with no stop on the step passed.
     click("backButton");
     ASSERT_EQ(flow->step(), OnboardingStep::welcome);
-    click("nextButton");
+    ASSERT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
+    find("nextButton")->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    ViewStateRules::FocusStops stops(*view);
+    QTest::keyClick(view.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::hotkey && lookSettled(); }));
+    EXPECT_TRUE(waitUntil([&] { return view->rootObject()->property("offeredStep").toInt() == flow->currentStep(); }));
+    settle();
     EXPECT_TRUE(find("testKeys"));
+    auto *step = qvariant_cast<QQuickItem *>(find("stepArea")->property("currentItem"));
+    const QStringList faults = stops.faultsOutside({step, view->activeFocusItem()}, "Next over the sign-in step");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
 }
 
 // Signed in during onboarding on a desktop without any keyring: the flow goes on, and the

@@ -218,15 +218,6 @@ bool movesByTheWheel(QQuickWindow &window, QQuickItem *flickable)
     return waitUntil([&] { return contentYOf(flickable) > firstContentYOf(flickable); }, 5000);
 }
 
-bool insideAnotherFlickable(const QQuickItem *flickable)
-{
-    for (const QQuickItem *item = flickable->parentItem(); item; item = item->parentItem()) {
-        if (isFlickable(item))
-            return true;
-    }
-    return false;
-}
-
 // Page Down moves `flickable` from the start, and Page Up back: a page, step or sheet from
 // wherever the keyboard is in its view; a list inside one, or an area whose field has the
 // keyboard (the keys are the field's), from its first control, where Tab takes the user.

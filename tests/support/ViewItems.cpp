@@ -37,6 +37,15 @@ bool isFlickable(const QQuickItem *item)
     return item->inherits("QQuickFlickable");
 }
 
+bool insideAnotherFlickable(const QQuickItem *flickable)
+{
+    for (const QQuickItem *item = flickable->parentItem(); item; item = item->parentItem()) {
+        if (isFlickable(item))
+            return true;
+    }
+    return false;
+}
+
 bool isPopupItem(const QQuickItem *item)
 {
     return QByteArray(item->metaObject()->className()).startsWith("QQuickPopupItem");

@@ -24,6 +24,8 @@ bool isTextField(const QQuickItem *item);
 bool isUnseen(const QQuickItem *item);
 // Whether `item` scrolls its content (a Flickable, a list, a scroll view's content).
 bool isFlickable(const QQuickItem *item);
+// Whether `flickable` scrolls inside another scrolling area (a list in a sheet).
+bool insideAnotherFlickable(const QQuickItem *flickable);
 // Whether `item` is the item a popup shows its content in.
 bool isPopupItem(const QQuickItem *item);
 // The popup `item` shows in, if any.

@@ -273,6 +273,99 @@ QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
     return faults;
 }
 
+double firstContentY(const QQuickItem *flickable)
+{
+    return flickable->property("originY").toDouble() - flickable->property("topMargin").toDouble();
+}
+
+double lastContentY(const QQuickItem *flickable)
+{
+    const auto number = [flickable](const char *name) { return flickable->property(name).toDouble(); };
+    return std::max(firstContentY(flickable),
+                    number("originY") + number("contentHeight") + number("bottomMargin") - flickable->height());
+}
+
+// The pages, steps and sheets the keyboard reaches whose content is taller than they are.
+QList<QQuickItem *> scrollingPages(QQuickWindow &window)
+{
+    QList<QQuickItem *> pages;
+    collect(reachableScope(window), pages, [](QQuickItem *item) {
+        return isFlickable(item) && !insideAnotherFlickable(item) && lastContentY(item) > firstContentY(item) + 1;
+    });
+    return pages;
+}
+
+// The page keys scroll the page from every control on it, its first and last ones too (on
+// a page with one control, that control): a key that scrolls up, pressed from the page's
+// last control at the page's end, takes the page on to its start, and one that scrolls down
+// from its first control at the start to its end. The keyboard moves on as it must, but
+// never out of view and never into a field (whose caret would take the keys); on a choice
+// of a group or a list's row the arrows are theirs.
+QStringList pageKeyFaults(QQuickWindow &window, const QString &pagePath)
+{
+    QPointer<QQuickItem> page = itemAt(window, pagePath);
+    if (!page)
+        return {"the page at " + pagePath + " is gone once built again"};
+    QList<QQuickItem *> controls;
+    collect(page, controls, [](QQuickItem *item) {
+        return item->activeFocusOnTab() && item->isEnabled() && !isTextField(item) && !isUnseen(item);
+    });
+    if (controls.isEmpty())
+        return {};
+    const QString name = page->objectName().isEmpty() ? QString(page->metaObject()->className()) : page->objectName();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *name;
+        bool up;
+    } keys[] = {
+        {Qt::Key_PageUp, Qt::NoModifier, "Page Up", true},      {Qt::Key_Up, Qt::NoModifier, "Up", true},
+        {Qt::Key_Home, Qt::NoModifier, "Home", true},           {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home", true},
+        {Qt::Key_PageDown, Qt::NoModifier, "Page Down", false}, {Qt::Key_Down, Qt::NoModifier, "Down", false},
+        {Qt::Key_End, Qt::NoModifier, "End", false},            {Qt::Key_End, Qt::ControlModifier, "Ctrl+End", false},
+    };
+    QStringList faults;
+    for (const auto &key : keys) {
+        if (!page)
+            break;
+        QQuickItem *from = key.up ? controls.last() : controls.first();
+        const double start = key.up ? lastContentY(page) : firstContentY(page);
+        const double goal = key.up ? firstContentY(page) : lastContentY(page);
+        from->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        page->setProperty("contentY", start);
+        settle();
+        QQuickTest::qWaitForPolish(&window);
+        if (!inView(window, from))
+            continue; // a control the page never shows at that end: the key rules start elsewhere
+        const QString pressed = QString("%1 from %2 on %3").arg(key.name, itemName(from), name);
+        for (int presses = 0; presses < 60 && page && page->property("contentY").toDouble() != goal; ++presses) {
+            const double before = page->property("contentY").toDouble();
+            press(window, key.key, key.modifiers);
+            QQuickItem *focused = window.activeFocusItem();
+            if (!focused || !inView(window, focused) || isTextField(focused)) {
+                faults << pressed + " left the keyboard on " + (focused ? itemName(focused) : QStringLiteral("nothing"))
+                              + (focused && isTextField(focused) ? ", a field" : ", out of view");
+                break;
+            }
+            // A group of choices or a list's rows take the arrows from here on: their rules apply.
+            const bool arrow = key.key == Qt::Key_Up || key.key == Qt::Key_Down;
+            if (arrow && (isRadioButton(focused) || isListRow(focused)))
+                break;
+            if (page && page->property("contentY").toDouble() == before) {
+                faults << QString("%1 stopped the page at %2 on its way from %3 to %4 (the keyboard on %5)")
+                              .arg(pressed)
+                              .arg(before)
+                              .arg(start)
+                              .arg(goal)
+                              .arg(itemName(focused));
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 QStringList keyFaults(const std::function<QQuickWindow *()> &build)
@@ -285,6 +378,13 @@ QStringList keyFaults(const std::function<QQuickWindow *()> &build)
     for (const QString &group : std::as_const(groups)) {
         window = build();
         faults += groupFaults(*window, group);
+    }
+    QStringList pages;
+    for (QQuickItem *page : scrollingPages(*window))
+        pages << pathOf(*window, page);
+    for (const QString &page : std::as_const(pages)) {
+        window = build();
+        faults += pageKeyFaults(*window, page);
     }
     return faults;
 }

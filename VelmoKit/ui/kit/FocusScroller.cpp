@@ -237,12 +237,18 @@ bool FocusScroller::scrollFor(QEvent *event)
     }
     // The control with the keyboard never leaves view (typing and Space go where the user
     // sees): the keyboard moves on with the page to the first control it shows going down,
-    // the last going up; where the page shows none, the page stops where the control stays.
+    // the last going up; where the page shows none (a page with one control), to the control
+    // next to the page along the Tab order (the sidebar, a step's navigation bar). Only where
+    // there is none either does the page stop where the control stays.
     const QRectF shown = focused->mapRectToItem(m_flickable, QRectF(0, 0, focused->width(), focused->height()));
     m_flickable->setProperty("contentY", *contentY);
     if (shownWhole(focused))
         return true;
-    if (QQuickItem *control = controlShown(*contentY > viewport.contentY)) {
+    const bool down = *contentY > viewport.contentY;
+    QQuickItem *control = controlShown(down);
+    if (!control)
+        control = controlBeyond(focused, down);
+    if (control) {
         // With the ring as the control before had it: a mouse user's click drew none.
         const QVariant reason = focused->property("focusReason");
         control->forceActiveFocus(reason.isValid() ? Qt::FocusReason(reason.toInt()) : Qt::TabFocusReason);
@@ -250,6 +256,21 @@ bool FocusScroller::scrollFor(QEvent *event)
     }
     m_flickable->setProperty("contentY", contentYKeepingInView(viewport, *contentY, shown.top(), shown.bottom(), m_bottomInset));
     return true;
+}
+
+QQuickItem *FocusScroller::controlBeyond(QQuickItem *focused, bool forward) const
+{
+    QQuickItem *item = focused;
+    for (int steps = 0; steps < 1000; ++steps) {
+        item = item->nextItemInFocusChain(forward);
+        if (!item || item == focused)
+            return nullptr;
+        if (item == m_flickable || m_flickable->isAncestorOf(item) || popupOf(item) != popupOf(m_flickable))
+            continue;
+        if (item->isVisible() && item->isEnabled() && !isTextField(item))
+            return item;
+    }
+    return nullptr;
 }
 
 bool FocusScroller::shownWhole(QQuickItem *item) const

@@ -9,7 +9,8 @@
 // page (the keyboard on a sidebar beside it), a sheet for its list; never keys from a popup
 // the flickable is not in. They never scroll while a text field has the keyboard (they are
 // its caret's), and the control with the keyboard never leaves view (typing and Space go
-// where the user sees): the keyboard moves on with the page to a control it shows.
+// where the user sees): the keyboard moves on with the page to a control it shows, else
+// to the control next to the flickable along the Tab order.
 // `bottomInset` is the part of the flickable's foot that something
 // drawn over it covers (a sheet's footer), which does not count as in view.
 // Declared in QML beside the flickable it serves, which owns it.
@@ -91,6 +92,9 @@ private:
     // The first (else last) control in Tab order, but a text field, that the flickable
     // shows whole.
     QQuickItem *controlShown(bool first) const;
+    // The first control after (`forward`) or before `focused` along the Tab order that lies
+    // outside the flickable, in the same popup, but a text field.
+    QQuickItem *controlBeyond(QQuickItem *focused, bool forward) const;
     // Whether a key that no control took, reaching `keysFrom`, is this flickable's.
     bool takesKeysFrom(QQuickItem *focused) const;
     // Where `item` is first or last of the controls inside the flickable: to the start or end.

@@ -178,6 +178,19 @@ bool Kit::focusAdjacentOfKind(QQuickItem *item, bool forward) const
     return true;
 }
 
+void Kit::handFocusOn(QQuickItem *leaving, QQuickItem *successor) const
+{
+    QQuickItem *focused = leaving && leaving->window() ? leaving->window()->activeFocusItem() : nullptr;
+    if (!focused || !successor || (focused != leaving && !leaving->isAncestorOf(focused)))
+        return;
+    QQuickItem *control = successor->activeFocusOnTab() ? successor : successor->nextItemInFocusChain(true);
+    if (!control || (control != successor && !successor->isAncestorOf(control)) || !control->isVisible()
+        || !control->isEnabled())
+        return;
+    const QVariant ring = focused->property("visualFocus");
+    control->forceActiveFocus(!ring.isValid() || ring.toBool() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
 QQuickItem *Kit::adjacentChoice(QQuickItem *item, bool forward) const
 {
     QQuickItem *parent = item ? item->parentItem() : nullptr;

@@ -111,6 +111,10 @@ public:
     // Moves the keyboard, with its ring, to the control next to `item` in Tab order when that
     // is one of the same kind (the next row of a list); false at the list's end.
     Q_INVOKABLE bool focusAdjacentOfKind(QQuickItem *item, bool forward) const;
+    // Before `leaving` goes (a row its list lets go) with the keyboard on it or inside it,
+    // hands the keyboard to the first control of `successor`, with the ring as it was, so
+    // that it passes nothing on the way.
+    Q_INVOKABLE void handFocusOn(QQuickItem *leaving, QQuickItem *successor) const;
     // In a group of exclusive choices (controls of the same role side by side under one
     // parent, not a list's rows), the neighbour an arrow moves the choice to: the next or
     // previous one that shows and is enabled, `item` itself at the group's end; null when

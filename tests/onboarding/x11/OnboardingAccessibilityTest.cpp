@@ -313,6 +313,39 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
          },
          {heard}},
+        // Both granted, the step has no control the keyboard could go to: its title is told.
+        {"Back: onto the permissions step, all set",
+         [&] {
+             act("Back");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
+         },
+         {"Enable permissions"}},
+        {"Next: on to the hotkey step, which has passed its test",
+         [&] {
+             act("Next");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+         },
+         {heard}},
+        {"Next: on to the languages again",
+         [&] {
+             act("Next");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
+         },
+         {}},
+        // The save is told as the native language's is on the Writing page.
+        {"Next: the languages' save starts",
+         [&] {
+             answerSaves(SaveAnswer::held);
+             act("Next");
+             EXPECT_TRUE(waitUntil([&] { return flow->saving(); }));
+         },
+         {"Saving…"}},
+        {"the save is answered: on to the first lesson",
+         [&] {
+             backend.releaseHeld();
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
+         },
+         {"Saved"}},
     });
 }
 

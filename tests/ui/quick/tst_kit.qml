@@ -45,9 +45,67 @@ Item {
         }
     }
 
+    Component {
+        id: keyedButtons
+        FocusScope {
+            property alias repeater: buttons
+            width: 400
+            height: 40
+            Row {
+                KeyedRepeater {
+                    id: buttons
+                    VelmoSecondaryButton {
+                        required property var modelData
+                        objectName: "button-" + modelData.id
+                        text: modelData.title
+                    }
+                }
+            }
+        }
+    }
+    Connections {
+        id: focusLog
+        property var stops: []
+        target: root.Window.window
+        function onActiveFocusItemChanged() { stops.push(root.Window.activeFocusItem) }
+    }
+
     TestCase {
         name: "Kit"
         when: windowShown
+
+        // Rows handed over whole: a row whose id stays keeps its control, which shows the new
+        // values; one that goes with the keyboard hands it to the one after it (the one before
+        // at the end), passing nothing else.
+        function test_keyedRowsKeepTheirControlsAndTheKeyboard() {
+            const list = createTemporaryObject(keyedButtons, root)
+            const rows = (titles) => titles.map((title) => ({ id: title.toLowerCase(), title: title }))
+            list.repeater.rows = rows(["Auto", "English", "Japanese"])
+            const english = list.repeater.itemAt(1)
+            english.forceActiveFocus(Qt.TabFocusReason)
+            focusLog.stops = []
+            list.repeater.rows = [{ id: "korean", title: "Korean" }, { id: "english", title: "English (US)" },
+                                  { id: "auto", title: "Auto" }, { id: "japanese", title: "Japanese" }]
+            compare(list.repeater.itemAt(1), english, "moved and changed, the row keeps its control")
+            compare(english.text, "English (US)")
+            verify(english.activeFocus)
+            compare(list.repeater.itemAt(0).text, "Korean")
+            compare(list.repeater.itemAt(2).text, "Auto")
+            compare(focusLog.stops.length, 0)
+
+            list.repeater.rows = rows(["Korean", "Auto", "Japanese"])
+            compare(list.repeater.count, 3)
+            const auto = list.repeater.itemAt(1)
+            verify(auto.activeFocus, "the keyboard goes to the row that takes the place of the one gone")
+            compare(focusLog.stops, [auto])
+            verify(auto.visualFocus, "with its ring")
+
+            list.repeater.itemAt(2).forceActiveFocus(Qt.TabFocusReason)
+            focusLog.stops = []
+            list.repeater.rows = rows(["Korean", "Auto"])
+            verify(auto.activeFocus, "at the end, to the one before")
+            compare(focusLog.stops, [auto])
+        }
 
         function test_returnActivatesOnlyADefaultPrimaryButton_data() {
             return [
