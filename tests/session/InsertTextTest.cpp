@@ -564,18 +564,17 @@ TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
 // Every other program (a clipboard manager) reads the user's clipboard all along.
 TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
 {
-    enum class Then { pastes, movesTheFocus, copies };
     struct Case {
         const char *name;
-        Then then;
+        std::function<void(ModelledDesktop &)> then;
         ClipboardContents finally;
         QString nextPaste;
     };
     const ClipboardContents copied = ClipboardContents::plainText("copied");
     const Case cases[] = {
-        {"then the user pastes again", Then::pastes, imageAndText, "caption"},
-        {"then the focus moves on", Then::movesTheFocus, imageAndText, "caption"},
-        {"then the user copies", Then::copies, copied, "copied"},
+        {"then the user pastes again", [](ModelledDesktop &d) { d.clipboard.userPastes(); }, imageAndText, "caption"},
+        {"then the focus moves on", [](ModelledDesktop &d) { d.clipboard.focusLeaves(); }, imageAndText, "caption"},
+        {"then the user copies", [&](ModelledDesktop &d) { d.clipboard.copyFromOtherApp(copied); }, copied, "copied"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,17 +597,7 @@ TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
         EXPECT_EQ(toldLate, 1);
         EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption"));
 
-        switch (c.then) {
-        case Then::pastes:
-            d.clipboard.userPastes();
-            break;
-        case Then::movesTheFocus:
-            d.clipboard.focusLeaves();
-            break;
-        case Then::copies:
-            d.clipboard.copyFromOtherApp(copied);
-            break;
-        }
+        c.then(d);
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_EQ(d.clipboard.contents(), c.finally);
         EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), c.nextPaste);

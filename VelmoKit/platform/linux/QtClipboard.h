@@ -12,8 +12,9 @@
 // behind it, and the X server tells that client's process: an offer to the focused program
 // answers that program's process with our text, over whichever of its connections it
 // asks, and every other with what it is given for them; once it follows the focus, the
-// process of the window that has the keyboard focus as a request comes gets our text too. The process is asked of the server
-// for each request: a client id outlives its program, given to the next one that connects.
+// process of the window that has the keyboard focus as a request comes gets our text too.
+// The process is asked of the server for each request: a client id outlives its program,
+// given to the next one that connects.
 // Large data of ours is sent from a thread of its own (X11SelectionServer), never from the
 // main thread as Qt would.
 #pragma once
