@@ -1,7 +1,7 @@
 // The desktop's clipboard: what it holds in every format, a change counter, notices when
 // another program changes it or takes data we put there (the paste has reached its target),
-// and an offer of text to the focused program alone, with a notice each time the user acts
-// while it is on.
+// and an offer of text to the focused program alone, with a notice each time the user pastes
+// or moves the focus while it is on.
 // Reading another program's data waits for that program, so reads are awaited: the X11
 // clipboard reads on a worker within a bound, and the main thread runs on meanwhile.
 // QtClipboard (platform/linux) is the X11 clipboard through QClipboard; InMemoryClipboard is
@@ -62,20 +62,31 @@ public:
     // the offer (some ask what it holds on each change, before they take a paste key);
     // false when no offer is on the clipboard.
     virtual bool offeredProgramAsked() const = 0;
+    // From now until the offer ends, the program that has the keyboard focus when it reads
+    // gets the offered text too (the program the offer was made to still does); every other
+    // program what it got before. Nothing when no offer is on the clipboard.
+    virtual void offerFollowsTheFocus() = 0;
 
+    // Who read data this program put on the clipboard: the program an offer was made to (or
+    // anyone, where no offer is on), or another that had the keyboard focus as it read,
+    // while the offer follows the focus.
+    enum class Reader { offeredProgram, focusedProgram };
     // Called, later and on the main thread, each time another program reads data that
-    // this program put on the clipboard; after an offer, only when the focused program
-    // reads it. Only one handler; an empty function removes it.
-    virtual void setDataTakenHandler(std::function<void()> handler) = 0;
+    // this program put on the clipboard; after an offer, only when a program the offer is
+    // for reads it. Only one handler; an empty function removes it.
+    virtual void setDataTakenHandler(std::function<void(Reader)> handler) = 0;
     // Called on the main thread each time another program changes the clipboard. Only one
     // handler; an empty function removes it.
     virtual void setChangedHandler(std::function<void()> handler) = 0;
-    // While an offer is on the clipboard, called on the main thread each time the user acts:
-    // presses a key (not one this program sends) or a mouse button, or the keyboard focus
-    // leaves the window that had it at the offer. Called before the clipboard answers any
-    // read the action makes a program do (the user's paste key, say). Only one handler; an
-    // empty function removes it.
-    virtual void setUserActedHandler(std::function<void()> handler) = 0;
+    // What the user did while an offer is on: pasted (a paste key, not one this program
+    // sends; a middle click; a click in a menu, where Paste is), or moved the keyboard focus
+    // away from the window that had it at the offer (or, once the offer follows the focus,
+    // from the window whose program read it last). Typing and other clicks are not told.
+    enum class UserAction { pasted, focusLeft };
+    // While an offer is on the clipboard, called on the main thread each time the user does
+    // one of those, before the clipboard answers any read the action makes a program do
+    // (the user's paste key, say). Only one handler; an empty function removes it.
+    virtual void setUserActedHandler(std::function<void(UserAction)> handler) = 0;
 
     // Tells programs apart; 0 is nobody (the clipboard was emptied).
     using ProgramId = std::uint32_t;

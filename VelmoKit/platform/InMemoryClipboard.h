@@ -1,8 +1,10 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
 // writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
-// would, `readFromAnotherProgram` as any other program would; `copyFromOtherAppUnheard`
-// copies before the notice of it has come, `userActs` is the user pressing a key or
-// clicking, or the focus moving. `tellsReadersApart` models a
+// would, `pasteWhereTheFocusIsNow` as another program the user moved the focus to,
+// `readFromAnotherProgram` as any other program would; `copyFromOtherAppUnheard` copies
+// before the notice of it has come; `userPastes` and `focusLeaves` are the user pasting (a
+// paste key, a middle click, a menu's Paste) and moving the focus away (typing and other
+// clicks are not told). `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
 // reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
@@ -42,6 +44,7 @@ public:
         m_contents = contents;
         m_offered.reset();
         m_offerAsked = false;
+        m_followsFocus = false;
         m_ownedByUs = !contents.isEmpty();
         ++m_owner;
         ++m_changeCount;
@@ -59,9 +62,10 @@ public:
         return true;
     }
     bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
-    void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
+    void offerFollowsTheFocus() override { m_followsFocus = m_offered.has_value(); }
+    void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
-    void setUserActedHandler(std::function<void()> handler) override { m_userActed = std::move(handler); }
+    void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
 
     std::optional<ProgramId> focusedProgram() const override { return focused; }
     std::optional<bool> changedBy(ProgramId program) const override
@@ -86,6 +90,7 @@ public:
         m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
+        m_followsFocus = false;
         m_ownedByUs = false;
         ++m_owner;
     }
@@ -96,15 +101,24 @@ public:
         askWhatItHolds();
         const std::optional<QString> received = m_offered ? m_offered : text();
         if (m_ownedByUs && m_dataTaken)
-            m_dataTaken();
+            m_dataTaken(Reader::offeredProgram);
         return received;
     }
-    // The user presses a key or clicks, or the focus moves: heard while an offer is on.
-    void userActs()
+    // What another program, which the user moved the focus to, receives: the offer once it
+    // follows the focus, else what everyone else gets.
+    std::optional<QString> pasteWhereTheFocusIsNow()
     {
-        if (m_offered && m_userActed)
-            m_userActed();
+        if (!m_offered)
+            return pasteIntoOtherApp();
+        if (!m_followsFocus)
+            return text();
+        if (m_dataTaken)
+            m_dataTaken(Reader::focusedProgram);
+        return m_offered;
     }
+    // The user pastes, or moves the focus away: heard while an offer is on.
+    void userPastes() { tellUser(UserAction::pasted); }
+    void focusLeaves() { tellUser(UserAction::focusLeft); }
     // The focused program asks what the clipboard holds, as some do on each change.
     void askWhatItHolds() { m_offerAsked = m_offered.has_value(); }
     // What any other program receives.
@@ -133,6 +147,11 @@ public:
     int contentReads = 0;
 
 private:
+    void tellUser(UserAction action)
+    {
+        if (m_offered && m_userActed)
+            m_userActed(action);
+    }
     QCoro::Task<void> answer()
     {
         if (!answersLater)
@@ -155,13 +174,14 @@ private:
     std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
     bool m_offerAsked = false;
+    bool m_followsFocus = false;
     std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
     OwnerId m_owner = 0;
     bool m_ownedByUs = false;
-    std::function<void()> m_dataTaken;
+    std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;
-    std::function<void()> m_userActed;
+    std::function<void(UserAction)> m_userActed;
 };
 
 } // namespace Velmo

@@ -57,9 +57,9 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
     , m_usersClipboard(m_deps.clipboard)
 {
-    m_deps.clipboard.setDataTakenHandler([this] { onPasteTaken(); });
+    m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { onPasteTaken(reader); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
-    m_deps.clipboard.setUserActedHandler([this] { onUserActed(); });
+    m_deps.clipboard.setUserActedHandler([this](Clipboard::UserAction action) { onUserActed(action); });
     if (m_deps.primarySelection)
         m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
                                PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { m_pasteTaken = true; });
@@ -124,6 +124,21 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
 
     if (beforeSlowRead)
         beforeSlowRead();
+    // A copy counts only where the focused program holds a current PRIMARY selection with
+    // the very text it copied: without one, the copy key is not sent at all. It could only
+    // do harm: a busy program handles it after the paste's text is offered, and then pastes
+    // from the copy of nothing it made instead.
+    std::optional<QString> primary;
+    if (m_deps.primarySelection)
+        primary = co_await m_deps.primarySelection->focusedProgramsText();
+    throwIfCancelled(token);
+    if (!primary || primary->trimmed().isEmpty()) {
+        const char *reason = !m_deps.primarySelection ? "no_primary_selection"
+                             : !primary                ? "no_current_primary"
+                                                       : "primary_blank";
+        logDetect(QStringLiteral("clip_path frontApp=%1 clip_probe=skipped reason=%2").arg(frontApp, QLatin1String(reason)));
+        co_return std::nullopt;
+    }
     std::optional<CopyEvidence> copy = co_await selectedTextViaCopy(token);
     if (!copy) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));
@@ -132,9 +147,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     logDetect(QStringLiteral("clip_path frontApp=") + frontApp + shapeOf(QStringLiteral("clip"), copy->copied));
     if (copy->copied.trimmed().isEmpty())
         co_return std::nullopt;
-    if (m_deps.primarySelection)
-        copy->focusedProgramsSelection = co_await m_deps.primarySelection->focusedProgramsText();
-    throwIfCancelled(token);
+    copy->focusedProgramsSelection = primary;
     const CopyVerdict verdict = judgeCopy(*copy);
     if (verdict != CopyVerdict::selection) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_selection=%2")
@@ -369,9 +382,12 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,
-    // everyone else the user's clipboard, until the user copies or the next session.
+    // everyone else the user's clipboard, until the user copies or the next session. The
+    // user may paste it elsewhere too (the focused window took no text, say): from now on
+    // the program that has the focus as it reads gets it as well.
     if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken) {
         m_pendingRestore->reportedUnread = true;
+        m_deps.clipboard.offerFollowsTheFocus();
         co_return false;
     }
     dropPendingRestore();
@@ -510,15 +526,19 @@ void AccessibilityService::putBackOverTheLateCopy()
     }
 }
 
-void AccessibilityService::onPasteTaken()
+void AccessibilityService::onPasteTaken(Clipboard::Reader reader)
 {
     if (!m_pendingRestore || !m_pendingRestore->keySent)
         return;
+    // A program the focus came to may read what the clipboard holds as it comes: its
+    // read is a paste only after the user pasted there.
+    if (reader == Clipboard::Reader::focusedProgram && !m_pendingRestore->userPasted)
+        return;
     m_pasteTaken = true;
     // Offered to the target alone, nobody else waits for the user's clipboard: it comes
-    // back once the user acts again. Chromium reads the clipboard as the paste key
-    // arrives, and a busy page pastes, reading it again, only once its own key handlers
-    // are done, seconds later.
+    // back once the user pastes or copies again, or moves the focus. Chromium reads the
+    // clipboard as the paste key arrives, and a busy page pastes, reading it again, only
+    // once its own key handlers are done, seconds later: typing meanwhile changes nothing.
     if (m_pendingRestore->toTargetAlone) {
         m_pendingRestore->taken = true;
         if (m_pendingRestore->reportedUnread && m_pendingRestore->lateRead)
@@ -531,11 +551,16 @@ void AccessibilityService::onPasteTaken()
     scheduleRestore(pasteSettle);
 }
 
-void AccessibilityService::onUserActed()
+void AccessibilityService::onUserActed(Clipboard::UserAction action)
 {
-    // Before the target has read, the user's key may be the one that pastes it.
-    if (m_pendingRestore && m_pendingRestore->toTargetAlone && m_pendingRestore->taken)
+    if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
+        return;
+    if (m_pendingRestore->taken) {
         finishPendingRestore();
+        return;
+    }
+    // Not read yet: the user's paste is the one the offer waits for, wherever the focus is.
+    m_pendingRestore->userPasted = action == Clipboard::UserAction::pasted;
 }
 
 void AccessibilityService::onLateRead(std::function<void()> read)

@@ -1,6 +1,8 @@
 // The session's window into the application the user is typing in: reads the selection
 // (which makes a session a command instead of a dictation; a copy probe's text counts only
-// with evidence that the user has that selection now, see CopyEvidence), gathers a small description of
+// with evidence that the user has that selection now, see CopyEvidence, and the probe is
+// not sent where the focused program holds no current PRIMARY selection to be that
+// evidence), gathers a small description of
 // the focused application, window and field, and pastes finished text at the cursor. The
 // session driver owns the one instance. Main thread only; the tree may be read on a worker
 // (see TreeReader), so that another application cannot stall this thread.
@@ -11,12 +13,15 @@
 // another program copied meanwhile. A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
 // user's clipboard (an empty one included), which it gets too once it has read our text
-// and the user acts again (a key or a click, the focus moving, a copy, the next session):
-// a busy program may read long after the key, and read again when it pastes. Elsewhere
+// and the user pastes or copies again (a paste key, a middle click, a click in a menu),
+// moves the focus, or starts the next session: a busy program may read long after the
+// key, and read again when it pastes, and typing on meanwhile changes nothing. Elsewhere
 // the clipboard comes back once the target has taken our text. A paste the target has
-// not read within a bound is reported, and our text stays where its paste key finds it
-// (offered to it alone until the user copies or the next session, or for everyone); a
-// read after the report is told (see onLateRead). Reading the clipboard
+// not read within a bound is reported, and our text goes to the user's next paste: the
+// target's own, late, or one in whichever program has the focus then (the focused window
+// may take no text); everyone else keeps the user's clipboard until the user copies or
+// the next session (or, where readers cannot be told apart, the text is there for all).
+// A read after the report is told (see onLateRead). Reading the clipboard
 // waits for the program that holds it: it is read once, from the session's start on (see
 // UsersClipboard), and what the copy probe and the paste put back is that read, unless
 // the clipboard changed since. A slow owner's large data is never read twice, and
@@ -169,6 +174,8 @@ private:
         bool taken = false;
         // insertText said it was not taken; told to `lateRead` should it be read after all.
         bool reportedUnread = false;
+        // The user pasted since the offer, and has not moved the focus since.
+        bool userPasted = false;
         std::function<void()> lateRead;
     };
     // A copy probe that gave up: what the clipboard held before it (or what another program
@@ -227,9 +234,9 @@ private:
     // Waits, within `askBeforePasteBound`, for the target of the offer to ask the clipboard
     // what it holds; whether it did.
     QCoro::Task<bool> targetAsksAboutTheOffer();
-    void onPasteTaken();
-    // A key, a click or a focus change by the user: a paste the target has read is done.
-    void onUserActed();
+    void onPasteTaken(Clipboard::Reader reader);
+    // A paste or a focus change by the user: a paste the target has read is done.
+    void onUserActed(Clipboard::UserAction action);
     void scheduleRestore(Clock::Duration delay);
     void finishPendingRestore();
     // Forgets the pending restore: the clipboard keeps what it holds now.

@@ -74,7 +74,7 @@ void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessi
 QString pasteFailedMessage(const TextInserter *inserter)
 {
     const EditShortcut pasteKey = inserter ? inserter->lastPasteKey() : EditShortcut::paste;
-    //% "The text couldn't be pasted. It is on the clipboard: paste it here with %1."
+    //% "The text couldn't be pasted. Your next paste gives it: press %1 here, or paste it anywhere else."
     return qtTrId("error.pasteFailed").arg(QLatin1String(editShortcutKeys(pasteKey)));
 }
 
@@ -163,22 +163,29 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
     Orchestrator *driver = session.live();
     if (!driver)
         co_return;
+    const Delivery delivery{text, mode, task};
     if (!pasted) {
-        reportUnreadPaste(session);
+        reportUnreadPaste(session, delivery);
         co_return;
     }
     driver->endSession(session.id());
-    // A text without words counts for nothing and is not reported.
-    const int words = UsageReporter::countWords(text);
-    if (words < 1)
-        co_return;
-    if (m_services.wordsInserted)
-        m_services.wordsInserted(words);
-    postUsageReport(text, mode, task);
+    countDelivered(delivery);
 }
 
-// The message holds only until the program reads the text after all: then it goes.
-void SessionPipeline::reportUnreadPaste(Session &session)
+void SessionPipeline::countDelivered(const Delivery &delivery)
+{
+    // A text without words counts for nothing and is not reported.
+    const int words = UsageReporter::countWords(delivery.text);
+    if (words < 1)
+        return;
+    if (m_services.wordsInserted)
+        m_services.wordsInserted(words);
+    postUsageReport(delivery.text, delivery.mode, delivery.task);
+}
+
+// The message holds only until a paste takes the text after all: then it goes, and the
+// words count as they would have.
+void SessionPipeline::reportUnreadPaste(Session &session, std::optional<Delivery> counted)
 {
     Orchestrator *driver = session.live();
     if (!driver)
@@ -187,7 +194,10 @@ void SessionPipeline::reportUnreadPaste(Session &session)
     driver->failSession(message, session.id());
     if (!m_services.inserter)
         return;
-    m_services.inserter->onLateRead([driverRef = session.driverRef, id = session.id(), message] {
+    m_services.inserter->onLateRead([self = weak_from_this(), driverRef = session.driverRef, id = session.id(), message,
+                                     counted] {
+        if (const auto pipeline = self.lock(); pipeline && counted)
+            pipeline->countDelivered(*counted);
         const auto driver = driverRef.lock();
         if (driver && (*driver)->isCurrent(id) && (*driver)->appState().errorMessage() == message)
             (*driver)->endSession(id);

@@ -82,11 +82,20 @@ private:
     QCoro::Task<QString> finishOmniTurn(Session &session, std::shared_ptr<OmniProvider> omni);
     // Recording starts once the recogniser takes audio; a key already up keeps "processing".
     void beginListening(Session &session);
+    // A text pasted, and what its usage report says of it.
+    struct Delivery {
+        QString text;
+        QString mode;
+        QString task;
+    };
     // Pastes the result, ends the session and reports the words.
     QCoro::Task<void> deliver(Session &session, QString text, QString mode, QString task);
+    // Adds the words of a pasted text to the week's and posts its usage report.
+    void countDelivered(const Delivery &delivery);
     void postUsageReport(const QString &text, const QString &mode, const QString &task);
-    // Ends the session with the message that the text was not pasted, and where it is.
-    void reportUnreadPaste(Session &session);
+    // Ends the session with the message that the text was not pasted, and where it is;
+    // `counted` is counted should a paste take it after all.
+    void reportUnreadPaste(Session &session, std::optional<Delivery> counted = std::nullopt);
 
     const SessionPipelineServices m_services;
     Clock &m_clock;

@@ -23,8 +23,9 @@ public:
     // The key that pastes in the program the last insertText pasted into.
     virtual EditShortcut lastPasteKey() const { return EditShortcut::paste; }
     // After an insertText that returned false: `read` is called once, on the main thread,
-    // should its program read the text after all (at once if it has by now); never once
-    // the text is no longer offered (the user copied, another paste or session began).
+    // should its program read the text after all, or the user's paste in another program
+    // take it (at once if it has by now); never once the text is no longer offered (the
+    // user copied, another paste or session began).
     virtual void onLateRead(std::function<void()> read) { (void)read; }
 };
 

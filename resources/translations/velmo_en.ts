@@ -424,8 +424,8 @@
         <translation>Couldn&apos;t polish the text, so it was pasted as you said it.</translation>
     </message>
     <message id="error.pasteFailed">
-        <source>The text couldn&apos;t be pasted. It is on the clipboard: paste it here with %1.</source>
-        <translation>The text couldn&apos;t be pasted. It is on the clipboard: paste it here with %1.</translation>
+        <source>The text couldn&apos;t be pasted. Your next paste gives it: press %1 here, or paste it anywhere else.</source>
+        <translation>The text couldn&apos;t be pasted. Your next paste gives it: press %1 here, or paste it anywhere else.</translation>
     </message>
     <message id="command.noAction">
         <source>Nothing to change here.</source>

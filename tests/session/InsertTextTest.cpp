@@ -165,7 +165,7 @@ TEST(InsertText, TargetThatAsksAfterAnyBoundGetsTheDictationAndEveryoneElseTheUs
 
     target.paste();
     EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-    d.clipboard.userActs();
+    d.clipboard.userPastes();
     EXPECT_FALSE(d.service.isRestorePending());
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "the target's next paste is the user's";
@@ -187,7 +187,7 @@ TEST(InsertText, WithAnEmptyClipboardATargetThatAsksLateGetsTheDictationAndTheCl
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         target.paste();
         EXPECT_EQ(target.pasted, QStringList{"Dear Bob"});
-        d.clipboard.userActs();
+        d.clipboard.userPastes();
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_TRUE(d.clipboard.contents().isEmpty());
         EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), std::nullopt);
@@ -311,6 +311,7 @@ TEST(InsertText, APasteTakesTheClipboardTheCopyProbeReadUnlessItChangedSince)
         auto &d = target.desktop;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(InMemoryAccessibilityElement::create(AccessibilityRole::textField));
+        d.holdsPrimary(QStringLiteral("the selection"));
         d.clipboard.focused = asked;
         // The copy probe reads the clipboard; the application copies nothing.
         EXPECT_EQ(d.selectedText(), std::nullopt);
@@ -416,7 +417,7 @@ TEST(InsertText, APasteTheFocusedProgramDoesNotReadIsReportedAndLeftForItsPasteK
                   QStringLiteral("Hello world."));
         if (c.tellsReadersApart) {
             EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption")) << "the user's clipboard";
-            d.clipboard.userActs();
+            d.clipboard.focusLeaves();
             EXPECT_EQ(d.clipboard.contents(), imageAndText) << "back for everyone once it is read and the user acts";
         } else {
             EXPECT_EQ(d.clipboard.text(), QStringLiteral("Hello world.")) << "left for everyone";
@@ -467,8 +468,8 @@ TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePages
         d.clock.advance(std::chrono::seconds(10));
         EXPECT_TRUE(d.service.isRestorePending());
         target.paste();
-        // The user types on.
-        d.clipboard.userActs();
+        // The user pastes again.
+        d.clipboard.userPastes();
         EXPECT_FALSE(d.service.isRestorePending());
         EXPECT_EQ(d.clipboard.contents(), imageAndText);
         EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption")) << "its next paste is the user's";
@@ -480,12 +481,13 @@ TEST(InsertText, AReadWithTheKeyIsNotTheLastAndTheUsersClipboardWaitsForThePages
 
 // Where the paste is offered to the focused program alone, what ends the offer is what the
 // user does, never the time since a read: a program that has read keeps getting the
-// dictation until the user acts again (a key, a click, a focus change, a copy, the next
-// session); one that has not read keeps it until a copy or the next session, since the
-// user's key may be the paste the bubble asks for.
+// dictation until the user pastes or copies again, moves the focus, or starts the next
+// session (typing on is not told at all: a busy page may still be on its way to its
+// paste); one that has not read keeps it until a copy or the next session, since the
+// user's paste may be the one the bubble asks for.
 TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
 {
-    enum class Then { waitsAMinute, actsThere, copies, startsASession };
+    enum class Then { waitsAMinute, pastes, movesTheFocus, copies, startsASession };
     struct Case {
         const char *name;
         bool readInTime;
@@ -497,11 +499,13 @@ TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
     const ClipboardContents copied = ClipboardContents::plainText("copied");
     const Case cases[] = {
         {"read, then a minute passes", true, Then::waitsAMinute, "Dear Bob", imageAndText},
-        {"read, then a key, a click or a focus change", true, Then::actsThere, "caption", imageAndText},
+        {"read, then the user pastes", true, Then::pastes, "caption", imageAndText},
+        {"read, then the focus moves", true, Then::movesTheFocus, "caption", imageAndText},
         {"read, then a copy", true, Then::copies, "copied", copied},
         {"read, then the next session", true, Then::startsASession, "caption", imageAndText},
         {"unread, then a minute passes", false, Then::waitsAMinute, "Dear Bob", imageAndText},
-        {"unread, then the user's key", false, Then::actsThere, "Dear Bob", imageAndText},
+        {"unread, then the user pastes", false, Then::pastes, "Dear Bob", imageAndText},
+        {"unread, then the focus moves", false, Then::movesTheFocus, "Dear Bob", imageAndText},
         {"unread, then a copy", false, Then::copies, "copied", copied},
         {"unread, then the next session", false, Then::startsASession, "caption", imageAndText},
     };
@@ -524,8 +528,11 @@ TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
         case Then::waitsAMinute:
             d.clock.advance(std::chrono::minutes(1));
             break;
-        case Then::actsThere:
-            d.clipboard.userActs();
+        case Then::pastes:
+            d.clipboard.userPastes();
+            break;
+        case Then::movesTheFocus:
+            d.clipboard.focusLeaves();
             break;
         case Then::copies:
             d.clipboard.copyFromOtherApp(copied);
@@ -545,6 +552,56 @@ TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
             EXPECT_FALSE(d.service.isRestorePending());
             EXPECT_EQ(d.clipboard.contents(), c.finally);
         }
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
+// A paste nobody took (the focused window takes no text: an image viewer, a file manager's
+// icons) goes to the user's next paste, in whichever program has the focus then; the
+// paste after that, a copy or the focus moving on brings the user's clipboard back. A
+// program the focus comes to may read the clipboard as it comes, before the user pastes:
+// that is not the paste, and the user's paste key that follows must not end the offer.
+// Every other program (a clipboard manager) reads the user's clipboard all along.
+TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ModelledDesktop &)> then;
+        ClipboardContents finally;
+        QString nextPaste;
+    };
+    const ClipboardContents copied = ClipboardContents::plainText("copied");
+    const Case cases[] = {
+        {"then the user pastes again", [](ModelledDesktop &d) { d.clipboard.userPastes(); }, imageAndText, "caption"},
+        {"then the focus moves on", [](ModelledDesktop &d) { d.clipboard.focusLeaves(); }, imageAndText, "caption"},
+        {"then the user copies", [&](ModelledDesktop &d) { d.clipboard.copyFromOtherApp(copied); }, copied, "copied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = 7;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+        int toldLate = 0;
+        d.service.onLateRead([&] { ++toldLate; });
+
+        // The user goes to another program.
+        d.clipboard.focusLeaves();
+        d.clipboard.focused = 8;
+        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob")) << "read as the focus came";
+        EXPECT_EQ(toldLate, 0) << "no paste yet";
+        d.clipboard.userPastes();
+        EXPECT_TRUE(d.service.isRestorePending()) << "the paste key comes before its read";
+        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob"));
+        EXPECT_EQ(toldLate, 1);
+        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption"));
+
+        c.then(d);
+        EXPECT_FALSE(d.service.isRestorePending());
+        EXPECT_EQ(d.clipboard.contents(), c.finally);
+        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), c.nextPaste);
+        EXPECT_EQ(toldLate, 1);
         EXPECT_EQ(d.clock.pendingTimers(), 0);
     }
 }

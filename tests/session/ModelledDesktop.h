@@ -69,12 +69,18 @@ public:
         };
     }
 
-    // The focused application has `text` selected: it holds it as the PRIMARY selection, as
-    // X11 programs do, and copies it when it receives the copy shortcut.
-    void selects(const QString &text)
+    // The focused application holds `text` as its current PRIMARY selection, as X11
+    // programs do with what the user selected there: without it, no copy probe is sent.
+    void holdsPrimary(const QString &text)
     {
         primary.focused = selectingProgram;
         primary.selectInOtherApp(text, selectingProgram);
+    }
+    // The focused application has `text` selected: it holds it as the PRIMARY selection, and
+    // copies it when it receives the copy shortcut.
+    void selects(const QString &text)
+    {
+        holdsPrimary(text);
         copyGives(text);
     }
     static constexpr int selectingProgram = 3;

@@ -53,15 +53,29 @@ TEST(SelectedText, ModelledApplicationsTable)
           "clip_has_newline=false clip_trailing_newline=false"},
          true},
         {"empty selection falls through to a copy that is ignored",
-         [](ModelledDesktop &t) { t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, ""); },
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, "");
+             t.holdsPrimary(QStringLiteral("words"));
+         },
          std::nullopt,
          {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
           "ax_trailing_newline=false",
           "[mode-detect] clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
          true},
+        {"empty selection and no PRIMARY: no copy probe",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, "");
+             t.copyGives(QStringLiteral("the current line"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_path frontApp=org.example.mail ax_len=0 ax_trimmed_empty=true ax_has_newline=false "
+          "ax_trailing_newline=false",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_probe=skipped reason=no_current_primary"},
+         false},
         {"white space on both paths",
          [](ModelledDesktop &t) {
              t.focusOn(Element::create(AccessibilityRole::textArea))->set(TextAttribute::selectedText, " \n ");
+             t.holdsPrimary(QStringLiteral("words"));
              t.copyGives(QStringLiteral("\n\n"));
          },
          std::nullopt,
@@ -70,6 +84,16 @@ TEST(SelectedText, ModelledApplicationsTable)
           "[mode-detect] clip_path frontApp=org.example.mail clip_len=2 clip_trimmed_empty=true "
           "clip_has_newline=true clip_trailing_newline=true"},
          true},
+        {"white space as PRIMARY: no copy probe",
+         [](ModelledDesktop &t) {
+             t.focusOn(Element::create(AccessibilityRole::textArea));
+             t.selects(QStringLiteral(" \n"));
+         },
+         std::nullopt,
+         {"[mode-detect] ax_fail reason=selectedText_attr_unavailable axError=2",
+          "[mode-detect] ax_path frontApp=org.example.mail ax_result=nil",
+          "[mode-detect] clip_path frontApp=org.example.mail clip_probe=skipped reason=primary_blank"},
+         false},
         {"no focused element",
          [](ModelledDesktop &t) {
              t.tree.setFrontmost("Mail", "org.example.mail")
@@ -78,14 +102,14 @@ TEST(SelectedText, ModelledApplicationsTable)
          std::nullopt,
          {"[mode-detect] ax_fail reason=no_focused_element axError=4",
           "[mode-detect] ax_path frontApp=org.example.mail ax_result=nil",
-          "[mode-detect] clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
-         true},
+          "[mode-detect] clip_path frontApp=org.example.mail clip_probe=skipped reason=no_current_primary"},
+         false},
         {"no frontmost application",
          [](ModelledDesktop &) {},
          std::nullopt,
          {"[mode-detect] ax_fail reason=no_frontmost_app", "[mode-detect] ax_path frontApp=unknown ax_result=nil",
-          "[mode-detect] clip_path frontApp=unknown clip_result=nil (changeCount_unchanged)"},
-         true},
+          "[mode-detect] clip_path frontApp=unknown clip_probe=skipped reason=no_current_primary"},
+         false},
         {"password field: neither read nor copied",
          [](ModelledDesktop &t) {
              t.focusOn(Element::create(AccessibilityRole::secureTextField))
@@ -150,18 +174,23 @@ TEST(SelectedText, ACopyCountsOnlyWithTheProgramsCurrentSelectionOfTheSameText)
         };
     };
     const Case cases[] = {
-        {"a copy of nothing", [](ModelledDesktop &) {}, std::nullopt,
-         "clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
+        {"a copy of nothing",
+         [&](ModelledDesktop &d) {
+             d.primary.focused = int(asked);
+             d.primary.selectInOtherApp(QStringLiteral("quick brown"), int(asked));
+         },
+         std::nullopt, "clip_path frontApp=org.example.mail clip_result=nil (changeCount_unchanged)"},
+        // No copy probe at all: nothing it could copy would count.
         {"the current line copied, no PRIMARY",
          [&](ModelledDesktop &d) { copies(d, line, asked); }, std::nullopt,
-         "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+         "clip_path frontApp=org.example.mail clip_probe=skipped reason=no_current_primary"},
         {"the current line copied, PRIMARY another program's",
          [&](ModelledDesktop &d) {
              copies(d, line, asked);
              d.primary.focused = int(asked);
              d.primary.selectInOtherApp(line, int(another));
          },
-         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+         std::nullopt, "clip_path frontApp=org.example.mail clip_probe=skipped reason=no_current_primary"},
         {"a selection typed past",
          [&](ModelledDesktop &d) {
              copies(d, QStringLiteral("old words"), asked);
@@ -169,7 +198,7 @@ TEST(SelectedText, ACopyCountsOnlyWithTheProgramsCurrentSelectionOfTheSameText)
              d.primary.selectInOtherApp(QStringLiteral("old words"), int(asked));
              d.primary.typedSinceSelecting = true;
          },
-         std::nullopt, "clip_path frontApp=org.example.mail clip_selection=no_current_selection"},
+         std::nullopt, "clip_path frontApp=org.example.mail clip_probe=skipped reason=no_current_primary"},
         {"the line copied where its text was selected and dropped",
          [&](ModelledDesktop &d) {
              copies(d, line, asked);
@@ -220,6 +249,25 @@ TEST(SelectedText, ACopyCountsOnlyWithTheProgramsCurrentSelectionOfTheSameText)
     }
 }
 
+// Without a PRIMARY selection to check a copy against, no copy could count: the copy key is
+// not sent at all, and the clipboard is not touched.
+TEST(SelectedText, WithoutAPrimarySelectionToCheckNoCopyProbeIsSent)
+{
+    ModelledDesktop d;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.copyGives(QStringLiteral("the current line"));
+    AccessibilityService service({d.tree, d.clipboard, d.keys, d.settingsPane, d.clock});
+    auto task = start([&service](CancellationToken token) { return service.getSelectedText(token); });
+    EXPECT_EQ(finish(task).take(), std::nullopt);
+    EXPECT_TRUE(d.keys.sent.empty());
+    EXPECT_EQ(d.clipboard.writesByUs, 0);
+    EXPECT_FALSE(service.isWatchingForALateCopy());
+    ASSERT_FALSE(ModelledDesktop::detectLines().isEmpty());
+    EXPECT_EQ(ModelledDesktop::detectLines().last(),
+              "[mode-detect] clip_path frontApp=org.example.mail clip_probe=skipped reason=no_primary_selection");
+}
+
 TEST(SelectedText, LengthsCountUserPerceivedCharacters)
 {
     ModelledDesktop d;
@@ -257,6 +305,7 @@ TEST(SelectedText, IgnoredCopyWaitsItsBoundAndLeavesTheClipboardUntouched)
     ModelledDesktop d;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(Element::create(AccessibilityRole::textField));
+    d.holdsPrimary(QStringLiteral("the selection"));
 
     const auto started = d.clock.monotonicNow();
     auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
@@ -288,6 +337,7 @@ TEST(SelectedText, CancelledWhileWaitingForTheCopy)
 {
     ModelledDesktop d;
     d.focusOn(Element::create(AccessibilityRole::textField));
+    d.holdsPrimary(QStringLiteral("the selection"));
     auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
     settle();
     task.cancel();
@@ -301,6 +351,7 @@ TEST(SelectedText, CancelledWhileTheClipboardIsReadSendsNoCopy)
     ModelledDesktop d;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(Element::create(AccessibilityRole::textField));
+    d.holdsPrimary(QStringLiteral("the selection"));
     d.clipboard.answersLater = true;
     auto task = start([&d](CancellationToken token) { return d.service.getSelectedText(token); });
     settle();
@@ -338,6 +389,7 @@ TEST(SelectedText, CopyThatComesAfterTheProbeGaveUpIsPutBack)
         ModelledDesktop d;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(Element::create(AccessibilityRole::textField));
+        d.holdsPrimary(QStringLiteral("late selection"));
         if (c.copiedBy)
             d.clipboard.focused = asked;
         const auto sent = d.clock.monotonicNow();
@@ -391,6 +443,7 @@ TEST(SelectedText, AnotherProgramsCopyDuringTheWatchIsWhatComesBackOverTheLateCo
         ModelledDesktop d;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(Element::create(AccessibilityRole::textField));
+        d.holdsPrimary(QStringLiteral("late selection"));
         d.clipboard.focused = asked;
         EXPECT_EQ(d.selectedText(), std::nullopt);
         ASSERT_TRUE(d.service.isWatchingForALateCopy());
@@ -431,8 +484,10 @@ TEST(SelectedText, AnotherProgramsCopyAfterTheWatchOrWhileTheServiceGoesStays)
         d.clipboard.copyFromOtherApp(imageAndText);
         d.focusOn(Element::create(AccessibilityRole::textField));
         d.clipboard.focused = asked;
+        d.holdsPrimary(QStringLiteral("late selection"));
         std::optional<AccessibilityService> service;
-        service.emplace(AccessibilityService::Dependencies{d.tree, d.clipboard, d.keys, d.settingsPane, d.clock});
+        service.emplace(AccessibilityService::Dependencies{d.tree, d.clipboard, d.keys, d.settingsPane, d.clock, {},
+                                                           AccessibilityService::copyWait, nullptr, &d.primary});
         auto probe = start([&service](CancellationToken token) { return service->getSelectedText(token); });
         d.clock.advance(AccessibilityService::copyWait);
         ASSERT_TRUE(probe.isFinished());
@@ -458,6 +513,7 @@ TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
     ModelledDesktop d;
     d.clipboard.copyFromOtherApp(imageAndText);
     d.focusOn(Element::create(AccessibilityRole::textField));
+    d.holdsPrimary(QStringLiteral("late selection"));
     EXPECT_EQ(d.selectedText(), std::nullopt);
     ASSERT_TRUE(d.service.isWatchingForALateCopy());
 

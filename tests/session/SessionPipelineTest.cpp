@@ -461,26 +461,36 @@ TEST_F(SessionPipelineTest, AnUntakenPasteNamesTheKeyThatPastesInThatProgram)
         inserter->pasteKey = key;
         dictate();
         EXPECT_EQ(shownError(),
-                  QStringLiteral("The text couldn't be pasted. It is on the clipboard: paste it here with %1.").arg(name));
+                  QStringLiteral("The text couldn't be pasted. Your next paste gives it: press %1 here, or paste it "
+                                 "anywhere else.")
+                      .arg(name));
         advance(3);
         ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
     }
 }
 
-// A paste reported as not taken that its program reads after all (a busy page, late): the
-// message no longer holds and goes at once. Told of an earlier session's paste, the session
+// A paste reported as not taken that a paste takes after all (a busy page, late; the user's
+// own paste): the message no longer holds and goes at once, and the words count for the
+// week as any pasted words do, once. Told of an earlier session's paste, the session
 // running now goes on.
-TEST_F(SessionPipelineTest, AnUntakenPasteReadLaterTakesItsMessageDown)
+TEST_F(SessionPipelineTest, AnUntakenPasteReadLaterTakesItsMessageDownAndCountsItsWords)
 {
     inserter->works = false;
     dictate();
     ASSERT_EQ(appState.currentMode(), VoiceMode::error);
     ASSERT_TRUE(inserter->lateRead);
+    settle();
+    EXPECT_TRUE(reports().empty()) << "not pasted yet";
+    EXPECT_EQ(appState.weeklyWordCount(), 0);
     advance(0.5);
     std::exchange(inserter->lateRead, nullptr)();
     settle();
     EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
     EXPECT_EQ(shownError(), QString());
+    waitForReport();
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(bodyOf(reports()[0]), (QJsonObject{{"words", 2}, {"mode", "classic"}, {"task", "dictation"}}));
+    EXPECT_EQ(appState.weeklyWordCount(), 2);
 
     dictate();
     const std::function<void()> earlier = std::exchange(inserter->lateRead, nullptr);
@@ -494,6 +504,8 @@ TEST_F(SessionPipelineTest, AnUntakenPasteReadLaterTakesItsMessageDown)
     releaseHotkey();
     waitForOutcome();
     EXPECT_EQ(appState.currentMode(), VoiceMode::error) << "this paste was not taken either";
+    settle();
+    EXPECT_EQ(reports().size(), 2u) << "the earlier paste's words, once";
 }
 
 // The microphone and the audio's way to the recogniser failing at each step: the message

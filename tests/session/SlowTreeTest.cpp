@@ -2,6 +2,7 @@
 // not answer costs a session start its bound, never the main thread.
 #include "platform/InMemoryAccessibilityTree.h"
 #include "platform/InMemoryClipboard.h"
+#include "platform/InMemoryPrimarySelection.h"
 #include "session/AccessibilityService.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -68,6 +69,9 @@ struct WorkerDesktop {
         window->add(field);
         // The same window, as the window system names it.
         windowFacts.facts = WindowFacts{{"mail-bin", "Mail"}, "mail-bin", "New Message - Mail"};
+        // Its selection, which it holds as PRIMARY too.
+        primary.focused = 1;
+        primary.selectInOtherApp(QStringLiteral("hello"), 1);
     }
     ~WorkerDesktop() { tree.answer(); }
 
@@ -77,9 +81,10 @@ struct WorkerDesktop {
     RecordingAccessibilitySettingsPane settingsPane;
     ManualClock clock;
     FixedWindowFacts windowFacts;
+    InMemoryPrimarySelection primary;
     AccessibilityService service{{tree, clipboard, keys, settingsPane, clock,
                                   Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")),
-                                  AccessibilityService::copyWait, nullptr, nullptr, &windowFacts}};
+                                  AccessibilityService::copyWait, nullptr, &primary, &windowFacts}};
 };
 
 } // namespace

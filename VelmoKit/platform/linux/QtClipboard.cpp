@@ -29,7 +29,8 @@ namespace Velmo {
 // Sees, before Qt answers it, each request of another program for our clipboard data.
 // While a paste is offered to one program, tells whether the X client that asks (the
 // client part of the requesting window's id) is that program's: a program may ask over
-// another connection than its window's. Sees too each new owner of
+// another connection than its window's. Once the offer follows the focus, a client of the
+// program that has the keyboard focus as it asks is one too. Sees too each new owner of
 // the clipboard that the server announces to Qt (XFixes), and keeps the X clients that
 // took it, other than us.
 class ClipboardReaderFilter final : public QAbstractNativeEventFilter {
@@ -57,9 +58,10 @@ public:
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_REQUEST) {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-            m_readerIsOffered =
-                request->selection == m_clipboard && m_offer && isOfferedProgram(request->requestor & m_clientMask);
-            if (m_readerIsOffered)
+            m_reader = request->selection == m_clipboard && m_offer
+                           ? readerOf(request->requestor & m_clientMask)
+                           : std::nullopt;
+            if (m_reader == Clipboard::Reader::offeredProgram)
                 m_offer->asked = true;
             // Taken from Qt: answered elsewhere.
             if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request))
@@ -84,10 +86,21 @@ public:
 
     // From now on, until endOffer(), requests for the clipboard are told apart by whether
     // they come from the process `process` (over any of its clients).
-    void beginOffer(qint64 process) { m_offer = Offer{process, false}; }
+    void beginOffer(qint64 process) { m_offer = Offer{process, false, false}; }
+    // From now on, until endOffer(), a request from the process that has the keyboard focus
+    // as it asks is the offer's too.
+    void followFocus()
+    {
+        if (m_offer)
+            m_offer->followsFocus = true;
+    }
     void endOffer() { m_offer.reset(); }
-    // Whether the request Qt is answering now is the offered program's.
-    bool readerIsOffered() const { return m_readerIsOffered; }
+    // Whether the request Qt is answering now is one the offer is for, and whose.
+    bool readerIsOffered() const { return m_reader.has_value(); }
+    std::optional<Clipboard::Reader> reader() const { return m_reader; }
+    // The focused window whose program's request was the offer's last, as it followed the
+    // focus.
+    xcb_window_t focusedReaderWindow() const { return m_focusedReaderWindow; }
     // Whether the offered program has asked for anything since the offer began.
     bool offeredProgramAsked() const { return m_offer && m_offer->asked; }
 
@@ -124,19 +137,32 @@ private:
     struct Offer {
         qint64 process = 0;
         bool asked = false;
+        bool followsFocus = false;
     };
 
     // Asked of the server for each request, the offered client's too: once a program has
     // closed, the server gives its client id to the next program that connects.
-    bool isOfferedProgram(std::uint32_t client) const
+    std::optional<Clipboard::Reader> readerOf(std::uint32_t client)
     {
-        return x11ClientProcess(m_connection, client) == m_offer->process;
+        const std::optional<qint64> process = x11ClientProcess(m_connection, client);
+        if (!process)
+            return std::nullopt;
+        if (*process == m_offer->process)
+            return Clipboard::Reader::offeredProgram;
+        if (!m_offer->followsFocus)
+            return std::nullopt;
+        const std::optional<xcb_window_t> focus = focusedWindow();
+        if (!focus || x11ClientProcess(m_connection, clientOf(*focus)) != process)
+            return std::nullopt;
+        m_focusedReaderWindow = *focus;
+        return Clipboard::Reader::focusedProgram;
     }
 
     xcb_connection_t *m_connection;
     std::uint32_t m_clientMask;
     std::uint32_t m_ourClient;
-    bool m_readerIsOffered = false;
+    std::optional<Clipboard::Reader> m_reader;
+    xcb_window_t m_focusedReaderWindow = XCB_NONE;
     std::optional<Offer> m_offer;
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
@@ -167,10 +193,12 @@ public:
 
 protected:
     bool isOurOwnRead() const { return *m_readingOurOwn; }
-    void notice() const
+    void notice(Clipboard::Reader reader = Clipboard::Reader::offeredProgram) const
     {
         if (m_owner)
-            QMetaObject::invokeMethod(m_owner, &QtClipboard::noticeDataTaken, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_owner, [owner = m_owner, reader] { if (owner) owner->noticeDataTaken(reader); },
+                Qt::QueuedConnection);
     }
     QVariant retrieveData(const QString &format, QMetaType type) const override
     {
@@ -207,7 +235,7 @@ protected:
     {
         if (!isForTheClient())
             return QMimeData::retrieveData(format, type);
-        notice();
+        notice(m_readers.reader().value_or(Clipboard::Reader::offeredProgram));
         if (format != QLatin1String("text/plain"))
             return {};
         return type.id() == QMetaType::QString ? QVariant(m_text) : QVariant(m_text.toUtf8());
@@ -374,7 +402,8 @@ bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request)
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     m_server->serve({request.requestor, request.selection, request.target, property, request.time}, found->second);
     if (!m_offeredTo)
-        QMetaObject::invokeMethod(this, &QtClipboard::noticeDataTaken, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { noticeDataTaken(Reader::offeredProgram); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -425,10 +454,7 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     m_offeredTo = client;
     noteLargeData(others);
     m_readers->beginOffer(*process);
-    m_userActions->watch(*window, [this] {
-        if (m_userActed)
-            m_userActed();
-    });
+    watchTheUser(*window);
     auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, text);
     for (const auto &[format, bytes] : others.formats)
         data->setData(format, bytes);
@@ -441,10 +467,31 @@ bool QtClipboard::offeredProgramAsked() const
     return m_offeredTo && m_readers->offeredProgramAsked();
 }
 
-void QtClipboard::noticeDataTaken()
+void QtClipboard::offerFollowsTheFocus()
 {
-    if (m_dataTaken && ownsOurData())
-        m_dataTaken();
+    if (m_offeredTo)
+        m_readers->followFocus();
+}
+
+void QtClipboard::watchTheUser(xcb_window_t focusWindow)
+{
+    m_userActions->watch(focusWindow, [this](UserAction action) {
+        if (m_userActed)
+            m_userActed(action);
+    });
+}
+
+void QtClipboard::noticeDataTaken(Reader reader)
+{
+    if (!ownsOurData())
+        return;
+    // The focus leaving the window whose program read the offer last is what the user does
+    // there.
+    if (reader == Reader::focusedProgram && m_offeredTo && m_readers->focusedReaderWindow() != XCB_NONE
+        && m_userActions->watchedWindow() != m_readers->focusedReaderWindow())
+        watchTheUser(m_readers->focusedReaderWindow());
+    if (m_dataTaken)
+        m_dataTaken(reader);
 }
 
 std::optional<Clipboard::OwnerId> QtClipboard::currentOwner() const

@@ -11,8 +11,10 @@
 // On X11 every request for our data names the window asking for it, and so the X client
 // behind it, and the X server tells that client's process: an offer to the focused program
 // answers that program's process with our text, over whichever of its connections it
-// asks, and every other with what it is given for them. The process is asked of the server
-// for each request: a client id outlives its program, given to the next one that connects.
+// asks, and every other with what it is given for them; once it follows the focus, the
+// process of the window that has the keyboard focus as a request comes gets our text too.
+// The process is asked of the server for each request: a client id outlives its program,
+// given to the next one that connects.
 // Large data of ours is sent from a thread of its own (X11SelectionServer), never from the
 // main thread as Qt would.
 #pragma once
@@ -57,20 +59,23 @@ public:
     void setContents(const ClipboardContents &contents) override;
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
     bool offeredProgramAsked() const override;
-    void setDataTakenHandler(std::function<void()> handler) override { m_dataTaken = std::move(handler); }
+    void offerFollowsTheFocus() override;
+    void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
-    // On X11: a key (not one we send), a click, or the focus leaving the window that had it.
-    void setUserActedHandler(std::function<void()> handler) override { m_userActed = std::move(handler); }
+    // On X11: see X11UserActions.
+    void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
     // On X11: programs are X clients (connections), and a change's are those that the server
     // announced as the clipboard's new owner since the change before (none: emptied).
     std::optional<ProgramId> focusedProgram() const override;
     std::optional<bool> changedBy(ProgramId program) const override;
 
     // Called by our data when another program reads it.
-    void noticeDataTaken();
+    void noticeDataTaken(Reader reader);
 
 private:
     bool ownsOurData() const;
+    // Tells the user's actions from now on, `focusWindow` losing the focus among them.
+    void watchTheUser(std::uint32_t focusWindow);
     // Whether the clipboard is read on the worker (on X11, unless it holds our data); else
     // Qt reads it here.
     bool readsOnWorker() const;
@@ -99,9 +104,9 @@ private:
     std::map<std::uint32_t, QByteArray> m_largeData;
     std::optional<std::uint32_t> m_offeredTo;
     std::vector<ProgramId> m_changeOwners;
-    std::function<void()> m_dataTaken;
+    std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;
-    std::function<void()> m_userActed;
+    std::function<void(UserAction)> m_userActed;
     std::unique_ptr<X11UserActions> m_userActions;
 };
 

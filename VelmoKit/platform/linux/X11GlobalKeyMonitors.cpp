@@ -80,7 +80,13 @@ quint32 X11GlobalKeyMonitors::flagsOfKeysDown() const
 
 void X11GlobalKeyMonitors::handle(const xcb_generic_event_t *event)
 {
-    const auto raw = m_connection->rawKeyEvent(event);
+    std::optional<X11Connection::RawKey> raw = m_connection->rawKeyEvent(event);
+    // While a grab of ours holds the keyboard (a hotkey held, its key repeating), the server
+    // sends this connection the keys as core events instead of raw ones.
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (!raw && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE))
+        raw = X11Connection::RawKey{reinterpret_cast<const xcb_key_press_event_t *>(event)->detail,
+                                    type == XCB_KEY_PRESS};
     // Our own synthetic lifts of a held modifier are not the user's keys.
     if (!raw || m_connection->isSyntheticEcho())
         return;

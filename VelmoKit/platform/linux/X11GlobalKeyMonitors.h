@@ -1,6 +1,7 @@
 // Global key monitors on the X server: raw XInput 2 key events, which every client that
-// asks for them gets for every key, grabbed or not, without taking them from anyone. While
-// one of our windows has the focus they are left to the local monitors.
+// asks for them gets for every key, grabbed or not, without taking them from anyone; while
+// a grab of ours holds the keyboard, the core key events that come instead. While one of
+// our windows has the focus they are left to the local monitors.
 // Modifier keys are reported as flag changes with the flags after the change, taken from
 // the keys seen down (starting from the server's keymap).
 #pragma once

@@ -5,19 +5,51 @@
 
 #include <QCoreApplication>
 
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace Velmo {
 
 namespace {
 
-// The pointer's buttons that click: left, middle, right, back and forward; 4 to 7 are the
-// wheel's turns, which only scroll.
+constexpr xcb_keysym_t keysymV = 0x0076;
+constexpr xcb_keysym_t keysymInsert = 0xff63;
+
+bool isControl(xcb_keysym_t keysym)
+{
+    return keysym == 0xffe3 || keysym == 0xffe4; // Control_L, Control_R
+}
+
+bool isShift(xcb_keysym_t keysym)
+{
+    return keysym == 0xffe1 || keysym == 0xffe2; // Shift_L, Shift_R
+}
+
+// Meta, Alt, Super, Hyper: with one of them down, a V or an Insert is another shortcut.
+bool isOtherModifier(xcb_keysym_t keysym)
+{
+    return keysym >= 0xffe7 && keysym <= 0xffee;
+}
+
+// The pointer's buttons that click: left, right, back and forward (the middle one pastes);
+// 4 to 7 are the wheel's turns, which only scroll.
 bool clicks(std::uint32_t button)
 {
-    return (button >= 1 && button <= 3) || button == 8 || button == 9;
+    return button == 1 || button == 3 || button == 8 || button == 9;
+}
+
+constexpr std::uint32_t middleButton = 2;
+
+void note(QSet<xcb_keycode_t> &down, xcb_keycode_t keycode, bool pressed)
+{
+    if (pressed)
+        down.insert(keycode);
+    else
+        down.remove(keycode);
 }
 
 } // namespace
@@ -31,6 +63,7 @@ X11UserActions::X11UserActions(xcb_connection_t *connection)
     if (!xinput)
         return;
     m_xinputOpcode = *xinput;
+    m_symbols = xcb_key_symbols_alloc(m_connection);
     xcb_flush(m_connection);
     X11SyntheticKeyEcho::addOwnPressListener();
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -45,9 +78,10 @@ X11UserActions::~X11UserActions()
         QCoreApplication::instance()->removeNativeEventFilter(this);
         stop();
     }
+    xcb_key_symbols_free(m_symbols);
 }
 
-void X11UserActions::watch(xcb_window_t focusWindow, std::function<void()> acted)
+void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
 {
     stop();
     if (m_xinputOpcode == 0)
@@ -78,34 +112,85 @@ bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *messag
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY && m_symbols) {
+        // A new keyboard layout: the keys' symbols are read again when next needed.
+        xcb_refresh_keyboard_mapping(m_symbols, reinterpret_cast<xcb_mapping_notify_event_t *>(
+                                                    const_cast<xcb_generic_event_t *>(event)));
+        return false;
+    }
     // Our own keys are taken from the list as they come, watched or not.
-    const bool acted = isUsersKeyOrClick(event) || isFocusLeaving(event);
-    if (acted && m_acted) {
+    std::optional<Action> action;
+    if (isUsersPaste(event))
+        action = Action::pasted;
+    else if (isFocusLeaving(event))
+        action = Action::focusLeft;
+    if (action && m_acted) {
         // The handler may end the watch.
-        const std::function<void()> acted = m_acted;
-        acted();
+        const std::function<void(Action)> acted = m_acted;
+        acted(*action);
     }
     // The focus changes of another program's window are no concern of Qt's; raw input is
     // for every listener.
-    const std::uint8_t type = event->response_type & 0x7f;
     return (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && m_focusWindow != XCB_NONE
            && reinterpret_cast<const xcb_focus_in_event_t *>(event)->event == m_focusWindow;
 }
 
-bool X11UserActions::isUsersKeyOrClick(const xcb_generic_event_t *event) const
+bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
 {
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return false;
     const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
     if (generic->extension != m_xinputOpcode)
         return false;
-    if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+    const bool pressed = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+    if (pressed || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
         const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
-        return !X11SyntheticKeyEcho::absorbOwnPress(xcb_keycode_t(raw->detail), raw->time);
+        const auto keycode = xcb_keycode_t(raw->detail);
+        // Every press of ours is consumed here, a modifier's too, and the modifiers are kept
+        // as they are, whoever pressed them.
+        const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, raw->time);
+        const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+        if (isControl(keysym))
+            note(m_controlDown, keycode, pressed);
+        else if (isShift(keysym))
+            note(m_shiftDown, keycode, pressed);
+        else if (isOtherModifier(keysym))
+            note(m_otherModifiersDown, keycode, pressed);
+        return pressed && !ours && m_acted && isPasteKey(keycode);
     }
-    if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
-        return clicks(reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event)->detail);
+    if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && m_acted) {
+        const std::uint32_t button = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event)->detail;
+        return button == middleButton || (clicks(button) && landsInAMenu());
+    }
     return false;
+}
+
+bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
+{
+    if (!m_otherModifiersDown.isEmpty())
+        return false;
+    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    if (keysym == keysymV)
+        return !m_controlDown.isEmpty();
+    if (keysym == keysymInsert)
+        return !m_shiftDown.isEmpty() && m_controlDown.isEmpty();
+    return false;
+}
+
+// Menus, a context menu's Paste among them, are override-redirect windows on top of the
+// others: a click there is one the pointer's top-level window under it tells.
+bool X11UserActions::landsInAMenu() const
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, root), nullptr), &std::free);
+    if (!pointer || pointer->child == XCB_NONE)
+        return false;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, pointer->child), nullptr),
+        &std::free);
+    return attributes && attributes->override_redirect;
 }
 
 bool X11UserActions::isFocusLeaving(const xcb_generic_event_t *event) const

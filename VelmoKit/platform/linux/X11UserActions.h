@@ -1,45 +1,64 @@
-// Whether the user acts on the desktop while a paste is offered to one program: presses a
-// key (the keys this program sends through XTest aside, see X11SyntheticKeyEcho) or a mouse
-// button (the wheel aside), or the keyboard focus leaves the window that had it when the
-// watch began. Heard on the Qt xcb platform's connection, the one the clipboard's requests
-// come on: a key's raw event comes before any request that the key makes a program send, so
-// the handler runs before such a request is answered. Main thread; does nothing off X11 or
-// without XInput 2.
+// What the user does on the desktop while a paste is offered to one program, of what ends
+// the offer: a paste (Ctrl+V, Ctrl+Shift+V or Shift+Insert, the keys this program sends
+// through XTest aside, see X11SyntheticKeyEcho; a middle click; a click in a menu, which
+// on X11 is a click landing in an override-redirect window, as every toolkit's popup menus
+// are), or the keyboard focus leaving the watched window. Other keys and clicks are not
+// told: typing on does not take a paste still on its way. Heard on the Qt xcb platform's
+// connection, the one the clipboard's requests come on: a key's raw event comes before any
+// request that the key makes a program send, so the handler runs before such a request is
+// answered. Main thread; does nothing off X11 or without XInput 2.
 #pragma once
 
+#include "platform/Clipboard.h"
+
 #include <QAbstractNativeEventFilter>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+struct _XCBKeySymbols;
 
 namespace Velmo {
 
 class X11UserActions final : public QAbstractNativeEventFilter {
 public:
+    using Action = Clipboard::UserAction;
+
     explicit X11UserActions(xcb_connection_t *connection);
     ~X11UserActions() override;
     X11UserActions(const X11UserActions &) = delete;
     X11UserActions &operator=(const X11UserActions &) = delete;
 
     // From now on until `stop()`, `acted` is called at once (inside the event's dispatch) on
-    // each of the user's actions; `focusWindow` is the window whose losing the keyboard
-    // focus is one.
-    void watch(xcb_window_t focusWindow, std::function<void()> acted);
+    // each of the user's pastes, and when the keyboard focus leaves `focusWindow`.
+    void watch(xcb_window_t focusWindow, std::function<void(Action)> acted);
     void stop();
+    xcb_window_t watchedWindow() const { return m_focusWindow; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    bool isUsersKeyOrClick(const xcb_generic_event_t *event) const;
+    // Whether the raw input event is one of the user's pastes; keeps the modifiers down.
+    bool isUsersPaste(const xcb_generic_event_t *event);
+    bool isPasteKey(xcb_keycode_t keycode) const;
+    bool landsInAMenu() const;
     bool isFocusLeaving(const xcb_generic_event_t *event) const;
     void selectFocusChanges(xcb_window_t window, bool select);
 
     xcb_connection_t *m_connection = nullptr;
     std::uint8_t m_xinputOpcode = 0;
+    _XCBKeySymbols *m_symbols = nullptr;
+    // The modifier keys down, by keycode: Control, Shift, and the others (Alt, Super...),
+    // which make a V or an Insert some other shortcut.
+    QSet<xcb_keycode_t> m_controlDown;
+    QSet<xcb_keycode_t> m_shiftDown;
+    QSet<xcb_keycode_t> m_otherModifiersDown;
     xcb_window_t m_focusWindow = XCB_NONE;
-    std::function<void()> m_acted;
+    std::function<void(Action)> m_acted;
 };
 
 } // namespace Velmo

@@ -24,6 +24,7 @@
 
 #include <xcb/res.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -276,7 +277,7 @@ TEST_F(ClipboardX11Test, OurOwnDataIsReadWithoutAskingTheServer)
 {
     const ClipboardContents ours{{{"text/plain", "dictation"}, {"text/html", "<i>dictation</i>"}}};
     int taken = 0;
-    clipboard.setDataTakenHandler([&taken] { ++taken; });
+    clipboard.setDataTakenHandler([&taken](Clipboard::Reader) { ++taken; });
     putOnTheClipboard(ours);
     EXPECT_EQ(readContents(), ours);
     EXPECT_EQ(readText(), QStringLiteral("dictation"));
@@ -480,13 +481,15 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
     EXPECT_EQ(read, QStringLiteral("USERCLIP"));
 }
 
-// While a paste is offered, the clipboard hears the user act: a key, a click, the focus
-// leaving the window that had it. Our own paste key is not the user's, nor does anything
-// count once the offer has ended.
-TEST_F(ClipboardX11Test, AnOfferHearsTheUsersKeysClicksAndFocusChangesButNotOurKeys)
+// While a paste is offered, the clipboard hears the user paste (a paste key, a middle click,
+// a click in a menu, which is an override-redirect window like the test client's) or move
+// the focus away from the window that had it, each as it comes. Typing on, other shortcuts
+// and clicks, and our own paste keys are not heard, nor is anything once the offer has ended.
+TEST_F(ClipboardX11Test, AnOfferHearsTheUsersPastesAndFocusChangesButNotTypingNorOurKeys)
 {
-    int acted = 0;
-    clipboard.setUserActedHandler([&] { ++acted; });
+    using Action = Clipboard::UserAction;
+    std::vector<Action> heard;
+    clipboard.setUserActedHandler([&](Action action) { heard.push_back(action); });
     X11TestClient another;
     X11TestClient focusedProgram;
     focusedProgram.focus();
@@ -495,32 +498,98 @@ TEST_F(ClipboardX11Test, AnOfferHearsTheUsersKeysClicksAndFocusChangesButNotOurK
                                                 ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
 
     XTestKeySynthesizer ours;
-    ASSERT_TRUE(ours.send(EditShortcut::paste));
-    ASSERT_TRUE(waitUntil([&] { return focusedProgram.received().contains(QLatin1String("-v")); }));
-    settle();
-    EXPECT_EQ(acted, 0) << "our paste key";
+    for (const EditShortcut key : {EditShortcut::paste, EditShortcut::terminalPaste, EditShortcut::selectionPaste})
+        ASSERT_TRUE(ours.send(key));
+    ASSERT_TRUE(waitUntil([&] { return focusedProgram.received().contains(QLatin1String("-ff63")); }, 5000)) // Insert
+        << focusedProgram.received().toStdString();
 
     struct Step {
         const char *name;
-        std::function<void()> act;
+        QStringList xdotool;
+        std::optional<Action> heard;
     };
+    // The client's window spans (0, 0) to (200, 100); nothing is at (900, 600) but the root.
     const Step steps[] = {
-        {"a key", [] { xdotool({"key", "shift"}); }},
-        {"a click", [] { xdotool({"click", "1"}); }},
-        {"the focus moves", [&] { another.focus(); }},
+        {"typing", {"type", "--delay", "10", "ab V"}, std::nullopt},
+        {"Return", {"key", "Return"}, std::nullopt},
+        {"Shift", {"key", "shift"}, std::nullopt},
+        {"Ctrl+A", {"key", "ctrl+a"}, std::nullopt},
+        {"Ctrl+Alt+V", {"key", "ctrl+alt+v"}, std::nullopt},
+        {"Insert", {"key", "Insert"}, std::nullopt},
+        {"a click", {"mousemove", "--sync", "900", "600", "click", "1"}, std::nullopt},
+        {"a right click", {"click", "3"}, std::nullopt},
+        {"Ctrl+V", {"key", "ctrl+v"}, Action::pasted},
+        {"Ctrl+Shift+V", {"key", "ctrl+shift+v"}, Action::pasted},
+        {"Shift+Insert", {"key", "shift+Insert"}, Action::pasted},
+        {"a middle click", {"click", "2"}, Action::pasted},
+        {"a click in a menu", {"mousemove", "--sync", "50", "50", "click", "1"}, Action::pasted},
     };
-    int expected = 0;
+    std::vector<Action> expected;
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        step.act();
-        ++expected;
-        EXPECT_TRUE(waitUntil([&] { return acted == expected; })) << acted;
+        ASSERT_TRUE(xdotool(step.xdotool));
+        if (!step.heard)
+            continue;
+        // Heard in order: anything the steps before it made heard comes first.
+        expected.push_back(*step.heard);
+        EXPECT_TRUE(waitUntil([&] { return heard.size() >= expected.size(); }));
+        EXPECT_EQ(heard, expected);
     }
+    another.focus();
+    expected.push_back(Action::focusLeft);
+    EXPECT_TRUE(waitUntil([&] { return heard.size() >= expected.size(); }));
+    EXPECT_EQ(heard, expected);
 
     clipboard.setText(QStringLiteral("after"));
-    xdotool({"key", "shift"});
-    xdotool({"click", "1"});
+    xdotool({"key", "ctrl+v"});
+    xdotool({"click", "2"});
     settle();
-    EXPECT_EQ(acted, expected) << "nothing once the offer has ended";
+    EXPECT_EQ(heard, expected) << "nothing once the offer has ended";
     clipboard.setUserActedHandler({});
+}
+
+// Once an offer follows the focus, the program that has the keyboard focus as it reads gets
+// the dictation, and the program it was made to still does; any other program reads the
+// user's clipboard. Each read is told, with whose it was.
+TEST_F(ClipboardX11Test, AnOfferThatFollowsTheFocusReachesTheProgramThatHasItAsItReads)
+{
+    std::vector<Clipboard::Reader> taken;
+    clipboard.setDataTakenHandler([&](Clipboard::Reader reader) { taken.push_back(reader); });
+    OtherProgram first;
+    OtherProgram second;
+    ASSERT_TRUE(first.waitUntilFocused());
+    ASSERT_TRUE(second.waitUntilFocused());
+    const auto focus = [](const OtherProgram &program) {
+        const QString window = windowOf(program.pid());
+        return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+    };
+    ASSERT_TRUE(focus(first));
+    settle();
+    const QString users = QStringLiteral("USERCLIP");
+    ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"), ClipboardContents::plainText(users)));
+    // It may answer from what it read before until it hears of the new owner.
+    EXPECT_TRUE(waitUntil([&] { return first.clipboardText() == QStringLiteral("dictation"); }));
+    ASSERT_TRUE(focus(second));
+    EXPECT_EQ(second.clipboardText(), users) << "before the offer follows the focus";
+
+    clipboard.offerFollowsTheFocus();
+    // What each read was told as: the reads before are told by now.
+    const auto toldAs = [&](Clipboard::Reader reader) {
+        const bool told = waitUntil([&] { return !taken.empty(); })
+                          && std::all_of(taken.begin(), taken.end(), [&](auto each) { return each == reader; });
+        taken.clear();
+        return told;
+    };
+    settle();
+    taken.clear();
+    EXPECT_EQ(second.clipboardText(), QStringLiteral("dictation"));
+    EXPECT_TRUE(toldAs(Clipboard::Reader::focusedProgram));
+    EXPECT_EQ(first.clipboardText(), QStringLiteral("dictation")) << "the program it was made to";
+    EXPECT_TRUE(toldAs(Clipboard::Reader::offeredProgram));
+    std::optional<ClipboardContents> read;
+    ASSERT_TRUE(runAsAnotherProgram([&] { read = readWholeClipboard(); }));
+    EXPECT_EQ(read, ClipboardContents::plainText(users));
+    settle();
+    EXPECT_TRUE(taken.empty()) << "another program's read is not the offer's";
+    clipboard.setDataTakenHandler({});
 }

@@ -7,8 +7,10 @@
 // Chromium's browser reads the clipboard as the paste key arrives, and its page pastes,
 // reading it again, only once the page's own key handlers are done, which on a busy page (a
 // web-mail editor's) is seconds later: the page here spends 1.5 s on each key, so that the
-// paste comes 3 s after that first read. Meanwhile any other program reads the user's
-// clipboard, and once the user acts again the clipboard is the user's for Chromium too.
+// paste comes seconds after that first read. Meanwhile any other program reads the user's
+// clipboard, and the user typing on changes nothing; once the user pastes, copies or moves
+// the focus, the clipboard is the user's for Chromium too. The sessions here act as the
+// user does: the hotkey held about a second, nothing waited for in the page.
 #include "TargetProgram.h"
 
 #include "fakes/FakeHttpServer.h"
@@ -168,6 +170,15 @@ struct PageCase {
 
 class Chromium : public ::testing::TestWithParam<PageCase> {};
 class ChromiumWithoutItsTree : public ::testing::TestWithParam<PageCase> {};
+class ChromiumTypingOn : public ::testing::TestWithParam<PageCase> {};
+
+// The user holds the hotkey while speaking.
+void holdTheHotkey()
+{
+    QElapsedTimer held;
+    held.start();
+    waitUntil([&] { return held.elapsed() >= 1000; });
+}
 
 } // namespace
 
@@ -197,14 +208,10 @@ TEST_P(Chromium, TakesEveryDictation)
     elapsed.start();
     for (int round = 1; round <= rounds; ++round) {
         const QString text = QStringLiteral("Round %1 grüße.").arg(round);
-        // The copy probe's keys keep the page busy as long again: once is enough. Chromium
-        // copies nothing where nothing is selected, yet a paste of its after that copy, with
-        // no new owner of the clipboard since, finds the clipboard empty: the paste waits until
-        // the page has handled the copy.
-        if (round == 1) {
-            EXPECT_EQ(desktop.selectedText(), std::nullopt);
-            EXPECT_TRUE(waitUntil([&] { return chromium.last(QStringLiteral("copy")).has_value(); }, 4 * busyMs + 5000));
-        }
+        // Nothing is selected in the page, so no copy key is sent: a Chromium that handles a
+        // copy of nothing after the paste's offer pastes nothing.
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        holdTheHotkey();
         EXPECT_TRUE(desktop.paste(text)) << chromium.reports().toStdString();
         if (waitUntil([&] { return chromium.last(field) == expected + text; }, 4 * busyMs + 5000)) {
             ++taken;
@@ -216,12 +223,46 @@ TEST_P(Chromium, TakesEveryDictation)
         EXPECT_TRUE(anotherProgramReadsTheUsersClipboard()) << "round " << round;
     }
     EXPECT_EQ(taken, rounds);
+    EXPECT_EQ(chromium.last(QStringLiteral("copy")), std::nullopt) << chromium.reports().toStdString();
     RecordProperty("dictationsMs", int(elapsed.elapsed()));
 
-    // The user presses a key: the clipboard is the user's again, whole.
+    // The user moves the focus away and back: the clipboard is the user's again, whole.
     EXPECT_TRUE(desktop.service.isRestorePending()) << "read, the dictation waits for the user";
     ASSERT_TRUE(desktop.userActsAgain());
     EXPECT_TRUE(anotherProgramReadsTheUsersClipboard());
+}
+
+// A page busy 0.3 s on each key, and the user types on 0.2 s after the words are offered:
+// Chromium has read them as the paste key came, and the page pastes only after its key
+// handler, behind the user's key or not. The words arrive, before the key, and the user's
+// old clipboard is never pasted.
+TEST_P(ChromiumTypingOn, TheWordsArriveAndNeverTheUsersOldClipboard)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const QString field = QString::fromLatin1(GetParam().field);
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    ChromiumPage chromium(field, false, 300);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+
+    QString expected;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString text = QStringLiteral("Round %1.").arg(round);
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        QElapsedTimer sinceTheOffer;
+        sinceTheOffer.start();
+        auto paste = start([&desktop, text](CancellationToken token) { return desktop.service.insertText(text, token); });
+        waitUntil([&] { return sinceTheOffer.elapsed() >= 200; });
+        ASSERT_TRUE(xdotool({"type", "x"}));
+        EXPECT_TRUE(finish(paste).get());
+        expected += text + QStringLiteral("x");
+        EXPECT_TRUE(waitUntil([&] { return chromium.last(field) == expected; }, 10000))
+            << chromium.reports().toStdString();
+        EXPECT_FALSE(chromium.reports().contains(QStringLiteral("USERCLIP"))) << chromium.reports().toStdString();
+        expected = chromium.last(field).value_or(QString());
+    }
 }
 
 // Without its tree, a selection in the page can only be copied; Chromium also makes it its
@@ -245,6 +286,10 @@ TEST_P(ChromiumWithoutItsTree, ASelectionMadeInThePageIsTheSessionsSelection)
     ASSERT_TRUE(xdotool({"key", "End"}));
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, ChromiumTypingOn,
+                         ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Fields, ChromiumWithoutItsTree,
                          ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),

@@ -86,7 +86,7 @@ TEST(FocusedApplication, ContextHasTheLabelledFieldsAndTitleButNeverThePassword)
     EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore);
 }
 
-TEST(FocusedApplication, EmptySelectionFallsToACopyThatLeavesTheClipboardAlone)
+TEST(FocusedApplication, AnEmptySelectionLeavesTheClipboardAlone)
 {
     REQUIRE_DESKTOP();
     RealDesktop desktop;
@@ -95,8 +95,9 @@ TEST(FocusedApplication, EmptySelectionFallsToACopyThatLeavesTheClipboardAlone)
     const auto before = target.clipboard();
     ASSERT_TRUE(before && before->contains("image/png")) << "the target put an image on the clipboard";
 
-    // A caret without a selection: the tree gives an empty selection, the copy changes
-    // nothing, and the user's clipboard is left alone.
+    // A caret without a selection: the tree gives an empty selection, the program holds no
+    // PRIMARY selection a copy could be checked against, so none is sent, and the user's
+    // clipboard is left alone.
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     EXPECT_EQ(target.clipboard(), before);
 }
@@ -121,7 +122,8 @@ TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
 // An editor that copies the current line when nothing is selected (as Kate, VS Code and the
 // JetBrains editors do) answers the copy probe with text all the same: that is a selection
 // only when the program also holds it as its PRIMARY selection, as it does once the user
-// selects; not before, nor once the user dropped the selection.
+// selects; not before, nor once the user dropped the selection. Before it holds one, no copy
+// key is sent at all.
 TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade)
 {
     REQUIRE_DESKTOP();
@@ -131,11 +133,12 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
         QStringList keys;
         QStringList said;
         std::optional<QString> expected;
+        bool probed;
     };
     const Case cases[] = {
-        {"nothing selected", {}, {}, std::nullopt},
-        {"the line selected", {"ctrl+a"}, {"selected"}, QStringLiteral("canvas selection")},
-        {"selected, then dropped", {"ctrl+a", "Escape"}, {"selected", "dropped"}, std::nullopt},
+        {"nothing selected", {}, {}, std::nullopt, false},
+        {"the line selected", {"ctrl+a"}, {"selected"}, QStringLiteral("canvas selection"), true},
+        {"selected, then dropped", {"ctrl+a", "Escape"}, {"selected", "dropped"}, std::nullopt, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +153,16 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
         }));
 
         EXPECT_EQ(desktop.selectedText(), c.expected);
-        EXPECT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }))
-            << "the editor answered the copy probe";
+        if (c.probed) {
+            EXPECT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("copied")); }))
+                << "the editor answered the copy probe";
+            continue;
+        }
+        // A key of the user's after the session's start: a copy key would have come before it.
+        ASSERT_TRUE(xdotool({"key", "a"}));
+        ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("canvas key A")); }));
+        EXPECT_FALSE(target.lines().contains(QStringLiteral("canvas key Ctrl+C")))
+            << target.lines().join('\n').toStdString();
     }
 }
 
@@ -192,6 +203,62 @@ TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)
     std::optional<QMap<QString, QByteArray>> after;
     EXPECT_TRUE(waitUntil([&] { return (after = target.clipboard()) == before; }))
         << (after ? QStringList(after->keys()).join(' ').toStdString() : "no answer");
+}
+
+// A window that takes no text (an image viewer, a file manager's icons; xev here) never
+// reads the paste: the user is told, goes to another program and presses Ctrl+V there,
+// which pastes the words; the paste after that is the user's own clipboard again, which
+// every other program read all along.
+TEST(FocusedApplication, APasteAWindowDidNotTakeGoesToTheUsersNextPasteElsewhere)
+{
+    REQUIRE_DESKTOP();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("xev")));
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    TargetProgram target({});
+    ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
+    const QString targetWindow = windowOf(target.pid());
+    ASSERT_FALSE(targetWindow.isEmpty());
+    QProcess noText;
+    noText.setStandardOutputFile(QProcess::nullDevice());
+    noText.start(QStringLiteral("xev"), {QStringLiteral("-name"), QStringLiteral("velmo-takes-no-text")});
+    QString noTextWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral("velmo-takes-no-text")});
+        search.waitForFinished(10000);
+        noTextWindow = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !noTextWindow.isEmpty();
+    }));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", noTextWindow}));
+    // The plain text another program (a clipboard manager) reads.
+    const auto othersRead = [] {
+        std::optional<ClipboardContents> read;
+        if (!runAsAnotherProgram([&] { read = readWholeClipboard(); }) || !read)
+            return QString();
+        for (const auto &[format, bytes] : read->formats) {
+            if (format == QLatin1String("text/plain"))
+                return QString::fromUtf8(bytes);
+        }
+        return QString();
+    };
+
+    EXPECT_FALSE(desktop.paste(QStringLiteral(" jumps")));
+    EXPECT_EQ(othersRead(), QStringLiteral("USERCLIP"));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", targetWindow}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumps"); }))
+        << target.lines().join('\n').toStdString();
+    EXPECT_EQ(othersRead(), QStringLiteral("USERCLIP"));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    EXPECT_TRUE(waitUntil([&] { return target.text("body") == QStringLiteral("The quick brown fox jumpsUSERCLIP"); }))
+        << target.lines().join('\n').toStdString();
+    EXPECT_FALSE(desktop.service.isRestorePending());
+    noText.kill();
+    noText.waitForFinished(5000);
 }
 
 TEST(FocusedApplication, AHungApplicationCostsBoundedTimeNotItsHang)

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QStringList>
 
+#include <cstdlib>
 #include <memory>
 
 namespace Velmo::Testing {
@@ -137,6 +138,7 @@ public:
     }
 
     const QStringList &lines() const { return m_lines; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -191,12 +193,27 @@ struct RealDesktop {
         return finish(task).get();
     }
 
-    // The user presses Shift, which types nothing: a paste its program has read is done,
-    // and the user's clipboard is back. True once it is.
+    // The user moves the focus to another window and back, which changes no text (typing
+    // on would not do): a paste its program has read is done, and the user's clipboard is
+    // back. True once it is.
     bool userActsAgain()
     {
-        return xdotool({QStringLiteral("key"), QStringLiteral("shift")})
-               && waitUntil([this] { return !service.isRestorePending(); }, 10000);
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                    &xcb_disconnect);
+        xcb_connection_t *c = connection.get();
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> before(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        bool done = false;
+        {
+            const X11TestClient elsewhere;
+            done = waitUntil([this] { return !service.isRestorePending(); }, 10000);
+        }
+        // 0 and 1 are None and PointerRoot: no window had it.
+        if (before && before->focus > 1) {
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, before->focus, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        return done;
     }
 };
 
