@@ -486,7 +486,7 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
 
 // A program is its process: one that copies over another X connection than its window's
 // (LibreOffice does) made the change; another process did not.
-TEST_F(ClipboardX11Test, AChangeIsTheFocusedProgramsOverAnyOfItsConnectionsAndNoOtherProcesss)
+TEST_F(ClipboardX11Test, AChangeIsTheFocusedProgramsOverAnyOfItsConnectionsNotAnotherProcesses)
 {
     X11TestClient focusedProgram;
     focusedProgram.focus();
