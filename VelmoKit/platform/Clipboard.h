@@ -88,7 +88,8 @@ public:
     // (the user's paste key, say). Only one handler; an empty function removes it.
     virtual void setUserActedHandler(std::function<void(UserAction)> handler) = 0;
 
-    // Tells programs apart; 0 is nobody (the clipboard was emptied).
+    // Tells programs apart; 0 is nobody (the clipboard was emptied). A program is its
+    // process: it may own the clipboard over another connection than its window's.
     using ProgramId = std::uint32_t;
     // The program that has the keyboard focus now; none when it cannot tell, no window has
     // the focus, or one of ours has.

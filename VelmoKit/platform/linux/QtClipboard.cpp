@@ -31,8 +31,8 @@ namespace Velmo {
 // client part of the requesting window's id) is that program's: a program may ask over
 // another connection than its window's. Once the offer follows the focus, a client of the
 // program that has the keyboard focus as it asks is one too. Sees too each new owner of
-// the clipboard that the server announces to Qt (XFixes), and keeps the X clients that
-// took it, other than us.
+// the clipboard that the server announces to Qt (XFixes), and keeps the processes that
+// took it, other than us: LibreOffice takes it over another connection than its window's.
 class ClipboardReaderFilter final : public QAbstractNativeEventFilter {
 public:
     explicit ClipboardReaderFilter(xcb_connection_t *connection)
@@ -68,16 +68,19 @@ public:
                 return true;
         } else if (m_ownerChangeEvent && type == m_ownerChangeEvent) {
             const auto *change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
-            // No owner (0): emptied, or its owner went away.
-            const std::uint32_t owner = change->owner & m_clientMask;
-            if (change->selection == m_clipboard && owner != m_ourClient)
-                m_owners.push_back(owner);
+            // No owner (0): emptied, or its owner went away. Its process is asked now, while
+            // the owner is still there to be asked about.
+            if (change->selection == m_clipboard && change->owner == XCB_NONE)
+                m_owners.push_back(Clipboard::ProgramId(0));
+            else if (change->selection == m_clipboard && (change->owner & m_clientMask) != m_ourClient)
+                m_owners.push_back(programOf(change->owner));
         }
         return false;
     }
 
-    // The clients that took the clipboard since the last call.
-    std::vector<std::uint32_t> takeOwners() { return std::exchange(m_owners, {}); }
+    // The programs that took the clipboard since the last call; none for one whose process
+    // the server could not tell.
+    std::vector<std::optional<Clipboard::ProgramId>> takeOwners() { return std::exchange(m_owners, {}); }
 
     // Asked first, for each request for the clipboard's data: true when it answers the
     // request itself, and Qt does not.
@@ -125,11 +128,11 @@ public:
             return std::nullopt;
         return focus;
     }
-    // The client of that window.
-    std::optional<std::uint32_t> focusedClient() const
+    // The program of that window.
+    std::optional<Clipboard::ProgramId> focusedProgram() const
     {
         const std::optional<xcb_window_t> focus = focusedWindow();
-        return focus ? std::optional<std::uint32_t>(*focus & m_clientMask) : std::nullopt;
+        return focus ? programOf(*focus) : std::nullopt;
     }
     std::uint32_t clientOf(xcb_window_t window) const { return window & m_clientMask; }
 
@@ -157,6 +160,12 @@ private:
         m_focusedReaderWindow = *focus;
         return Clipboard::Reader::focusedProgram;
     }
+    // A program is its process, over whichever of its connections it acts.
+    std::optional<Clipboard::ProgramId> programOf(xcb_window_t window) const
+    {
+        const std::optional<qint64> process = x11WindowProcess(m_connection, window);
+        return process ? std::optional<Clipboard::ProgramId>(Clipboard::ProgramId(*process)) : std::nullopt;
+    }
 
     xcb_connection_t *m_connection;
     std::uint32_t m_clientMask;
@@ -166,7 +175,7 @@ private:
     std::optional<Offer> m_offer;
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
-    std::vector<std::uint32_t> m_owners;
+    std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
 };
 
@@ -503,21 +512,26 @@ std::optional<Clipboard::OwnerId> QtClipboard::currentOwner() const
 
 std::optional<Clipboard::ProgramId> QtClipboard::focusedProgram() const
 {
-    return m_readers ? m_readers->focusedClient() : std::nullopt;
+    return m_readers ? m_readers->focusedProgram() : std::nullopt;
 }
 
 std::optional<bool> QtClipboard::changedBy(ProgramId program) const
 {
     if (m_changeOwners.empty())
         return std::nullopt;
-    return std::find(m_changeOwners.begin(), m_changeOwners.end(), program) != m_changeOwners.end();
+    if (std::find(m_changeOwners.begin(), m_changeOwners.end(), program) != m_changeOwners.end())
+        return true;
+    // An owner whose process is not known may have been that program.
+    if (std::find(m_changeOwners.begin(), m_changeOwners.end(), std::nullopt) != m_changeOwners.end())
+        return std::nullopt;
+    return false;
 }
 
 void QtClipboard::noticeChanged()
 {
     // Posted after Qt's notice: the server's announcements of the change have come by now,
     // a clipboard manager's taking it over right after maybe too.
-    m_changeOwners = m_readers ? m_readers->takeOwners() : std::vector<ProgramId>();
+    m_changeOwners = m_readers ? m_readers->takeOwners() : std::vector<std::optional<ProgramId>>();
     if (m_changed)
         m_changed();
 }

@@ -64,8 +64,9 @@ public:
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // On X11: see X11UserActions.
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
-    // On X11: programs are X clients (connections), and a change's are those that the server
-    // announced as the clipboard's new owner since the change before (none: emptied).
+    // On X11: programs are processes, whichever X connection they use (the server tells
+    // each connection's process), and a change's are those that the server announced as the
+    // clipboard's new owner since the change before (none: emptied).
     std::optional<ProgramId> focusedProgram() const override;
     std::optional<bool> changedBy(ProgramId program) const override;
 
@@ -103,7 +104,7 @@ private:
     // Our data that the server sends, by target; the client a paste is offered to.
     std::map<std::uint32_t, QByteArray> m_largeData;
     std::optional<std::uint32_t> m_offeredTo;
-    std::vector<ProgramId> m_changeOwners;
+    std::vector<std::optional<ProgramId>> m_changeOwners;
     std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;

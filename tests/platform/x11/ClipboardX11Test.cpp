@@ -3,12 +3,14 @@
 // thread runs on; a large clipboard is read whole and served back to other programs
 // without stalling the main thread; a paste offered to the focused program reaches it
 // over any of its connections, and never another program, not even one the X server gave
-// that program's client id once it closed; and while the offer is on, the user's keys and
+// that program's client id once it closed; a change of the clipboard is a program's over
+// any of its connections; and while the offer is on, the user's keys and
 // clicks and the focus leaving are heard, our own keys not.
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11WindowProcess.h"
 #include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/MainThreadStalls.h"
@@ -401,14 +403,14 @@ std::vector<Connection> takeTheFreeClientSlots()
 // its own that says when it has the focus and reads the clipboard when asked.
 class OtherProgram {
 public:
-    OtherProgram()
+    explicit OtherProgram(QStringList arguments = {})
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             while (m_process.canReadLine())
                 m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
         });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELMO_TEST_TARGET_APP), {});
+        m_process.start(QStringLiteral(VELMO_TEST_TARGET_APP), arguments);
     }
     ~OtherProgram() { close(); }
 
@@ -462,8 +464,9 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
     auto focused = std::make_unique<OtherProgram>();
     ASSERT_TRUE(focused->waitUntilFocused());
     settle();
-    const std::optional<Clipboard::ProgramId> client = clipboard.focusedProgram();
-    ASSERT_TRUE(client);
+    const std::optional<xcb_window_t> focusedWindow = x11FocusedWindow(qt);
+    ASSERT_TRUE(focusedWindow);
+    const std::optional<std::uint32_t> client = *focusedWindow & clientMask;
     ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
                                                 ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
     // It may answer from what it read before until it hears of the new owner.
@@ -479,6 +482,29 @@ TEST_F(ClipboardX11Test, AClosedProgramsClientIdGivenToAnotherProgramNeverGetsTh
     std::optional<QString> read;
     EXPECT_TRUE(waitUntil([&] { return !(read = next.clipboardText()).value_or(QString()).isEmpty(); }));
     EXPECT_EQ(read, QStringLiteral("USERCLIP"));
+}
+
+// A program is its process: one that copies over another X connection than its window's
+// (LibreOffice does) made the change; another process did not.
+TEST_F(ClipboardX11Test, AChangeIsTheFocusedProgramsOverAnyOfItsConnectionsNotAnotherProcesses)
+{
+    X11TestClient focusedProgram;
+    focusedProgram.focus();
+    settle();
+    const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
+    ASSERT_TRUE(asked);
+    // Whether each change heard was the focused program's.
+    auto changes = std::make_shared<std::vector<std::optional<bool>>>();
+    clipboard.setChangedHandler([this, changes, asked] { changes->push_back(clipboard.changedBy(*asked)); });
+
+    // This process's copy, over a connection of its own.
+    ScriptedClipboardOwner sameProgram({{"UTF8_STRING", "selected word"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return changes->size() == 1; }));
+    EXPECT_EQ(changes->at(0), true);
+
+    OtherProgram another({QStringLiteral("--own-clipboard")});
+    ASSERT_TRUE(waitUntil([&] { return changes->size() == 2; }));
+    EXPECT_EQ(changes->at(1), false);
 }
 
 // While a paste is offered, the clipboard hears the user paste (a paste key, a middle click,
