@@ -500,8 +500,14 @@ public:
         return shown;
     }
 
-    // Clicks in the editor, below its text: the user puts the cursor there.
-    bool clickInTheEditor() { return xdotool({"mousemove", "--window", m_window, "400", "200", "click", "1"}); }
+    // Clicks in the editor, below its text, `y` pixels down its window: the user puts the
+    // cursor there. (A busy server may not have moved the pointer in time: it is moved again.)
+    bool clickInTheEditor(int y = 200)
+    {
+        const QString down = QString::number(y);
+        return waitUntil([&] { return xdotool({"mousemove", "--window", m_window, "400", down}); })
+               && xdotool({"click", "1"});
+    }
 
     // Opens the terminal panel, which takes the focus, and waits for its shell's prompt.
     bool openTheTerminalPanel()
@@ -842,7 +848,7 @@ TEST(Kate, WithoutATreeASelectionTheUserDroppedIsNoCommandsTarget)
     ASSERT_TRUE(kate.clickInTheEditor());
     // Selected with the keyboard, which makes it Kate's PRIMARY selection, and dropped.
     ASSERT_TRUE(xdotool({"key", "ctrl+Home", "ctrl+shift+Right"}));
-    ASSERT_TRUE(kate.clickInTheEditor());
+    ASSERT_TRUE(kate.clickInTheEditor(250));
     ASSERT_TRUE(xdotool({"key", "ctrl+Home", "End"}));
 
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
