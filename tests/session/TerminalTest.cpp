@@ -269,8 +269,9 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
 // In every program, the key sent is one that pastes there, and the key the bubble names
 // pastes the words too: a terminal on no list, or a program with a pseudo-terminal whose
 // focus nobody can see, gets no key, and the words wait as PRIMARY and on the clipboard for
-// Shift+Insert. Whatever happens, everyone else keeps the user's clipboard, which is back
-// in every format for the next session.
+// Shift+Insert (on the clipboard for Ctrl+Shift+V in a Qt program's terminal widget,
+// Konsole's). Whatever happens, everyone else keeps the user's clipboard, which is back in
+// every format for the next session.
 TEST(Terminal, TheKeySentAndTheKeyNamedPasteInEachProgram)
 {
     constexpr int focusedProgram = terminalProgram;

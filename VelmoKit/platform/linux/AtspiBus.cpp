@@ -7,6 +7,7 @@
 
 #include "platform/linux/AtspiBus.h"
 
+#include "foundation/AppLog.h"
 #include "platform/linux/AtspiFocusEvents.h"
 
 namespace Velmo::AtspiBus {
@@ -43,7 +44,10 @@ bool startLibatspi()
     for (const char *rule : subscriptions)
         dbus_bus_remove_match(g_connection, rule, nullptr);
     // Without them the focused element is still found, by walking the active window.
-    AtspiFocusEvents::listen(g_connection, registryTimeoutMs);
+    if (!AtspiFocusEvents::listen(g_connection, registryTimeoutMs))
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("The accessibility registry did not take the request for focus changes; the "
+                                    "focused element is looked for in its window"));
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The accessibility service against terminals running bash on the test display (xterm,
 // GNOME Terminal, alacritty, qterminal, termit, pterm, GNOME Console, zutty, a VTE terminal
 // known by its accessibility role, and xterm under a class no list names, known by its
-// pseudo-terminal alone), and against Geany, an editor with a terminal tab: a session's
+// pseudo-terminal alone), and against Geany and Kate, editors with a terminal tab: a session's
 // start and its paste must neither interrupt the running program nor erase what the user
 // typed, the dictation must reach the terminal, a selection made there is read, and the
 // user's clipboard stays theirs.
@@ -353,6 +353,22 @@ void PrintTo(const ShellProgram &program, std::ostream *out)
 
 class ListedTerminal : public ::testing::TestWithParam<ShellProgram> {};
 
+// The editor in front saves (Ctrl+S) `path`; its first line then.
+QString firstLineSavedAs(const QString &path)
+{
+    EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
+}
+
+// Saves `path` until its first line is `expected`; the line it has.
+QString firstLineOnceSavedAs(const QString &path, const QString &expected)
+{
+    QString line;
+    waitUntil([&] { return (line = firstLineSavedAs(path)) == expected; }, 20000);
+    return line;
+}
+
 // Geany on a file whose first line is `firstLine`: an editor with a terminal tab, whose
 // program holds a pseudo-terminal whatever has its focus.
 class Geany {
@@ -390,18 +406,7 @@ public:
 
     // Saves the file until its first line is `expected` (a paste Geany has asked for may
     // land after a save); the line it has.
-    QString firstLineOnceSaved(const QString &expected)
-    {
-        QString line;
-        waitUntil([&] {
-            EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
-            QFile file(this->file());
-            line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
-            return line == expected;
-        },
-                  20000);
-        return line;
-    }
+    QString firstLineOnceSaved(const QString &expected) { return firstLineOnceSavedAs(file(), expected); }
 
     ShellRecord shell;
 
@@ -515,21 +520,8 @@ public:
         return xdotool({"key", "F4"}) && shell.waitForLog(QStringLiteral("prompt")).has_value();
     }
 
-    // Saves the file and reads its first line.
-    QString firstLineSaved()
-    {
-        EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
-        QFile file(this->file());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
-    }
-
-    // Saves the file until its first line is `expected`; the line it has.
-    QString firstLineOnceSaved(const QString &expected)
-    {
-        QString line;
-        waitUntil([&] { return (line = firstLineSaved()) == expected; }, 20000);
-        return line;
-    }
+    QString firstLineSaved() { return firstLineSavedAs(file()); }
+    QString firstLineOnceSaved(const QString &expected) { return firstLineOnceSavedAs(file(), expected); }
 
     ShellRecord shell;
 
