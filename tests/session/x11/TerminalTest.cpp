@@ -514,10 +514,14 @@ public:
                && xdotool({"click", "1"});
     }
 
-    // Opens the terminal panel, which takes the focus, and waits for its shell's prompt.
+    // Opens the terminal panel, which takes the focus, and waits for its shell's prompt. A
+    // key pressed while Kate still sets up its actions is lost: it is pressed again until
+    // the panel's shell has started.
     bool openTheTerminalPanel()
     {
-        return xdotool({"key", "F4"}) && shell.waitForLog(QStringLiteral("prompt")).has_value();
+        const auto shellStarted = [&] { return childNamed(kateProcess(), "bash") > 0; };
+        return waitUntil([&] { return xdotool({"key", "F4"}) && waitUntil(shellStarted, 5000); }, 60000)
+               && shell.waitForLog(QStringLiteral("prompt")).has_value();
     }
 
     QString firstLineSaved() { return firstLineSavedAs(file()); }
@@ -534,12 +538,18 @@ private:
         const qint64 started = m_process.processId();
         if (m_tree == withItsTree || started <= 0)
             return started;
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(started));
-        if (!children.open(QIODevice::ReadOnly))
+        return childNamed(started, "kate");
+    }
+
+    // The child of `parent` that runs `name`; 0 when there is none.
+    static qint64 childNamed(qint64 parent, const QByteArray &name)
+    {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        if (parent <= 0 || !children.open(QIODevice::ReadOnly))
             return 0;
         for (const QByteArray &child : children.readAll().split(' ')) {
-            QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
-            if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "kate")
+            QFile command(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+            if (!child.isEmpty() && command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == name)
                 return child.toLongLong();
         }
         return 0;
