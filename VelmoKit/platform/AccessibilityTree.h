@@ -95,6 +95,9 @@ struct FrontmostApplication {
     std::optional<QString> localizedName;
     std::optional<QString> bundleId;
     AccessibilityElementPtr element; // the application's own element
+    // The toolkit its widgets are made with, as it names it ("GTK", "Qt"); none where it does
+    // not tell.
+    std::optional<QString> toolkit = {};
 };
 
 class AccessibilityTree {

@@ -69,6 +69,14 @@ const QHash<QString, TerminalPasteKey> &knownTerminals()
 
 } // namespace
 
+TerminalPasteKey unlistedTerminalPasteKeyFor(const std::optional<QString> &toolkit)
+{
+    constexpr TerminalPasteKey konsolePart{EditShortcut::terminalPaste, false, false, false};
+    if (toolkit && toolkit->compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0)
+        return konsolePart;
+    return unlistedTerminalPasteKey;
+}
+
 std::optional<TerminalPasteKey> terminalPasteKeyForWindowClass(const QStringList &windowClass)
 {
     for (const QString &name : windowClass) {

@@ -28,8 +28,8 @@ struct TerminalPasteKey {
     // the PRIMARY selection too.
     bool pastesPrimary = false;
     // The program gives PRIMARY a region the user has dropped (Emacs on C-g or a click,
-    // gVim on leaving visual mode), taking it anew: what it holds there is no evidence of
-    // a selection now, and it is never read.
+    // gVim on leaving visual mode, Kate's editor on a click), taking it anew, or may be one
+    // that does: what it holds there is no evidence of a selection now, and it is never read.
     bool keepsDroppedSelections = false;
     // The program is known to bind the key. When not, no key is sent: the text is left
     // where `key` would paste it from, for the user.
@@ -38,12 +38,23 @@ struct TerminalPasteKey {
     bool operator==(const TerminalPasteKey &) const = default;
 };
 
-// A terminal no list names (known by its role), or a program with a pseudo-terminal whose
-// focused widget nobody can see (an editor with a terminal tab, without its tree): no key is
-// known, and none is sent. The text is left both as PRIMARY and on the clipboard, where
-// Shift+Insert finds it in nearly every terminal (PRIMARY in most, the clipboard in Konsole
-// and termit) and in GTK and Qt text fields (the clipboard): the key the user is told of.
+// A terminal no list names (known by its role): no key is known, and none is sent. The text
+// is left both as PRIMARY and on the clipboard, where Shift+Insert finds it in nearly every
+// terminal (PRIMARY in most, the clipboard in Konsole and termit): the key the user is told of.
 inline constexpr TerminalPasteKey unlistedTerminalPasteKey{EditShortcut::selectionPaste, true, false, false};
+
+// A program with a pseudo-terminal whose focused widget nobody can see (an editor with a
+// terminal tab, without its tree): it may be a terminal, so no key is sent, and it may be an
+// editor that keeps a dropped selection in PRIMARY (Kate's), so PRIMARY is not read. The text
+// is left as with a terminal on no list.
+inline constexpr TerminalPasteKey unknownFocusPasteKey{EditShortcut::selectionPaste, true, true, false};
+
+// A terminal widget no list names, by the toolkit of its program (see
+// unlistedTerminalPasteKey): Qt's is Konsole's, which Kate, Dolphin and Yakuake embed, and
+// which pastes the clipboard with Ctrl+Shift+V (in Kate, whose editor claims Shift+Insert
+// too, Shift+Insert pastes nothing there); any other toolkit's, VTE's among them, takes
+// Shift+Insert. Still a key named only, never sent: the role says nothing of the keys bound.
+TerminalPasteKey unlistedTerminalPasteKeyFor(const std::optional<QString> &toolkit);
 
 // The paste key of the terminal or editor whose window has this class (WM_CLASS's
 // instance and class names; either may match, whatever the case); none for any other window.

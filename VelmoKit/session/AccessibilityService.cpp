@@ -96,7 +96,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     const AxSelection ax = reads ? reads->ax : AxSelection();
     m_focusSeen.reset();
     if (ax.terminal || ax.textEntry)
-        m_focusSeen = FocusSeen{m_deps.clipboard.focusedProgram(), ax.terminal};
+        m_focusSeen = FocusSeen{m_deps.clipboard.focusedProgram(), ax.terminal, reads ? reads->toolkit : std::nullopt};
 
     if (ax.text) {
         logDetect(QStringLiteral("ax_path frontApp=") + frontApp + shapeOf(QStringLiteral("ax"), *ax.text));
@@ -163,6 +163,7 @@ AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree
     const std::optional<FrontmostApplication> front = tree.frontmostApplication();
     reads.frontApp = front && front->bundleId && !front->bundleId->isEmpty() ? *front->bundleId
                                                                              : QStringLiteral("unknown");
+    reads.toolkit = front ? front->toolkit : std::nullopt;
     reads.ax = selectedTextViaAX(front);
     OneApplicationTree same(front);
     reads.context = captureFocusedContext(same);
@@ -296,10 +297,11 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     // program: a terminal there, or a text field or editor (one in a program with a
     // terminal tab, say).
     if (m_focusSeen && stillHasTheFocus(m_focusSeen->program))
-        return m_focusSeen->terminal ? std::optional(unlistedTerminalPasteKey) : std::nullopt;
-    // Nothing shows what has the focus in a program that runs a terminal: it may be one.
+        return m_focusSeen->terminal ? std::optional(unlistedTerminalPasteKeyFor(m_focusSeen->toolkit)) : std::nullopt;
+    // Nothing shows what has the focus in a program that runs a terminal: it may be one, or
+    // an editor whose PRIMARY holds a selection the user dropped.
     if (m_deps.windowClass && m_deps.windowClass->focusedProgramRunsATerminal())
-        return unlistedTerminalPasteKey;
+        return unknownFocusPasteKey;
     return std::nullopt;
 }
 

@@ -33,7 +33,8 @@
 // another program selects). What has the keyboard focus makes it one: its window's class,
 // or the tree's focused element with the terminal role; a focused text field or editor makes
 // it none. Where the tree tells neither, a program holding a pseudo-terminal is taken for
-// one, since a Ctrl+C or Ctrl+V there could reach a shell. Text is pasted there with its
+// one, since a Ctrl+C or Ctrl+V there could reach a shell, whose PRIMARY is no evidence of a
+// selection (it may be an editor's that keeps dropped ones). Text is pasted there with its
 // own paste key, and made the PRIMARY selection as well for a program that pastes that.
 // Emacs and gVim give a region the user dropped to PRIMARY as if it were still selected, so
 // their selection is never read: a session there is a dictation, and no key erases
@@ -162,6 +163,8 @@ private:
     struct FocusSeen {
         std::optional<Clipboard::ProgramId> program;
         bool terminal = false;
+        // The toolkit of the program, which tells whose terminal widget it is.
+        std::optional<QString> toolkit;
     };
     struct PendingRestore {
         ClipboardContents saved;
@@ -194,6 +197,7 @@ private:
     // What a session start reads of the tree, in one go.
     struct TreeReads {
         QString frontApp;
+        std::optional<QString> toolkit;
         AxSelection ax;
         FocusedContext context;
     };

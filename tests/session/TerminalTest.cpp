@@ -29,12 +29,6 @@ const TerminalKind terminalKinds[] = {
      }},
     {"kitty without accessibility",
      [](ModelledDesktop &d) { d.windowClass.names = {"kitty", "kitty"}; }},
-    {"a terminal no list names, by its pseudo-terminal",
-     [](ModelledDesktop &d) {
-         d.focusOn(Element::create(AccessibilityRole::unknown));
-         d.windowClass.names = {"someterm", "Someterm"};
-         d.windowClass.runsATerminal = true;
-     }},
     {"an editor's terminal tab, by its role",
      [](ModelledDesktop &d) {
          d.focusOn(Element::create(AccessibilityRole::terminal));
@@ -42,6 +36,14 @@ const TerminalKind terminalKinds[] = {
          d.windowClass.runsATerminal = true;
      }},
 };
+
+// A program on no list that holds a pseudo-terminal, where nothing shows what has its focus.
+void unseenFocusInAPseudoTerminalProgram(ModelledDesktop &d)
+{
+    d.focusOn(Element::create(AccessibilityRole::unknown));
+    d.windowClass.names = {"someterm", "Someterm"};
+    d.windowClass.runsATerminal = true;
+}
 
 // The focused program pastes on its paste key, from PRIMARY or the clipboard; what it
 // pasted is kept in `pasted`.
@@ -84,6 +86,8 @@ struct MeasuredProgram {
     // A key known to paste there is sent; otherwise the words wait for the key the bubble
     // names, pressed by the user.
     bool pastedByItself;
+    // The toolkit the program tells the tree it is made with.
+    std::optional<QString> toolkit = {};
 };
 
 const QString terminalRole = AccessibilityRole::terminal;
@@ -111,13 +115,18 @@ const MeasuredProgram measuredPrograms[] = {
     {"alacritty", {"Alacritty", "Alacritty"}, {}, true, primary, clipboard, none, true},
     {"kitty", {"kitty", "kitty"}, {}, true, primary, clipboard, none, true},
     {"cool-retro-term", {"cool-retro-term", "cool-retro-term"}, {}, true, none, clipboard, none, true},
-    {"a VTE terminal on no list", {"someterm", "Someterm"}, terminalRole, true, primary, clipboard, none, false},
+    {"a VTE terminal on no list", {"someterm", "Someterm"}, terminalRole, true, primary, clipboard, none, false, "GTK"},
     {"xterm under a class on no list", {"myterm", "MyTerm"}, {}, true, primary, none, none, false},
     {"a terminal on no list that pastes the clipboard", {"myterm", "MyTerm"}, otherRole, true, clipboard, clipboard,
      none, false},
     {"Geany's editor", {"geany", "Geany"}, editorRole, true, clipboard, none, clipboard, true},
     {"Geany's editor, without a tree", {"geany", "Geany"}, {}, true, clipboard, none, clipboard, false},
-    {"Geany's terminal tab", {"geany", "Geany"}, terminalRole, true, primary, none, none, false},
+    {"Geany's terminal tab", {"geany", "Geany"}, terminalRole, true, primary, none, none, false, "GTK"},
+    // Kate's editor claims Shift+Insert as well: in its terminal panel (Konsole's part) it
+    // pastes nothing.
+    {"Kate's editor", {"kate", "kate"}, editorRole, true, clipboard, none, clipboard, true, "Qt"},
+    {"Kate's editor, without a tree", {"kate", "kate"}, {}, true, clipboard, none, clipboard, false},
+    {"Kate's terminal panel", {"kate", "kate"}, terminalRole, true, none, clipboard, none, false, "Qt"},
     {"mousepad", {"mousepad", "Mousepad"}, editorRole, false, clipboard, none, clipboard, true},
 };
 
@@ -185,7 +194,6 @@ TEST(Terminal, ASelectionTypedPastIsNoSelection)
              d.focusOn(Element::create(AccessibilityRole::terminal))->set(TextAttribute::selectedText, "hello");
          }},
         terminalKinds[1],
-        terminalKinds[3],
     };
     for (const TerminalKind &kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -230,7 +238,7 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
         {"Emacs, whose Shift+Insert yanks the clipboard", byClass({"emacs", "Emacs"}), EditShortcut::selectionPaste},
         {"an editor", byClass({"mousepad", "Mousepad"}), EditShortcut::paste},
         {"no window class at all", [](ModelledDesktop &) {}, EditShortcut::paste},
-        {"a terminal known only by its pseudo-terminal", terminalKinds[3].focus, std::nullopt},
+        {"a terminal known only by its pseudo-terminal", unseenFocusInAPseudoTerminalProgram, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,8 +269,9 @@ TEST(Terminal, PasteUsesTheProgramsOwnKeyAndNoUnknownKey)
 // In every program, the key sent is one that pastes there, and the key the bubble names
 // pastes the words too: a terminal on no list, or a program with a pseudo-terminal whose
 // focus nobody can see, gets no key, and the words wait as PRIMARY and on the clipboard for
-// Shift+Insert. Whatever happens, everyone else keeps the user's clipboard, which is back
-// in every format for the next session.
+// Shift+Insert (on the clipboard for Ctrl+Shift+V in a Qt program's terminal widget,
+// Konsole's). Whatever happens, everyone else keeps the user's clipboard, which is back in
+// every format for the next session.
 TEST(Terminal, TheKeySentAndTheKeyNamedPasteInEachProgram)
 {
     constexpr int focusedProgram = terminalProgram;
@@ -274,8 +283,10 @@ TEST(Terminal, TheKeySentAndTheKeyNamedPasteInEachProgram)
         d.primary.focused = focusedProgram;
         d.clipboard.copyFromOtherApp(imageAndText);
         d.primary.selectInOtherApp(QStringLiteral("selected in another program"), focusedProgram + 1);
-        if (measured.focusedRole)
+        if (measured.focusedRole) {
             d.focusOn(Element::create(*measured.focusedRole));
+            d.tree.frontmost->toolkit = measured.toolkit;
+        }
         d.windowClass.names = measured.windowClass;
         d.windowClass.runsATerminal = measured.runsATerminal;
         ASSERT_EQ(d.selectedText(), std::nullopt);
@@ -300,7 +311,8 @@ TEST(Terminal, TheKeySentAndTheKeyNamedPasteInEachProgram)
 
 // An editor with a terminal tab holds a pseudo-terminal whatever has its focus: its editor
 // is an editor (a copy probe reads its selection, Ctrl+V pastes), its terminal tab a
-// terminal, and where no tree shows which has the focus, no Ctrl+C is sent.
+// terminal, and where no tree shows which has the focus, no Ctrl+C is sent and its PRIMARY
+// is no selection (see below).
 TEST(Terminal, WhatHasTheFocusDecidesNotAPseudoTerminalInTheProgram)
 {
     struct Case {
@@ -312,8 +324,8 @@ TEST(Terminal, WhatHasTheFocusDecidesNotAPseudoTerminalInTheProgram)
     const Case cases[] = {
         {"its editor", editorRole, QStringLiteral("copied"), {EditShortcut::copy}},
         {"its terminal tab", terminalRole, QStringLiteral("ls -la"), {}},
-        {"a widget whose role tells nothing", otherRole, QStringLiteral("ls -la"), {}},
-        {"no tree", std::nullopt, QStringLiteral("ls -la"), {}},
+        {"a widget whose role tells nothing", otherRole, std::nullopt, {}},
+        {"no tree", std::nullopt, std::nullopt, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,10 +335,50 @@ TEST(Terminal, WhatHasTheFocusDecidesNotAPseudoTerminalInTheProgram)
         d.windowClass.names = {"geany", "Geany"};
         d.windowClass.runsATerminal = true;
         // What the user selected there: the editor's text, or the terminal's line.
-        d.selects(*c.selection);
+        d.selects(c.selection.value_or(QStringLiteral("ls -la")));
 
         EXPECT_EQ(d.selectedText(), c.selection);
         EXPECT_EQ(d.keys.sent, c.keys);
+    }
+}
+
+// Where nothing shows what has the focus in a program on no list that holds a
+// pseudo-terminal, it may be an editor that keeps a selection the user dropped with a click
+// in PRIMARY (Kate's), or a terminal: its PRIMARY is no evidence, and no Ctrl+C may reach a
+// shell. The session is a dictation: nothing the user dropped is replaced, no key erases
+// anything, and the words wait for the key the bubble names.
+TEST(Terminal, APseudoTerminalProgramWhoseFocusNobodySeesHasNoSelection)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> focusedRole;
+        QStringList windowClass;
+    };
+    const Case cases[] = {
+        {"an editor with a terminal panel, without its tree", std::nullopt, {"kate", "kate"}},
+        {"a widget whose role tells nothing", otherRole, {"geany", "Geany"}},
+        {"xterm under a class no list names", std::nullopt, {"myterm", "MyTerm"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        if (c.focusedRole)
+            d.focusOn(Element::create(*c.focusedRole));
+        d.windowClass.names = c.windowClass;
+        d.windowClass.runsATerminal = true;
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's clipboard"));
+        const std::uint64_t clipboardBefore = d.clipboard.changeCount();
+        d.selects(QStringLiteral("dropped with a click"));
+
+        EXPECT_EQ(d.selectedText(), std::nullopt);
+        EXPECT_TRUE(d.keys.sent.empty());
+        EXPECT_EQ(d.clipboard.changeCount(), clipboardBefore);
+        EXPECT_TRUE(ModelledDesktop::detectLines().last().endsWith(QStringLiteral("primary_result=no_evidence")))
+            << ModelledDesktop::detectLines().last().toStdString();
+
+        EXPECT_FALSE(d.paste(QStringLiteral("Hello world.")));
+        EXPECT_TRUE(d.keys.sent.empty()) << "no key it may not bind";
+        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Hello world."));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/LocalPaths.h"
 #include "platform/linux/AtspiBus.h"
 #include "platform/linux/AtspiCacheTrim.h"
+#include "platform/linux/AtspiFocusEvents.h"
 #include "platform/linux/AtspiRoleMap.h"
 #include "platform/linux/ProcessExecutable.h"
 #include "platform/linux/X11FocusedProcess.h"
@@ -16,6 +17,10 @@
 #include <future>
 
 #include <unistd.h>
+
+// libatspi's own way from an application's bus name and an object path to the object, as
+// its event handlers use it; not in its headers.
+extern "C" AtspiAccessible *_atspi_ref_accessible(const char *app, const char *path);
 
 namespace Velmo {
 
@@ -112,6 +117,9 @@ public:
 private:
     AccessibilityRead<QString> textRange(qint64 start, qint64 end) const;
     AccessibilityRead<AccessibilityElementPtr> findFocused() const;
+    // What the application last reported taking the focus and has it still.
+    Object reportedFocus() const;
+    bool hasTheFocus(AtspiAccessible *object) const;
 
     Object m_object;
     std::shared_ptr<Budget> m_budget;
@@ -328,10 +336,13 @@ AccessibilityRead<AccessibilityElementPtr> AtspiElement::element(ElementAttribut
     return {AccessibilityStatus::unsupported, std::nullopt};
 }
 
-// AT-SPI has no "focused element" of an application: the element with the focused state
-// is looked for in the active window, depth first, within the search limits.
+// AT-SPI has no "focused element" of an application: the one the application reported
+// taking the focus last that has it still, or else the element with the focused state,
+// looked for in the active window, depth first, within the search limits.
 AccessibilityRead<AccessibilityElementPtr> AtspiElement::findFocused() const
 {
+    if (Object reported = reportedFocus())
+        return {AccessibilityStatus::success, wrap(std::move(reported))};
     struct Level {
         Object object;
         int depth;
@@ -354,6 +365,42 @@ AccessibilityRead<AccessibilityElementPtr> AtspiElement::findFocused() const
             pending.push_back({static_cast<const AtspiElement &>(**it).m_object, level.depth + 1});
     }
     return {AccessibilityStatus::noValue, std::nullopt};
+}
+
+Object AtspiElement::reportedFocus() const
+{
+    const AtspiApplication *application = m_object->parent.app;
+    if (!application || !application->bus_name)
+        return {};
+    for (const QByteArray &path : AtspiFocusEvents::recentlyFocused(QByteArray(application->bus_name))) {
+        Object reported = adopt(_atspi_ref_accessible(application->bus_name, path.constData()));
+        if (reported && hasTheFocus(reported.get()))
+            return reported;
+        if (m_budget->exhausted)
+            return {};
+    }
+    return {};
+}
+
+// An item of a list, table or tree has the keyboard focus only while its view has it: Qt 5
+// calls the current item focused whether or not its view is.
+bool AtspiElement::hasTheFocus(AtspiAccessible *object) const
+{
+    if (!hasState(object, ATSPI_STATE_FOCUSED))
+        return false;
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    if (guarded(*m_budget, [&](GError **e) { role = atspi_accessible_get_role(object, e); })
+        != AccessibilityStatus::success)
+        return false;
+    const bool item = role == ATSPI_ROLE_TABLE_CELL || role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TREE_ITEM
+        || role == ATSPI_ROLE_TABLE_COLUMN_HEADER || role == ATSPI_ROLE_TABLE_ROW_HEADER;
+    if (!item)
+        return true;
+    Object view;
+    if (guarded(*m_budget, [&](GError **e) { view = adopt(atspi_accessible_get_parent(object, e)); })
+        != AccessibilityStatus::success)
+        return false;
+    return view && hasState(view.get(), ATSPI_STATE_FOCUSED);
 }
 
 // An element whose every read, and the elements it hands out, are made from within a GLib
@@ -500,6 +547,11 @@ std::optional<FrontmostApplication> AtspiAccessibilityTree::readFrontmostApplica
                 == AccessibilityStatus::success)
                 front.localizedName = withLocalPathsAsBaseNames(name);
             front.bundleId = processExecutableName(pid);
+            QString toolkit;
+            const AccessibilityStatus toolkitRead = guarded(
+                *budget, [&](GError **e) { toolkit = takeString(atspi_accessible_get_toolkit_name(application.get(), e)); });
+            if (toolkitRead == AccessibilityStatus::success && !toolkit.isEmpty())
+                front.toolkit = toolkit;
             front.element = std::make_shared<AtspiElement>(application, budget, m_limits, window);
             return front;
         }

@@ -1,11 +1,12 @@
 // The accessibility tree over AT-SPI 2 (the accessibility bus that GTK, Qt and most other
 // toolkits speak). The frontmost application is the one whose top-level window is active,
 // and whose process owns the window that has the X server's keyboard focus, where the X
-// server can tell (see X11FocusedProcess); its focused element is found by walking that
-// window. AT-SPI roles are mapped onto the
-// program's role names in one table (AtspiRoleMap.cpp). A name, description or other
-// label that is only the path of a file on this machine (Qt describes an application by
-// its executable's path) reads as absent: local paths are not passed on.
+// server can tell (see X11FocusedProcess); its focused element is the one it reported taking
+// the focus last that has it still (see AtspiFocusEvents), or else is looked for by walking
+// that window, which in a large window may not reach it within the budget. AT-SPI roles
+// are mapped onto the program's role names in one table (AtspiRoleMap.cpp). A name,
+// description or other label that is only the path of a file on this machine (Qt describes
+// an application by its executable's path) reads as absent: local paths are not passed on.
 //
 // Each call into another application waits at most `callTimeout`. Everything read through
 // one frontmostApplication() result shares one budget: once a call times out, or the

@@ -7,12 +7,16 @@
 
 #include "platform/linux/AtspiBus.h"
 
+#include "foundation/AppLog.h"
+#include "platform/linux/AtspiFocusEvents.h"
+
 namespace Velmo::AtspiBus {
 
 namespace {
 
 // What atspi_init() subscribes to: the events that keep its cache, and applications
-// coming and going. Nothing here reads them, and a busy GTK application sends many.
+// coming and going. Nothing here reads them, and a busy GTK application sends many. Focus
+// changes alone are taken (see AtspiFocusEvents.h).
 constexpr const char *subscriptions[] = {
     "type='signal',interface='org.a11y.atspi.Cache',member='AddAccessible'",
     "type='signal',interface='org.a11y.atspi.Cache',member='RemoveAccessible'",
@@ -23,6 +27,8 @@ constexpr const char *subscriptions[] = {
 };
 
 DBusConnection *g_connection = nullptr;
+
+constexpr int registryTimeoutMs = 1000;
 
 bool startLibatspi()
 {
@@ -37,6 +43,11 @@ bool startLibatspi()
     atspi_set_main_context(g_main_context_new());
     for (const char *rule : subscriptions)
         dbus_bus_remove_match(g_connection, rule, nullptr);
+    // Without them the focused element is still found, by walking the active window.
+    if (!AtspiFocusEvents::listen(g_connection, registryTimeoutMs))
+        AppLog::info(LogCategory::Accessibility,
+                     QStringLiteral("The accessibility registry did not take the request for focus changes; the "
+                                    "focused element is looked for in its window"));
     return true;
 }
 
@@ -58,8 +69,12 @@ void dropUnreadMessages()
 {
     if (!g_connection)
         return;
-    while (DBusMessage *message = dbus_connection_pop_message(g_connection))
+    // What waits on the socket too, without blocking: the focus changes up to now.
+    dbus_connection_read_write(g_connection, 0);
+    while (DBusMessage *message = dbus_connection_pop_message(g_connection)) {
+        AtspiFocusEvents::note(message);
         dbus_message_unref(message);
+    }
 }
 
 void runWithinDispatch(const std::function<void()> &call)

@@ -10,7 +10,8 @@
 // signals libatspi subscribes to are dropped from the bus, and every call is made from
 // within a GLib dispatch, where libatspi only sends and waits for the reply instead of
 // dispatching what came meanwhile. The handlers that would open private connections never
-// run: every call goes over the accessibility bus, answered on the calling thread.
+// run: every call goes over the accessibility bus, answered on the calling thread. The one
+// kind of signal taken, the applications' focus changes, is read from the queue by hand.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,8 @@ namespace Velmo::AtspiBus {
 bool start();
 
 // Drops what arrived on the connection without being asked for (the answers its handlers
-// would have taken), so that it does not pile up.
+// would have taken), so that it does not pile up; the focus changes among it are noted
+// first (see AtspiFocusEvents.h).
 void dropUnreadMessages();
 
 // Runs `call` from within a GLib dispatch, on this thread, at once.

@@ -6,6 +6,8 @@
 
 #include "platform/linux/AtspiCacheTrim.h"
 
+#include "platform/linux/AtspiFocusEvents.h"
+
 #include <QByteArray>
 #include <QSet>
 
@@ -60,6 +62,7 @@ void trim(AtspiAccessible *desktop, std::chrono::milliseconds timeout)
     const std::optional<QSet<QByteArray>> names = namesOnTheBus(bus, timeout);
     if (!names)
         return;
+    AtspiFocusEvents::forgetAllBut(*names);
     // Each application met so far hangs its root on the desktop. Held here, as dropping an
     // application takes its root off the desktop.
     std::vector<AtspiAccessible *> roots;

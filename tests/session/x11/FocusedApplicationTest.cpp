@@ -35,6 +35,40 @@ TEST(FocusedApplication, SelectionInTheBodyIsReadThroughTheTree)
     EXPECT_EQ(desktop.clipboard.changeCount(), clipboardBefore) << "no copy probe was needed";
 }
 
+// Applications tell the accessibility bus what takes their focus as it happens: that element
+// is the focused one without a walk of the window, which in a large window (Geany's has some
+// 700 elements) does not reach it within a session start's bound on a busy machine. Here the
+// walk may look at the window alone, and the field is found in a Qt and in a GTK program.
+TEST(FocusedApplication, TheElementAProgramSaysHasTheFocusIsFoundWithoutAWalk)
+{
+    REQUIRE_DESKTOP();
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
+    AtspiAccessibilityTree::Limits windowAlone;
+    windowAlone.focusSearchDepth = 0;
+    AtspiAccessibilityTree tree(Executor::main(), windowAlone);
+    const auto focusedRole = [&tree]() -> std::optional<QString> {
+        const std::optional<FrontmostApplication> front = tree.frontmostApplication();
+        if (!front || !front->element)
+            return std::nullopt;
+        const AccessibilityRead<AccessibilityElementPtr> focused = front->element->element(ElementAttribute::focusedElement);
+        return focused.value && *focused.value ? (*focused.value)->text(TextAttribute::role).value : std::nullopt;
+    };
+    {
+        SCOPED_TRACE("Qt");
+        TargetProgram target({"--select"});
+        ASSERT_TRUE(target.waitUntilFrontmost(tree)) << target.lines().join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return focusedRole() == AccessibilityRole::textArea; }))
+            << focusedRole().value_or("none").toStdString();
+    }
+    {
+        SCOPED_TRACE("GTK");
+        GtkFieldTarget entry({"--text", "quick brown fox"});
+        ASSERT_TRUE(entry.waitUntilFrontmost(tree));
+        EXPECT_TRUE(waitUntil([&] { return focusedRole() == AccessibilityRole::textField; }))
+            << focusedRole().value_or("none").toStdString();
+    }
+}
+
 // A window that tells the accessibility bus it is active after another window took the
 // keyboard focus, as one that missed its deactivation does, is never read: only the program
 // whose window the X server gives the keys to is. Another accessible program that has the

@@ -1,7 +1,7 @@
 // The accessibility service against terminals running bash on the test display (xterm,
 // GNOME Terminal, alacritty, qterminal, termit, pterm, GNOME Console, zutty, a VTE terminal
 // known by its accessibility role, and xterm under a class no list names, known by its
-// pseudo-terminal alone), and against Geany, an editor with a terminal tab: a session's
+// pseudo-terminal alone), and against Geany and Kate, editors with a terminal tab: a session's
 // start and its paste must neither interrupt the running program nor erase what the user
 // typed, the dictation must reach the terminal, a selection made there is read, and the
 // user's clipboard stays theirs.
@@ -18,6 +18,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <signal.h>
 
@@ -350,6 +353,22 @@ void PrintTo(const ShellProgram &program, std::ostream *out)
 
 class ListedTerminal : public ::testing::TestWithParam<ShellProgram> {};
 
+// The editor in front saves (Ctrl+S) `path`; its first line then.
+QString firstLineSavedAs(const QString &path)
+{
+    EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
+}
+
+// Saves `path` until its first line is `expected`; the line it has.
+QString firstLineOnceSavedAs(const QString &path, const QString &expected)
+{
+    QString line;
+    waitUntil([&] { return (line = firstLineSavedAs(path)) == expected; }, 20000);
+    return line;
+}
+
 // Geany on a file whose first line is `firstLine`: an editor with a terminal tab, whose
 // program holds a pseudo-terminal whatever has its focus.
 class Geany {
@@ -387,18 +406,7 @@ public:
 
     // Saves the file until its first line is `expected` (a paste Geany has asked for may
     // land after a save); the line it has.
-    QString firstLineOnceSaved(const QString &expected)
-    {
-        QString line;
-        waitUntil([&] {
-            EXPECT_TRUE(xdotool({"key", "ctrl+s"}));
-            QFile file(this->file());
-            line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).chopped(1) : QString();
-            return line == expected;
-        },
-                  20000);
-        return line;
-    }
+    QString firstLineOnceSaved(const QString &expected) { return firstLineOnceSavedAs(file(), expected); }
 
     ShellRecord shell;
 
@@ -406,6 +414,151 @@ private:
     QString file() const { return shell.path(QStringLiteral("notes.txt")); }
 
     QProcess m_process;
+};
+
+// While it lives, the X root window does not name the accessibility bus (the AT_SPI_BUS
+// property, which Qt 5 programs join whenever it is there): a program started meanwhile on
+// a session bus of its own finds no accessibility bus, as on a desktop without one.
+class AccessibilityBusHidden {
+public:
+    AccessibilityBusHidden()
+        : m_connection(qtXcbConnection())
+    {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, std::strlen("AT_SPI_BUS"), "AT_SPI_BUS"), nullptr);
+        if (!atom)
+            return;
+        m_atom = atom->atom;
+        free(atom);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_property.reset(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, m_atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+        xcb_delete_property(m_connection, m_root, m_atom);
+        xcb_flush(m_connection);
+    }
+    ~AccessibilityBusHidden()
+    {
+        if (!m_property || m_property->type == XCB_NONE)
+            return;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_atom, m_property->type, m_property->format,
+                            xcb_get_property_value_length(m_property.get()) / (m_property->format / 8),
+                            xcb_get_property_value(m_property.get()));
+        xcb_flush(m_connection);
+    }
+    AccessibilityBusHidden(const AccessibilityBusHidden &) = delete;
+    AccessibilityBusHidden &operator=(const AccessibilityBusHidden &) = delete;
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_atom_t m_atom = XCB_NONE;
+    xcb_window_t m_root = XCB_NONE;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> m_property{nullptr, &free};
+};
+
+// Kate on a file whose first line is `firstLine`, with or without its accessibility tree:
+// an editor whose terminal panel (Konsole's part) holds a pseudo-terminal whatever has the
+// focus, and which keeps a selection the user dropped as its PRIMARY selection.
+class Kate {
+public:
+    enum Tree { withItsTree, withoutATree };
+
+    Kate(const QString &firstLine, Tree tree)
+        : m_tree(tree)
+    {
+        QFile file(this->file());
+        file.open(QIODevice::WriteOnly);
+        file.write((firstLine + QLatin1Char('\n')).toUtf8());
+        file.close();
+        m_process.setProcessEnvironment(shell.environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        const QStringList kate{QStringLiteral("kate"), QStringLiteral("-n"), this->file()};
+        if (tree == withItsTree) {
+            m_process.start(kate.first(), kate.mid(1));
+            return;
+        }
+        // Without the root window's address, it looks for the bus on its session bus.
+        m_hidden.emplace();
+        m_process.start(QStringLiteral("dbus-run-session"), QStringList{QStringLiteral("--")} + kate);
+    }
+    ~Kate()
+    {
+        // dbus-run-session ends its bus once Kate has ended, and only then.
+        if (const qint64 kate = kateProcess(); kate > 0 && kate != m_process.processId())
+            ::kill(pid_t(kate), SIGKILL);
+        else
+            m_process.kill();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Activates its window, once there is one; without a tree, shows the bus to programs
+    // started from then on again.
+    bool activate()
+    {
+        const bool shown =
+            waitUntil([&] { return !(m_window = windowOf(kateProcess())).isEmpty(); }, 30000)
+            && waitUntil([&] { return xdotool({"windowactivate", "--sync", m_window}); });
+        m_hidden.reset();
+        return shown;
+    }
+
+    // Clicks in the editor, below its text, `y` pixels down its window: the user puts the
+    // cursor there. (A busy server may not have moved the pointer in time: it is moved again.)
+    bool clickInTheEditor(int y = 200)
+    {
+        const QString down = QString::number(y);
+        return waitUntil([&] { return xdotool({"mousemove", "--window", m_window, "400", down}); })
+               && xdotool({"click", "1"});
+    }
+
+    // Opens the terminal panel, which takes the focus, and waits for its shell's prompt. A
+    // key pressed while Kate still sets up its actions is lost: it is pressed again until
+    // the panel's shell has started.
+    bool openTheTerminalPanel()
+    {
+        const auto shellStarted = [&] { return childNamed(kateProcess(), "bash") > 0; };
+        return waitUntil([&] { return xdotool({"key", "F4"}) && waitUntil(shellStarted, 5000); }, 60000)
+               && shell.waitForLog(QStringLiteral("prompt")).has_value();
+    }
+
+    QString firstLineSaved() { return firstLineSavedAs(file()); }
+    QString firstLineOnceSaved(const QString &expected) { return firstLineOnceSavedAs(file(), expected); }
+
+    ShellRecord shell;
+
+private:
+    QString file() const { return shell.path(QStringLiteral("notes.txt")); }
+
+    // Kate's own process: without a tree, the child dbus-run-session started beside its bus.
+    qint64 kateProcess() const
+    {
+        const qint64 started = m_process.processId();
+        if (m_tree == withItsTree || started <= 0)
+            return started;
+        return childNamed(started, "kate");
+    }
+
+    // The child of `parent` that runs `name`; 0 when there is none.
+    static qint64 childNamed(qint64 parent, const QByteArray &name)
+    {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        if (parent <= 0 || !children.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            QFile command(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+            if (!child.isEmpty() && command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == name)
+                return child.toLongLong();
+        }
+        return 0;
+    }
+
+    Tree m_tree;
+    std::optional<AccessibilityBusHidden> m_hidden;
+    QProcess m_process;
+    QString m_window;
 };
 
 } // namespace
@@ -599,6 +752,115 @@ TEST(Geany, ItsEditorTakesADictationAndACommand)
     EXPECT_EQ(geany.firstLineOnceSaved(QStringLiteral("Replaced and not this twice")),
               QStringLiteral("Replaced and not this twice"));
     EXPECT_EQ(user.differenceFromWhatOthersRead(), std::nullopt);
+}
+
+// Geany's tree is large (some 700 elements): on a busy machine a walk of its window does not
+// reach the editor within a session start's bound, while what Geany told the bus took its
+// focus shows it at once. With the terminal tab open, every dictation in a row gets Ctrl+V
+// and arrives. The tree is read on a worker, as the application does.
+TEST(Geany, ItsEditorTakesEveryDictationInARow)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("geany")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
+                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    Geany geany(QStringLiteral("Notes:"));
+    ASSERT_TRUE(geany.activate(desktop.tree));
+    ASSERT_TRUE(holdsPseudoTerminalMaster(pid_t(geany.pid()))) << "its terminal tab's";
+    ASSERT_TRUE(xdotool({"key", "End"}));
+
+    QString expected = QStringLiteral("Notes:");
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        const QString words = QStringLiteral(" dictation %1.").arg(i);
+        EXPECT_TRUE(desktop.paste(words));
+        EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
+        expected += words;
+    }
+    EXPECT_EQ(geany.firstLineOnceSaved(expected), expected);
+}
+
+// Kate's editor with its tree takes every dictation with Ctrl+V, also with the terminal
+// panel open; in the panel (Konsole's part, where Kate's editor claims Shift+Insert) no key
+// is sent, and the key the bubble names, Ctrl+Shift+V, pastes the dictation.
+TEST(Kate, ItsEditorTakesEveryDictationAndInItsTerminalPanelTheKeyNamedPastes)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("kate")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
+                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    Kate kate(QStringLiteral("Notes:"), Kate::withItsTree);
+    ASSERT_TRUE(kate.activate());
+    ASSERT_TRUE(waitUntil([&] { return frontmostBundleId(desktop.tree) == QLatin1String("kate"); }));
+    ASSERT_TRUE(kate.openTheTerminalPanel());
+    const QString typed = kate.shell.path(QStringLiteral("typed"));
+    ASSERT_TRUE(xdotool({"type", "stty -icanon; exec cat -v > \"$HOME/typed\"\n"}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed); }));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Hello world.")));
+    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::terminalPaste) << "the key the bubble names";
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+v"}));
+    EXPECT_TRUE(waitUntil([&] { return contentsOf(typed) == QLatin1String("Hello world."); }, 20000))
+        << contentsOf(typed).toStdString();
+
+    ASSERT_TRUE(kate.clickInTheEditor());
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home", "End"}));
+    QStringList dictations;
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        dictations.append(QStringLiteral(" dictation %1.").arg(i));
+        EXPECT_TRUE(desktop.paste(dictations.last()));
+        EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
+    }
+    // Each arrives once, and nothing is lost. (Where: Kate's Ctrl+C without a selection
+    // copies the line, and its next paste then goes in as a line, at the line's start.)
+    QString line;
+    EXPECT_TRUE(waitUntil([&] {
+        line = kate.firstLineSaved();
+        return std::ranges::all_of(dictations, [&](const QString &words) { return line.count(words) == 1; });
+    }));
+    for (const QString &words : dictations)
+        line.remove(words);
+    EXPECT_EQ(line, QStringLiteral("Notes:"));
+}
+
+// Without its tree nothing shows what has Kate's focus, and its editor keeps a selection
+// the user dropped with a click as its PRIMARY selection: that is no command's target. The
+// session is a dictation, nothing is erased, and the key the bubble names pastes it at the
+// cursor.
+TEST(Kate, WithoutATreeASelectionTheUserDroppedIsNoCommandsTarget)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("kate")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    Kate kate(QStringLiteral("selectme and not this"), Kate::withoutATree);
+    ASSERT_TRUE(kate.activate());
+    ASSERT_TRUE(kate.openTheTerminalPanel()) << "its shell holds the pseudo-terminal";
+    ASSERT_TRUE(xdotool({"key", "F4"})) << "the panel closes; the editor has the focus";
+    ASSERT_NE(frontmostBundleId(desktop.tree), QStringLiteral("kate")) << "it has no tree";
+    ASSERT_TRUE(kate.clickInTheEditor());
+    // Selected with the keyboard, which makes it Kate's PRIMARY selection, and dropped.
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home", "ctrl+shift+Right"}));
+    ASSERT_TRUE(kate.clickInTheEditor(250));
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home", "End"}));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral(" twice")));
+    EXPECT_EQ(kate.firstLineOnceSaved(QStringLiteral("selectme and not this")), QStringLiteral("selectme and not this"))
+        << "nothing typed, nothing erased";
+    EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::selectionPaste) << "the key the bubble names";
+    ASSERT_TRUE(xdotool({"key", "shift+Insert"}));
+    EXPECT_EQ(kate.firstLineOnceSaved(QStringLiteral("selectme and not this twice")),
+              QStringLiteral("selectme and not this twice"));
 }
 
 // A VTE terminal on no list, known by its accessibility role alone, gets no paste key: the
