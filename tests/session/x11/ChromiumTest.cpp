@@ -73,17 +73,6 @@ std::optional<QString> missingChromium()
     return missingProgram(QStringLiteral("chromium"));
 }
 
-QByteArray smallPng()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Chromium showing the page in an application window of its own, with `field` focused.
 class ChromiumPage {
 public:

@@ -54,17 +54,6 @@ const QByteArray writerDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:body><office:text><text:p>alpha beta gamma delta</text:p></office:text></office:body></office:document>
 )";
 
-QByteArray writerUsersImage()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Writer on its own X11 back end, a fresh profile, the document open and focused.
 class Writer {
 public:
@@ -169,7 +158,7 @@ QJsonObject writerRequestBody(const HttpRequest &request)
 TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
 {
     VELMO_REQUIRE_NONE_MISSING(missingWriter());
-    const QByteArray png = writerUsersImage();
+    const QByteArray png = smallPng(Qt::blue);
     const ClipboardContents users{{{"text/plain", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}}};
     const auto usersClipboardIsWhole = [&] {
         std::optional<ClipboardContents> read;

@@ -7,7 +7,9 @@
 #include "platform/linux/X11SelectionReader.h"
 #include "support/EventLoop.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -27,6 +29,18 @@ inline QByteArray numbered(qsizetype size)
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+// A small image as a user's clipboard holds one (a screenshot's), as PNG bytes.
+inline QByteArray smallPng(Qt::GlobalColor colour = Qt::red)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
