@@ -104,6 +104,10 @@ struct Stage {
         if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }))
             return std::nullopt;
         const double releaseToTextMs = millisecondsSince(released);
+        // The session ends a moment after the target has read the text; a press before
+        // that belongs to it and starts nothing.
+        if (!d.waitForOutcome())
+            return std::nullopt;
         d.desktop.userActsAgain();
         waitUntil([&] { return !d.pipeline->isReporting(); });
         return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall, 1000.0 * start};
