@@ -201,10 +201,15 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
         if (text)
             answering = fetch(*text, QStringLiteral("text/plain"));
     } else {
-        // The text as read under its best name, once any name of it has come up.
+        // The text as read under its best name, once any name of it has come up. The other
+        // names are taken from it only where it came whole: STRING holds Latin-1 alone,
+        // TEXT and text/plain what their owner makes of it (GTK: ASCII).
+        const QByteArray best = text ? names[qsizetype(*text)] : QByteArray();
+        // Else the text's MIME name alone holds it, a format of its own.
+        const bool hasTextTarget = x11TextTargets().contains(best);
+        const bool otherNamesFromTheText = best == "UTF8_STRING";
         std::optional<QByteArray> textRead;
         bool textTried = false;
-        const bool textHasAnotherName = text && names[qsizetype(*text)] != x11Utf8MimeTarget;
         QSet<QByteArray> seen;
         for (size_t i = 0; i < targets.size() && answering; ++i) {
             const QByteArray &name = names[qsizetype(i)];
@@ -212,11 +217,11 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
                 continue;
             seen.insert(name);
             const bool textTarget = x11TextTargets().contains(name);
-            if (textHasAnotherName && !textTried && (textTarget || isX11TextUnderAnotherName(name))) {
+            if (hasTextTarget && !textTried && (textTarget || isX11TextUnderAnotherName(name))) {
                 textTried = true;
                 const qsizetype before = contents.formats.size();
                 answering = fetch(*text, QStringLiteral("text/plain"));
-                if (contents.formats.size() > before)
+                if (otherNamesFromTheText && contents.formats.size() > before)
                     textRead = contents.formats.last().second;
             }
             if (textTarget)
