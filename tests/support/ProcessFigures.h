@@ -77,6 +77,20 @@ inline double peakResidentMegabytes()
     return statusMegabytes("VmHWM:");
 }
 
+// Whether memory is counted as in the builds users run: AddressSanitizer keeps freed blocks
+// a while (its quarantine) and pads every block, so its figures say nothing of ours.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool residentMemoryIsOurs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool residentMemoryIsOurs = false;
+#else
+inline constexpr bool residentMemoryIsOurs = true;
+#endif
+#else
+inline constexpr bool residentMemoryIsOurs = true;
+#endif
+
 // Starts the peak afresh from what is resident now; false where the kernel does not let it.
 inline bool resetPeakResident()
 {

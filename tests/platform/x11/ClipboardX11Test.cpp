@@ -404,8 +404,10 @@ TEST_F(ClipboardX11Test, ALargeTextIsReadIntoAboutItsOwnSizeOfMemory)
                                 read),
               std::nullopt);
     // The text, and room for the parts on their way.
-    EXPECT_LT(peak, size * 1.25 + 8);
-    EXPECT_LT(held, size * 1.25 + 8);
+    if (residentMemoryIsOurs) {
+        EXPECT_LT(peak, size * 1.25 + 8);
+        EXPECT_LT(held, size * 1.25 + 8);
+    }
 }
 
 TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
