@@ -391,7 +391,8 @@ TEST_F(ClipboardX11Test, ALargeTextIsReadIntoAboutItsOwnSizeOfMemory)
                 Owner::Answers::everything);
     ASSERT_TRUE(owner.ownsTheClipboard());
     settle();
-    ASSERT_TRUE(resetPeakResident());
+    // Where the kernel does not let the peak start afresh, what is held is still counted.
+    const bool peakCounted = resetPeakResident();
     const double before = residentMegabytes();
     ClipboardContents read = readContents();
     const double peak = peakResidentMegabytes() - before;
@@ -405,7 +406,7 @@ TEST_F(ClipboardX11Test, ALargeTextIsReadIntoAboutItsOwnSizeOfMemory)
               std::nullopt);
     // The text, and room for the parts on their way.
     if (residentMemoryIsOurs) {
-        EXPECT_LT(peak, size * 1.25 + 8);
+        EXPECT_TRUE(!peakCounted || peak < size * 1.25 + 8) << peak << " MB";
         EXPECT_LT(held, size * 1.25 + 8);
     }
 }
