@@ -1,5 +1,6 @@
 // The X11 clipboard reading another program's data: whole, in every format, large data in
-// increments; an owner that stops answering costs the read its bounds while the main
+// increments, a text listed under several names once and into about its own size of
+// memory; an owner that stops answering costs the read its bounds while the main
 // thread runs on; a large clipboard is read whole and served back to other programs
 // without stalling the main thread; a paste offered to the focused program reaches it
 // over any of its connections, and never another program, not even one the X server gave
