@@ -127,6 +127,47 @@ AccessibilityProbe::Result AccessibilityProbe::eventsDuring(const std::function<
     return run({QStringLiteral("events")}, meanwhile, Repeat::untilInputEnds);
 }
 
+AccessibilityProbe::Result AccessibilityProbe::followFocus(const std::function<void(const FocusHeard &)> &meanwhile)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
+                {QString::number(QCoreApplication::applicationPid()), QStringLiteral("focus")});
+    Result result;
+    const auto ended = [&probe] { return probe.state() == QProcess::NotRunning; };
+    const bool started = probe.waitForStarted(5000);
+    // The probe's calls come back to this process: the waits keep answering them.
+    const auto nextLine = [&](int waitMs) {
+        QString line;
+        waitUntil([&] {
+            if (probe.canReadLine())
+                line = QString::fromUtf8(probe.readLine()).chopped(1);
+            return !line.isNull() || ended();
+        }, waitMs);
+        return line;
+    };
+    const auto catchUp = [&] {
+        probe.write("\n");
+        QStringList heard;
+        for (QString line = nextLine(kHangGuardMs); !line.isNull() && line != QLatin1String("synced");
+             line = nextLine(kHangGuardMs))
+            heard << line;
+        return heard;
+    };
+    if (started && nextLine(kHangGuardMs) == QLatin1String("listening"))
+        meanwhile({nextLine, catchUp});
+    probe.closeWriteChannel();
+    if (!started || !waitUntil(ended, kHangGuardMs)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        result.errors = QStringLiteral("the probe did not finish");
+        return result;
+    }
+    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    result.output = QString::fromUtf8(probe.readAllStandardOutput());
+    result.errors = QString::fromUtf8(probe.readAllStandardError());
+    return result;
+}
+
 bool AccessibilityProbe::waitUntilOnBus()
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
