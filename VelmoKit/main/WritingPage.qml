@@ -192,8 +192,10 @@ ScrollingPage {
     }
 
     // The output languages' save is told as it goes, from the page, which stays when the
-    // sheet closes on success (a failure is told by the sheet's banner).
+    // sheet closes on success (a failure is told by the sheet's banner). Beside the page's
+    // content, which scrolls alone.
     SaveTold {
+        parent: root
         saving: writing.isSavingLanguagePreferences
         failed: () => writing.languageSaveFailure !== ""
     }

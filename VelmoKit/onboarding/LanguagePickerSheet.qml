@@ -20,6 +20,8 @@ Popup {
     // Each row takes `modelData` and `index` as required properties.
     property Component rowDelegate
 
+    property bool shownOnce: false
+
     signal searchEdited(string text)
     signal doneClicked()
 
@@ -35,7 +37,12 @@ Popup {
     // Placed as the sheet shows, before Qt hands it the keyboard: else the control the
     // keyboard was last on inside it would have it for a moment first. Placed again once
     // open, where Qt moved it meanwhile.
-    onVisibleChanged: if (visible) Kit.focusFirstControl(contentItem)
+    onVisibleChanged: {
+        if (!visible)
+            return
+        shownOnce = true
+        Kit.focusFirstControl(contentItem)
+    }
     onOpened: Kit.focusFirstControl(contentItem)
 
     readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
@@ -184,10 +191,11 @@ Popup {
                 Accessible.name: root.title
                 topPadding: 4
                 bottomPadding: 4
-                // Row by row: a row toggled keeps the keyboard.
+                // Row by row: a row toggled keeps the keyboard. Made once the sheet first
+                // shows, and kept (a row picked closes the sheet from its own handler).
                 KeyedRepeater {
                     id: rowRepeater
-                    rows: root.rows
+                    rows: root.shownOnce ? root.rows : []
                     delegate: root.rowDelegate
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velmo.Ui
 import Velmo.Ui.Kit
 
@@ -43,12 +42,12 @@ KitButton {
         border.color: Qt.darker(root.tint, 1.25)
     }
 
-    BusyIndicator {
+    KitProgressRing {
+        objectName: "busyIndicator"
         anchors.centerIn: parent
         visible: root.busy
         running: visible
-        width: 16
-        height: 16
+        color: Tokens.inkOn(root.tint)
     }
 
     Shortcut {
