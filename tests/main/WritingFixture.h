@@ -53,14 +53,7 @@ public:
     }
 
     // The cycles posted (the catalogue is fetched from the same path).
-    std::vector<HttpRequest> languageSaves() const
-    {
-        std::vector<HttpRequest> saves;
-        for (const HttpRequest &request : backend.requestsTo(languagesPath))
-            if (request.method == "POST")
-                saves.push_back(request);
-        return saves;
-    }
+    std::vector<HttpRequest> languageSaves() const { return backend.requestsTo("POST", languagesPath); }
 
     // A page model as the Writing page makes it: the window's model set, then shown.
     std::unique_ptr<WritingPageModel> showPage()

@@ -7,6 +7,24 @@
 
 namespace Velmo::Testing {
 
+namespace {
+
+// Waits for the probe to end and takes its exit status; false, with the probe ended, when
+// it hangs. Its calls come back to this process: the wait keeps answering them.
+bool finished(QProcess &probe, bool started, AccessibilityProbe::Result &result)
+{
+    if (!started || !waitUntil([&probe] { return probe.state() == QProcess::NotRunning; }, kHangGuardMs)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        result.errors = QStringLiteral("the probe did not finish");
+        return false;
+    }
+    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    return true;
+}
+
+} // namespace
+
 AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments, const std::function<void()> &meanwhile)
 {
     return run(arguments, meanwhile, Repeat::once);
@@ -45,14 +63,8 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
     // The counting probe listens until its input ends.
     if (repeat == Repeat::untilInputEnds)
         probe.closeWriteChannel();
-    // The probe's calls come back to this process: keep answering them while it runs.
-    if (!started || !waitUntil(ended, kHangGuardMs)) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        result.errors = QStringLiteral("the probe did not finish");
+    if (!finished(probe, started, result))
         return result;
-    }
-    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
     // The probe may have said it heard after the last look above.
     output += probe.readAllStandardOutput();
     if (repeat == Repeat::untilHeard && output.startsWith(heard))
@@ -156,13 +168,8 @@ AccessibilityProbe::Result AccessibilityProbe::followFocus(const std::function<v
     if (started && nextLine(kHangGuardMs) == QLatin1String("listening"))
         meanwhile({nextLine, catchUp});
     probe.closeWriteChannel();
-    if (!started || !waitUntil(ended, kHangGuardMs)) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        result.errors = QStringLiteral("the probe did not finish");
+    if (!finished(probe, started, result))
         return result;
-    }
-    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
     result.output = QString::fromUtf8(probe.readAllStandardOutput());
     result.errors = QString::fromUtf8(probe.readAllStandardError());
     return result;

@@ -56,13 +56,15 @@ inline QStringList busyDefaultButtonFaults(AccessibilityProbe &probe, QQuickWind
     stops.clear();
     const int before = save.savesSent();
     save.holdNextAnswer(false);
-    expectTold("as Return starts the save",
-               alertsHeardDuring(probe, window, [&] {
-                   QTest::keyClick(&window, Qt::Key_Return);
-                   EXPECT_TRUE(waitUntil([&] { return save.savesSent() == before + 1; }));
-                   settle();
-               }),
-               {savingWords});
+    // Return, as a user presses it on the button, until the save it starts is sent.
+    const auto pressReturnUntilSent = [&](int saves) {
+        return alertsHeardDuring(probe, window, [&] {
+            QTest::keyClick(&window, Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return save.savesSent() == before + saves; }));
+            settle();
+        });
+    };
+    expectTold("as Return starts the save", pressReturnUntilSent(1), {savingWords});
     expectKeyboardKept("while it saves");
 
     QString failure;
@@ -79,13 +81,7 @@ inline QStringList busyDefaultButtonFaults(AccessibilityProbe &probe, QQuickWind
     }
 
     save.holdNextAnswer(true);
-    expectTold("as Return after the failure tries again",
-               alertsHeardDuring(probe, window, [&] {
-                   QTest::keyClick(&window, Qt::Key_Return);
-                   EXPECT_TRUE(waitUntil([&] { return save.savesSent() == before + 2; }));
-                   settle();
-               }),
-               {savingWords});
+    expectTold("as Return after the failure tries again", pressReturnUntilSent(2), {savingWords});
     expectKeyboardKept("while it saves again");
     expectTold("as the save is done",
                alertsHeardDuring(probe, window, [&] {
