@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <bit>
+
 namespace Velmo::Testing {
 
 namespace {
@@ -24,8 +26,9 @@ QString nameIn(const QString &heard)
     return open < 0 ? heard : heard.mid(open + 1).chopped(1);
 }
 
-// Counts the keys `window` has taken in: a key is done once its release is in (on the X
-// server they come through its queue, not at once).
+// Counts the key events `window` has taken in. On the X server with a reader listening they
+// come late, each once the accessibility registry has seen it: a key is done once its
+// events, and those of the modifiers held with it, are in.
 class KeysTakenIn : public QObject {
 public:
     explicit KeysTakenIn(QQuickWindow &window) { window.installEventFilter(this); }
@@ -34,7 +37,7 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease)
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
             ++count;
         return false;
     }
@@ -58,11 +61,13 @@ QStringList listWalkFaults(AccessibilityProbe &probe, QQuickWindow &window, cons
     }
     const QString beforeName = nameOf(walk.before);
     KeysTakenIn keys(window);
-    // Pressed as a user does, once the key before is done.
+    int keysSent = 0;
+    // Pressed as a user does, once the key before is done: a press and a release, each
+    // modifier's too.
     const auto click = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        const int before = keys.count;
         QTest::keyClick(&window, key, modifiers);
-        waitUntil([&] { return keys.count > before; });
+        keysSent += 2 * (1 + std::popcount(uint(modifiers.toInt())));
+        waitUntil([&] { return keys.count >= keysSent; });
         settle();
     };
     const AccessibilityProbe::Result result = probe.followFocus([&](const AccessibilityProbe::FocusHeard &heard) {

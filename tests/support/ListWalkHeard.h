@@ -13,6 +13,13 @@ class QQuickWindow;
 
 namespace Velmo::Testing {
 
+// What Qt's bridge logs when the accessibility registry answers a key's notice late, as a
+// loaded machine's may: the key still comes, a moment later. A walk presses many keys.
+inline const QString lateKeyNotice = QStringLiteral(
+    "QSpiApplication::keyEventError  \"org.freedesktop.DBus.Error.NoReply\" \"Did not receive a reply. Possible "
+    "causes include: the remote application did not send a reply, the message bus security policy blocked the "
+    "reply, the reply timeout expired, or the network connection was broken.\"");
+
 struct ListWalk {
     QString what;          // names the list in the faults
     QQuickItem *before;    // the control Tab enters the list from

@@ -321,6 +321,7 @@ TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleAc
 // its order both ways, by Tab and by the arrows, as a reader hears it.
 TEST_F(MainWindowAccessibilityTest, TheLanguageManagersListIsWalkedInItsOrderBothWays)
 {
+    expectedLog << lateKeyNotice;
     signInAlice("zh-Hans");
     storeCycle({"auto", "en", "ja"}, longLanguageCatalogue());
     mainWindow.select(int(SidebarTab::writing));

@@ -371,6 +371,7 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
 // ticked row of a filtered list stays within reach.
 TEST_F(OnboardingAccessibilityTest, EachPickerIsWalkedInTheListsOrderBothWays)
 {
+    expectedLog << lateKeyNotice;
     backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
         return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
     });
