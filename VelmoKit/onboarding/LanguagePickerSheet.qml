@@ -20,6 +20,7 @@ Popup {
     // Each row takes `modelData` and `index` as required properties.
     property Component rowDelegate
 
+    // Whether the sheet has shown: its rows are made from then on, not while it never shows.
     property bool shownOnce: false
 
     signal searchEdited(string text)
