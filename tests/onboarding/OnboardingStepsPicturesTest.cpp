@@ -149,6 +149,40 @@ TEST_F(OnboardingStepsPicturesTest, TabScrollsThePickerToTheFocusedRow)
     EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
 }
 
+// At the limit, a ticked row far down a filtered list is reached by Down from the first row,
+// passing the rows the limit turned off.
+TEST_F(OnboardingStepsPicturesTest, AtTheLimitDownReachesATickedRowFarDownAFilteredList)
+{
+    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
+    });
+    restoreAlicesSession();
+    OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
+    setup.stepAppeared();
+    ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));
+    for (const QString id : {"is", "fi", "sw", "hi"}) {
+        if (!setup.outputAtLimit() && !setup.selectedOutputLanguageIDs().contains(id))
+            setup.toggleOutputLanguage(id);
+    }
+    ASSERT_TRUE(setup.outputAtLimit() && setup.selectedOutputLanguageIDs().contains("is"));
+    auto view = showStep("OnboardingLanguageStep.qml", "setup", &setup);
+    setup.openOutputPicker();
+    setup.setOutputSearchText("i");
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "pickerSearch"; }, 5000));
+    // Past the search's clear button to the first row.
+    for (int presses = 0; presses < 3 && !view->activeFocusItem()->objectName().startsWith("outputRow_"); ++presses) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        settle();
+    }
+    for (int presses = 0; presses < 10 && view->activeFocusItem()->objectName() != "outputRow_is"; ++presses) {
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        settle();
+    }
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "outputRow_is");
+    save(*view, "onboarding-language-output-picker-limit-filtered-keyboard");
+    EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
+}
+
 TEST_F(OnboardingStepsPicturesTest, TheLanguageStepWithItsPickersAndAFailedSave)
 {
     restoreAlicesSession();
