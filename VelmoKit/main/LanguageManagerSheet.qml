@@ -176,19 +176,11 @@ ModalSheet {
             VelmoPrimaryButton {
                 objectName: "saveLanguages"
                 //% "Save"
-                text: root.page.isSavingLanguagePreferences ? "" : qsTrId("action.save")
-                Accessible.name: qsTrId("action.save")
+                text: qsTrId("action.save")
                 isDefaultAction: true
-                enabled: !root.page.isSavingLanguagePreferences
+                busy: root.page.isSavingLanguagePreferences
                 implicitWidth: Math.max(70, implicitContentWidth + leftPadding + rightPadding)
                 onClicked: root.page.saveLanguagePreferences()
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    visible: root.page.isSavingLanguagePreferences
-                    running: visible
-                    width: 16
-                    height: 16
-                }
             }
         ]
     }

@@ -313,7 +313,7 @@ ScrollingPage {
         objectName: "hotkeyEditor"
         closePolicy: Popup.CloseOnEscape
         // Opens on the key in use, not on the first of the list.
-        onOpened: Kit.focusChosenControl(contentItem)
+        opensOnChoice: true
 
         SheetChrome {
             id: hotkeyEditorChrome

@@ -191,7 +191,16 @@ ScrollingPage {
         }
     }
 
+    // The output languages' save is told as it goes, from the page, which stays when the
+    // sheet closes on success (a failure is told by the sheet's banner). Beside the page's
+    // content, which scrolls alone.
+    SaveTold {
+        parent: root
+        saving: writing.isSavingLanguagePreferences
+        failed: () => writing.languageSaveFailure !== ""
+    }
+
     // Each sheet opens with the keyboard on its first control, ringed.
-    LanguageManagerSheet { page: writing; onOpened: Kit.focusFirstControl(contentItem) }
-    NativeLanguageSheet { page: writing; onOpened: Kit.focusFirstControl(contentItem) }
+    LanguageManagerSheet { page: writing }
+    NativeLanguageSheet { page: writing }
 }

@@ -5,7 +5,8 @@ import Velmo.Ui.Kit
 
 // The frame of the two language pickers (460 x 540): title and subtitle with an optional
 // counter, a search field, the scrolling rows (or "No matches"), and a footer with an
-// optional note and Done. The rows come from `rows`, drawn by `rowDelegate` (PickerRow).
+// optional note and Done. The rows come from `rows`, drawn by `rowDelegate` (PickerRow),
+// each as wide as the list.
 Popup {
     id: root
 
@@ -19,6 +20,9 @@ Popup {
     // Each row takes `modelData` and `index` as required properties.
     property Component rowDelegate
 
+    // Whether the sheet has shown: its rows are made from then on, not while it never shows.
+    property bool shownOnce: false
+
     signal searchEdited(string text)
     signal doneClicked()
 
@@ -31,6 +35,15 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // Placed as the sheet shows, before Qt hands it the keyboard: else the control the
+    // keyboard was last on inside it would have it for a moment first. Placed again once
+    // open, where Qt moved it meanwhile.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        shownOnce = true
+        Kit.focusFirstControl(contentItem)
+    }
     onOpened: Kit.focusFirstControl(contentItem)
 
     readonly property SheetFocusReturn focusReturn: SheetFocusReturn { sheet: root }
@@ -156,23 +169,40 @@ Popup {
             }
         }
         Item { width: 1; height: 4 }
-        ListView {
+        // Every row is made, in the list's order: Tab, Shift+Tab and the arrows walk them in
+        // that order both ways, whichever part of the list shows (a list that made its rows
+        // as they scroll into view would walk them in the order it made them).
+        Flickable {
             id: list
             objectName: "pickerRows"
             width: root.width
             height: root.height - y - footerDivider.height - footer.height
             clip: true
-            topMargin: 4
-            bottomMargin: 4
-            // Row by row: a row toggled keeps the keyboard.
-            model: KeyedRows { rows: root.rows }
-            delegate: root.rowDelegate
+            contentWidth: width
+            contentHeight: rowColumn.height
+            boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             // Page Down in the search field scrolls the list too.
             FocusScroller { flickable: list; keysFrom: root.contentItem }
+            Column {
+                id: rowColumn
+                width: list.width
+                // A list, whose rows Up and Down walk (not a group whose arrows choose).
+                Accessible.role: Accessible.List
+                Accessible.name: root.title
+                topPadding: 4
+                bottomPadding: 4
+                // Row by row: a row toggled keeps the keyboard. Made once the sheet first
+                // shows, and kept (a row picked closes the sheet from its own handler).
+                KeyedRepeater {
+                    id: rowRepeater
+                    rows: root.shownOnce ? root.rows : []
+                    delegate: root.rowDelegate
+                }
+            }
             KitText {
                 objectName: "pickerEmpty"
-                visible: list.count === 0
+                visible: rowRepeater.count === 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 32
                 //% "No matches"

@@ -147,8 +147,8 @@ ScrollingPage {
             required property int index
             readonly property var row: modelData
             objectName: "spokenRow_" + row.id
-            width: ListView.view.width
-            showsDivider: index < ListView.view.count - 1
+            width: parent ? parent.width : 0
+            showsDivider: index < spokenPicker.rows.length - 1
             dividerIndent: 20
             accessibleRole: Accessible.RadioButton
             title: row.title
@@ -186,8 +186,8 @@ ScrollingPage {
             required property int index
             readonly property var row: modelData
             objectName: "outputRow_" + row.id
-            width: ListView.view.width
-            showsDivider: index < ListView.view.count - 1
+            width: parent ? parent.width : 0
+            showsDivider: index < outputPicker.rows.length - 1
             dividerIndent: 56
             accessibleRole: Accessible.CheckBox
             badge: row.shortLabel

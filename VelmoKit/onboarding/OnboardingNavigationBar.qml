@@ -18,19 +18,10 @@ Item {
     // The language save is told as it goes, as the Writing page's is: "Saving…" while Next
     // shows its spinner, then "Saved" (a failure is told by the step's banner). On the bar,
     // which stays when the step goes, it is told once the flow has moved on with the save.
-    readonly property bool saving: root.controller.saving
-    onSavingChanged: {
-        if (saving) {
-            //% "Saving…"
-            saveTold.text = qsTrId("profile.saving")
-            return
-        }
-        saveTold.text = ""
-        if (root.controller.languageSetup && root.controller.languageSetup.saveError === "")
-            //% "Saved"
-            saveTold.text = qsTrId("profile.saved")
+    SaveTold {
+        saving: root.controller.saving
+        failed: () => !root.controller.languageSetup || root.controller.languageSetup.saveError !== ""
     }
-    Announcement { id: saveTold }
 
     Item {
         anchors.fill: parent

@@ -357,17 +357,11 @@ ScrollingPage {
             Layout.fillWidth: true
             implicitHeight: 40
             tint: Tokens.accent
-            enabled: model.canSend
-            text: model.isLoading ? "" : model.sendLabel
-            Accessible.name: model.sendLabel
+            // Busy while the link goes, it keeps the keyboard (a press then does nothing).
+            enabled: model.canSend || model.isLoading
+            busy: model.isLoading
+            text: model.sendLabel
             onClicked: model.sendMagicLink()
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: model.isLoading
-                running: visible
-                width: 18
-                height: 18
-            }
         }
     }
 }

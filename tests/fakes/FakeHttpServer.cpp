@@ -61,6 +61,13 @@ std::vector<HttpRequest> FakeHttpServer::requestsTo(const QString &path) const
     return matching;
 }
 
+std::vector<HttpRequest> FakeHttpServer::requestsTo(const QByteArray &method, const QString &path) const
+{
+    std::vector<HttpRequest> matching = requestsTo(path);
+    std::erase_if(matching, [&](const HttpRequest &request) { return request.method != method; });
+    return matching;
+}
+
 void FakeHttpServer::onReadyRead(QTcpSocket *socket)
 {
     QByteArray &buffer = m_buffers[socket];

@@ -71,6 +71,7 @@ public:
 
     const std::vector<HttpRequest> &requests() const { return m_requests; }
     std::vector<HttpRequest> requestsTo(const QString &path) const;
+    std::vector<HttpRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
     // Sends the answers of held requests.

@@ -41,15 +41,19 @@ public:
         return configuration.toJsonData();
     }
 
-    // A fresh stored catalogue holding `cycle`, as if fetched a moment ago.
-    void storeCycle(const QStringList &cycle)
+    // A fresh stored catalogue of `catalogue` holding `cycle`, as if fetched a moment ago.
+    void storeCycle(const QStringList &cycle,
+                    const OutputLanguageList &catalogue = OutputLanguageConfiguration::builtInLanguages())
     {
-        backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer(cycle))});
+        backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer(cycle, catalogue))});
         ASSERT_TRUE(finish(start([&](CancellationToken token) {
                         return languages.savePreferences(cycle, std::nullopt, token);
                     })).isSuccess());
         backend.clearRequests();
     }
+
+    // The cycles posted (the catalogue is fetched from the same path).
+    std::vector<HttpRequest> languageSaves() const { return backend.requestsTo("POST", languagesPath); }
 
     // A page model as the Writing page makes it: the window's model set, then shown.
     std::unique_ptr<WritingPageModel> showPage()

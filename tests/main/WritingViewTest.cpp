@@ -2,6 +2,7 @@
 // the model, the manager's footer stays in the window with the full list open, and
 // pictures of the page, the manager at 3/5 and at 5/5 and the native-language sheet with a
 // search into build/pictures/writing-*.png. Fails on any QML warning.
+#include "fakes/LongLanguageCatalogue.h"
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
 #include "support/ViewStateRules.h"
@@ -196,21 +197,32 @@ TEST_F(WritingViewTest, AFailedSaveIsAnnouncedWithItsText)
     writing()->toggleOutputLanguage("ko");
     settle();
     ViewStateRules::AccessibilityEvents heard(view);
-    backend.script("POST", languagesPath, {HttpResponse::json(500, "{}")});
-    click("saveLanguages");
+    HttpResponse failure = HttpResponse::json(500, "{}");
+    failure.hold = true;
+    backend.script("POST", languagesPath, {failure});
+    // Saved from the keyboard: busy, Save keeps it, with its ring.
+    find("saveLanguages")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return languageSaves().size() == 1; }));
+    save("writing-manager-saving");
+    EXPECT_EQ(view.activeFocusItem(), find("saveLanguages"));
+    backend.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !writing()->languageSaveFailure().isEmpty(); }));
     settle();
     const QString alert = QString("show 0x%1 '%2'").arg(int(QAccessible::AlertMessage), 0, 16).arg(writing()->languageSaveFailure());
     EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
     EXPECT_TRUE(heard.emptyAlerts().isEmpty()) << heard.emptyAlerts().join('\n').toStdString();
+    EXPECT_EQ(view.activeFocusItem(), find("saveLanguages"));
+    save("writing-manager-save-failed");
 }
 
-// Tab walks the full language list row by row: each row it reaches is scrolled into the
-// list's view, down to the last language and on to the sheet's buttons.
+// Tab walks the full language list row by row, in its order with a catalogue as long as the
+// real one: each row it reaches is scrolled into the list's view, down to the last language
+// and on to the sheet's buttons.
 TEST_F(WritingViewTest, TabScrollsTheLanguageListToTheFocusedRow)
 {
     signInAlice();
-    storeCycle({"auto", "en"});
+    storeCycle({"auto", "en"}, longLanguageCatalogue());
     showWriting();
     click("manageLanguages");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
@@ -221,21 +233,25 @@ TEST_F(WritingViewTest, TabScrollsTheLanguageListToTheFocusedRow)
     ASSERT_TRUE(listArea);
     ASSERT_GT(listArea->property("contentHeight").toReal(), listArea->height());
 
+    QStringList rowsInOrder;
+    for (const QVariant &row : writing()->languageRows()) {
+        if (row.toMap().value("enabled").toBool())
+            rowsInOrder << "row-" + row.toMap().value("id").toString();
+    }
+    ASSERT_GE(rowsInOrder.size(), 40);
     find("searchField")->forceActiveFocus(Qt::TabFocusReason);
-    int rowsReached = 0;
     QStringList reached;
-    for (int presses = 0; presses < 60; ++presses) {
+    for (int presses = 0; presses < 80; ++presses) {
         QTest::keyClick(&view, Qt::Key_Tab);
         settleLayout();
         QQuickItem *focused = view.activeFocusItem();
         ASSERT_TRUE(focused);
-        reached << focused->objectName();
         if (!focused->objectName().startsWith("row-"))
             break;
-        ++rowsReached;
+        reached << focused->objectName();
         EXPECT_TRUE(sceneRect(listArea).contains(sceneRect(focused))) << focused->objectName().toStdString();
     }
-    EXPECT_EQ(rowsReached, int(writing()->languageRows().size())) << reached.join(", ").toStdString();
+    EXPECT_EQ(reached, rowsInOrder);
     EXPECT_GT(listArea->property("contentY").toReal(), 0.0);
     save("writing-manager-keyboard-last-row");
 }

@@ -50,14 +50,7 @@ public:
     }
 
     // The cycles posted (the catalogue is fetched from the same path).
-    std::vector<HttpRequest> savesSent() const
-    {
-        std::vector<HttpRequest> saves;
-        for (const HttpRequest &request : backend.requestsTo(outputLanguagesPath))
-            if (request.method == "POST")
-                saves.push_back(request);
-        return saves;
-    }
+    std::vector<HttpRequest> savesSent() const { return backend.requestsTo("POST", outputLanguagesPath); }
     static QJsonObject bodyOf(const HttpRequest &request) { return QJsonDocument::fromJson(request.body).object(); }
 
     FakeHttpServer backend;

@@ -3,6 +3,7 @@
 // build/pictures/onboarding-language-*.png and onboarding-practice-*.png for a person to
 // look at, failing on any QML warning; and drives the practice editor as the user and the
 // pipeline do.
+#include "fakes/LongLanguageCatalogue.h"
 #include "onboarding/OnboardingLanguageSetup.h"
 #include "support/EventLoop.h"
 #include "onboarding/OnboardingPractice.h"
@@ -104,41 +105,81 @@ public:
 
 } // namespace
 
-// Tab walks the spoken-language picker's rows from the search field: each row it reaches is
-// scrolled into the list's view, down to the last language and on to Done.
+// Tab walks the spoken-language picker's rows from the search field, in the list's order
+// with a catalogue as long as the real one: each row it reaches is scrolled into the list's
+// view, down to the last language and on to Done.
 TEST_F(OnboardingStepsPicturesTest, TabScrollsThePickerToTheFocusedRow)
 {
+    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
+    });
     restoreAlicesSession();
     OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
     setup.stepAppeared();
+    ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));
     auto view = showStep("OnboardingLanguageStep.qml", "setup", &setup);
     setup.openSpokenPicker();
     ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "pickerSearch"; }, 5000));
 
+    QStringList rowsInOrder;
+    for (const QVariant &row : setup.spokenPickerRows())
+        rowsInOrder << "spokenRow_" + row.toMap().value("id").toString();
     QQuickItem *list = nullptr;
-    int rowsReached = 0;
     QStringList reached;
     for (int presses = 0; presses < 80; ++presses) {
         QTest::keyClick(view.get(), Qt::Key_Tab);
         settle();
         QQuickItem *focused = view->activeFocusItem();
         ASSERT_TRUE(focused);
-        reached << focused->objectName();
         QQuickItem *rows = focused->parentItem();
         while (rows && rows->objectName() != "pickerRows")
             rows = rows->parentItem();
         if (!rows)
             break;
+        reached << focused->objectName();
         list = rows;
-        ++rowsReached;
         const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         const QRectF row = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
         EXPECT_TRUE(shown.contains(row)) << focused->objectName().toStdString();
     }
     ASSERT_TRUE(list) << reached.join(", ").toStdString();
-    EXPECT_EQ(rowsReached, list->property("count").toInt()) << reached.join(", ").toStdString();
+    EXPECT_EQ(reached, rowsInOrder);
     EXPECT_GT(list->property("contentY").toReal(), 0.0);
     save(*view, "onboarding-language-spoken-picker-keyboard-last-row");
+    EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
+}
+
+// At the limit, a ticked row far down a filtered list is reached by Down from the first row,
+// passing the rows the limit turned off.
+TEST_F(OnboardingStepsPicturesTest, AtTheLimitDownReachesATickedRowFarDownAFilteredList)
+{
+    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
+    });
+    restoreAlicesSession();
+    OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
+    setup.stepAppeared();
+    ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));
+    for (const QString id : {"is", "fi", "sw", "hi"}) {
+        if (!setup.outputAtLimit() && !setup.selectedOutputLanguageIDs().contains(id))
+            setup.toggleOutputLanguage(id);
+    }
+    ASSERT_TRUE(setup.outputAtLimit() && setup.selectedOutputLanguageIDs().contains("is"));
+    auto view = showStep("OnboardingLanguageStep.qml", "setup", &setup);
+    setup.openOutputPicker();
+    setup.setOutputSearchText("i");
+    ASSERT_TRUE(waitUntil([&] { return view->activeFocusItem() && view->activeFocusItem()->objectName() == "pickerSearch"; }, 5000));
+    // Past the search's clear button to the first row.
+    for (int presses = 0; presses < 3 && !view->activeFocusItem()->objectName().startsWith("outputRow_"); ++presses) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        settle();
+    }
+    for (int presses = 0; presses < 10 && view->activeFocusItem()->objectName() != "outputRow_is"; ++presses) {
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        settle();
+    }
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "outputRow_is");
+    save(*view, "onboarding-language-output-picker-limit-filtered-keyboard");
     EXPECT_TRUE(unexpectedWarnings().isEmpty()) << unexpectedWarnings().join('\n').toStdString();
 }
 

@@ -7,6 +7,24 @@
 
 namespace Velmo::Testing {
 
+namespace {
+
+// Waits for the probe to end and takes its exit status; false, with the probe ended, when
+// it hangs. Its calls come back to this process: the wait keeps answering them.
+bool finished(QProcess &probe, bool started, AccessibilityProbe::Result &result)
+{
+    if (!started || !waitUntil([&probe] { return probe.state() == QProcess::NotRunning; }, kHangGuardMs)) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        result.errors = QStringLiteral("the probe did not finish");
+        return false;
+    }
+    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    return true;
+}
+
+} // namespace
+
 AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments, const std::function<void()> &meanwhile)
 {
     return run(arguments, meanwhile, Repeat::once);
@@ -45,14 +63,8 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
     // The counting probe listens until its input ends.
     if (repeat == Repeat::untilInputEnds)
         probe.closeWriteChannel();
-    // The probe's calls come back to this process: keep answering them while it runs.
-    if (!started || !waitUntil(ended, kHangGuardMs)) {
-        probe.kill();
-        probe.waitForFinished(1000);
-        result.errors = QStringLiteral("the probe did not finish");
+    if (!finished(probe, started, result))
         return result;
-    }
-    result.status = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
     // The probe may have said it heard after the last look above.
     output += probe.readAllStandardOutput();
     if (repeat == Repeat::untilHeard && output.startsWith(heard))
@@ -125,6 +137,42 @@ QStringList AccessibilityProbe::alertsDuring(const std::function<void()> &meanwh
 AccessibilityProbe::Result AccessibilityProbe::eventsDuring(const std::function<void()> &meanwhile)
 {
     return run({QStringLiteral("events")}, meanwhile, Repeat::untilInputEnds);
+}
+
+AccessibilityProbe::Result AccessibilityProbe::followFocus(const std::function<void(const FocusHeard &)> &meanwhile)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
+                {QString::number(QCoreApplication::applicationPid()), QStringLiteral("focus")});
+    Result result;
+    const auto ended = [&probe] { return probe.state() == QProcess::NotRunning; };
+    const bool started = probe.waitForStarted(5000);
+    // The probe's calls come back to this process: the waits keep answering them.
+    const auto nextLine = [&](int waitMs) {
+        QString line;
+        waitUntil([&] {
+            if (probe.canReadLine())
+                line = QString::fromUtf8(probe.readLine()).chopped(1);
+            return !line.isNull() || ended();
+        }, waitMs);
+        return line;
+    };
+    const auto catchUp = [&] {
+        probe.write("\n");
+        QStringList heard;
+        for (QString line = nextLine(kHangGuardMs); !line.isNull() && line != QLatin1String("synced");
+             line = nextLine(kHangGuardMs))
+            heard << line;
+        return heard;
+    };
+    if (started && nextLine(kHangGuardMs) == QLatin1String("listening"))
+        meanwhile({nextLine, catchUp});
+    probe.closeWriteChannel();
+    if (!finished(probe, started, result))
+        return result;
+    result.output = QString::fromUtf8(probe.readAllStandardOutput());
+    result.errors = QString::fromUtf8(probe.readAllStandardError());
+    return result;
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

@@ -58,6 +58,20 @@ public:
     // application sends to a listening screen reader while `meanwhile` runs.
     Result eventsDuring(const std::function<void()> &meanwhile);
 
+    // What a reader hears of the focus while FollowFocus runs.
+    struct FocusHeard {
+        // Waits up to `waitMs` for the next object of the application that takes the focus
+        // and returns it as "role 'name'"; empty when none came.
+        std::function<QString(int waitMs)> next;
+        // Every object heard from now until all the application sent so far is in.
+        std::function<QStringList()> catchUp;
+    };
+    // Follows the keyboard as a reader does while `meanwhile` runs. Qt's bridge sends focus
+    // events only once it has taken in the probe's listener, a moment after the probe
+    // registers it: move the focus until one is heard, then catch up, before counting on
+    // them.
+    Result followFocus(const std::function<void(const FocusHeard &heard)> &meanwhile);
+
     // True once the application shows up on the bus.
     bool waitUntilOnBus();
 

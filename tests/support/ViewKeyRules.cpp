@@ -73,11 +73,13 @@ QList<QQuickItem *> textFields(QQuickWindow &window)
     return fields;
 }
 
-// A list's rows are walked by Up and Down and picked by Space: a list, not a group.
+// A list's rows (in a list view, or under an item that reads as a list) are walked by Up
+// and Down and picked by Space: a list, not a group.
 bool isListRow(const QQuickItem *item)
 {
-    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (ancestor->inherits("QQuickItemView"))
+    for (QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ancestor);
+        if (ancestor->inherits("QQuickItemView") || (accessible && accessible->role() == QAccessible::List))
             return true;
     }
     return false;

@@ -13,6 +13,7 @@
 #include "platform/AccessibilityPreferences.h"
 #include "ui/Motion.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -191,12 +192,23 @@ void Kit::handFocusOn(QQuickItem *leaving, QQuickItem *successor) const
     control->forceActiveFocus(!ring.isValid() || ring.toBool() ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
+namespace {
+
+bool readsAsList(QQuickItem *item)
+{
+    const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible && accessible->role() == QAccessible::List;
+}
+
+} // namespace
+
 QQuickItem *Kit::adjacentChoice(QQuickItem *item, bool forward) const
 {
     QQuickItem *parent = item ? item->parentItem() : nullptr;
-    // A list's rows are walked by Up and Down and picked by Space.
-    for (const QQuickItem *ancestor = parent; ancestor; ancestor = ancestor->parentItem()) {
-        if (ancestor->inherits("QQuickItemView"))
+    // A list's rows (in a list view, or under an item that reads as a list) are walked by
+    // Up and Down and picked by Space.
+    for (QQuickItem *ancestor = parent; ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->inherits("QQuickItemView") || readsAsList(ancestor))
             return nullptr;
     }
     if (!parent)

@@ -19,6 +19,10 @@ Popup {
     // window alone, never on the content, so content may size itself from it.
     readonly property real heightLimit: parent ? parent.height - 40 : 0
 
+    // Where the keyboard goes as the sheet opens: its first control, or the chosen one of
+    // its choices (a sheet of choices opens where the user left it).
+    property bool opensOnChoice: false
+
     signal dismissed()
 
     // Scrolls the sheet just far enough to show `item` whole, clear of the footer.
@@ -71,6 +75,12 @@ Popup {
         when: root.sheetItem !== null
     }
 
+    function placeKeyboard() { opensOnChoice ? Kit.focusChosenControl(contentItem) : Kit.focusFirstControl(contentItem) }
+    // Placed as the sheet shows, before Qt hands it the keyboard: else the control the
+    // keyboard was last on inside it would have it for a moment first. Placed again once
+    // open, where Qt moved it meanwhile.
+    onVisibleChanged: if (visible) placeKeyboard()
+    onOpened: placeKeyboard()
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onClosed: if (shown) dismissed()

@@ -2,10 +2,13 @@
 // control of every page, of the account popover and of the language manager has a name,
 // and a user who only has the accessible actions switches pages, opens and closes the
 // account popover and saves five output languages with the full list open.
+#include "fakes/LongLanguageCatalogue.h"
 #include "main/MainWindowViewRig.h"
 #include "main/WritingFixture.h"
 #include "support/AccessibilityProbe.h"
 #include "support/AlertsHeard.h"
+#include "support/BusyButtonHeard.h"
+#include "support/ListWalkHeard.h"
 #include "support/RequiredService.h"
 
 #include <QJsonArray>
@@ -314,6 +317,95 @@ TEST_F(MainWindowAccessibilityTest, PagesPopoverAndLanguageManagerByAccessibleAc
     EXPECT_TRUE(saved.contains("ko") && saved.contains("fr")) << body.toStdString();
 }
 
+// With a catalogue as long as the real one, the language manager's full list is walked in
+// its order both ways, by Tab and by the arrows, as a reader hears it.
+TEST_F(MainWindowAccessibilityTest, TheLanguageManagersListIsWalkedInItsOrderBothWays)
+{
+    expectedLog << lateKeyNotice;
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"}, longLanguageCatalogue());
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
+    click("manageLanguages");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    auto *sheet = view.rootObject()->findChild<QObject *>("languageManagerSheet");
+    const auto inSheet = [&](const char *name) {
+        return findIn(qvariant_cast<QQuickItem *>(sheet->property("contentItem")), QString::fromUtf8(name));
+    };
+    clickItem(inSheet("moreLess"));
+    QQuickItem *list = inSheet("allLanguages");
+    ASSERT_TRUE(list && waitUntil([&] { return list->isVisible(); }));
+    settle();
+    QStringList rows;
+    for (const QVariant &row : list->property("rows").toList()) {
+        if (row.toMap().value("enabled").toBool())
+            rows << row.toMap().value("name").toString();
+    }
+    ASSERT_GE(rows.size(), 40);
+    const QStringList faults = listWalkFaults(probe, view, {"the full list", inSheet("searchField"), rows, "Cancel"});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The language manager's Save keeps the keyboard while it saves, tells the save as it goes,
+// and Return after a failure tries again with the draft kept; opened again, the sheet
+// takes the keyboard straight to its first control.
+TEST_F(MainWindowAccessibilityTest, TheLanguageManagersSaveKeepsTheKeyboardWhileBusy)
+{
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
+    QQuickItem *opener = find("manageLanguages");
+    const auto open = [&] {
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&view, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+        settle();
+    };
+    open();
+    QQuickItem *japanese = find("cycle-ja");
+    ASSERT_TRUE(japanese);
+    japanese->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_Space);
+    settle();
+    const BusySave save{
+        "the language manager's Save",
+        find("saveLanguages"),
+        [&](bool saves) {
+            HttpResponse answer = saves ? HttpResponse::json(200, configurationAnswer({"auto", "en"}))
+                                        : HttpResponse::json(500, R"({"error":"internal_error"})");
+            answer.hold = true;
+            backend.script("POST", languagesPath, {answer});
+        },
+        [&] { backend.releaseHeld(); },
+        [&] { return int(languageSaves().size()); },
+        [&] {
+            const QQuickItem *banner = find("languageSaveFailure");
+            return banner && banner->isVisible() ? banner->property("message").toString() : QString();
+        },
+        [&] { return !sheetOpen("languageManagerSheet"); },
+    };
+    QStringList faults = busyDefaultButtonFaults(probe, view, save);
+    const std::vector<HttpRequest> saves = languageSaves();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0].body, saves[1].body) << "the retry sends the draft the failure kept";
+    EXPECT_FALSE(QJsonDocument::fromJson(saves[1].body)["preferredOutputLanguages"].toArray().contains("ja"));
+
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    QStringList stops;
+    const QMetaObject::Connection watch = QObject::connect(&view, &QQuickWindow::activeFocusItemChanged, [&] {
+        if (view.activeFocusItem())
+            stops << view.activeFocusItem()->objectName();
+    });
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+    settle();
+    QObject::disconnect(watch);
+    EXPECT_EQ(stops.size(), 1) << "opened again, the keyboard stops on " << stops.join(", ").toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
 // What the in-process rules check of Qt's accessibility interfaces is what a reader hears
 // over the bus: the shown page as the selected tab, a sheet by its title and a
 // confirmation by its question, chosen languages as checked check boxes, and after a
@@ -425,15 +517,23 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return !find("saveStatusBanner")->isVisible(); }));
          },
          {}},
-        {"the language manager saves and closes",
+        {"the language manager's save starts",
          [&] {
              click("manageLanguages");
              EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
-             backend.script("POST", languagesPath, {HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}))});
+             HttpResponse held = HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}));
+             held.hold = true;
+             backend.script("POST", languagesPath, {held});
              click("saveLanguages");
+             EXPECT_TRUE(waitUntil([&] { return languageSaves().size() == 1; }));
+         },
+         {"Saving…"}},
+        {"the save is answered: the language manager closes",
+         [&] {
+             backend.releaseHeld();
              EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
          },
-         {}},
+         {"Saved"}},
     });
 }
 

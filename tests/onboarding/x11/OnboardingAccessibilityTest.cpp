@@ -3,11 +3,15 @@
 // sign-in, the permissions, the hotkey, the languages and the lessons to the closing
 // screen, and on every step every control has a name.
 #include "core/HotkeyBinding.h"
+#include "fakes/LongLanguageCatalogue.h"
+#include "onboarding/OnboardingLanguageSetup.h"
 
 #include "onboarding/OnboardingFixture.h"
 #include "onboarding/OnboardingQmlPlugins.h"
 #include "support/AccessibilityProbe.h"
 #include "support/AlertsHeard.h"
+#include "support/BusyButtonHeard.h"
+#include "support/ListWalkHeard.h"
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
 #include "support/RequiredService.h"
@@ -111,6 +115,19 @@ public:
     {
         const QQuickItem *item = findVisible(view->contentItem(), name);
         return item && item->hasActiveFocus();
+    }
+
+    // Signed in, everything granted and the key heard: on to the languages.
+    void showLanguageStep()
+    {
+        restoreAlicesSession();
+        grant(true, true);
+        showOnboarding();
+        keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+        keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+        settle();
+        flow->advance(flow->currentStep());
+        ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
     }
 
     void act(const QString &name, const QString &action = QStringLiteral("Press"))
@@ -347,6 +364,103 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
          },
          {"Saved"}},
     });
+}
+
+// With a catalogue as long as the real one, taller than the pickers, a reader walks each
+// picker's rows in the list's order both ways, by Tab and by the arrows; at the limit every
+// ticked row of a filtered list stays within reach.
+TEST_F(OnboardingAccessibilityTest, EachPickerIsWalkedInTheListsOrderBothWays)
+{
+    expectedLog << lateKeyNotice;
+    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
+    });
+    showLanguageStep();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));
+    OnboardingLanguageSetup &setup = *flow->languageSetup();
+
+    // The names of the rows the keyboard may stop on, in the model's order.
+    const auto rowsOf = [](const QVariantList &rows) {
+        QStringList names;
+        for (const QVariant &row : rows) {
+            if (row.toMap().value("enabled", true).toBool())
+                names << row.toMap().value("title").toString();
+        }
+        return names;
+    };
+    const struct {
+        const char *what;
+        const char *sheet;
+        const char *opener;
+        std::function<void()> setUp;
+        std::function<QVariantList()> rows;
+    } pickers[] = {
+        {"the spoken picker", "spokenPicker", "spokenAdd", [] {}, [&] { return setup.spokenPickerRows(); }},
+        {"the output picker", "outputPicker", "outputAdd", [] {}, [&] { return setup.outputPickerRows(); }},
+        {"the output picker at its limit, filtered", "outputPicker", "outputAdd",
+         [&] {
+             for (const QString id : {"is", "fi", "sw", "hi"}) {
+                 if (!setup.outputAtLimit() && !setup.selectedOutputLanguageIDs().contains(id))
+                     setup.toggleOutputLanguage(id);
+             }
+             ASSERT_TRUE(setup.outputAtLimit());
+             ASSERT_TRUE(setup.selectedOutputLanguageIDs().contains("is"));
+             setup.setOutputSearchText("i");
+         },
+         [&] { return setup.outputPickerRows(); }},
+    };
+    QStringList faults;
+    for (const auto &picker : pickers) {
+        SCOPED_TRACE(picker.what);
+        picker.setUp();
+        QQuickItem *opener = findVisible(view->contentItem(), picker.opener);
+        ASSERT_TRUE(opener);
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(picker.sheet); }));
+        settle();
+        const QStringList rows = rowsOf(picker.rows());
+        ASSERT_GT(rows.size(), 3);
+        faults += listWalkFaults(probe, *view,
+                                 {picker.what, findVisible(view->contentItem(), "pickerSearch"), rows, "Done"});
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !sheetOpen(picker.sheet); }));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// Next saves the languages: busy, it keeps the keyboard, the save is told as it goes, its
+// failure too. (After a failure Next goes on without the save: the banner offers Retry.)
+TEST_F(OnboardingAccessibilityTest, NextKeepsTheKeyboardWhileItSaves)
+{
+    expectedLog = {"Onboarding language save failed (profile saved, output languages failed)"};
+    showLanguageStep();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    const BusySave save{
+        "the language step's Next",
+        findVisible(view->contentItem(), "nextButton"),
+        [&](bool saves) {
+            if (saves) {
+                answerSaves(SaveAnswer::held);
+                return;
+            }
+            HttpResponse failure = HttpResponse::json(500, R"({"error":"internal_error"})");
+            failure.hold = true;
+            backend.script("POST", outputLanguagesPath, {failure});
+        },
+        [&] { backend.releaseHeld(); },
+        [&] { return int(savesSent().size()); },
+        [&] {
+            const QQuickItem *banner = findVisible(view->contentItem(), "saveError");
+            return banner ? banner->property("message").toString() : QString();
+        },
+        nullptr,
+    };
+    const QStringList faults = busyDefaultButtonFaults(probe, *view, save);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 } // namespace

@@ -30,6 +30,12 @@
 //                                           "listening", and once its standard input ends
 //                                           prints how many events of each type the
 //                                           application sent ("TYPE COUNT", one a line)
+//   velmo_atspi_probe PID focus            each object of the application that takes the
+//                                           focus, as "role 'name'", a line each as it is
+//                                           heard, until standard input ends; prints
+//                                           "listening" once it listens, and for each line
+//                                           of input "synced" once it has told every event
+//                                           the application sent before
 //
 // A popup menu is no child of its application on the bus (Qt's bridge leaves popup windows
 // out of the application's children): a screen reader meets it through the focus event of
@@ -287,7 +293,7 @@ enum class Until { tenSeconds, inputEnds };
 // Runs the event loop with `callback` listening for `events` until the callback quits it
 // or `until` comes; prints "listening" once it listens. False when it cannot listen.
 bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB callback,
-               Until until = Until::tenSeconds, int pid = 0)
+               Until until = Until::tenSeconds, int pid = 0, GUnixFDSourceFunc onStandardInput = onInput)
 {
     AtspiEventListener *listener = atspi_event_listener_new(callback, nullptr, nullptr);
     for (const char *event : events) {
@@ -303,7 +309,7 @@ bool listenFor(const std::vector<const char *> &events, AtspiEventListenerCB cal
     std::fflush(stdout);
     const guint stop = until == Until::tenSeconds
                            ? g_timeout_add(10000, stopWaiting, nullptr)
-                           : g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onInput, nullptr);
+                           : g_unix_fd_add(STDIN_FILENO, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onStandardInput, nullptr);
     atspi_event_main();
     // Quit early: the stop has not fired.
     if (g_main_context_find_source_by_id(nullptr, stop))
@@ -468,12 +474,50 @@ int countEvents(int pid)
     return 0;
 }
 
+int focusPid = 0;
+
+// Each line goes out as it is heard: the test waits for it before it presses the next key.
+void onFocusTaken(AtspiEvent *event, void *)
+{
+    if (event->detail1 == 1 && event->source && int(atspi_accessible_get_process_id(event->source, nullptr)) == focusPid) {
+        std::printf("%s '%s'\n", roleOf(event->source).c_str(), nameOf(event->source).c_str());
+        std::fflush(stdout);
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// Each line of input asks for every event sent before it to be told first.
+gboolean onFocusInput(gint fd, GIOCondition, gpointer)
+{
+    char buffer[256];
+    const ssize_t length = read(fd, buffer, sizeof buffer);
+    if (length <= 0) {
+        atspi_event_quit();
+        return G_SOURCE_REMOVE;
+    }
+    for (ssize_t i = 0; i < length; ++i) {
+        if (buffer[i] == '\n') {
+            catchUpWith(focusPid);
+            std::printf("synced\n");
+            std::fflush(stdout);
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// Tells each object of `pid` that takes the focus until standard input ends.
+int followFocus(int pid)
+{
+    focusPid = pid;
+    return listenFor({"object:state-changed:focused"}, onFocusTaken, Until::inputEnds, pid, onFocusInput) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID alert|alerts|events | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert|alerts|events|focus | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -495,6 +539,10 @@ int main(int argc, char **argv)
     if (application && command == "events") {
         g_object_unref(application);
         return countEvents(std::atoi(argv[1]));
+    }
+    if (application && command == "focus") {
+        g_object_unref(application);
+        return followFocus(std::atoi(argv[1]));
     }
     if (application && command == "menu") {
         g_object_unref(application);
