@@ -32,6 +32,12 @@ Item {
     }
     Announcement { id: saveTold }
 
+    // The keyboard to the forward button, where a save started elsewhere waits.
+    function takeKeyboard() {
+        if (nextButton.visible && nextButton.enabled)
+            nextButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Item {
         anchors.fill: parent
         anchors.leftMargin: 48

@@ -189,7 +189,9 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
         window.settleLayout();
         QList<QQuickItem *> controls;
         ViewStateRules::collect(window.view.contentItem(), controls, [&](QQuickItem *item) {
-            return item->objectName().startsWith(picked) && item->isEnabled() && item->activeFocusOnTab();
+            // A language other than the one chosen (Space on the chosen one changes nothing).
+            return item->objectName().startsWith(picked) && item->isEnabled()
+                && (item->property("focusPolicy").toInt() & Qt::ClickFocus) && !item->property("accessibleChecked").toBool();
         });
         ASSERT_FALSE(controls.isEmpty());
         controls.first()->forceActiveFocus(Qt::TabFocusReason);
