@@ -59,8 +59,8 @@ public:
         return QAccessibleQuickItem::role();
     }
 
-    // A button (or a tab) is read by its name: the texts and keycaps drawn on it are no
-    // objects of their own, which would say the same again.
+    // A button (or a tab, or a list's row) is read by its name: the texts and keycaps drawn
+    // on it are no objects of their own, which would say the same again.
     int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }
     QAccessibleInterface *child(int index) const override
     {
@@ -80,7 +80,7 @@ private:
     {
         const QAccessible::Role role = this->role();
         return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton
-               || role == QAccessible::PageTab;
+               || role == QAccessible::PageTab || role == QAccessible::ListItem;
     }
 };
 

@@ -208,7 +208,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     };
     act("Add language", "SetFocus");
     QTest::keyClick(view.get(), Qt::Key_Space);
-    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "radio button");
+    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "list item");
     clickAtCentre(view.get(), findVisible(view->contentItem(), "outputAdd"));
     expectPicker("outputPicker", "outputAdd", "Add a language", "check box");
 
