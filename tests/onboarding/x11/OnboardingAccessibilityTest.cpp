@@ -50,6 +50,18 @@ public:
         ASSERT_TRUE(view);
     }
 
+    // A signed-in user with both permissions, on the hotkey step, the window on the bus.
+    // The caller returns when the test has ended here (HasFatalFailure, IsSkipped).
+    void showOnTheHotkeyStep()
+    {
+        restoreAlicesSession();
+        grant(true, true);
+        showOnboarding();
+        if (!probe.waitUntilOnBus())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+        ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+    }
+
     // Once the step shown has settled: its bar offers its buttons, the change has played.
     bool stepShown(OnboardingStep step) const
     {
@@ -234,12 +246,9 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
 // explanation as it appears.
 TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationAppears)
 {
-    restoreAlicesSession();
-    grant(true, true);
-    showOnboarding();
-    if (!probe.waitUntilOnBus())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
-    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+    showOnTheHotkeyStep();
+    if (HasFatalFailure() || IsSkipped())
+        return;
 
     const QString refusal = QStringLiteral("Another program is using Alt + Space.");
     keyboard->refuseHotKeys = refusal;
@@ -356,12 +365,9 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
 // lesson changes under it); the closing screen's button says the closing words.
 TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShown)
 {
-    restoreAlicesSession();
-    grant(true, true);
-    showOnboarding();
-    if (!probe.waitUntilOnBus())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
-    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+    showOnTheHotkeyStep();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
     keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
     settle();
