@@ -10,19 +10,14 @@ namespace Velmo {
 
 bool isBackendErrorCode(std::exception_ptr failure)
 {
+    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
     try {
         std::rethrow_exception(failure);
     } catch (const VelmoError &error) {
-        return error.kind() == VelmoError::Kind::apiError && isBackendErrorCode(error.message());
+        return error.kind() == VelmoError::Kind::apiError && code.match(error.message()).hasMatch();
     } catch (...) {
     }
     return false;
-}
-
-bool isBackendErrorCode(const QString &message)
-{
-    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
-    return code.match(message).hasMatch();
 }
 
 QString failureText(std::exception_ptr failure, const QString &otherwise)

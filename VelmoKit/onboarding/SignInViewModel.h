@@ -97,6 +97,5 @@ QString failureText(std::exception_ptr failure, const QString &otherwise);
 
 // Whether the backend answered with one of its error codes ("internal_error").
 bool isBackendErrorCode(std::exception_ptr failure);
-bool isBackendErrorCode(const QString &message);
 
 } // namespace Velmo

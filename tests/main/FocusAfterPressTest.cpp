@@ -259,3 +259,29 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
 }
 
 } // namespace
+
+// "More languages" shows more of the list: a reader hears it as expandable, collapsed, and
+// expanded once Space has shown the list (the change is sent to the bus as the state flips).
+TEST(FocusAfterPress, MoreLanguagesReadsAsExpandable)
+{
+    PressedWindow window;
+    window.signInAlice("zh-Hans");
+    window.mainWindow.select(int(SidebarTab::writing));
+    window.settleLayout();
+    window.openByKeyboard("changeNativeLanguage", "nativeLanguageSheet");
+    QQuickItem *more = window.find("moreLess");
+    ASSERT_TRUE(more);
+    QAccessible::setActive(true);
+    QAccessibleInterface *object = QAccessible::queryAccessibleInterface(more);
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->state().expandable);
+    EXPECT_FALSE(object->state().expanded);
+
+    more->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window.view, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(object->state().expanded);
+    QTest::keyClick(&window.view, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(object->state().expanded);
+}
