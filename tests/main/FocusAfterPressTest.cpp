@@ -285,3 +285,23 @@ TEST(FocusAfterPress, MoreLanguagesReadsAsExpandable)
     settle();
     EXPECT_FALSE(object->state().expanded);
 }
+
+// A pick that reaches the cycle's limit turns the other rows off: a reader is told why.
+TEST(FocusAfterPress, ReachingTheLanguageLimitIsTold)
+{
+    PressedWindow window;
+    window.signInAlice();
+    window.storeCycle({"auto", "en", "ja"});
+    window.mainWindow.select(int(SidebarTab::writing));
+    window.settleLayout();
+    window.openByKeyboard("manageLanguages", "languageManagerSheet");
+    ViewStateRules::AccessibilityEvents heard(window.view);
+    for (const char *id : {"ko", "fr"})
+        window.writing()->toggleOutputLanguage(id);
+    window.settleLayout();
+    ASSERT_TRUE(window.writing()->atLimit());
+    const QString alert = QString("show 0x%1 '%2'")
+                              .arg(int(QAccessible::AlertMessage), 0, 16)
+                              .arg(window.writing()->statusLine());
+    EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
+}
