@@ -155,6 +155,8 @@ ModalSheet {
                 color: root.page.atLimit ? Tokens.goldText : Tokens.secondaryText
                 maximumLineCount: 1
                 elide: Text.ElideRight
+                // The limit reached by a pick is told: the rows left turn disabled.
+                Announcement { text: root.page.atLimit ? root.page.statusLine : "" }
             }
 
             NoticeBanner {

@@ -9,6 +9,8 @@ KitButton {
     focusRadius: height / 2
 
     property bool expanded: false
+    // A reader hears it as expandable, and hears it expand and collapse.
+    readonly property bool accessibleExpanded: expanded
 
     objectName: "moreLess"
     horizontalPadding: 12

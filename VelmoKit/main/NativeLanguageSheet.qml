@@ -75,7 +75,9 @@ ModalSheet {
                 listHeight: 260
                 searchText: root.page.profileLanguageSearchText
                 rows: root.page.nativeRows
-                rowRole: Accessible.RadioButton
+                // A list's rows, checked while chosen: Up and Down walk them, Space picks.
+                // (Read as radio buttons, a reader expects the arrows to move the choice.)
+                rowRole: Accessible.ListItem
                 onSearchEdited: text => root.page.profileLanguageSearchText = text
                 onPicked: id => root.pick(() => root.page.selectProfileLanguage(id))
             }

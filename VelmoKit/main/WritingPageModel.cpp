@@ -341,8 +341,10 @@ void WritingPageModel::chooseProfileLanguage(const QString &id)
         setProfileLanguage({});
         return;
     }
+    // An arrow onto the language already chosen (in an older stored form too) chooses
+    // nothing new: nothing is saved, and no "Saving…" is told.
     const auto option = OutputLanguageConfiguration::option(id, configuration().languages);
-    if (option && option->id == id)
+    if (option && option->id == id && !isNativeLanguage(m_profileLanguage, id))
         setProfileLanguage(option->id);
 }
 

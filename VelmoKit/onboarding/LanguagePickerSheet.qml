@@ -236,6 +236,8 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.note
                     color: Tokens.goldText
+                    // The limit reached by a pick is told: the rows left turn disabled.
+                    Announcement { text: root.note }
                 }
             }
             VelmoPrimaryButton {

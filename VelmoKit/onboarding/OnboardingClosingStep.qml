@@ -65,6 +65,7 @@ ScrollingPage {
             opacity: root.appeared ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Tokens.bounce.duration } }
             KitText {
+                id: closingTitle
                 anchors.horizontalCenter: parent.horizontalCenter
                 //% "You're set."
                 text: qsTrId("onboarding.closing.title")
@@ -75,6 +76,7 @@ ScrollingPage {
                 font.letterSpacing: -0.4
             }
             KitText {
+                id: closingSentence
                 objectName: "closingSentence"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 420)
@@ -100,6 +102,8 @@ ScrollingPage {
             horizontalPadding: 36
             //% "Open Velmo"
             text: qsTrId("onboarding.closing.cta")
+            // The keyboard comes here as the screen shows: a reader hears what it says with it.
+            Accessible.description: closingTitle.text + " " + closingSentence.text
             onClicked: root.continueClicked()
         }
 

@@ -136,7 +136,12 @@ ScrollingPage {
                 font.weight: Font.Medium
                 color: Tokens.accentText
                 Accessible.ignored: true
-                Announcement { anchors.fill: parent; text: root.check.detected ? detectedText.text : "" }
+                // Told as the key is heard, not again as the step comes back with the test passed.
+                Announcement {
+                    anchors.fill: parent
+                    tellsWhenMade: false
+                    text: root.check.detected ? detectedText.text : ""
+                }
             }
         }
         Column {

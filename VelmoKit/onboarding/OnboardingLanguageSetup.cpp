@@ -13,7 +13,6 @@
 #include "onboarding/SpokenLanguageRules.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace Velmo {
 
@@ -33,20 +32,6 @@ QVariantList spokenChoiceList(const QList<SpokenLanguageChoice> &choices, const 
     for (const SpokenLanguageChoice &choice : choices)
         list.append(spokenChoiceMap(choice, selectedID));
     return list;
-}
-
-// Whether the backend answered with one of its error codes ("internal_error"), which is
-// for programs, not for people.
-bool isBackendErrorCode(std::exception_ptr failure)
-{
-    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
-    try {
-        std::rethrow_exception(failure);
-    } catch (const VelmoError &error) {
-        return error.kind() == VelmoError::Kind::apiError && code.match(error.message()).hasMatch();
-    } catch (...) {
-    }
-    return false;
 }
 
 // The first failure of the two saves, as the user reads it.
@@ -100,6 +85,7 @@ void OnboardingLanguageSetup::initializeOnce()
     m_initialized = true;
     const OutputLanguageConfiguration &configuration = m_languages.configuration();
     m_spokenLanguageID = m_auth.nativeLanguage().value_or(defaultSpokenLanguage(m_locale, configuration.languages));
+    m_keptSpokenLanguageID = m_spokenLanguageID;
     m_outputLanguageIDs = m_languages.onboardingDefaultLanguageIDs(m_locale);
     Q_EMIT spokenChanged();
     Q_EMIT outputChanged();
@@ -173,7 +159,7 @@ QVariantList OnboardingLanguageSetup::spokenChips() const
 {
     const OutputLanguageConfiguration &configuration = m_languages.configuration();
     return spokenChoiceList(spokenLanguageSuggestions(LanguageConfigurationCache::candidateLanguageIDs(m_locale),
-                                                      m_spokenLanguageID, configuration.languages, m_locale),
+                                                      m_keptSpokenLanguageID, configuration.languages, m_locale),
                             m_spokenLanguageID);
 }
 
@@ -209,6 +195,7 @@ void OnboardingLanguageSetup::openSpokenPicker()
 void OnboardingLanguageSetup::pickSpokenLanguage(const QString &id)
 {
     m_spokenLanguageID = id;
+    m_keptSpokenLanguageID = id;
     m_spokenPickerOpen = false;
     Q_EMIT spokenChanged();
 }

@@ -111,6 +111,9 @@ private:
 
     bool m_initialized = false;
     QString m_spokenLanguageID;
+    // The language stored or last picked from the picker: its chip stays while the arrows
+    // move the choice among the chips, so that they can move it back.
+    QString m_keptSpokenLanguageID;
     bool m_spokenPickerOpen = false;
     QString m_spokenSearchText;
     QStringList m_outputLanguageIDs{QStringLiteral("auto")};

@@ -150,7 +150,9 @@ ScrollingPage {
             width: parent ? parent.width : 0
             showsDivider: index < spokenPicker.rows.length - 1
             dividerIndent: 20
-            accessibleRole: Accessible.RadioButton
+            // A list's row, checked while chosen: Up and Down walk the list, Space picks.
+            // (Read as a radio button, a reader expects the arrows to move the choice.)
+            accessibleRole: Accessible.ListItem
             title: row.title
             subtitle: row.subtitle
             selected: row.selected

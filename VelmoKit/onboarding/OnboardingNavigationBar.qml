@@ -23,6 +23,12 @@ Item {
         failed: () => !root.controller.languageSetup || root.controller.languageSetup.saveError !== ""
     }
 
+    // The keyboard to the forward button, where a save started elsewhere waits.
+    function takeKeyboard() {
+        if (nextButton.visible && nextButton.enabled)
+            nextButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Item {
         anchors.fill: parent
         anchors.leftMargin: 48

@@ -21,6 +21,8 @@ struct PracticeLesson {
     QString hotkeyAction;
     QString instruction; // Markdown
     QString hint;
+    // The drawn guide in words, for a reader; %1 is the hotkey's name.
+    QString spokenGuide;
     QString prefill;
 };
 
@@ -40,6 +42,8 @@ std::array<PracticeLesson, 3> practiceLessons()
     dictation.instruction = qtTrId("onboarding.lesson1.instruction");
     //% "Velmo leaves out filler words and fixes the punctuation for you."
     dictation.hint = qtTrId("onboarding.lesson1.hint");
+    //% "Hold %1, say a sentence or two, then release it."
+    dictation.spokenGuide = qtTrId("onboarding.lesson1.spokenGuide");
 
     PracticeLesson languageSwitch;
     //% "Lesson 2 · Switch language"
@@ -51,6 +55,8 @@ std::array<PracticeLesson, 3> practiceLessons()
     languageSwitch.instruction = qtTrId("onboarding.lesson2.instruction");
     //% "Shift steps through the languages you chose."
     languageSwitch.hint = qtTrId("onboarding.lesson2.hint");
+    //% "Hold %1 and speak; while you hold it, tap Shift to change the output language."
+    languageSwitch.spokenGuide = qtTrId("onboarding.lesson2.spokenGuide");
 
     PracticeLesson command;
     //% "Lesson 3 · Edit by voice"
@@ -63,6 +69,8 @@ std::array<PracticeLesson, 3> practiceLessons()
     command.instruction = qtTrId("onboarding.lesson3.instruction");
     //% "Velmo rewrites the selection and puts the result in its place."
     command.hint = qtTrId("onboarding.lesson3.hint");
+    //% "Select text in the box, then hold %1 and say what to change. Try saying: make it more formal."
+    command.spokenGuide = qtTrId("onboarding.lesson3.spokenGuide");
     //% "hey, just checking if you got my note about the meeting tomorrow. let me know if the time works for you"
     command.prefill = qtTrId("onboarding.lesson3.prefill");
 
@@ -186,6 +194,19 @@ QString OnboardingPractice::instruction() const
 QString OnboardingPractice::hint() const
 {
     return lessonAt(m_lesson).hint;
+}
+
+QString OnboardingPractice::spokenTitle() const
+{
+    const PracticeLesson lesson = lessonAt(m_lesson);
+    //% "%1: %2"
+    return qtTrId("onboarding.lesson.spokenTitle").arg(lesson.tag, lesson.title);
+}
+
+QString OnboardingPractice::spokenInstructions() const
+{
+    const PracticeLesson lesson = lessonAt(m_lesson);
+    return lesson.spokenGuide.arg(hotkeyKeyName(m_appState.hotkeyMode())) + QLatin1Char(' ') + lesson.hint;
 }
 
 bool OnboardingPractice::isCommandLesson() const

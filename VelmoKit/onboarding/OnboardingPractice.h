@@ -35,6 +35,10 @@ class OnboardingPractice : public QObject {
     Q_PROPERTY(QString hotkeyAction READ hotkeyAction NOTIFY lessonChanged)
     Q_PROPERTY(QString instruction READ instruction NOTIFY lessonChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY lessonChanged)
+    // What a screen reader is told of the lesson, which the eye takes from the header and the
+    // drawn guide: its name, and what to do in it with the key named.
+    Q_PROPERTY(QString spokenTitle READ spokenTitle NOTIFY lessonChanged)
+    Q_PROPERTY(QString spokenInstructions READ spokenInstructions NOTIFY placeholderChanged)
     // The command lesson is tinted gold, the others with the accent.
     Q_PROPERTY(bool isCommandLesson READ isCommandLesson NOTIFY lessonChanged)
     // The editor's text; the editor writes every edit back.
@@ -78,6 +82,8 @@ public:
     QString hotkeyAction() const;
     QString instruction() const;
     QString hint() const;
+    QString spokenTitle() const;
+    QString spokenInstructions() const;
     bool isCommandLesson() const;
 
     const QString &text() const { return m_text; }

@@ -135,6 +135,18 @@ ScrollingPage {
                 practice: root.practice
             }
             KitFocusRing { objectName: "practiceFocusRing"; shown: editor.editing; controlRadius: 16 }
+            // Coming to the editor tells a reader the lesson (its name and description); a
+            // lesson that changes while the editor keeps the keyboard (a reader's Press on
+            // the lesson button) is told here instead, once.
+            Announcement { id: lessonTold }
+            Connections {
+                target: root.practice
+                function onLessonChanged() {
+                    lessonTold.text = ""
+                    if (editor.editing)
+                        lessonTold.text = root.practice.spokenTitle + ". " + root.practice.spokenInstructions
+                }
+            }
         }
     }
 

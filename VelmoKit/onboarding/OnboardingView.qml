@@ -213,6 +213,7 @@ Rectangle {
         }
 
         OnboardingNavigationBar {
+            id: navigationBar
             objectName: "navigationBar"
             Layout.fillWidth: true
             Layout.topMargin: 12
@@ -246,7 +247,13 @@ Rectangle {
         id: languageStep
         OnboardingLanguageStep {
             setup: root.controller.languageSetup
-            onRetryRequested: root.controller.retryLanguageSave(root.offeredStep)
+            // Retry saves as Next does, and the keyboard waits on Next, busy, as it does
+            // there: the banner that goes would hand it to a control of the step the save
+            // then leaves, a stop a reader hears for nothing.
+            onRetryRequested: {
+                navigationBar.takeKeyboard()
+                root.controller.retryLanguageSave(root.offeredStep)
+            }
         }
     }
     Component {

@@ -31,11 +31,18 @@ ScrollView {
     TextArea {
         id: area
         objectName: "practiceEditor"
-        // A text area a screen reader names; the lesson's instruction stands above it.
+        // The lesson's header and guide stand above it for the eye; a reader, whom every
+        // lesson leaves here, is told them by the editor: which lesson, and what to do.
         Accessible.role: Accessible.EditableText
         Accessible.multiLine: true
-        //% "Practice text"
-        Accessible.name: qsTrId("onboarding.practice.editor")
+        Accessible.name: root.practice.spokenTitle
+        Accessible.description: root.practice.spokenInstructions
+        // Qt's text area writes its placeholder (none here) over the description when a
+        // screen reader connects: the lesson's instructions are put back.
+        Accessible.onDescriptionChanged: {
+            if (Accessible.description !== root.practice.spokenInstructions)
+                Accessible.description = Qt.binding(() => root.practice.spokenInstructions)
+        }
         // Tab moves on as in a form instead of typing a tab: the lesson's text has no use
         // for one, and the keyboard must not get stuck here.
         Keys.onTabPressed: area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)

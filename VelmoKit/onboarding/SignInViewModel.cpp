@@ -4,7 +4,21 @@
 #include "foundation/Executor.h"
 #include "foundation/Task.h"
 
+#include <QRegularExpression>
+
 namespace Velmo {
+
+bool isBackendErrorCode(std::exception_ptr failure)
+{
+    static const QRegularExpression code(QStringLiteral("^[a-z][a-z0-9]*(_[a-z0-9]+)+$"));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.kind() == VelmoError::Kind::apiError && code.match(error.message()).hasMatch();
+    } catch (...) {
+    }
+    return false;
+}
 
 QString failureText(std::exception_ptr failure, const QString &otherwise)
 {
@@ -14,7 +28,7 @@ QString failureText(std::exception_ptr failure, const QString &otherwise)
         return {};
     } catch (const VelmoError &error) {
         const QString description = error.errorDescription();
-        if (!description.isEmpty())
+        if (!description.isEmpty() && !isBackendErrorCode(failure))
             return description;
     } catch (...) {
     }

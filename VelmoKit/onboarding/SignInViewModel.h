@@ -90,8 +90,12 @@ private:
     QString m_browserAuthProvider;
 };
 
-// What the user reads for a failure of the sign-in service: its own description, else
-// `otherwise`; empty for a cancellation, which is never reported.
+// What the user reads for a failure of a service: its own description, else `otherwise`
+// (also for one of the backend's error codes, which is for programs, not for people);
+// empty for a cancellation, which is never reported.
 QString failureText(std::exception_ptr failure, const QString &otherwise);
+
+// Whether the backend answered with one of its error codes ("internal_error").
+bool isBackendErrorCode(std::exception_ptr failure);
 
 } // namespace Velmo

@@ -219,6 +219,22 @@
         <source>Velmo rewrites the selection and puts the result in its place.</source>
         <translation>Velmo rewrites the selection and puts the result in its place.</translation>
     </message>
+    <message id="onboarding.lesson1.spokenGuide">
+        <source>Hold %1, say a sentence or two, then release it.</source>
+        <translation>Hold %1, say a sentence or two, then release it.</translation>
+    </message>
+    <message id="onboarding.lesson2.spokenGuide">
+        <source>Hold %1 and speak; while you hold it, tap Shift to change the output language.</source>
+        <translation>Hold %1 and speak; while you hold it, tap Shift to change the output language.</translation>
+    </message>
+    <message id="onboarding.lesson3.spokenGuide">
+        <source>Select text in the box, then hold %1 and say what to change. Try saying: make it more formal.</source>
+        <translation>Select text in the box, then hold %1 and say what to change. Try saying: make it more formal.</translation>
+    </message>
+    <message id="onboarding.lesson.spokenTitle">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
     <message id="onboarding.lesson3.prefill">
         <source>hey, just checking if you got my note about the meeting tomorrow. let me know if the time works for you</source>
         <translation>hey, just checking if you got my note about the meeting tomorrow. let me know if the time works for you</translation>
@@ -1123,10 +1139,6 @@
     <message id="auth.email.label">
         <source>E-mail address</source>
         <translation>E-mail address</translation>
-    </message>
-    <message id="onboarding.practice.editor">
-        <source>Practice text</source>
-        <translation>Practice text</translation>
     </message>
     <message id="auth.waitingForBrowser">
         <source>Waiting for your browser</source>

@@ -189,7 +189,9 @@ TEST(FocusAfterPress, APickInAPickerStopsOnlyOnThePage)
         window.settleLayout();
         QList<QQuickItem *> controls;
         ViewStateRules::collect(window.view.contentItem(), controls, [&](QQuickItem *item) {
-            return item->objectName().startsWith(picked) && item->isEnabled() && item->activeFocusOnTab();
+            // A language other than the one chosen (Space on the chosen one changes nothing).
+            return item->objectName().startsWith(picked) && item->isEnabled()
+                && (item->property("focusPolicy").toInt() & Qt::ClickFocus) && !item->property("accessibleChecked").toBool();
         });
         ASSERT_FALSE(controls.isEmpty());
         controls.first()->forceActiveFocus(Qt::TabFocusReason);
@@ -257,3 +259,49 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
 }
 
 } // namespace
+
+// "More languages" shows more of the list: a reader hears it as expandable, collapsed, and
+// expanded once Space has shown the list (the change is sent to the bus as the state flips).
+TEST(FocusAfterPress, MoreLanguagesReadsAsExpandable)
+{
+    PressedWindow window;
+    window.signInAlice("zh-Hans");
+    window.mainWindow.select(int(SidebarTab::writing));
+    window.settleLayout();
+    window.openByKeyboard("changeNativeLanguage", "nativeLanguageSheet");
+    QQuickItem *more = window.find("moreLess");
+    ASSERT_TRUE(more);
+    QAccessible::setActive(true);
+    QAccessibleInterface *object = QAccessible::queryAccessibleInterface(more);
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->state().expandable);
+    EXPECT_FALSE(object->state().expanded);
+
+    more->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window.view, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(object->state().expanded);
+    QTest::keyClick(&window.view, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(object->state().expanded);
+}
+
+// A pick that reaches the cycle's limit turns the other rows off: a reader is told why.
+TEST(FocusAfterPress, ReachingTheLanguageLimitIsTold)
+{
+    PressedWindow window;
+    window.signInAlice();
+    window.storeCycle({"auto", "en", "ja"});
+    window.mainWindow.select(int(SidebarTab::writing));
+    window.settleLayout();
+    window.openByKeyboard("manageLanguages", "languageManagerSheet");
+    ViewStateRules::AccessibilityEvents heard(window.view);
+    for (const char *id : {"ko", "fr"})
+        window.writing()->toggleOutputLanguage(id);
+    window.settleLayout();
+    ASSERT_TRUE(window.writing()->atLimit());
+    const QString alert = QString("show 0x%1 '%2'")
+                              .arg(int(QAccessible::AlertMessage), 0, 16)
+                              .arg(window.writing()->statusLine());
+    EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
+}

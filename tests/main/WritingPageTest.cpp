@@ -428,6 +428,21 @@ TEST_F(WritingPageTest, AnOlderStoredFormSelectsItsLanguageAndPickingItStoresThe
     EXPECT_EQ(profileWrites()[0].body, profileBody("en"));
 }
 
+// An arrow onto the chip that already reads as chosen (the stored form is an older one)
+// saves nothing and says nothing.
+TEST_F(WritingPageTest, AnArrowOntoTheLanguageAlreadyChosenSavesNothing)
+{
+    signInAlice("english");
+    auto page = showPage();
+    page->openNativeLanguagePicker();
+    ASSERT_TRUE(writingChoiceFor(page->nativeChips(), "en").value("selected").toBool());
+    page->chooseProfileLanguage("en");
+    settle();
+    EXPECT_TRUE(profileWrites().empty());
+    EXPECT_FALSE(page->saveStatusBanner().value("visible").toBool());
+    EXPECT_TRUE(writingChoiceFor(page->nativeChips(), "en").value("selected").toBool());
+}
+
 TEST_F(WritingPageTest, AFailedSaveOffersRetryAndStaysUntilTheNextSave)
 {
     signInAlice();

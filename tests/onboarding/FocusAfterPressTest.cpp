@@ -320,7 +320,7 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
              return w.view.activeFocusItem() ? w.view.activeFocusItem()->objectName() : QString();
          },
          Qt::Key_Space, nullptr},
-        {"Left from a picked spoken language that then goes away",
+        {"Left from a picked spoken language, which keeps its chip",
          [](LanguageStepWindow &w) {
              // A language of the picker that no chip offers yet: picked, it gets the last chip.
              QStringList chips;
@@ -337,9 +337,11 @@ TEST(FocusAfterPress, AChangeMadeByTheFocusedControlStopsOnlyOnIt)
              return "spokenChip_" + w.setup.selectedSpokenLanguageID();
          },
          Qt::Key_Left,
+         // The chip before it, now chosen; the picked one stays for Right to come back to.
          [](LanguageStepWindow &w) {
              const QVariantList chips = w.setup.spokenChips();
-             return "spokenChip_" + chips.at(chips.size() - 1).toMap().value("id").toString();
+             EXPECT_TRUE(w.setup.selectedSpokenLanguageID() == chips.at(chips.size() - 2).toMap().value("id").toString());
+             return "spokenChip_" + chips.at(chips.size() - 2).toMap().value("id").toString();
          }},
     };
     for (const auto &c : cases) {

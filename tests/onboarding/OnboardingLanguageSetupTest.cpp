@@ -175,6 +175,28 @@ TEST_F(OnboardingLanguageSetupTest, PickingARowChoosesItClosesThePickerAndAddsIt
     EXPECT_TRUE(chips.last().toMap().value("selected").toBool());
 }
 
+// The arrows move the choice among the chips: a language picked from the picker keeps its
+// chip when the choice moves off it, so that it can move back.
+TEST_F(OnboardingLanguageSetupTest, APickedLanguageKeepsItsChipWhenTheChoiceMovesAway)
+{
+    const auto setup = makeSetup("en_US");
+    setup->pickSpokenLanguage("japanese");
+    setup->chooseSpokenLanguage("english");
+    QVariantList chips = setup->spokenChips();
+    ASSERT_EQ(idsOf(chips), (QStringList{"english", "japanese"}));
+    EXPECT_TRUE(chips.first().toMap().value("selected").toBool());
+    EXPECT_FALSE(chips.last().toMap().value("selected").toBool());
+
+    setup->chooseSpokenLanguage("japanese");
+    chips = setup->spokenChips();
+    EXPECT_EQ(idsOf(chips), (QStringList{"english", "japanese"}));
+    EXPECT_TRUE(chips.last().toMap().value("selected").toBool());
+
+    // Another pick takes the kept chip's place.
+    setup->pickSpokenLanguage("korean");
+    EXPECT_EQ(idsOf(setup->spokenChips()), (QStringList{"english", "korean"}));
+}
+
 // Output languages ---------------------------------------------------------------------------
 
 TEST_F(OnboardingLanguageSetupTest, TogglingKeepsAutoFirstAndAtMostFourLanguages)

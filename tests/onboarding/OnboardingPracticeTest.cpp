@@ -136,3 +136,33 @@ TEST_F(OnboardingPracticeTest, ThePlaceholderNamesTheCurrentHotkeyAndHidesOnlyFo
     practice.setText(" \n.");
     EXPECT_FALSE(practice.showsPlaceholder());
 }
+
+// A reader meets the lesson only through the editor: its name says which lesson it is, its
+// description what to do, with the key the user chose named, and both follow the lesson
+// and the key.
+TEST_F(OnboardingPracticeTest, EachLessonIsToldInWordsWithTheChosenKey)
+{
+    practice.stepAppeared();
+    appState.setHotkeyMode(HotkeyMode::fn);
+    const QString key = hotkeyKeyName(HotkeyMode::fn);
+    const struct {
+        QString title;
+        QStringList instructions;
+    } lessons[] = {
+        {"Lesson 1 · Dictate: Speak, and it is written", {"Hold " + key + ", say a sentence", "filler words"}},
+        {"Lesson 2 · Switch language: Write in another language", {"Hold " + key + " and speak", "tap Shift"}},
+        {"Lesson 3 · Edit by voice: Rewrite selected text",
+         {"Select text in the box, then hold " + key, "Try saying: make it more formal", "rewrites the selection"}},
+    };
+    for (int lesson = 0; lesson < 3; ++lesson) {
+        SCOPED_TRACE(lesson);
+        goToLesson(lesson);
+        EXPECT_EQ(practice.spokenTitle(), lessons[lesson].title);
+        for (const QString &part : lessons[lesson].instructions)
+            EXPECT_TRUE(practice.spokenInstructions().contains(part)) << practice.spokenInstructions().toStdString();
+        EXPECT_FALSE(practice.spokenInstructions().contains('*')) << "no markup is read out";
+    }
+
+    appState.setHotkeyMode(HotkeyMode::optionSpace);
+    EXPECT_TRUE(practice.spokenInstructions().contains(hotkeyKeyName(HotkeyMode::optionSpace)));
+}

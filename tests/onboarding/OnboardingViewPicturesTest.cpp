@@ -13,6 +13,7 @@
 #include "support/RealClick.h"
 #include "support/QmlWarnings.h"
 #include "support/ViewContentRules.h"
+#include "support/ViewItems.h"
 #include "support/ViewKeyRules.h"
 #include "support/ViewStateRules.h"
 
@@ -424,6 +425,46 @@ TEST_F(OnboardingViewPicturesTest, TheKeyboardAloneTakesANewUserToTheEnd)
     QTest::keyClick(view.get(), Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_TRUE(strayStops.isEmpty()) << strayStops.join('\n').toStdString();
+}
+
+// Retry on a failed language save, pressed from the keyboard, saves as Next does: the
+// keyboard waits on Next, busy, then goes to the first lesson, and stops on nothing of the
+// language step on the way.
+TEST_F(OnboardingViewPicturesTest, RetryWaitsOnNextAndStopsOnNothingOfTheStepItLeaves)
+{
+    restoreAlicesSession();
+    grant(true, true);
+    show();
+    pressHotkey();
+    click("nextButton");
+    ASSERT_TRUE(waitUntil([&] { return flow->step() == OnboardingStep::languageSetup; }));
+    authService.setOffline(true);
+    answerSaves(SaveAnswer::dropped);
+    expectedLog = {"Onboarding language save failed (profile failed, output languages failed)"};
+    click("nextButton");
+    ASSERT_TRUE(waitUntil([&] { return find("saveError") != nullptr && !flow->saving(); }));
+
+    authService.setOffline(false);
+    answerSaves(SaveAnswer::saved);
+    QList<QQuickItem *> controls;
+    ViewStateRules::collect(find("saveError"), controls,
+                            [](QQuickItem *item) { return item->activeFocusOnTab() && item->isVisible(); });
+    ASSERT_EQ(controls.size(), 1) << "the banner's Retry";
+    controls.first()->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    ViewStateRules::FocusStops stops(*view);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] {
+        return flow->step() == OnboardingStep::tutorial && !find("stepArea")->property("busy").toBool();
+    }));
+    settle();
+    auto *lesson = qvariant_cast<QQuickItem *>(find("stepArea")->property("currentItem"));
+    ASSERT_FALSE(stops.names().isEmpty());
+    EXPECT_TRUE(stops.names().first().contains("nextButton")) << "busy, Next keeps the keyboard while it saves";
+    // Next is hidden on the lessons by now: found among all items.
+    auto *next = view->rootObject()->findChild<QQuickItem *>("nextButton");
+    const QStringList faults = stops.faultsOutside({lesson, next}, "Retry");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString() << "\n" << stops.names().join(", ").toStdString();
 }
 
 } // namespace

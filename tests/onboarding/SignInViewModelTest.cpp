@@ -3,6 +3,9 @@
 // cancellations never reported, failures shown, the e-mail form's rules.
 #include "onboarding/SignInViewModel.h"
 
+#include "foundation/Cancellation.h"
+#include "foundation/VelmoError.h"
+
 #include "onboarding/SignInFixture.h"
 
 #include <QJsonDocument>
@@ -232,3 +235,25 @@ TEST_F(SignInViewModelTest, WhileLoadingNothingStarts)
 }
 
 } // namespace
+
+// A failure reads as the service's own words, but never as one of the backend's error codes,
+// which are for programs: then the caller's wording stands.
+TEST(FailureText, TellsTheServicesWordsButNoBackendCode)
+{
+    const QString otherwise = QStringLiteral("the service could not be reached");
+    const struct {
+        std::exception_ptr failure;
+        QString read;
+    } cases[] = {
+        {std::make_exception_ptr(VelmoError::apiError("internal_error")), otherwise},
+        {std::make_exception_ptr(VelmoError::apiError("rate_limit_exceeded")), otherwise},
+        {std::make_exception_ptr(VelmoError::apiError("Server error (500)")), "Server error (500)"},
+        {std::make_exception_ptr(VelmoError::apiError("Authentication expired")), "Authentication expired"},
+        {std::make_exception_ptr(VelmoError::apiError("")), otherwise},
+        {std::make_exception_ptr(CancelledError()), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read.toStdString());
+        EXPECT_EQ(failureText(c.failure, otherwise), c.read);
+    }
+}

@@ -134,6 +134,14 @@ QStringList AccessibilityProbe::alertsDuring(const std::function<void()> &meanwh
     return result.output.split('\n', Qt::SkipEmptyParts);
 }
 
+QStringList AccessibilityProbe::heardDuring(const std::function<void()> &meanwhile)
+{
+    const Result result = run({QStringLiteral("heard")}, meanwhile, Repeat::untilInputEnds);
+    if (!result.ok())
+        return {QStringLiteral("(probe failed: %1)").arg(result.errors.trimmed())};
+    return result.output.split('\n', Qt::SkipEmptyParts);
+}
+
 AccessibilityProbe::Result AccessibilityProbe::eventsDuring(const std::function<void()> &meanwhile)
 {
     return run({QStringLiteral("events")}, meanwhile, Repeat::untilInputEnds);

@@ -54,6 +54,11 @@ public:
     // covers one change (alertsHeardDuring in support/AlertsHeard.h waits for it to be told).
     QStringList alertsDuring(const std::function<void()> &meanwhile);
 
+    // What a screen reader says while `meanwhile` runs, in order: the alerts as above
+    // ("alert: words") and each object that takes the focus ("focus: role 'name'
+    // 'description'"), read as the probe takes the event in.
+    QStringList heardDuring(const std::function<void()> &meanwhile);
+
     // How many events of each type ("object:state-changed:showing 2", one a line) the
     // application sends to a listening screen reader while `meanwhile` runs.
     Result eventsDuring(const std::function<void()> &meanwhile);

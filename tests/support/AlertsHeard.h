@@ -44,6 +44,17 @@ inline QStringList alertsHeardDuring(AccessibilityProbe &probe, const QQuickWind
     });
 }
 
+// What a reader hears while `transition` runs in `window`: its alerts ("alert: words") and
+// each object the keyboard comes to ("focus: role 'name' 'description'"), in order.
+inline QStringList heardDuring(AccessibilityProbe &probe, const QQuickWindow &window,
+                               const std::function<void()> &transition)
+{
+    return probe.heardDuring([&] {
+        transition();
+        EXPECT_TRUE(waitUntil([&] { return announcementsSettled(window.contentItem()); }));
+    });
+}
+
 // A transition a user makes and the words a reader is to hear for it, no more.
 struct TransitionTold {
     const char *transition;

@@ -85,12 +85,18 @@ bool isListRow(const QQuickItem *item)
     return false;
 }
 
+// A control the keyboard can be on, by Tab or else by the arrows of its group.
+bool takesKeyboard(const QQuickItem *item)
+{
+    return item->activeFocusOnTab() || (item->property("focusPolicy").toInt() & Qt::ClickFocus);
+}
+
 // The radio buttons side by side under `parent` that the keyboard reaches, in order.
 QList<QQuickItem *> groupUnder(QQuickItem *parent)
 {
     QList<QQuickItem *> members;
     for (QQuickItem *child : parent->childItems()) {
-        if (child->isVisible() && child->isEnabled() && child->activeFocusOnTab() && isRadioButton(child) && !isListRow(child))
+        if (child->isVisible() && child->isEnabled() && takesKeyboard(child) && isRadioButton(child) && !isListRow(child))
             members << child;
     }
     return members;
@@ -101,7 +107,7 @@ QList<QQuickItem *> radioGroups(QQuickWindow &window)
 {
     QList<QQuickItem *> radios;
     collect(reachableScope(window), radios, [](QQuickItem *item) {
-        return item->activeFocusOnTab() && item->isEnabled() && isRadioButton(item) && !isListRow(item);
+        return takesKeyboard(item) && item->isEnabled() && isRadioButton(item) && !isListRow(item);
     });
     QList<QQuickItem *> parents;
     for (QQuickItem *radio : std::as_const(radios)) {
@@ -212,6 +218,53 @@ QStringList fieldFaults(QQuickWindow &window)
     return faults;
 }
 
+// The group is one Tab stop, on its chosen member (the first while none is): Tab and
+// Shift+Tab leave it from there and come back to it from either side, and Space on it keeps
+// the choice.
+QStringList tabStopFaults(QQuickWindow &window, QQuickItem *parent, const QStringList &names)
+{
+    const QList<QQuickItem *> members = groupUnder(parent);
+    const QString group = "the group " + names.join(", ");
+    qsizetype chosen = 0;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (readsChecked(members[i]))
+            chosen = i;
+    }
+    QQuickItem *stop = members[chosen];
+    stop->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    QStringList faults;
+    press(window, Qt::Key_Space);
+    if (window.activeFocusItem() != stop || !readsChecked(stop))
+        faults << "Space on the chosen " + names[chosen] + " in " + group + " changed the choice or moved the keyboard";
+    const struct {
+        Qt::Key out;
+        Qt::Key back;
+        const char *outName;
+        const char *backName;
+    } ways[] = {{Qt::Key_Tab, Qt::Key_Backtab, "Tab", "Shift+Tab"}, {Qt::Key_Backtab, Qt::Key_Tab, "Shift+Tab", "Tab"}};
+    for (const auto &way : ways) {
+        stop->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        press(window, way.out);
+        QQuickItem *left = window.activeFocusItem();
+        // The group is all the keyboard reaches here: nothing to leave it for.
+        if (left == stop)
+            break;
+        if (members.contains(left)) {
+            faults << QString("%1 from the chosen %2 stopped on %3 of the same group").arg(way.outName, names[chosen],
+                                                                                          itemName(left));
+            continue;
+        }
+        press(window, way.back);
+        QQuickItem *entered = window.activeFocusItem();
+        if (entered != stop)
+            faults << QString("%1 back into %2 stopped on %3, not on the chosen %4")
+                          .arg(way.backName, group, entered ? itemName(entered) : "nothing", names[chosen]);
+    }
+    return faults;
+}
+
 // From the group's chosen choice (else its first), the arrows walk to each end and one step
 // beyond it; after each press the keyboard and the choice are on the expected member.
 QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
@@ -272,6 +325,8 @@ QStringList groupFaults(QQuickWindow &window, const QString &parentPath)
             at = expected;
         }
     }
+    if (faults.isEmpty() && parent)
+        faults += tabStopFaults(window, parent, names);
     return faults;
 }
 

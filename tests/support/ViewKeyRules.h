@@ -4,7 +4,8 @@
 //    without Ctrl) leaves every scrolling area where it was and the field in view;
 //  - groups of exclusive choices (radio buttons side by side under one parent): the arrows
 //    move the keyboard and the choice to the neighbour, stop at the group's ends, and the
-//    page moves only to show the new choice, never by a scrolling step;
+//    page moves only to show the new choice, never by a scrolling step; the group is one Tab
+//    stop, on the chosen button, from either side, and Space there keeps the choice;
 //  - scrolling pages, steps and sheets: the page keys scroll them from end to end from their
 //    first and last controls (a page's only one too), and the keyboard moves on with the
 //    page, never out of view.

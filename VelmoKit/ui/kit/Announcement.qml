@@ -15,6 +15,9 @@ Item {
     property string text
     // When false, nothing is told (a notice that only informs).
     property bool active: true
+    // When false, words it is made with are not told: a view made again over a result the
+    // user already heard (a step gone back to) shows it, and that is no news.
+    property bool tellsWhenMade: true
 
     // What draws the text is in view (a hidden step, sheet or card hides it too).
     readonly property bool held: parent !== null && parent.visible
@@ -55,7 +58,7 @@ Item {
     }
     // Made in view with its words (a step, a banner that came with them), it tells them.
     Component.onCompleted: {
-        root.fresh = root.held
+        root.fresh = root.held && root.tellsWhenMade
         pending.restart()
     }
 

@@ -1,5 +1,6 @@
 #include "ui/kit/Kit.h"
 
+#include "ui/kit/ChoiceGroups.h"
 #include "ui/kit/FocusKeeper.h"
 #include "ui/kit/HotkeyPresets.h"
 #include "ui/kit/KitFonts.h"
@@ -192,38 +193,18 @@ void Kit::handFocusOn(QQuickItem *leaving, QQuickItem *successor) const
     control->forceActiveFocus(!ring.isValid() || ring.toBool() ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
-namespace {
-
-bool readsAsList(QQuickItem *item)
-{
-    const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item);
-    return accessible && accessible->role() == QAccessible::List;
-}
-
-} // namespace
-
 QQuickItem *Kit::adjacentChoice(QQuickItem *item, bool forward) const
 {
-    QQuickItem *parent = item ? item->parentItem() : nullptr;
-    // A list's rows (in a list view, or under an item that reads as a list) are walked by
-    // Up and Down and picked by Space.
-    for (QQuickItem *ancestor = parent; ancestor; ancestor = ancestor->parentItem()) {
-        if (ancestor->inherits("QQuickItemView") || readsAsList(ancestor))
-            return nullptr;
-    }
-    if (!parent)
-        return nullptr;
-    const QVariant role = item->property("accessibleRole");
-    QList<QQuickItem *> group;
-    for (QQuickItem *sibling : parent->childItems()) {
-        if (sibling == item || (sibling->isVisible() && sibling->isEnabled() && sibling->activeFocusOnTab()
-                                && sibling->property("accessibleRole") == role))
-            group << sibling;
-    }
-    if (group.size() < 2)
+    const QList<QQuickItem *> group = ChoiceGroups::groupOf(item);
+    if (group.isEmpty())
         return nullptr;
     const qsizetype at = group.indexOf(item) + (forward ? 1 : -1);
     return at < 0 || at >= group.size() ? item : group[at];
+}
+
+void Kit::arrangeChoiceTabStop(QQuickItem *member) const
+{
+    ChoiceGroups::arrangeTabStop(member);
 }
 
 bool Kit::keepFocus(QQuickWindow *window) const

@@ -120,6 +120,9 @@ public:
     // previous one that shows and is enabled, `item` itself at the group's end; null when
     // `item` stands in no such group.
     Q_INVOKABLE QQuickItem *adjacentChoice(QQuickItem *item, bool forward) const;
+    // A group of radio buttons is one Tab stop, on the chosen one (ChoiceGroups.h); each
+    // member calls this as it comes and as its choice, visibility or state changes.
+    Q_INVOKABLE void arrangeChoiceTabStop(QQuickItem *member) const;
     // Whether the control the keyboard was last on had come by the keyboard.
     Q_INVOKABLE bool lastFocusFromKeyboard(QQuickWindow *window) const;
     Q_INVOKABLE Velmo::Kit::PermissionState permissionState(bool granted, bool hasAction) const;

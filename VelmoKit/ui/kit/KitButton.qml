@@ -41,6 +41,11 @@ T.AbstractButton {
     Keys.onPressed: (event) => {
         if (root.accessibleRole !== Accessible.RadioButton || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
             return
+        // Space picks a choice; on the one already chosen it changes nothing.
+        if (event.key === Qt.Key_Space && root.accessibleChecked) {
+            event.accepted = true
+            return
+        }
         const forward = event.key === Qt.Key_Down || event.key === Qt.Key_Right
         if (!forward && event.key !== Qt.Key_Up && event.key !== Qt.Key_Left)
             return
@@ -75,6 +80,14 @@ T.AbstractButton {
         if (Accessible.checked !== root.accessibleChecked)
             Accessible.checked = Qt.binding(() => root.accessibleChecked)
     }
+
+    // A group of radio buttons is one Tab stop, on the chosen one.
+    onAccessibleCheckedChanged: Kit.arrangeChoiceTabStop(root)
+    onAccessibleRoleChanged: Kit.arrangeChoiceTabStop(root)
+    onVisibleChanged: Kit.arrangeChoiceTabStop(root)
+    onEnabledChanged: Kit.arrangeChoiceTabStop(root)
+    onParentChanged: Kit.arrangeChoiceTabStop(root)
+    Component.onCompleted: Kit.arrangeChoiceTabStop(root)
 
     KitFocusRing { controlRadius: root.focusRadius }
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/QuickItemAccessibility.h"
 
+#include "ui/kit/ExpandedStateWatcher.h"
+
 #include <QAccessible>
 #include <QtQml/qqml.h>
 #include <QQuickItem>
@@ -10,6 +12,9 @@
 namespace Velmo {
 
 namespace {
+
+// An item that shows or hides more (a "More" chip) declares `accessibleExpanded`.
+constexpr char expandedProperty[] = "accessibleExpanded";
 
 class QuickItemAccessible final : public QAccessibleQuickItem {
 public:
@@ -23,6 +28,13 @@ public:
             QAccessibleStateChangeEvent event(item, changed);
             QAccessible::updateAccessibility(&event);
         });
+        const QMetaObject *meta = item->metaObject();
+        const int expanded = meta->indexOfProperty(expandedProperty);
+        if (expanded >= 0 && meta->property(expanded).hasNotifySignal()) {
+            auto *watcher = new ExpandedStateWatcher(item);
+            QObject::connect(item, meta->property(expanded).notifySignal(), watcher,
+                             watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("changed()")));
+        }
     }
 
     QAccessible::State state() const override
@@ -31,6 +43,10 @@ public:
         if (!item()->isEnabled()) {
             state.disabled = true;
             state.focusable = false;
+        }
+        if (const QVariant expanded = item()->property(expandedProperty); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
         }
         return state;
     }
@@ -43,8 +59,8 @@ public:
         return QAccessibleQuickItem::role();
     }
 
-    // A button (or a tab) is read by its name: the texts and keycaps drawn on it are no
-    // objects of their own, which would say the same again.
+    // A button (or a tab, or a list's row) is read by its name: the texts and keycaps drawn
+    // on it are no objects of their own, which would say the same again.
     int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }
     QAccessibleInterface *child(int index) const override
     {
@@ -64,7 +80,7 @@ private:
     {
         const QAccessible::Role role = this->role();
         return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton
-               || role == QAccessible::PageTab;
+               || role == QAccessible::PageTab || role == QAccessible::ListItem;
     }
 };
 

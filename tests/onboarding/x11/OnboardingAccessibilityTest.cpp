@@ -54,6 +54,18 @@ public:
         ASSERT_TRUE(view);
     }
 
+    // A signed-in user with both permissions, on the hotkey step, the window on the bus.
+    // The caller returns when the test has ended here (HasFatalFailure, IsSkipped).
+    void showOnTheHotkeyStep()
+    {
+        restoreAlicesSession();
+        grant(true, true);
+        showOnboarding();
+        if (!probe.waitUntilOnBus())
+            VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+        ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+    }
+
     // Once the step shown has settled: its bar offers its buttons, the change has played.
     bool stepShown(OnboardingStep step) const
     {
@@ -225,7 +237,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
     };
     act("Add language", "SetFocus");
     QTest::keyClick(view.get(), Qt::Key_Space);
-    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "radio button");
+    expectPicker("spokenPicker", "spokenAdd", "Add spoken language", "list item");
     clickAtCentre(view.get(), findVisible(view->contentItem(), "outputAdd"));
     expectPicker("outputPicker", "outputAdd", "Add a language", "check box");
 
@@ -251,12 +263,9 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
 // explanation as it appears.
 TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationAppears)
 {
-    restoreAlicesSession();
-    grant(true, true);
-    showOnboarding();
-    if (!probe.waitUntilOnBus())
-        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
-    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+    showOnTheHotkeyStep();
+    if (HasFatalFailure() || IsSkipped())
+        return;
 
     const QString refusal = QStringLiteral("Another program is using Alt + Space.");
     keyboard->refuseHotKeys = refusal;
@@ -324,12 +333,13 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
          },
          {}},
+        // No key pressed: the result shows again, and that is no news.
         {"Back: the hotkey step shows its result again",
          [&] {
              act("Back");
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
          },
-         {heard}},
+         {}},
         // Both granted, the step has no control the keyboard could go to: its title is told.
         {"Back: onto the permissions step, all set",
          [&] {
@@ -342,7 +352,7 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              act("Next");
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
          },
-         {heard}},
+         {}},
         {"Next: on to the languages again",
          [&] {
              act("Next");
@@ -461,6 +471,95 @@ TEST_F(OnboardingAccessibilityTest, NextKeepsTheKeyboardWhileItSaves)
     };
     const QStringList faults = busyDefaultButtonFaults(probe, *view, save);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// Every lesson leaves the keyboard on the practice editor, and a reader has nothing else
+// there to learn the lesson from: the editor says which lesson it is and what to do, once
+// as the lesson is shown (by the focus when the keyboard comes to it, by an alert when the
+// lesson changes under it); the closing screen's button says the closing words.
+TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShown)
+{
+    showOnTheHotkeyStep();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+    keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+    settle();
+    act("Next");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
+
+    // What is told of the lessons and the closing screen: what the keyboard comes to, and
+    // any alert that speaks of a lesson (the language save says its own words meanwhile).
+    const auto toldOfLessons = [&](const std::function<void()> &transition) {
+        QStringList told;
+        for (const QString &line : heardDuring(probe, *view, transition)) {
+            if (line.startsWith("focus: ") || line.contains("Lesson"))
+                told << line;
+        }
+        return told;
+    };
+    const QString lesson1 = "Lesson 1 · Dictate: Speak, and it is written";
+    const QString lesson1Steps = "Hold Right Ctrl, say a sentence or two, then release it. Velmo leaves out filler "
+                                 "words and fixes the punctuation for you.";
+    const QString lesson2 = "Lesson 2 · Switch language: Write in another language";
+    const QString lesson2Steps = "Hold Right Ctrl and speak; while you hold it, tap Shift to change the output "
+                                 "language. Shift steps through the languages you chose.";
+    const QString lesson3 = "Lesson 3 · Edit by voice: Rewrite selected text";
+    const QString lesson3Steps = "Select text in the box, then hold Right Ctrl and say what to change. Try saying: "
+                                 "make it more formal. Velmo rewrites the selection and puts the result in its place.";
+
+    EXPECT_EQ(toldOfLessons([&] {
+                  act("Next");
+                  ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
+                  clock.advance(OnboardingPractice::stepFocusDelay);
+                  settle();
+              }),
+              QStringList{"focus: text '" + lesson1 + "' '" + lesson1Steps + "'"});
+
+    // From the keyboard: Tab to "Next lesson", Space; the keyboard comes back to the editor.
+    for (int presses = 0; presses < 5 && !hasKeyboard("lessonButton"); ++presses) {
+        const QQuickItem *before = view->activeFocusItem();
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_TRUE(waitUntil([&] { return view->activeFocusItem() != before; }));
+    }
+    ASSERT_TRUE(hasKeyboard("lessonButton"));
+    EXPECT_EQ(toldOfLessons([&] {
+                  // The bridge hands a key to the screen reader's registry first: the press
+                  // arrives a moment later.
+                  QTest::keyClick(view.get(), Qt::Key_Space);
+                  ASSERT_TRUE(waitUntil([&] { return flow->practice()->lesson() == 1; }));
+                  clock.advance(OnboardingPractice::lessonFocusDelay);
+                  settle();
+              }),
+              QStringList{"focus: text '" + lesson2 + "' '" + lesson2Steps + "'"});
+    ASSERT_TRUE(hasKeyboard("practiceEditor"));
+
+    // A reader's Press on the lesson buttons leaves the keyboard on the editor: the lesson
+    // that comes is told, once.
+    const struct {
+        const char *button;
+        QString told;
+    } presses[] = {
+        {"Previous lesson", "alert: " + lesson1 + ". " + lesson1Steps},
+        {"Next lesson", "alert: " + lesson2 + ". " + lesson2Steps},
+        {"Next lesson", "alert: " + lesson3 + ". " + lesson3Steps},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.told.toStdString());
+        EXPECT_EQ(toldOfLessons([&] {
+                      act(press.button);
+                      clock.advance(OnboardingPractice::lessonFocusDelay);
+                      settle();
+                  }),
+                  QStringList{press.told});
+        EXPECT_TRUE(hasKeyboard("practiceEditor"));
+    }
+
+    EXPECT_EQ(toldOfLessons([&] {
+                  act("Continue");
+                  ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::closing); }));
+              }),
+              QStringList{"focus: push button 'Open Velmo' 'You're set. Hold Right Ctrl in any app. Velmo will write.'"});
 }
 
 } // namespace

@@ -21,6 +21,10 @@
 //                                           shows, and as its text changes while it shows),
 //                                           a line each in order; prints "listening" once it
 //                                           listens
+//   velmo_atspi_probe PID heard            the same alerts, as "alert: WORDS", and between
+//                                           them each object that takes the focus, as
+//                                           "focus: ROLE 'NAME' 'DESCRIPTION'": what a
+//                                           screen reader says as the keyboard moves
 //   velmo_atspi_probe PID menu unnamed|do NAME ACTION
 //                                           the same, in the next popup menu whose item takes
 //                                           the focus: prints "listening" once it waits and
@@ -383,6 +387,7 @@ struct KnownAlert {
 };
 struct AlertLog {
     int pid = 0;
+    bool withFocus = false; // the focus too, each line saying which it is
     std::map<std::string, KnownAlert> known; // by object path
     std::vector<std::string> heard;
 };
@@ -426,9 +431,12 @@ void onAlertEvent(AtspiEvent *event, void *)
             alert->name = name;
         const bool renamed = std::strcmp(event->type, "object:property-change:accessible-name") == 0;
         if (renamed ? alert->showing : event->detail1 == 1 && !alert->showing)
-            alertLog.heard.push_back(alert->name);
+            alertLog.heard.push_back(alertLog.withFocus ? "alert: " + alert->name : alert->name);
         if (!renamed)
             alert->showing = event->detail1 == 1;
+    } else if (std::strcmp(event->type, "object:state-changed:focused") == 0 && event->detail1 == 1) {
+        alertLog.heard.push_back("focus: " + roleOf(source) + " '" + nameOf(source) + "' '"
+                                 + takeText(atspi_accessible_get_description(source, nullptr)) + "'");
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -442,8 +450,10 @@ int logAlerts(int pid, AtspiAccessible *application)
     atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
     learnAlerts(application, 0);
     g_object_unref(application);
-    if (!listenFor({"object:state-changed:showing", "object:property-change:accessible-name"}, onAlertEvent,
-                   Until::inputEnds, pid))
+    std::vector<const char *> events{"object:state-changed:showing", "object:property-change:accessible-name"};
+    if (alertLog.withFocus)
+        events.push_back("object:state-changed:focused");
+    if (!listenFor(events, onAlertEvent, Until::inputEnds, pid))
         return 1;
     for (const std::string &line : alertLog.heard)
         std::printf("%s\n", line.c_str());
@@ -517,7 +527,7 @@ int followFocus(int pid)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID alert|alerts|events|focus | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert|alerts|heard|events|focus | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -534,8 +544,10 @@ int main(int argc, char **argv)
         g_object_unref(application);
         return nextAlert(std::atoi(argv[1]));
     }
-    if (application && command == "alerts")
+    if (application && (command == "alerts" || command == "heard")) {
+        alertLog.withFocus = command == "heard";
         return logAlerts(std::atoi(argv[1]), application);
+    }
     if (application && command == "events") {
         g_object_unref(application);
         return countEvents(std::atoi(argv[1]));

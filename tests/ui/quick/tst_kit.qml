@@ -269,11 +269,12 @@ Item {
                 { tag: "primary", component: primaryButton, signal: "clicked" },
                 { tag: "secondary", component: secondaryButton, signal: "clicked" },
                 { tag: "subtle", component: subtleButton, signal: "clicked" },
-                { tag: "preset row", component: presetRow, signal: "selected" },
+                // One not chosen yet: Space on the chosen one changes nothing (below).
+                { tag: "preset row", component: presetRow, signal: "selected", properties: { mode: 1 } },
             ]
         }
         function test_spaceAndReturnActivateTheFocusedControl(data) {
-            const control = createTemporaryObject(data.component, root, { text: "Go" })
+            const control = createTemporaryObject(data.component, root, Object.assign({ text: "Go" }, data.properties))
             const spy = createTemporaryObject(clickSpy, root, { target: control, signalName: data.signal })
             control.forceActiveFocus(Qt.TabFocusReason)
             verify(control.activeFocus)
@@ -283,6 +284,18 @@ Item {
             compare(spy.count, 2)
             keyClick(Qt.Key_Enter)
             compare(spy.count, 3)
+        }
+
+        // Space picks a choice; on the one already chosen it changes nothing (it would start
+        // the choice over, as the hotkey test does), while Return still acts.
+        function test_spaceOnTheChosenChoiceChangesNothing() {
+            const control = createTemporaryObject(presetRow, root, { mode: 2, selectedMode: 2 })
+            const spy = createTemporaryObject(clickSpy, root, { target: control, signalName: "selected" })
+            control.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(spy.count, 0)
+            verify(control.isSelected)
+            verify(control.activeFocus)
         }
 
         function test_returnGoesToTheFocusedButtonBeforeTheDefaultOne() {
