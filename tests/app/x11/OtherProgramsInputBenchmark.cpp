@@ -1,12 +1,13 @@
 // What another program's input costs the idle app: the app composed as it runs (see
 // AppWithTheDesktopsKeyboard.h), signed in, no session, while the user types into another
 // program at 10 and at 80 keys a second, or moves the pointer over it; with the main
-// window open (the test X server has no tray, so start-up opens it) and once closed.
-// Each case runs about three seconds of that input from xdotool; per quarter second, the
-// app's processor time as a share of one core and its wake-ups (the context switches of
-// all its threads) per second, reported as median and p99, and the frames its windows
-// drew meanwhile; and the same without any input, for comparison. Targets: under 0.5 % of a core at 10 keys a second and for pointer moves,
-// under 1 % at 80, and no frame.
+// window open (the test X server has no tray, so start-up opens it) and closed; and with
+// no input at all, for comparison. Each case runs about three seconds of that input from
+// xdotool; per quarter second, the app's processor time as a share of one core and its
+// wake-ups per second (the context switches of all its threads, and of the main thread
+// alone), reported as median and p99, and the frames its windows drew meanwhile. Targets:
+// under 0.5 % of a core at 10 keys a second and for pointer moves, under 1 % at 80, no
+// frame, and the main thread never woken.
 #include "AppWithTheDesktopsKeyboard.h"
 
 #include "support/BenchmarkPercentiles.h"
@@ -30,21 +31,33 @@ using namespace Velmo::Testing;
 
 namespace {
 
+double contextSwitchesIn(const QString &statusFile)
+{
+    QFile status(statusFile);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    double total = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return total;
+}
+
 // Voluntary and involuntary context switches of every thread of this process.
 double contextSwitches()
 {
     double total = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
-        }
-    }
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        total += contextSwitchesIn(tasks.filePath(task + QStringLiteral("/status")));
     return total;
+}
+
+// The same of the calling thread alone.
+double threadContextSwitches()
+{
+    return contextSwitchesIn(QStringLiteral("/proc/thread-self/status"));
 }
 
 enum Input { nothing, tenKeys, eightyKeys, pointerMoves };
@@ -75,7 +88,7 @@ QStringList xdotoolInput(Input input)
     return {};
 }
 
-// The app, composed once for all cases.
+// The app, composed for each case.
 struct Stage {
     AppModels models;
     AppComposition app{withTheDesktopsKeyboard(models.models()), models.config()};
@@ -93,17 +106,21 @@ void OtherProgramsInput(benchmark::State &state)
 {
     if (missingService(state, missingX11Desktop()))
         return;
-    static Stage *stage = new Stage; // lives as long as the application, as the app's own graph does
+    const auto stage = std::make_unique<Stage>();
     const bool windowOpen = state.range(0) == 1;
     const auto input = Input(state.range(1));
+    // The test X server has no tray: start-up opens the main window.
     QQuickView *main = stage->app.windows().view(ShellWindow::main);
-    if (windowOpen && !(main && main->isVisible())) {
-        const int framesBefore = stage->frames.count();
-        stage->app.delegate().openMainWindow();
-        waitUntil([&] { return stage->frames.count() > framesBefore; });
-    } else if (!windowOpen && main && main->isVisible()) {
-        main->close(); // as its close button does
+    if (!main || !main->isVisible()) {
+        state.SkipWithError("the main window did not open");
+        return;
     }
+    if (!waitUntil([&] { return stage->frames.count() > 0; })) {
+        state.SkipWithError("the main window did not draw");
+        return;
+    }
+    if (!windowOpen)
+        main->close(); // as its close button does
     stage->otherProgram.focus();
     // Once the app has heard of the focus change, the window draws what it shows now.
     stage->rawInput.heard();
@@ -112,6 +129,7 @@ void OtherProgramsInput(benchmark::State &state)
 
     std::vector<double> percents;
     std::vector<double> wakeUps;
+    std::vector<double> mainThreadWakeUps;
     int frames = 0;
     for (auto _ : state) {
         QProcess xdotool;
@@ -125,6 +143,7 @@ void OtherProgramsInput(benchmark::State &state)
         struct Mark {
             double cpu;
             double switches;
+            double mainThreadSwitches;
             std::chrono::steady_clock::time_point wall;
         };
         std::optional<Mark> last;
@@ -133,11 +152,13 @@ void OtherProgramsInput(benchmark::State &state)
         double samplingCpu = 0;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             const double samplingStart = threadCpuSeconds();
-            const Mark now{processCpuSeconds(), contextSwitches(), std::chrono::steady_clock::now()};
+            const Mark now{processCpuSeconds(), contextSwitches(), threadContextSwitches(),
+                           std::chrono::steady_clock::now()};
             if (last) {
                 const double wall = std::chrono::duration<double>(now.wall - last->wall).count();
                 percents.push_back(100.0 * (now.cpu - last->cpu - samplingCpu) / wall);
                 wakeUps.push_back((now.switches - last->switches - 1) / wall);
+                mainThreadWakeUps.push_back((now.mainThreadSwitches - last->mainThreadSwitches - 1) / wall);
             }
             last = now;
             samplingCpu = threadCpuSeconds() - samplingStart;
@@ -157,14 +178,15 @@ void OtherProgramsInput(benchmark::State &state)
     }
     const auto cpu = reportPercentiles(state, percents, "cpu_percent");
     const auto wakes = reportPercentiles(state, wakeUps, "wakeups_per_s");
+    const auto mainWakes = reportPercentiles(state, mainThreadWakeUps, "main_thread_wakeups_per_s");
     state.counters["frames"] = frames;
     state.counters["raw_input_events_on_the_qt_connection"] = stage->rawInput.heard() - rawInputBefore;
     static const char *const inputs[] = {"no input", "10 keys/s", "80 keys/s", "pointer moves"};
-    if (cpu && wakes)
-        std::printf("main window %s, %s in another program: %.2f %% of a core (p99 %.2f), %.0f wake-ups/s (p99 %.0f), "
-                    "%d frames; load average %.1f\n",
+    if (cpu && wakes && mainWakes)
+        std::printf("main window %s, %s in another program: %.2f %% of a core (p99 %.2f), %.0f wake-ups/s (p99 %.0f; "
+                    "main thread %.0f), %d frames; load average %.1f\n",
                     windowOpen ? "open" : "closed", inputs[input], cpu->median, cpu->p99, wakes->median, wakes->p99,
-                    frames, loadAverage());
+                    mainWakes->median, frames, loadAverage());
 }
 BENCHMARK(OtherProgramsInput)
     ->ArgNames({"window_open", "input"})
