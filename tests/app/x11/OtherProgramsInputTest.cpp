@@ -1,20 +1,44 @@
 // The idle app while the user works in another program: with the main window open and no
 // session, that program's keys and pointer reach none of our listeners on the Qt
-// connection and make none of our windows draw.
+// connection and make none of our windows draw, and nothing the window does not show
+// keeps an animation running.
 #include "AppWithTheDesktopsKeyboard.h"
 
 #include "support/RequiredService.h"
 #include "support/x11/QtConnectionRawInput.h"
 #include "support/x11/X11TestClient.h"
 
+#include <QQuickItem>
 #include <QQuickView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
 
 namespace {
+
+// The animations running in `window` on items it does not show (a closed sheet's, say),
+// named by their item's class.
+QStringList hiddenRunningAnimations(QQuickWindow &window)
+{
+    QStringList found;
+    std::function<void(QObject *)> visit = [&](QObject *object) {
+        if (object->inherits("QQuickAbstractAnimation") && object->property("running").toBool()) {
+            QObject *owner = object->parent();
+            while (owner && !qobject_cast<QQuickItem *>(owner))
+                owner = owner->parent();
+            if (owner && !static_cast<QQuickItem *>(owner)->isVisible())
+                found << QString::fromLatin1(owner->metaObject()->className());
+        }
+        for (QObject *child : object->children())
+            visit(child);
+    };
+    visit(window.contentItem());
+    return found;
+}
 
 TEST(OtherProgramsInput, TypingAndPointerMovesElsewhereDrawNothingAndReachNoListener)
 {
@@ -48,6 +72,8 @@ TEST(OtherProgramsInput, TypingAndPointerMovesElsewhereDrawNothingAndReachNoList
     settle();
 
     EXPECT_EQ(heard, heardBefore) << "raw input reached the Qt connection";
+    // Nor does the window tick its animation clock for what it does not show.
+    EXPECT_EQ(hiddenRunningAnimations(*main), QStringList{});
     EXPECT_EQ(frames.count(), framesBefore) << "a window of ours drew for another program's input";
 }
 
