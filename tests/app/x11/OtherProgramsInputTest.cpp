@@ -35,6 +35,13 @@ QStringList hiddenRunningAnimations(QQuickWindow &window)
         }
         for (QObject *child : object->children())
             visit(child);
+        // A repeater's items have their place among the items alone.
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->parent() != object)
+                    visit(child);
+            }
+        }
     };
     visit(window.contentItem());
     return found;
