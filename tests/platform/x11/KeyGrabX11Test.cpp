@@ -122,6 +122,8 @@ TEST_F(KeyGrabX11Test, OtherProgramsKeysAreHeardOnlyWhileTheGrabbedKeyIsHeld)
     readAll();
     EXPECT_EQ(changes, (std::vector<Kind>{Kind::pressed, Kind::released})) << "the release ends the hold";
 
+    // Once the server has had what the release made us ask (a round trip).
+    readAll();
     const int heardWhileHeld = rawKeys;
     typeInTheOtherProgram();
     EXPECT_EQ(rawKeys, heardWhileHeld) << "once the key is up again";
