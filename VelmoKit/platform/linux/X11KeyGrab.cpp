@@ -37,15 +37,25 @@ X11KeyGrab::X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Gr
     , m_grabs(std::move(grabs))
     , m_readsRawRelease(hold == Hold::handBack && m_connection->xinputOpcode() != 0)
 {
-    if (m_readsRawRelease)
-        m_connection->retainRawKeyEvents();
 }
 
 X11KeyGrab::~X11KeyGrab()
 {
     for (const Grab &grab : m_grabs)
         m_connection->releaseGrab(grab.keycode, grab.modifiers);
-    if (m_readsRawRelease)
+    hearRawRelease(false);
+}
+
+// Other programs' keys come to this process only while our key is held: from its press,
+// before the keyboard goes back, so its release comes either to our grab or as raw input.
+void X11KeyGrab::hearRawRelease(bool hear)
+{
+    if (!m_readsRawRelease || hear == m_hearingRawRelease)
+        return;
+    m_hearingRawRelease = hear;
+    if (hear)
+        m_connection->retainRawKeyEvents();
+    else
         m_connection->releaseRawKeyEvents();
 }
 
@@ -54,11 +64,14 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
     if (const xcb_key_press_event_t *key = grabbedKeyEvent(event)) {
         const bool press = (key->response_type & 0x7f) == XCB_KEY_PRESS;
         if (press && m_readsRawRelease) {
+            hearRawRelease(true);
             xcb_ungrab_keyboard(m_connection->xcb(), XCB_CURRENT_TIME);
             xcb_flush(m_connection->xcb());
         }
-        if (m_connection->isSyntheticEcho())
+        if (m_connection->isSyntheticEcho()) {
+            hearRawRelease(m_held.has_value());
             return {};
+        }
         if (press) {
             m_held = key->detail;
             ++m_presses;
@@ -68,14 +81,19 @@ X11KeyGrab::Change X11KeyGrab::follow(const xcb_generic_event_t *event)
         // before the key came up, and the release came to us instead.
         if (m_held != key->detail)
             return {};
-        m_held.reset();
-        return {Change::Kind::released, key->state};
+        return letGo(key->state);
     }
     const auto raw = m_readsRawRelease ? m_connection->rawKeyEvent(event) : std::nullopt;
     if (!raw || raw->pressed || m_held != raw->keycode || m_connection->isSyntheticEcho())
         return {};
+    return letGo(0);
+}
+
+X11KeyGrab::Change X11KeyGrab::letGo(uint16_t state)
+{
     m_held.reset();
-    return {Change::Kind::released, 0};
+    hearRawRelease(false);
+    return {Change::Kind::released, state};
 }
 
 std::optional<quint64> X11KeyGrab::pressWithKeyUp()
@@ -89,8 +107,7 @@ X11KeyGrab::Change X11KeyGrab::endPressIfStillHeld(quint64 press)
 {
     if (!m_held || press != m_presses)
         return {};
-    m_held.reset();
-    return {Change::Kind::released, 0};
+    return letGo(0);
 }
 
 bool X11KeyGrab::holds(xcb_keycode_t keycode) const

@@ -56,11 +56,14 @@ private:
         uint16_t modifiers;
     };
     X11KeyGrab(std::shared_ptr<X11Connection> connection, std::vector<Grab> grabs, Hold hold);
+    void hearRawRelease(bool hear);
+    Change letGo(uint16_t state);
 
     std::shared_ptr<X11Connection> m_connection;
     std::vector<Grab> m_grabs;
     // Hands the keyboard back at the press and hears the release as raw input.
     const bool m_readsRawRelease;
+    bool m_hearingRawRelease = false;
     std::optional<xcb_keycode_t> m_held;
     quint64 m_presses = 0;
 };

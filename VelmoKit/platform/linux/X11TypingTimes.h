@@ -1,13 +1,16 @@
 // When the user last typed text into each program's windows, from the X server's raw key
-// events (XInput 2) on the Qt xcb platform's connection. Text keys are those that write or
-// erase text (letters, digits, space, Return, BackSpace...) pressed without Ctrl, Alt or
-// Super: a shortcut, the hotkey or a lone modifier is not typing. The window a key went to
-// is the one with the focus when the key came, asked for with each text key and read when
-// needed. Main thread; does nothing off X11.
+// events (XInput 2). Text keys are those that write or erase text (letters, digits, space,
+// Return, BackSpace...) pressed without Ctrl, Alt or Super: a shortcut, the hotkey or a
+// lone modifier is not typing. The window a key went to is the one with the focus when the
+// key came. Asked on the main thread; does nothing off X11.
 //
-// Qt reads the connection on a thread of its own and hands its events to this thread
-// later: before an answer, a mark sent to ourselves through the server comes back behind
-// every key the server saw until then.
+// The keys come on a connection of our own, read on a thread of its own: neither the Qt
+// xcb platform's connection nor the main thread, nor the windows it draws, hear another
+// program's typing. Before an answer, a mark sent through our connection comes back to the
+// reader behind every key the server saw until then; and a mark sent to ourselves through
+// the Qt connection comes back behind the selection owners the server announced there (see
+// X11SelectionTakenTimes), which Qt reads on a thread of its own and hands to the main
+// thread later.
 #pragma once
 
 #include "foundation/Waiter.h"
@@ -21,7 +24,9 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 struct _XCBKeySymbols;
 
@@ -34,7 +39,7 @@ public:
     X11TypingTimes(const X11TypingTimes &) = delete;
     X11TypingTimes &operator=(const X11TypingTimes &) = delete;
 
-    // How long the mark may take to come back; the answer then goes by the keys seen so far.
+    // How long each mark may take to come back; the answer then goes by the keys seen so far.
     static constexpr std::chrono::milliseconds markBound{200};
 
     // The server time of the last text key typed into a window of the program (X client)
@@ -44,29 +49,39 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    // Opens our own connection and selects the raw keys there; false without XInput 2.
+    bool listenForKeys();
+    // The reader thread's loop, until the mark that ends it.
+    void readKeys();
+    void handleKey(const xcb_generic_event_t *event);
     void noteTextKey(std::uint32_t time);
-    // Files the key whose focus was asked for last under the program that had the focus.
-    void fileAskedKey();
+    // Sends a mark through `connection` to `window`, which its maker hears, with `number`.
+    static void sendMark(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type, std::uint32_t number);
+    // Waits, bounded, for `back`.
+    static QCoro::Task<> markCameBack(Waiter<void> back);
 
-    // Sends a mark to ourselves; `m_markBack` is resumed when it comes back.
-    void sendMark();
-
+    // The Qt connection, for its mark.
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_markWindow = XCB_NONE;
     xcb_atom_t m_markAtom = XCB_NONE;
     std::uint32_t m_markSent = 0;
     Waiter<void> m_markBack;
+
+    // Ours, for the keys, read by `m_reader` alone.
+    xcb_connection_t *m_keys = nullptr;
+    xcb_window_t m_keysMarkWindow = XCB_NONE;
     std::uint8_t m_xinputOpcode = 0;
     std::uint32_t m_clientMask = 0;
     _XCBKeySymbols *m_symbols = nullptr;
     QSet<xcb_keycode_t> m_shortcutModifiersDown;
-    struct AskedKey {
-        std::uint32_t time;
-        xcb_get_input_focus_cookie_t focus;
-    };
-    std::optional<AskedKey> m_asked;
+    std::thread m_reader;
+
+    // Shared by the reader and the main thread.
+    std::mutex m_mutex;
     // By the X client's base id.
     std::map<std::uint32_t, std::uint32_t> m_lastTyped;
+    std::uint32_t m_keysMarkSent = 0;
+    Waiter<void> m_keysMarkBack;
 };
 
 } // namespace Velmo

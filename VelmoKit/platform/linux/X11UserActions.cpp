@@ -59,13 +59,11 @@ X11UserActions::X11UserActions(xcb_connection_t *connection)
 {
     if (!m_connection)
         return;
-    const std::optional<std::uint8_t> xinput = selectRawInputOnRoot(m_connection);
+    const std::optional<std::uint8_t> xinput = xinputOpcode(m_connection);
     if (!xinput)
         return;
     m_xinputOpcode = *xinput;
     m_symbols = xcb_key_symbols_alloc(m_connection);
-    xcb_flush(m_connection);
-    X11SyntheticKeyEcho::addOwnPressListener();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -73,7 +71,6 @@ X11UserActions::~X11UserActions()
 {
     if (m_xinputOpcode == 0)
         return;
-    X11SyntheticKeyEcho::removeOwnPressListener();
     if (QCoreApplication::instance()) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
         stop();
@@ -83,9 +80,13 @@ X11UserActions::~X11UserActions()
 
 void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
 {
-    stop();
     if (m_xinputOpcode == 0)
         return;
+    // A watch moving to another window goes on hearing the input it heard.
+    if (m_focusWindow != XCB_NONE)
+        selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
+    if (!m_hearing)
+        startHearing();
     m_acted = std::move(acted);
     m_focusWindow = focusWindow;
     selectFocusChanges(m_focusWindow, true);
@@ -96,6 +97,36 @@ void X11UserActions::stop()
     m_acted = nullptr;
     if (m_focusWindow != XCB_NONE)
         selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
+    if (m_hearing)
+        stopHearing();
+}
+
+// Other programs' keys and clicks come to this process only while a watch needs them.
+void X11UserActions::startHearing()
+{
+    m_hearing = true;
+    X11SyntheticKeyEcho::addOwnPressListener();
+    selectRawInputOnRoot(m_connection, true);
+    // The modifiers the user holds already. Asked after the selection: the answer comes once
+    // the server has it, so no key is missed between the two, and none of the keys we send
+    // from now on.
+    m_controlDown.clear();
+    m_shiftDown.clear();
+    m_otherModifiersDown.clear();
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr), &std::free);
+    for (int keycode = 8; keymap && keycode < 256; ++keycode) {
+        if (keymap->keys[keycode / 8] & (1 << (keycode % 8)))
+            noteModifier(xcb_keycode_t(keycode), true);
+    }
+}
+
+void X11UserActions::stopHearing()
+{
+    m_hearing = false;
+    selectRawInputOnRoot(m_connection, false);
+    xcb_flush(m_connection);
+    X11SyntheticKeyEcho::removeOwnPressListener();
 }
 
 void X11UserActions::selectFocusChanges(xcb_window_t window, bool select)
@@ -119,7 +150,7 @@ bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *messag
                                                     const_cast<xcb_generic_event_t *>(event)));
         return false;
     }
-    // Our own keys are taken from the list as they come, watched or not.
+    // Our own keys are taken from the list as they come.
     std::optional<Action> action;
     if (isUsersPaste(event))
         action = Action::pasted;
@@ -150,13 +181,7 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
         // Every press of ours is consumed here, a modifier's too, and the modifiers are kept
         // as they are, whoever pressed them.
         const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, raw->time);
-        const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
-        if (isControl(keysym))
-            note(m_controlDown, keycode, pressed);
-        else if (isShift(keysym))
-            note(m_shiftDown, keycode, pressed);
-        else if (isOtherModifier(keysym))
-            note(m_otherModifiersDown, keycode, pressed);
+        noteModifier(keycode, pressed);
         return pressed && !ours && m_acted && isPasteKey(keycode);
     }
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && m_acted) {
@@ -164,6 +189,17 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
         return button == middleButton || (clicks(button) && landsInAMenu());
     }
     return false;
+}
+
+void X11UserActions::noteModifier(xcb_keycode_t keycode, bool pressed)
+{
+    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    if (isControl(keysym))
+        note(m_controlDown, keycode, pressed);
+    else if (isShift(keysym))
+        note(m_shiftDown, keycode, pressed);
+    else if (isOtherModifier(keysym))
+        note(m_otherModifiersDown, keycode, pressed);
 }
 
 bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const

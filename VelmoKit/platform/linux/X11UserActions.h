@@ -6,7 +6,8 @@
 // told: typing on does not take a paste still on its way. Heard on the Qt xcb platform's
 // connection, the one the clipboard's requests come on: a key's raw event comes before any
 // request that the key makes a program send, so the handler runs before such a request is
-// answered. Main thread; does nothing off X11 or without XInput 2.
+// answered. The keys and clicks are heard only while a watch runs. Main thread; does nothing
+// off X11 or without XInput 2.
 #pragma once
 
 #include "platform/Clipboard.h"
@@ -42,8 +43,11 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    void startHearing();
+    void stopHearing();
     // Whether the raw input event is one of the user's pastes; keeps the modifiers down.
     bool isUsersPaste(const xcb_generic_event_t *event);
+    void noteModifier(xcb_keycode_t keycode, bool pressed);
     bool isPasteKey(xcb_keycode_t keycode) const;
     bool landsInAMenu() const;
     bool isFocusLeaving(const xcb_generic_event_t *event) const;
@@ -58,6 +62,7 @@ private:
     QSet<xcb_keycode_t> m_shiftDown;
     QSet<xcb_keycode_t> m_otherModifiersDown;
     xcb_window_t m_focusWindow = XCB_NONE;
+    bool m_hearing = false;
     std::function<void(Action)> m_acted;
 };
 

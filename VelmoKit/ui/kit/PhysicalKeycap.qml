@@ -35,17 +35,21 @@ Item {
     implicitWidth: Kit.keycapWidth(label, caption, keyWidth, size)
     implicitHeight: metrics.height
 
+    // The pulse runs only while the key is shown: one in a closed sheet or a window out of
+    // sight would tick the animation clock many times a second for nothing.
+    readonly property bool pulsing: isBreathing && visible
+
     function updateBreathing() {
         pulse.stop()
         settle.stop()
-        if (isBreathing) {
+        if (pulsing) {
             breath = 0
             pulse.start()
-        } else {
+        } else if (breath !== 0) {
             settle.start()
         }
     }
-    onIsBreathingChanged: updateBreathing()
+    onPulsingChanged: updateBreathing()
     Component.onCompleted: updateBreathing()
 
     SequentialAnimation {

@@ -5,7 +5,7 @@
 // without stalling the main thread; a paste offered to the focused program reaches it
 // over any of its connections, and never another program, not even one the X server gave
 // that program's client id once it closed; a change of the clipboard is a program's over
-// any of its connections; and while the offer is on, the user's keys and
+// any of its connections; and while the offer is on, and only then, the user's keys and
 // clicks and the focus leaving are heard, our own keys not.
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
@@ -20,6 +20,7 @@
 #include "support/RequiredService.h"
 #include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
+#include "support/x11/QtConnectionRawInput.h"
 #include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
@@ -671,6 +672,43 @@ TEST_F(ClipboardX11Test, AnOfferHearsTheUsersPastesAndFocusChangesButNotTypingNo
     xdotool({"click", "2"});
     settle();
     EXPECT_EQ(heard, expected) << "nothing once the offer has ended";
+    clipboard.setUserActedHandler({});
+}
+
+// Other programs' keys and clicks come to this process only while an offer watches the
+// user; a modifier the user held before the offer began still makes the next V a paste.
+TEST_F(ClipboardX11Test, OtherProgramsInputIsHeardOnlyWhileAnOfferWatchesTheUser)
+{
+    using Action = Clipboard::UserAction;
+    std::vector<Action> heard;
+    clipboard.setUserActedHandler([&](Action action) { heard.push_back(action); });
+    QtConnectionRawInput rawInput;
+    X11TestClient focusedProgram;
+    focusedProgram.focus();
+    settle();
+    const auto userTypesAndClicks = [] {
+        // The client's window spans (0, 0) to (200, 100); nothing is at (900, 600) but the root.
+        ASSERT_TRUE(xdotool({"type", "--delay", "10", "ab"}));
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", "900", "600", "click", "1", "mousemove", "--sync", "950", "650"}));
+    };
+
+    userTypesAndClicks();
+    EXPECT_EQ(rawInput.heard(), 0) << "before the offer";
+
+    focusedProgram.fakeKey(0xffe3, true); // Control_L, held from before the offer
+    ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
+                                                ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
+    focusedProgram.fakeKey('v', true);
+    focusedProgram.fakeKey('v', false);
+    focusedProgram.fakeKey(0xffe3, false);
+    EXPECT_TRUE(waitUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<Action>{Action::pasted});
+    EXPECT_GT(rawInput.heard(), 0) << "while the offer is on";
+
+    clipboard.setText(QStringLiteral("after")); // ends the offer
+    const int heardDuringTheOffer = rawInput.heard();
+    userTypesAndClicks();
+    EXPECT_EQ(rawInput.heard(), heardDuringTheOffer) << "after the offer";
     clipboard.setUserActedHandler({});
 }
 

@@ -1,6 +1,7 @@
 // A grabbed key's press checked against the X server's own key state: after a stall of
 // the main thread a press may be read long after its key went up, and its release may
-// have gone where this connection never sees it.
+// have gone where this connection never sees it. Other programs' keys reach the grab's
+// connection only while its key is held.
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11KeyGrab.h"
 #include "support/RequiredService.h"
@@ -83,6 +84,50 @@ TEST_F(KeyGrabX11Test, AKeyStillDownOnTheServerStaysHeld)
     keyboard->fakeKey(keysymControlR, true);
     ASSERT_EQ(deliver(true).kind, Kind::pressed);
     EXPECT_FALSE(grab->pressWithKeyUp());
+}
+
+TEST_F(KeyGrabX11Test, OtherProgramsKeysAreHeardOnlyWhileTheGrabbedKeyIsHeld)
+{
+    keyboard = std::make_unique<Testing::X11TestClient>();
+    int rawKeys = 0;
+    std::vector<Kind> changes;
+    const int listener = connection->addListener([&](const xcb_generic_event_t *event) {
+        rawKeys += connection->rawKeyEvent(event) ? 1 : 0;
+        const Kind kind = grab->follow(event).kind;
+        if (kind != Kind::none)
+            changes.push_back(kind);
+    });
+    // A round trip: whatever the server sent before it has been read.
+    const auto readAll = [&] {
+        std::free(xcb_get_input_focus_reply(connection->xcb(), xcb_get_input_focus(connection->xcb()), nullptr));
+        connection->dispatchPending();
+    };
+    const auto typeInTheOtherProgram = [&] {
+        for (const quint32 keysym : {quint32('a'), quint32('b'), 0xff0du}) { // a, b, Return
+            keyboard->fakeKey(keysym, true);
+            keyboard->fakeKey(keysym, false);
+        }
+        readAll();
+    };
+
+    typeInTheOtherProgram();
+    EXPECT_EQ(rawKeys, 0) << "while nothing is held";
+
+    keyboard->fakeKey(keysymControlR, true);
+    readAll();
+    ASSERT_EQ(changes, std::vector<Kind>{Kind::pressed});
+    typeInTheOtherProgram();
+    EXPECT_GT(rawKeys, 0) << "the hold listens for its release";
+    keyboard->fakeKey(keysymControlR, false);
+    readAll();
+    EXPECT_EQ(changes, (std::vector<Kind>{Kind::pressed, Kind::released})) << "the release ends the hold";
+
+    // Once the server has had what the release made us ask (a round trip).
+    readAll();
+    const int heardWhileHeld = rawKeys;
+    typeInTheOtherProgram();
+    EXPECT_EQ(rawKeys, heardWhileHeld) << "once the key is up again";
+    connection->removeListener(listener);
 }
 
 } // namespace
