@@ -189,7 +189,11 @@ stage_normal() {
 }
 
 stage_asan() {
-    configure build-asan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_SANITIZE=address || return 1
+    # The programs that the session drives on the X server (browsers, office, editors,
+    # terminals) run once, in the normal stage: under the sanitizer it is their time, not
+    # our code's, that a second run would measure.
+    configure build-asan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_SANITIZE=address \
+        -DVELMO_TEST_REAL_PROGRAMS=OFF || return 1
     build build-asan || return 1
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

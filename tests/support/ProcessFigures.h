@@ -9,7 +9,9 @@
 #include <chrono>
 #include <ctime>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace Velmo::Testing {
 
@@ -49,17 +51,55 @@ double percentOfOneCore(Work &&work)
     return wall > 0 ? 100.0 * (processCpuSeconds() - cpuBefore) / wall : 0.0;
 }
 
-// VmRSS of /proc/self/status in MB; 0 when it cannot be read.
-inline double residentMegabytes()
+// A field of /proc/self/status given in kB ("VmRSS:"), in MB; 0 when it cannot be read.
+inline double statusMegabytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// VmRSS of /proc/self/status in MB; 0 when it cannot be read.
+inline double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
+}
+
+// The most this process has held resident (VmHWM) since it started or since
+// resetPeakResident(), in MB; 0 when it cannot be read.
+inline double peakResidentMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+
+// Whether memory is counted as in the builds users run: AddressSanitizer keeps freed blocks
+// a while (its quarantine) and pads every block, so its figures say nothing of ours.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool residentMemoryIsOurs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool residentMemoryIsOurs = false;
+#else
+inline constexpr bool residentMemoryIsOurs = true;
+#endif
+#else
+inline constexpr bool residentMemoryIsOurs = true;
+#endif
+
+// Starts the peak afresh from what is resident now; false where the kernel does not let it.
+inline bool resetPeakResident()
+{
+    const int clearRefs = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (clearRefs < 0)
+        return false;
+    const bool reset = ::write(clearRefs, "5", 1) == 1;
+    ::close(clearRefs);
+    return reset;
 }
 
 // The one-minute load average of /proc/loadavg; -1 when it cannot be read.

@@ -1,6 +1,7 @@
 #include "platform/linux/X11SelectionReader.h"
 
 #include "foundation/AppLog.h"
+#include "platform/linux/X11TextTargets.h"
 #include "platform/linux/XcbAtoms.h"
 
 #include <QSet>
@@ -48,13 +49,6 @@ bool isNotSelectionData(const QByteArray &target)
                                              "DRAWABLE",      "COLORMAP",         "INSERT_SELECTION",
                                              "INSERT_PROPERTY"};
     return notData.contains(target);
-}
-
-// The targets that hold the plain text, best first: all of them read as "text/plain".
-const QList<QByteArray> &selectionTextTargets()
-{
-    static const QList<QByteArray> targets = {"UTF8_STRING", "STRING", "TEXT", "text/plain"};
-    return targets;
 }
 
 } // namespace
@@ -165,11 +159,10 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
                           : QByteArray());
     }
 
-    // The best of the text targets the owner lists. Some toolkits (EFL's terminology) offer
-    // their text only under its MIME name with the charset: it is the text when nothing
-    // else is, and otherwise a format of its own.
+    // The best of the text targets the owner lists. Its UTF-8 MIME name is the text only
+    // where nothing else is (see x11Utf8MimeTarget).
     std::optional<size_t> text;
-    for (const QByteArray &candidate : selectionTextTargets() + QList<QByteArray>{"text/plain;charset=utf-8"}) {
+    for (const QByteArray &candidate : x11TextTargets() + QList<QByteArray>{x11Utf8MimeTarget}) {
         if (const qsizetype at = names.indexOf(candidate); at >= 0) {
             text = size_t(at);
             break;
@@ -178,24 +171,26 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
 
     ClipboardContents contents;
     qsizetype kept = 0;
+    const auto leaveOut = [&](const QString &format) {
+        AppLog::error(LogCategory::Accessibility,
+                      QStringLiteral("The clipboard's %1 is larger than %2 MiB with what came before; it is left out")
+                          .arg(format)
+                          .arg(bounds.size / (1024 * 1024)));
+    };
     // False once the owner has stopped sending.
     const auto fetch = [&](size_t index, const QString &format) {
         Transfer transfer = convert(targets[index], bounds.stall, bounds.size - kept);
         if (transfer.outcome == Outcome::late)
             return false;
         if (transfer.outcome == Outcome::tooLarge) {
-            AppLog::error(LogCategory::Accessibility,
-                          QStringLiteral("The clipboard's %1 is larger than %2 MiB with what came before; it is "
-                                         "left out")
-                              .arg(format)
-                              .arg(bounds.size / (1024 * 1024)));
+            leaveOut(format);
             // The owner may still be sending it: the next format is read on a new window.
             disconnect();
             return connect();
         }
         if (transfer.outcome == Outcome::received) {
             if (format == QLatin1String("text/plain") && transfer.type == XCB_ATOM_STRING)
-                transfer.data = QString::fromLatin1(transfer.data).toUtf8();
+                transfer.data = utf8FromLatin1(transfer.data);
             kept += transfer.data.size();
             contents.formats.append({format, transfer.data});
         }
@@ -206,20 +201,44 @@ std::optional<ClipboardContents> X11SelectionReader::read(Formats formats, const
         if (text)
             answering = fetch(*text, QStringLiteral("text/plain"));
     } else {
-        bool textRead = false;
+        // The text as read under its best name, once any name of it has come up. The other
+        // names are taken from it only where it came whole: STRING holds Latin-1 alone,
+        // TEXT and text/plain what their owner makes of it (GTK: ASCII).
+        const QByteArray best = text ? names[qsizetype(*text)] : QByteArray();
+        // Else the text's MIME name alone holds it, a format of its own.
+        const bool hasTextTarget = x11TextTargets().contains(best);
+        const bool otherNamesFromTheText = best == "UTF8_STRING";
+        std::optional<QByteArray> textRead;
+        bool textTried = false;
         QSet<QByteArray> seen;
         for (size_t i = 0; i < targets.size() && answering; ++i) {
             const QByteArray &name = names[qsizetype(i)];
             if (name.isEmpty() || isNotSelectionData(name) || seen.contains(name))
                 continue;
             seen.insert(name);
-            if (selectionTextTargets().contains(name)) {
-                if (!textRead)
-                    answering = fetch(*text, QStringLiteral("text/plain"));
-                textRead = true;
+            const bool textTarget = x11TextTargets().contains(name);
+            if (hasTextTarget && !textTried && (textTarget || isX11TextUnderAnotherName(name))) {
+                textTried = true;
+                const qsizetype before = contents.formats.size();
+                answering = fetch(*text, QStringLiteral("text/plain"));
+                if (otherNamesFromTheText && contents.formats.size() > before)
+                    textRead = contents.formats.last().second;
+            }
+            if (textTarget)
+                continue;
+            // Shared with the text where the bytes are the same: the text once in memory.
+            const std::optional<QByteArray> same = textRead ? x11TextUnderAnotherName(name, *textRead) : std::nullopt;
+            if (!same) {
+                answering = answering && fetch(i, QString::fromLatin1(name));
                 continue;
             }
-            answering = fetch(i, QString::fromLatin1(name));
+            const qsizetype added = same->constData() == textRead->constData() ? 0 : same->size();
+            if (added > bounds.size - kept) {
+                leaveOut(QString::fromLatin1(name));
+                continue;
+            }
+            kept += added;
+            contents.formats.append({QString::fromLatin1(name), *same});
         }
     }
     if (!answering) {
@@ -277,25 +296,29 @@ X11SelectionReader::Transfer X11SelectionReader::convert(std::uint32_t target, s
         return {Outcome::refused};
     if (value->type == connection.incr) {
         // Announced with (at least) its size.
+        std::uint32_t size = 0;
         if (value->data.size() >= qsizetype(sizeof(std::uint32_t))) {
-            std::uint32_t size = 0;
             std::memcpy(&size, value->data.constData(), sizeof size);
             if (qsizetype(size) > room)
                 return {Outcome::tooLarge};
         }
-        return receiveIncrements(stall, room);
+        return receiveIncrements(stall, room, size);
     }
     if (value->data.size() > room)
         return {Outcome::tooLarge};
     return *value;
 }
 
-X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(std::chrono::milliseconds stall, qsizetype room)
+X11SelectionReader::Transfer X11SelectionReader::receiveIncrements(std::chrono::milliseconds stall, qsizetype room,
+                                                                   qsizetype announced)
 {
     // Taking the announcement deleted it, which asks the owner for the first increment;
     // each one taken asks for the next, until an empty one ends the data.
     const Connection &connection = *m_connection;
     Transfer whole{Outcome::received};
+    // Room for it all at once: grown increment by increment, the data would be copied
+    // into ever larger blocks, and the memory held at the peak be several times its size.
+    whole.data.reserve(announced);
     for (;;) {
         const SelectionEvent written = connection.waitFor(
             [&connection](const xcb_generic_event_t *event) {
@@ -337,6 +360,9 @@ std::optional<X11SelectionReader::Transfer> X11SelectionReader::takeProperty()
         const int length = xcb_get_property_value_length(part.get());
         transfer.type = part->type;
         transfer.format = part->format;
+        // Data put whole in the property comes in parts: room for them all at once.
+        if (offset == 0 && part->bytes_after > 0)
+            transfer.data.reserve(qsizetype(length) + qsizetype(part->bytes_after));
         transfer.data.append(static_cast<const char *>(xcb_get_property_value(part.get())), length);
         if (part->bytes_after == 0 || length == 0)
             return transfer;

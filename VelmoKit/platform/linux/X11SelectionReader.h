@@ -5,6 +5,8 @@
 // (large data comes in increments), and names the formats as Qt does for its own reads:
 // the text targets become "text/plain" (UTF-8), any other target keeps its name and
 // bytes, so data read here and put back through QClipboard reaches readers as it was.
+// The text is read once however many names it is listed under: another name whose bytes
+// are those of the text (X11TextTargets) holds the text read, not a second copy of it.
 // A read is bounded by progress, not by its length: data that keeps coming is read whole,
 // however large, up to a limit on the whole.
 //
@@ -77,7 +79,8 @@ private:
     void disconnect();
     // `stall`: how long each answer or increment may take; `room`: the most bytes kept.
     Transfer convert(std::uint32_t target, std::chrono::milliseconds stall, qsizetype room);
-    Transfer receiveIncrements(std::chrono::milliseconds stall, qsizetype room);
+    // `announced`: the size the owner announced (at most `room`).
+    Transfer receiveIncrements(std::chrono::milliseconds stall, qsizetype room, qsizetype announced);
     // The property's whole value, deleted once read.
     std::optional<Transfer> takeProperty();
 

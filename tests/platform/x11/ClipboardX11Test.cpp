@@ -1,5 +1,6 @@
 // The X11 clipboard reading another program's data: whole, in every format, large data in
-// increments; an owner that stops answering costs the read its bounds while the main
+// increments, a text listed under several names once and into about its own size of
+// memory; an owner that stops answering costs the read its bounds while the main
 // thread runs on; a large clipboard is read whole and served back to other programs
 // without stalling the main thread; a paste offered to the focused program reaches it
 // over any of its connections, and never another program, not even one the X server gave
@@ -15,6 +16,7 @@
 #include "support/EventLoop.h"
 #include "support/MainThreadStalls.h"
 #include "support/Printers.h"
+#include "support/ProcessFigures.h"
 #include "support/RequiredService.h"
 #include "support/x11/ClipboardFixtures.h"
 #include "support/x11/ScriptedClipboardOwner.h"
@@ -68,11 +70,12 @@ protected:
     QtClipboard clipboard;
 };
 
-// Reads `target` of the clipboard as another program on a busy desktop: once the owner has
-// announced data in increments, the X server is held (grabbed) for `busy` while the owner
-// sends the first increment, as a busy server keeps it from taking the data in. Returns
-// the data; none when it did not come in increments.
-std::optional<QByteArray> readOnABusyServer(const QByteArray &target, std::chrono::milliseconds busy)
+// Reads `target` of the clipboard as another program, its bytes as they come; none when
+// the owner refuses. On a busy desktop (`busy`): once the owner has announced data in
+// increments, the X server is held (grabbed) for `busy` while the owner sends the first
+// increment, as a busy server keeps it from taking the data in; then none too when the
+// data did not come in increments.
+std::optional<QByteArray> readAsAnotherProgram(const QByteArray &target, std::chrono::milliseconds busy = {})
 {
     xcb_connection_t *xcb = xcb_connect(nullptr, nullptr);
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb, &xcb_disconnect);
@@ -116,8 +119,13 @@ std::optional<QByteArray> readOnABusyServer(const QByteArray &target, std::chron
     if (!waitFor(XCB_SELECTION_NOTIFY))
         return std::nullopt;
     const auto announcement = takeProperty(false);
-    if (!announcement || announcement->type != incr)
+    if (!announcement || announcement->type == XCB_NONE)
         return std::nullopt;
+    if (announcement->type != incr && busy.count() > 0)
+        return std::nullopt;
+    if (announcement->type != incr)
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(announcement.get())),
+                          xcb_get_property_value_length(announcement.get()));
     // Taking the announcement asks for the first increment, while nobody else is heard.
     xcb_grab_server(xcb);
     xcb_delete_property(xcb, window, property);
@@ -182,6 +190,68 @@ TEST_F(ClipboardX11Test, TextOfferedOnlyUnderItsMimeNameIsReadAsText)
     EXPECT_EQ(readText(), QStringLiteral("caf\u00e9"));
     EXPECT_EQ(readContents(), (ClipboardContents{{{"text/plain;charset=utf-8", "caf\xc3\xa9"},
                                                   {"application/x-elementary-markup", "<b>x</b>"}}}));
+}
+
+// Programs list their one text under several names (GTK: UTF8_STRING, COMPOUND_TEXT, TEXT,
+// STRING, text/plain;charset=utf-8, text/plain). It is read once where the other names'
+// bytes are the text's; a name that may hold it written otherwise is read as it is. Put
+// back, every name gives another program what the owner gave.
+TEST_F(ClipboardX11Test, ATextListedUnderSeveralNamesIsReadOnceAndEachNameComesBackAsItWas)
+{
+    const QByteArray ascii = numbered(3 * Owner::incrementSize).toBase64();
+    struct Case {
+        const char *name;
+        Formats offered;
+        // The names read as they are, beside UTF8_STRING and text/html.
+        QList<QByteArray> readAsTheyAre;
+    };
+    const Case cases[] = {
+        {"ASCII text, large, as GTK lists it",
+         {{"UTF8_STRING", ascii}, {"COMPOUND_TEXT", ascii}, {"TEXT", ascii}, {"STRING", ascii},
+          {"text/plain;charset=utf-8", ascii}, {"text/plain", ascii}, {"text/html", "<p>" + ascii}},
+         {}},
+        {"the MIME name listed first, as Chromium does",
+         {{"text/plain;charset=utf-8", ascii}, {"UTF8_STRING", ascii}, {"text/html", "<p>" + ascii}},
+         {}},
+        {"Latin-1 text: compound text without a switch of sets",
+         {{"UTF8_STRING", "caf\xc3\xa9 \xc2\xa0x"}, {"COMPOUND_TEXT", "caf\xe9 \xa0x"},
+          {"text/plain;charset=utf-8", "caf\xc3\xa9 \xc2\xa0x"}, {"text/html", "<p>caf&eacute;"}},
+         {}},
+        {"CR line breaks, which GTK writes otherwise under the other names",
+         {{"UTF8_STRING", "one\r\ntwo"}, {"COMPOUND_TEXT", "one\ntwo"}, {"text/plain;charset=utf-8", "one\ntwo"},
+          {"text/html", "<p>one"}},
+         {"COMPOUND_TEXT", "text/plain;charset=utf-8"}},
+        {"no UTF8_STRING: text/plain may be GTK's ASCII, not the text",
+         {{"text/plain;charset=utf-8", "caf\xc3\xa9"}, {"COMPOUND_TEXT", "caf\xe9"}, {"text/plain", "caf?"}},
+         {"text/plain;charset=utf-8", "COMPOUND_TEXT", "text/plain"}},
+        {"Japanese: compound text switches to a set of the owner's choice",
+         {{"UTF8_STRING", "\xe6\x97\xa5\xe6\x9c\xac"}, {"COMPOUND_TEXT", "\x1b$(BF|K\\\x1b(B"},
+          {"text/plain;charset=utf-8", "\xe6\x97\xa5\xe6\x9c\xac"}, {"text/html", "<p>ja"}},
+         {"COMPOUND_TEXT"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardContents read;
+        {
+            Owner owner(c.offered, Owner::Answers::everything);
+            ASSERT_TRUE(owner.ownsTheClipboard());
+            read = readContents();
+            for (const auto &[name, bytes] : c.offered) {
+                const bool wholeRead = name == "UTF8_STRING" || name == "text/html" || c.readAsTheyAre.contains(name);
+                EXPECT_EQ(owner.requestsFor(name), wholeRead ? 1 : 0) << name.toStdString();
+            }
+        }
+        putOnTheClipboard(read);
+        for (const auto &[name, bytes] : c.offered) {
+            // Qt writes these from the text in its own way where it is not ASCII.
+            if (QList<QByteArray>{"TEXT", "STRING", "text/plain"}.contains(name) && bytes != ascii)
+                continue;
+            std::optional<QByteArray> served;
+            ASSERT_TRUE(runAsAnotherProgram([&] { served = readAsAnotherProgram(name); }));
+            EXPECT_TRUE(served == bytes) << name.toStdString() << ": " << (served ? served->size() : -1) << " bytes, not "
+                                         << bytes.size();
+        }
+    }
 }
 
 TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverTheMainThread)
@@ -312,6 +382,36 @@ TEST_F(ClipboardX11Test, ALargeClipboardThatKeepsComingIsReadWholeWhileTheMainTh
     EXPECT_LT(longestStall, 400);
 }
 
+// A 32 MiB text listed under all its names costs about its own size in memory while it is
+// read and held, not a copy for each name or for each step of its growth.
+TEST_F(ClipboardX11Test, ALargeTextIsReadIntoAboutItsOwnSizeOfMemory)
+{
+    const QByteArray text = numbered(24 * 1024 * 1024).toBase64();
+    Owner owner({{"UTF8_STRING", text}, {"COMPOUND_TEXT", text}, {"TEXT", text}, {"STRING", text},
+                 {"text/plain;charset=utf-8", text}, {"text/plain", text}},
+                Owner::Answers::everything);
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    settle();
+    // Where the kernel does not let the peak start afresh, what is held is still counted.
+    const bool peakCounted = resetPeakResident();
+    const double before = residentMegabytes();
+    ClipboardContents read = readContents();
+    const double peak = peakResidentMegabytes() - before;
+    const double held = residentMegabytes() - before;
+    const double size = double(text.size()) / (1024 * 1024);
+    std::cout << "A " << size << " MiB text under six names: " << peak << " MB more at the peak of its read, " << held
+              << " MB more once read\n";
+    EXPECT_EQ(owner.dataRequests(), 1);
+    EXPECT_EQ(differenceBetween({{{"text/plain", text}, {"COMPOUND_TEXT", text}, {"text/plain;charset=utf-8", text}}},
+                                read),
+              std::nullopt);
+    // The text, and room for the parts on their way.
+    if (residentMemoryIsOurs) {
+        EXPECT_TRUE(!peakCounted || peak < size * 1.25 + 8) << peak << " MB";
+        EXPECT_LT(held, size * 1.25 + 8);
+    }
+}
+
 TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMainThread)
 {
     const LargeClipboard large;
@@ -333,7 +433,7 @@ TEST_F(ClipboardX11Test, ALargeClipboardPutBackIsSentWholeWithoutStallingTheMain
     const std::chrono::milliseconds busy(800);
     std::optional<QByteArray> servedBusy;
     MainThreadStalls busyStalls;
-    const bool finishedBusy = runAsAnotherProgram([&] { servedBusy = readOnABusyServer("image/png", busy); });
+    const bool finishedBusy = runAsAnotherProgram([&] { servedBusy = readAsAnotherProgram("image/png", busy); });
     const qint64 busyStall = busyStalls.longestMilliseconds();
     ASSERT_TRUE(finishedBusy);
     EXPECT_TRUE(servedBusy == large.image) << (servedBusy ? servedBusy->size() : -1) << " bytes";

@@ -21,6 +21,28 @@ namespace {
 
 #define REQUIRE_DESKTOP() VELMO_REQUIRE_NONE_MISSING(missingDesktop())
 
+// Waits until `reported` holds. A program tells the bus of its first focus only once it
+// knows someone listens, which it may learn after its window came up on a busy machine;
+// while it has said nothing, the user clicks another window and back into the program's,
+// which makes it tell its focus again.
+bool waitUntilReported(qint64 pid, const std::function<bool()> &reported)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!waitUntil(reported, 3000)) {
+        if (waited.elapsed() > kHangGuardMs)
+            return false;
+        const QString window = windowOf(pid);
+        {
+            const X11TestClient elsewhere;
+            waitUntil([] { return false; }, 100);
+        }
+        if (!window.isEmpty())
+            xdotool({"windowfocus", "--sync", window});
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(FocusedApplication, SelectionInTheBodyIsReadThroughTheTree)
@@ -57,14 +79,14 @@ TEST(FocusedApplication, TheElementAProgramSaysHasTheFocusIsFoundWithoutAWalk)
         SCOPED_TRACE("Qt");
         TargetProgram target({"--select"});
         ASSERT_TRUE(target.waitUntilFrontmost(tree)) << target.lines().join('\n').toStdString();
-        EXPECT_TRUE(waitUntil([&] { return focusedRole() == AccessibilityRole::textArea; }))
+        EXPECT_TRUE(waitUntilReported(target.pid(), [&] { return focusedRole() == AccessibilityRole::textArea; }))
             << focusedRole().value_or("none").toStdString();
     }
     {
         SCOPED_TRACE("GTK");
         GtkFieldTarget entry({"--text", "quick brown fox"});
         ASSERT_TRUE(entry.waitUntilFrontmost(tree));
-        EXPECT_TRUE(waitUntil([&] { return focusedRole() == AccessibilityRole::textField; }))
+        EXPECT_TRUE(waitUntilReported(entry.pid(), [&] { return focusedRole() == AccessibilityRole::textField; }))
             << focusedRole().value_or("none").toStdString();
     }
 }

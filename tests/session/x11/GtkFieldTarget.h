@@ -69,6 +69,8 @@ public:
         });
     }
 
+    qint64 pid() const { return m_process.processId(); }
+
 private:
     QProcess m_process;
     QStringList m_lines;

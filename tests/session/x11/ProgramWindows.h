@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 #include "support/x11/X11TestClient.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,8 +28,9 @@ inline bool doubleClickFirstWordIn(const QString &window)
 }
 
 // What the shell in a terminal under test tells: a script writes what happens to the file
-// named by $LOG; an interactive bash logs "prompt <window id>" at each prompt and appends
-// each command it runs to the history file.
+// named by $LOG; an interactive bash logs "prompt <window id>" at each prompt, appends each
+// command it runs to the history file, and logs "line <text>" with the line being edited
+// when Ctrl+] is pressed.
 class ShellRecord {
 public:
     QProcessEnvironment environment() const
@@ -39,7 +41,8 @@ public:
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("PS1"), QStringLiteral("$ "));
         environment.insert(QStringLiteral("PROMPT_COMMAND"),
-                           QStringLiteral("history -a; echo \"prompt $WINDOWID\" >> \"$LOG\""));
+                           QStringLiteral("history -a; bind -x '\"\\C-]\": echo \"line $READLINE_LINE\" >> \"$LOG\"'; "
+                                          "echo \"prompt $WINDOWID\" >> \"$LOG\""));
         return environment;
     }
     QString path(const QString &name) const { return m_home.filePath(name); }
@@ -69,6 +72,31 @@ public:
             return false;
         });
         return found;
+    }
+
+    // Waits until the line at the prompt ends with `text`, as the user sees it before
+    // pressing Return: a terminal may show what it was given a while after it read it (GTK 4
+    // ones finish a paste's read in a later turn of their loop), and a key pressed meanwhile
+    // would come first. Asks with Ctrl+] again while the line is not there yet.
+    bool waitUntilTheLineEndsWith(const QString &text) const
+    {
+        qsizetype asked = -1;
+        QElapsedTimer sinceAsked;
+        return waitUntil([&] {
+            const QStringList lines = log();
+            if (asked >= 0) {
+                for (qsizetype i = asked; i < lines.size(); ++i) {
+                    if (lines[i].startsWith(QStringLiteral("line ")))
+                        return lines[i].endsWith(text) || (asked = -1, false);
+                }
+                if (asked >= 0 && sinceAsked.elapsed() < 2000)
+                    return false;
+            }
+            asked = lines.size();
+            sinceAsked.start();
+            xdotool({"key", "ctrl+bracketright"});
+            return false;
+        });
     }
 
 private:

@@ -239,6 +239,17 @@ void dictate(RealDesktop &desktop, const QString &text)
     EXPECT_TRUE(waitUntil([&] { return !desktop.service.isSelectionRestorePending(); }));
 }
 
+// A session at a bash prompt, done once the user sees the prompt's line end with `line`. A
+// terminal still starting on a busy machine may read the paste after the session's bound:
+// the words are then its key's however late it reads, and the line shows them.
+void dictateAtThePrompt(RealDesktop &desktop, const ShellRecord &shell, const QString &text, const QString &line)
+{
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    desktop.paste(text);
+    ASSERT_TRUE(shell.waitUntilTheLineEndsWith(line)) << shell.log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !desktop.service.isSelectionRestorePending(); }));
+}
+
 // Dictations at a prompt, with the user's own text on the clipboard: each one, and nothing
 // else, joins what the user typed. GNOME Terminal asks what the clipboard holds on each
 // change; alacritty reads it over a connection of its own, not its window's.
@@ -249,7 +260,7 @@ void dictateTwiceAtAPrompt(RealDesktop &desktop, ShellTerminal &terminal)
     const QStringList dictations = {QStringLiteral("one"), QStringLiteral("two")};
     for (qsizetype i = 0; i < dictations.size(); ++i) {
         ASSERT_TRUE(xdotool({"type", "echo "}));
-        dictate(desktop, dictations[i]);
+        dictateAtThePrompt(desktop, terminal.shell, dictations[i], QStringLiteral("echo ") + dictations[i]);
         ASSERT_TRUE(xdotool({"key", "Return"}));
         EXPECT_TRUE(waitUntil([&] { return terminal.shell.history().size() > i; }));
     }
@@ -704,7 +715,8 @@ TEST_P(ListedTerminal, ADictationArrivesWholeAndTheReturnAfterItRunsTheCommand)
     ASSERT_TRUE(terminal.focusAtThePrompt());
     ASSERT_TRUE(xdotool({"type", "echo partial "}));
 
-    dictate(desktop, QStringLiteral("Hello world."));
+    dictateAtThePrompt(desktop, terminal.shell, QStringLiteral("Hello world."),
+                       QStringLiteral("echo partial Hello world."));
 
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(waitUntil([&] { return !terminal.shell.history().isEmpty(); }));

@@ -38,6 +38,13 @@ ScriptedClipboardOwner::~ScriptedClipboardOwner()
     xcb_disconnect(m_connection);
 }
 
+int ScriptedClipboardOwner::requestsFor(const QByteArray &target) const
+{
+    const std::lock_guard lock(m_requestsLock);
+    const auto found = m_requestsByTarget.find(target);
+    return found == m_requestsByTarget.end() ? 0 : found->second;
+}
+
 xcb_atom_t ScriptedClipboardOwner::atom(const QByteArray &name)
 {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
@@ -96,6 +103,10 @@ void ScriptedClipboardOwner::answer(const xcb_selection_request_event_t &request
     for (const auto &[name, data] : std::as_const(m_formats)) {
         if (atom(name) != request.target)
             continue;
+        {
+            const std::lock_guard lock(m_requestsLock);
+            ++m_requestsByTarget[name];
+        }
         if (data.size() <= incrementSize) {
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                                 request.target, 8, uint32_t(data.size()), data.constData());

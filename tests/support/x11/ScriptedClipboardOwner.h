@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     bool ownsTheClipboard() const { return m_owns; }
     // Data requests it has seen (not counting the format list).
     int dataRequests() const { return m_dataRequests; }
+    // Requests for the data of the format named `target`.
+    int requestsFor(const QByteArray &target) const;
 
 private:
     // A transfer in increments: where it goes and how much is sent.
@@ -68,6 +71,8 @@ private:
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Increments> m_increments;
     std::atomic<bool> m_owns = false;
     std::atomic<int> m_dataRequests = 0;
+    mutable std::mutex m_requestsLock;
+    std::map<QByteArray, int> m_requestsByTarget;
     std::atomic<bool> m_stop = false;
     bool m_hung = false;
     std::thread m_thread;
