@@ -364,7 +364,6 @@ Item {
                 to: "transparent"
                 start: Qt.point(0.5, 0)
                 end: Qt.point(0.5, 0.5)
-                sliceLength: 4
             }
         }
 
