@@ -8,9 +8,8 @@
 namespace Velmo {
 
 CapsuleSurface::CapsuleSurface(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
-    setAntialiasing(true);
 }
 
 void CapsuleSurface::paint(QPainter *painter)

@@ -4,21 +4,22 @@
 // of it they cover instead of filling the rounded shape and its gradient again.
 #pragma once
 
+#include "bubble/PaintedPicture.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
-class CapsuleSurface : public QQuickPaintedItem {
+class CapsuleSurface : public PaintedPicture {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY surfaceChanged)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY surfaceChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY pictureChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY pictureChanged)
     // The sheen's colours at its left end, its middle and its right end.
-    Q_PROPERTY(QColor sheenLeft READ sheenLeft WRITE setSheenLeft NOTIFY surfaceChanged)
-    Q_PROPERTY(QColor sheenMiddle READ sheenMiddle WRITE setSheenMiddle NOTIFY surfaceChanged)
-    Q_PROPERTY(QColor sheenRight READ sheenRight WRITE setSheenRight NOTIFY surfaceChanged)
+    Q_PROPERTY(QColor sheenLeft READ sheenLeft WRITE setSheenLeft NOTIFY pictureChanged)
+    Q_PROPERTY(QColor sheenMiddle READ sheenMiddle WRITE setSheenMiddle NOTIFY pictureChanged)
+    Q_PROPERTY(QColor sheenRight READ sheenRight WRITE setSheenRight NOTIFY pictureChanged)
 
 public:
     explicit CapsuleSurface(QQuickItem *parent = nullptr);
@@ -36,20 +37,7 @@ public:
 
     void paint(QPainter *painter) override;
 
-signals:
-    void surfaceChanged();
-
 private:
-    template <typename T>
-    void change(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit surfaceChanged();
-        update();
-    }
-
     qreal m_radius = 0;
     QColor m_color = Qt::transparent;
     QColor m_sheenLeft = Qt::transparent;

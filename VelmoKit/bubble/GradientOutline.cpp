@@ -8,9 +8,8 @@
 namespace Velmo {
 
 GradientOutline::GradientOutline(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : PaintedPicture(parent)
 {
-    setAntialiasing(true);
 }
 
 void GradientOutline::paint(QPainter *painter)

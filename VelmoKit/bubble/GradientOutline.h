@@ -5,22 +5,23 @@
 // part of it they cover instead of stroking the outline again.
 #pragma once
 
+#include "bubble/PaintedPicture.h"
+
 #include <QColor>
 #include <QPointF>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
-class GradientOutline : public QQuickPaintedItem {
+class GradientOutline : public PaintedPicture {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY outlineChanged)
-    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY outlineChanged)
-    Q_PROPERTY(QColor from READ from WRITE setFrom NOTIFY outlineChanged)
-    Q_PROPERTY(QColor to READ to WRITE setTo NOTIFY outlineChanged)
-    Q_PROPERTY(QPointF start READ start WRITE setStart NOTIFY outlineChanged)
-    Q_PROPERTY(QPointF end READ end WRITE setEnd NOTIFY outlineChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY pictureChanged)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY pictureChanged)
+    Q_PROPERTY(QColor from READ from WRITE setFrom NOTIFY pictureChanged)
+    Q_PROPERTY(QColor to READ to WRITE setTo NOTIFY pictureChanged)
+    Q_PROPERTY(QPointF start READ start WRITE setStart NOTIFY pictureChanged)
+    Q_PROPERTY(QPointF end READ end WRITE setEnd NOTIFY pictureChanged)
 
 public:
     explicit GradientOutline(QQuickItem *parent = nullptr);
@@ -40,20 +41,7 @@ public:
 
     void paint(QPainter *painter) override;
 
-signals:
-    void outlineChanged();
-
 private:
-    template <typename T>
-    void change(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        emit outlineChanged();
-        update();
-    }
-
     qreal m_radius = 0;
     qreal m_strokeWidth = 1;
     QColor m_from = Qt::white;
