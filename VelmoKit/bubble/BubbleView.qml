@@ -198,21 +198,19 @@ Item {
             height: 40
             radius: 20
             clip: true
-            color: root.tinted(Tokens.bubbleSurface, root.vm.surfaceOpacity)
+            // The surface and its sheen are drawn by the picture below.
+            color: "transparent"
 
-            // The sheen over the surface, stronger in the accent while processing. It runs
-            // from the top-left corner to the bottom-right one; across a pill five times as
-            // wide as it is high that is nearly left to right, which a Rectangle draws.
-            Rectangle {
+            // The surface, and the sheen over it, stronger in the accent while processing.
+            // The sheen runs from the top-left corner to the bottom-right one; across a pill
+            // five times as wide as it is high that is nearly left to right.
+            CapsuleSurface {
                 anchors.fill: parent
                 radius: parent.radius
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: root.white(root.strong ? 0.075 : 0.045) }
-                    GradientStop { position: 0.5; color: root.tinted(root.accent, root.vm.isProcessing ? 0.07 : 0.045) }
-                    GradientStop { position: 1.0; color: "transparent" }
-                }
-                Behavior on opacity { NumberAnimation { duration: 240 } }
+                color: root.tinted(Tokens.bubbleSurface, root.vm.surfaceOpacity)
+                sheenLeft: root.white(root.strong ? 0.075 : 0.045)
+                sheenMiddle: root.tinted(root.accent, root.vm.isProcessing ? 0.07 : 0.045)
+                sheenRight: "transparent"
             }
 
             CapsuleProgressWash {
@@ -364,7 +362,6 @@ Item {
                 to: "transparent"
                 start: Qt.point(0.5, 0)
                 end: Qt.point(0.5, 0.5)
-                sliceLength: 4
             }
         }
 

@@ -11,8 +11,12 @@ Item {
     implicitWidth: 94
     implicitHeight: 22
 
+    // Only as wide as the row of bars: each frame repaints and sends the X server this
+    // rectangle, not the empty margins beside it.
     WaveformBars {
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: 94
+        height: parent.height
         viewModel: waveform.viewModel
         color: waveform.barColor
     }

@@ -57,14 +57,10 @@ QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
 
 void WaveformBars::paint(QPainter *painter)
 {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_color);
     const QSizeF size(width(), height());
     for (int i = 0; i < barCount; ++i) {
         const QRectF bar = barRect(i, i < m_heights.size() ? m_heights[i] : restingHeight, size);
-        // Ends as round as the bar is wide, or as it is tall when shorter.
-        const qreal radius = std::min(bar.width(), bar.height()) / 2;
-        painter->drawRoundedRect(bar, radius, radius);
+        m_sprites.draw(*painter, bar, size.height(), m_color);
     }
 }
 

@@ -7,6 +7,8 @@
 // script value and back for every set.
 #pragma once
 
+#include "bubble/WaveformBarSprites.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -54,6 +56,7 @@ private:
     QPointer<BubbleViewModel> m_viewModel;
     QList<qreal> m_heights;
     QColor m_color;
+    WaveformBarSprites m_sprites;
 };
 
 } // namespace Velmo
