@@ -558,9 +558,10 @@ void AccessibilityService::onUserActed(Clipboard::UserAction action)
     if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
         return;
     if (m_pendingRestore->taken) {
-        // A busy program may still read what our paste key asked for: that read gets the
-        // text, every other the user's clipboard.
-        finishPendingRestore(RestoreAs::afterItsPaste);
+        // Behind the user's paste, a busy program may still read what our paste key asked
+        // for: that read gets the text, every other the user's clipboard. A focus moved
+        // names no moment a later read could be told apart by: the clipboard is theirs.
+        finishPendingRestore(action == Clipboard::UserAction::pasted ? RestoreAs::afterItsPaste : RestoreAs::atOnce);
         return;
     }
     // Not read yet: the user's paste is the one the offer waits for, wherever the focus is.
