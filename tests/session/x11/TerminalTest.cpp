@@ -804,6 +804,31 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
     EXPECT_EQ(geany.firstLineOnceSaved(expected), expected);
 }
 
+// After a dictation Geany read, the user pastes what they copied through the Edit menu by
+// keyboard (Alt+E, P), then with Ctrl+V: each gives the user's clipboard, not the words again.
+TEST(Geany, TheUsersPastesAfterADictationByMenuAndKeyGiveTheirClipboard)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("geany")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
+                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    Geany geany(QStringLiteral("Notes:"));
+    ASSERT_TRUE(geany.activate(desktop.tree));
+    ASSERT_TRUE(xdotool({"key", "End"}));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_TRUE(desktop.paste(QStringLiteral(" Hello.")));
+    ASSERT_TRUE(xdotool({"key", "alt+e"}));
+    ASSERT_TRUE(xdotool({"key", "p"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    const QString expected = QStringLiteral("Notes: Hello.USERCLIPUSERCLIP");
+    EXPECT_EQ(geany.firstLineOnceSaved(expected), expected);
+}
+
 // Kate's editor with its tree takes every dictation with Ctrl+V, also with the terminal
 // panel open; in the panel (Konsole's part, where Kate's editor claims Shift+Insert) no key
 // is sent, and the key the bubble names, Ctrl+Shift+V, pastes the dictation.
