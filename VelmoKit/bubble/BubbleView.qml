@@ -106,7 +106,8 @@ Item {
                     font.pixelSize: 13
                     color: root.white(root.vm.textOpacity)
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    // The longest message names its way out last: it is never cut off.
+                    maximumLineCount: 4
                     elide: Text.ElideRight
                 }
             }

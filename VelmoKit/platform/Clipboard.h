@@ -58,6 +58,11 @@ public:
     // clipboard); our own reads see `others` too. False when it does not (it cannot tell
     // readers apart): then it holds `text` for everyone.
     virtual bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) = 0;
+    // The user's clipboard (`contents`, what the offer gave everyone else) comes back after
+    // the offered program has read the text and the user acted since: from now on every
+    // read gets it, but for those the paste of the text asked for, which a busy program may
+    // make late and which still get the text, where the clipboard can tell them.
+    virtual void endOfferAfterItsPaste(const ClipboardContents &contents) { setContents(contents); }
     // Whether the program an offer is made to has asked the clipboard for anything since
     // the offer (some ask what it holds on each change, before they take a paste key);
     // false when no offer is on the clipboard.

@@ -558,7 +558,10 @@ void AccessibilityService::onUserActed(Clipboard::UserAction action)
     if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
         return;
     if (m_pendingRestore->taken) {
-        finishPendingRestore();
+        // Behind the user's paste, a busy program may still read what our paste key asked
+        // for: that read gets the text, every other the user's clipboard. A focus moved
+        // names no moment a later read could be told apart by: the clipboard is theirs.
+        finishPendingRestore(action == Clipboard::UserAction::pasted ? RestoreAs::afterItsPaste : RestoreAs::atOnce);
         return;
     }
     // Not read yet: the user's paste is the one the offer waits for, wherever the focus is.
@@ -586,7 +589,7 @@ void AccessibilityService::scheduleRestore(Clock::Duration delay)
     });
 }
 
-void AccessibilityService::finishPendingRestore()
+void AccessibilityService::finishPendingRestore(RestoreAs how)
 {
     if (!m_pendingRestore)
         return;
@@ -597,7 +600,10 @@ void AccessibilityService::finishPendingRestore()
     // Someone copied after our paste: theirs is newer than what we remembered.
     if (m_deps.clipboard.changeCount() != restore.changeCountAfterWrite)
         return;
-    m_deps.clipboard.setContents(restore.saved);
+    if (how == RestoreAs::afterItsPaste && restore.toTargetAlone)
+        m_deps.clipboard.endOfferAfterItsPaste(restore.saved);
+    else
+        m_deps.clipboard.setContents(restore.saved);
 }
 
 void AccessibilityService::dropPendingRestore()

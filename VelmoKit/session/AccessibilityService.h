@@ -242,7 +242,10 @@ private:
     // A paste or a focus change by the user: a paste the target has read is done.
     void onUserActed(Clipboard::UserAction action);
     void scheduleRestore(Clock::Duration delay);
-    void finishPendingRestore();
+    // `afterItsPaste`: the paste was read and the user acted since; its own late reads
+    // still get the text where the clipboard tells them apart.
+    enum class RestoreAs { atOnce, afterItsPaste };
+    void finishPendingRestore(RestoreAs how = RestoreAs::atOnce);
     // Forgets the pending restore: the clipboard keeps what it holds now.
     void dropPendingRestore();
 

@@ -126,6 +126,13 @@ TEST_F(BubblePicturesFixture, EveryStateRendersWithoutWarnings)
              state.setCurrentMode(VoiceMode::error);
          },
          true},
+        {"error-paste-failed",
+         [&] {
+             state.setErrorMessage(QStringLiteral("The text couldn't be pasted. Your next paste gives it: press "
+                                                  "Ctrl+Shift+V here, or paste it anywhere else."));
+             state.setCurrentMode(VoiceMode::error);
+         },
+         true},
     };
     for (const auto &s : states) {
         state.setInteractionType(InteractionType::dictation);
@@ -205,6 +212,32 @@ TEST_F(BubblePicturesFixture, ACardOrHintThatGoesAwayKeepsItsTextWhileItFades)
     settle();
     EXPECT_GT(card->opacity(), 0);
     EXPECT_EQ(text->property("text").toString(), message);
+}
+
+// The longest messages a session shows, the way out they name last, are shown whole: the
+// paste that failed names a key and "anywhere else", and neither may be cut off.
+TEST_F(BubblePicturesFixture, ALongMessageIsShownWholeInItsCard)
+{
+    const QString message = QStringLiteral("The text couldn't be pasted. Your next paste gives it: press %1 here, or "
+                                           "paste it anywhere else.");
+    state.setCurrentMode(VoiceMode::listening);
+    controller.show({960, 500});
+    ASSERT_FALSE(settledPicture(false).isNull());
+    QQuickItem *root = windows.lastView()->rootObject();
+    auto *card = root->findChild<QQuickItem *>("messageCard");
+    auto *text = root->findChild<QQuickItem *>("messageText");
+    ASSERT_TRUE(card && text);
+    for (const char *key : {"Ctrl+V", "Ctrl+Shift+V", "Shift+Insert"}) {
+        SCOPED_TRACE(key);
+        state.setErrorMessage(message.arg(QLatin1String(key)));
+        state.setCurrentMode(VoiceMode::error);
+        ASSERT_TRUE(waitUntil([&] { return card->opacity() == 1; }));
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_GE(card->mapRectToScene(card->boundingRect()).top(), 0) << "the card fits the bubble's window";
+        state.setErrorMessage({});
+        state.setCurrentMode(VoiceMode::listening);
+        ASSERT_TRUE(waitUntil([&] { return card->opacity() == 0; }));
+    }
 }
 
 // Each new set of bands redraws the bars at the heights the model gives, centred on the

@@ -10,6 +10,7 @@
 #include "platform/linux/X11WindowProcess.h"
 #include "platform/linux/XFixesSelectionNotices.h"
 #include "platform/linux/XcbAtoms.h"
+#include "platform/WhoseRead.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -42,6 +43,9 @@ public:
     {
         m_ownerChangeEvent = xfixesSelectionNotifyEvent(connection).value_or(0);
         m_clipboard = internAtom(connection, QByteArrayLiteral("CLIPBOARD"));
+        m_listTargets = internAtoms(connection, {"TARGETS", "TIMESTAMP", "MULTIPLE"});
+        m_textTargets = internAtoms(connection, {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain",
+                                                 "text/plain;charset=utf-8"});
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ClipboardReaderFilter() override
@@ -58,11 +62,9 @@ public:
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_REQUEST) {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
-            m_reader = request->selection == m_clipboard && m_offer
-                           ? readerOf(request->requestor & m_clientMask)
-                           : std::nullopt;
-            if (m_reader == Clipboard::Reader::offeredProgram)
-                m_offer->asked = true;
+            m_verdict.reset();
+            if (request->selection == m_clipboard && m_offer)
+                judge(*request);
             // Taken from Qt: answered elsewhere.
             if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request))
                 return true;
@@ -88,19 +90,56 @@ public:
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
 
     // From now on, until endOffer(), requests for the clipboard are told apart by whether
-    // they come from the process `process` (over any of its clients).
-    void beginOffer(qint64 process) { m_offer = Offer{process, false, false}; }
+    // they come from the process `process` (over any of its clients), and by whose paste
+    // asked for them (see WhoseRead).
+    void beginOffer(qint64 process)
+    {
+        m_offer.emplace();
+        m_offer->process = process;
+    }
     // From now on, until endOffer(), a request from the process that has the keyboard focus
-    // as it asks is the offer's too.
+    // as it asks may be the offer's too: the user's next paste there.
     void followFocus()
     {
         if (m_offer)
-            m_offer->followsFocus = true;
+            m_offer->whose.followTheFocus();
     }
     void endOffer() { m_offer.reset(); }
-    // Whether the request Qt is answering now is one the offer is for, and whose.
-    bool readerIsOffered() const { return m_reader.has_value(); }
-    std::optional<Clipboard::Reader> reader() const { return m_reader; }
+    // A press of a key or a button while an offer is on: the first of ours is the offer's
+    // paste key.
+    void notePress(const X11UserActions::Press &press)
+    {
+        if (!m_offer)
+            return;
+        if (press.ours) {
+            if (!std::exchange(m_offer->pasteKeySeen, true))
+                m_offer->whose.sessionPasted(press.time);
+            return;
+        }
+        const std::optional<Clipboard::ProgramId> program = press.paste ? focusedProgram() : std::nullopt;
+        m_offer->whose.userPressed(press.time, press.paste,
+                                   program ? std::optional<WhoseRead::Program>(*program) : std::nullopt);
+    }
+    // Called as a paste's read of the offer is answered, and as each request after it is,
+    // until `pasteReadSettled()`.
+    void setPasteReadHandler(std::function<void()> handler) { m_pasteRead = std::move(handler); }
+    void pasteReadSettled() { m_pasteReadPending = false; }
+    // Makes the clipboard's owner `window` own it anew, as of now: every program hears of a
+    // change, as of a copy.
+    void announceAgain(xcb_window_t window)
+    {
+        xcb_set_selection_owner(m_connection, window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    bool isOurs(xcb_window_t window) const { return (window & m_clientMask) == m_ourClient; }
+    // What the request Qt is answering now gets: none when no offer is on, or it is not for
+    // the clipboard.
+    std::optional<WhoseRead::Answer> answer() const
+    {
+        return m_verdict ? std::optional(m_verdict->answer) : std::nullopt;
+    }
+    // Who reads the words with the request Qt is answering now; none when it does not.
+    std::optional<Clipboard::Reader> reader() const { return m_verdict ? m_verdict->pastedBy : std::nullopt; }
     // The focused window whose program's request was the offer's last, as it followed the
     // focus.
     xcb_window_t focusedReaderWindow() const { return m_focusedReaderWindow; }
@@ -140,26 +179,54 @@ private:
     struct Offer {
         qint64 process = 0;
         bool asked = false;
-        bool followsFocus = false;
+        bool pasteKeySeen = false;
+        WhoseRead whose;
+    };
+    struct Verdict {
+        WhoseRead::Answer answer;
+        std::optional<Clipboard::Reader> pastedBy;
     };
 
     // Asked of the server for each request, the offered client's too: once a program has
-    // closed, the server gives its client id to the next program that connects.
-    std::optional<Clipboard::Reader> readerOf(std::uint32_t client)
+    // closed, the server gives its client id to the next program that connects. A reader
+    // whose process is not known gets what everyone else gets.
+    void judge(const xcb_selection_request_event_t &request)
     {
-        const std::optional<qint64> process = x11ClientProcess(m_connection, client);
-        if (!process)
-            return std::nullopt;
-        if (*process == m_offer->process)
-            return Clipboard::Reader::offeredProgram;
-        if (!m_offer->followsFocus)
-            return std::nullopt;
-        const std::optional<xcb_window_t> focus = focusedWindow();
-        if (!focus || x11ClientProcess(m_connection, clientOf(*focus)) != process)
-            return std::nullopt;
-        m_focusedReaderWindow = *focus;
-        return Clipboard::Reader::focusedProgram;
+        const std::optional<qint64> process = x11ClientProcess(m_connection, clientOf(request.requestor));
+        WhoseRead::Read read;
+        read.program = process.value_or(0);
+        read.offeredProgram = process && *process == m_offer->process;
+        if (process && !read.offeredProgram && m_offer->whose.followsTheFocus()) {
+            const std::optional<xcb_window_t> focus = focusedWindow();
+            read.focused = focus && x11ClientProcess(m_connection, clientOf(*focus)) == process;
+            if (read.focused)
+                m_focusedReaderWindow = *focus;
+        }
+        read.time = request.time;
+        read.format = formatOf(request.target);
+        if (read.offeredProgram)
+            m_offer->asked = true;
+        const WhoseRead::Verdict verdict = m_offer->whose.answer(read);
+        // Every read of the words is told; whether it is a paste, the listener tells.
+        std::optional<Clipboard::Reader> pastedBy;
+        if (!read.format.isEmpty() && verdict.answer == WhoseRead::Answer::words)
+            pastedBy = read.offeredProgram ? Clipboard::Reader::offeredProgram : Clipboard::Reader::focusedProgram;
+        m_verdict = Verdict{verdict.answer, pastedBy};
+        if (m_pasteRead && (verdict.aPaste || m_pasteReadPending))
+            m_pasteRead();
+        m_pasteReadPending = m_pasteReadPending || verdict.aPaste;
     }
+    // The format a request asks for, as WhoseRead counts it: every name of plain text is
+    // one, and the protocol's own targets ask for none.
+    QByteArray formatOf(xcb_atom_t target) const
+    {
+        if (std::find(m_listTargets.begin(), m_listTargets.end(), target) != m_listTargets.end())
+            return {};
+        if (std::find(m_textTargets.begin(), m_textTargets.end(), target) != m_textTargets.end())
+            return WhoseRead::textFormat();
+        return QByteArray::number(target);
+    }
+
     // A program is its process, over whichever of its connections it acts.
     std::optional<Clipboard::ProgramId> programOf(xcb_window_t window) const
     {
@@ -170,13 +237,17 @@ private:
     xcb_connection_t *m_connection;
     std::uint32_t m_clientMask;
     std::uint32_t m_ourClient;
-    std::optional<Clipboard::Reader> m_reader;
+    std::optional<Verdict> m_verdict;
     xcb_window_t m_focusedReaderWindow = XCB_NONE;
+    std::vector<xcb_atom_t> m_listTargets;
+    std::vector<xcb_atom_t> m_textTargets;
     std::optional<Offer> m_offer;
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
     std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
+    std::function<void()> m_pasteRead;
+    bool m_pasteReadPending = false;
 };
 
 namespace {
@@ -221,8 +292,9 @@ private:
     const bool *m_readingOurOwn;
 };
 
-// A paste's text for one program (whichever of its clients asks), the data it holds for
-// everyone else; only the one program's reads are reported.
+// A paste's text for the paste that asked for it (see WhoseRead), the data it holds for
+// everyone else, and nothing for a paste that lost the text to another; only the pastes
+// that take the text are reported.
 class OfferedMimeData final : public NoticingMimeData {
 public:
     OfferedMimeData(QtClipboard *owner, const bool *readingOurOwn, const ClipboardReaderFilter &readers,
@@ -235,23 +307,38 @@ public:
 
     QStringList formats() const override
     {
-        return isForTheClient() ? QStringList{QStringLiteral("text/plain")} : QMimeData::formats();
+        switch (answer()) {
+        case WhoseRead::Answer::words:
+            return {QStringLiteral("text/plain")};
+        case WhoseRead::Answer::nothing:
+            return {};
+        case WhoseRead::Answer::usersClipboard:
+            break;
+        }
+        return QMimeData::formats();
     }
     bool hasFormat(const QString &format) const override { return formats().contains(format); }
 
 protected:
     QVariant retrieveData(const QString &format, QMetaType type) const override
     {
-        if (!isForTheClient())
+        const WhoseRead::Answer given = answer();
+        if (given == WhoseRead::Answer::usersClipboard)
             return QMimeData::retrieveData(format, type);
-        notice(m_readers.reader().value_or(Clipboard::Reader::offeredProgram));
-        if (format != QLatin1String("text/plain"))
+        if (const std::optional<Clipboard::Reader> reader = m_readers.reader())
+            notice(*reader);
+        if (given == WhoseRead::Answer::nothing || format != QLatin1String("text/plain"))
             return {};
         return type.id() == QMetaType::QString ? QVariant(m_text) : QVariant(m_text.toUtf8());
     }
 
 private:
-    bool isForTheClient() const { return !isOurOwnRead() && m_readers.readerIsOffered(); }
+    // Our own reads get what everyone else gets.
+    WhoseRead::Answer answer() const
+    {
+        return isOurOwnRead() ? WhoseRead::Answer::usersClipboard
+                              : m_readers.answer().value_or(WhoseRead::Answer::usersClipboard);
+    }
 
     const ClipboardReaderFilter &m_readers;
     QString m_text;
@@ -264,6 +351,12 @@ QtClipboard::QtClipboard()
     if (xcb_connection_t *connection = qtXcbConnection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
         m_userActions = std::make_unique<X11UserActions>(connection);
+        m_userActions->setPressObserver([this](const X11UserActions::Press &press) { m_readers->notePress(press); });
+        m_pasteQuiet.setSingleShot(true);
+        m_pasteQuiet.setInterval(pasteQuiet);
+        connect(&m_pasteQuiet, &QTimer::timeout, this, &QtClipboard::announceAfterAPaste);
+        // Restarted by each request while a paste is reading.
+        m_readers->setPasteReadHandler([this] { m_pasteQuiet.start(); });
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
         m_server = std::make_unique<X11SelectionServer>();
@@ -404,8 +497,8 @@ bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request)
     if (found == m_largeData.end() || !m_server->isConnected() || !m_ours
         || !QGuiApplication::clipboard()->ownsClipboard())
         return false;
-    // The program a paste is offered to gets our text, from Qt.
-    if (m_offeredTo && m_readers->readerIsOffered())
+    // Our text, or nothing, is answered by Qt.
+    if (m_offeredTo && m_readers->answer().value_or(WhoseRead::Answer::usersClipboard) != WhoseRead::Answer::usersClipboard)
         return false;
     // A requestor from before ICCCM 2 names no property: the target stands for it.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
@@ -469,6 +562,26 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
         data->setData(format, bytes);
     put(data);
     return true;
+}
+
+void QtClipboard::announceAfterAPaste()
+{
+    m_readers->pasteReadSettled();
+    // A program may paste again what it read, for as long as the clipboard has not changed
+    // (Chromium does): its next paste, which may mean something else, must read anew. Not
+    // while it still reads: a change in the middle of a paste makes Chromium paste nothing.
+    if (!m_offeredTo || !ownsOurData())
+        return;
+    const std::optional<xcb_window_t> owner = m_readers->owner();
+    if (owner && m_readers->isOurs(*owner))
+        m_readers->announceAgain(*owner);
+}
+
+void QtClipboard::endOfferAfterItsPaste(const ClipboardContents &contents)
+{
+    // The offer already gives everyone but the paste of our text what it held for them.
+    if (!m_offeredTo || !ownsOurData())
+        setContents(contents);
 }
 
 bool QtClipboard::offeredProgramAsked() const

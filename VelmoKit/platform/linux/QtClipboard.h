@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <map>
@@ -47,6 +48,9 @@ public:
     static constexpr std::chrono::milliseconds ownerAnswerBound{200};
     static constexpr std::chrono::milliseconds readStallBound{1000};
     static constexpr qsizetype readSizeLimit = qsizetype(256) * 1024 * 1024;
+    // After a paste read the offer, how long no program asks before every program hears
+    // of a change.
+    static constexpr std::chrono::milliseconds pasteQuiet{250};
 
     QtClipboard();
     ~QtClipboard() override;
@@ -58,6 +62,8 @@ public:
     QCoro::Task<ClipboardContents> readContents() override;
     void setContents(const ClipboardContents &contents) override;
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
+    // On X11 the offer stays: it tells each read by the paste that asked for it (see WhoseRead).
+    void endOfferAfterItsPaste(const ClipboardContents &contents) override;
     bool offeredProgramAsked() const override;
     void offerFollowsTheFocus() override;
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
@@ -85,6 +91,9 @@ private:
     static QCoro::Task<ClipboardContents> readOnWorker(std::shared_ptr<Executor> worker,
                                                       std::shared_ptr<X11SelectionReader> reader, bool textOnly);
     void noticeChanged();
+    // After a paste read our offer and the programs stopped asking: every program hears of
+    // a change, so that none pastes again from what it kept.
+    void announceAfterAPaste();
     void put(QMimeData *data);
     // Notes the data of `contents` that X11SelectionServer sends, by the targets it answers.
     void noteLargeData(const ClipboardContents &contents);
@@ -104,6 +113,7 @@ private:
     // Our data that the server sends, by target; the client a paste is offered to.
     std::map<std::uint32_t, QByteArray> m_largeData;
     std::optional<std::uint32_t> m_offeredTo;
+    QTimer m_pasteQuiet;
     std::vector<std::optional<ProgramId>> m_changeOwners;
     std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;

@@ -182,11 +182,22 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
         // as they are, whoever pressed them.
         const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, raw->time);
         noteModifier(keycode, pressed);
-        return pressed && !ours && m_acted && isPasteKey(keycode);
+        if (!pressed)
+            return false;
+        const bool paste = !ours && isPasteKey(keycode);
+        if (m_pressed)
+            m_pressed({raw->time, ours, paste});
+        return paste && m_acted;
     }
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && m_acted) {
-        const std::uint32_t button = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event)->detail;
-        return button == middleButton || (clicks(button) && landsInAMenu());
+        const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
+        const std::uint32_t button = raw->detail;
+        if (button != middleButton && !clicks(button))
+            return false;
+        const bool paste = button == middleButton || landsInAMenu();
+        if (m_pressed)
+            m_pressed({raw->time, false, paste});
+        return paste;
     }
     return false;
 }

@@ -34,6 +34,17 @@ public:
     X11UserActions(const X11UserActions &) = delete;
     X11UserActions &operator=(const X11UserActions &) = delete;
 
+    // A press of a key or a button (not a wheel's turn), at its server time: this program's
+    // own synthetic key, or the user's, which may paste.
+    struct Press {
+        std::uint32_t time = 0;
+        bool ours = false;
+        bool paste = false;
+    };
+    // Told of every key press, and of clicks while watched, as they come: before any
+    // request they make a program send. An empty function removes it.
+    void setPressObserver(std::function<void(const Press &)> observer) { m_pressed = std::move(observer); }
+
     // From now on until `stop()`, `acted` is called at once (inside the event's dispatch) on
     // each of the user's pastes, and when the keyboard focus leaves `focusWindow`.
     void watch(xcb_window_t focusWindow, std::function<void(Action)> acted);
@@ -64,6 +75,7 @@ private:
     xcb_window_t m_focusWindow = XCB_NONE;
     bool m_hearing = false;
     std::function<void(Action)> m_acted;
+    std::function<void(const Press &)> m_pressed;
 };
 
 } // namespace Velmo

@@ -161,6 +161,16 @@ class Chromium : public ::testing::TestWithParam<PageCase> {};
 class ChromiumWithoutItsTree : public ::testing::TestWithParam<PageCase> {};
 class ChromiumTypingOn : public ::testing::TestWithParam<PageCase> {};
 
+// A page busy `busyMs` on each key, and the user's own paste key `userPastesAfterMs` after
+// the session's paste began.
+struct UsersPasteCase {
+    const char *name;
+    const char *field;
+    int busyMs;
+    int userPastesAfterMs;
+};
+class ChromiumUsersOwnPaste : public ::testing::TestWithParam<UsersPasteCase> {};
+
 // The user holds the hotkey while speaking.
 void holdTheHotkey()
 {
@@ -254,6 +264,38 @@ TEST_P(ChromiumTypingOn, TheWordsArriveAndNeverTheUsersOldClipboard)
     }
 }
 
+// The user pastes what they copied before while the page is still busy with the session's
+// paste key: each paste gets what it asked for, the words and then the user's clipboard,
+// however late the page reads them.
+TEST_P(ChromiumUsersOwnPaste, TheWordsAndThenTheUsersClipboard)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const UsersPasteCase c = GetParam();
+    const QString field = QString::fromLatin1(c.field);
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    ChromiumPage chromium(field, false, c.busyMs);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+
+    QString expected;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString text = QStringLiteral("Round %1.").arg(round);
+        holdTheHotkey();
+        QElapsedTimer sinceLettingGo;
+        sinceLettingGo.start();
+        auto paste = start([&desktop, text](CancellationToken token) { return desktop.service.insertText(text, token); });
+        waitUntil([&] { return sinceLettingGo.elapsed() >= c.userPastesAfterMs; });
+        ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+        finish(paste);
+        expected += text + QStringLiteral("USERCLIP");
+        EXPECT_TRUE(waitUntil([&] { return chromium.last(field) == expected; }, 4 * 2 * c.busyMs + 10000))
+            << chromium.reports().toStdString();
+        expected = chromium.last(field).value_or(QString());
+    }
+}
+
 // Without its tree, a selection in the page can only be copied; Chromium also makes it its
 // PRIMARY selection, which is what tells it from a copy of nothing: selected, it is the
 // session's selection, and once the user moves on, the session is a dictation.
@@ -278,6 +320,13 @@ TEST_P(ChromiumWithoutItsTree, ASelectionMadeInThePageIsTheSessionsSelection)
 
 INSTANTIATE_TEST_SUITE_P(Fields, ChromiumTypingOn,
                          ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Pages, ChromiumUsersOwnPaste,
+                         ::testing::Values(UsersPasteCase{"Busy300PastedAt500", "plain", 300, 500},
+                                           UsersPasteCase{"Busy300PastedAt2000", "plain", 300, 2000},
+                                           UsersPasteCase{"Busy1500PastedAt2000", "plain", 1500, 2000},
+                                           UsersPasteCase{"RichEditorBusy1500PastedAt2000", "rich", 1500, 2000}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Fields, ChromiumWithoutItsTree,

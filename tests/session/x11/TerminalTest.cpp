@@ -676,6 +676,27 @@ TEST(Qterminal, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
     expectADictationToWaitForTheRunningProgram(desktop, terminal);
 }
 
+// qterminal pastes a dictation with Shift+Insert, from PRIMARY, while the clipboard offers
+// it too: the user's own Ctrl+Shift+V afterwards pastes what they copied, not the words again.
+TEST(Qterminal, TheUsersPasteAfterADictationGivesTheirClipboard)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("qterminal")));
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    Qterminal terminal(QStringLiteral(R"(echo "reading $WINDOWID $$" >> "$LOG"
+while IFS= read -r line; do echo "line:$line" >> "$LOG"; done
+)"));
+    ASSERT_TRUE(terminal.focusOnceLogged(QStringLiteral("reading")));
+
+    dictate(desktop, QStringLiteral("Hello world."));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+v"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_EQ(terminal.shell.waitForLog(QStringLiteral("line:")), QStringLiteral("line:Hello world.USERCLIP"))
+        << terminal.shell.log().join('\n').toStdString();
+}
+
 // A terminal known only by its pseudo-terminal (xterm under a class no list names) gets no
 // paste key: one it did not bind would reach the program running there as an escape
 // sequence. Nothing is typed; the key the bubble names pastes the dictation there, and
@@ -792,6 +813,31 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
         expected += words;
     }
+    EXPECT_EQ(geany.firstLineOnceSaved(expected), expected);
+}
+
+// After a dictation Geany read, the user pastes what they copied through the Edit menu by
+// keyboard (Alt+E, P), then with Ctrl+V: each gives the user's clipboard, not the words again.
+TEST(Geany, TheUsersPastesAfterADictationByMenuAndKeyGiveTheirClipboard)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("geany")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
+                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    Geany geany(QStringLiteral("Notes:"));
+    ASSERT_TRUE(geany.activate(desktop.tree));
+    ASSERT_TRUE(xdotool({"key", "End"}));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_TRUE(desktop.paste(QStringLiteral(" Hello.")));
+    ASSERT_TRUE(xdotool({"key", "alt+e"}));
+    ASSERT_TRUE(xdotool({"key", "p"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    const QString expected = QStringLiteral("Notes: Hello.USERCLIPUSERCLIP");
     EXPECT_EQ(geany.firstLineOnceSaved(expected), expected);
 }
 

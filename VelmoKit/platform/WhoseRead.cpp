@@ -1,0 +1,97 @@
+#include "platform/WhoseRead.h"
+
+namespace Velmo {
+
+namespace {
+
+// Server times wrap around every 49.7 days: the nearer way round is the order.
+bool atOrBefore(WhoseRead::Time earlier, WhoseRead::Time later)
+{
+    return std::int32_t(later - earlier) >= 0;
+}
+
+} // namespace
+
+void WhoseRead::sessionPasted(Time time)
+{
+    m_acts.push_back({true, time, true, std::nullopt, {}});
+}
+
+void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> program)
+{
+    m_acts.push_back({false, time, paste, program, {}});
+}
+
+std::optional<std::size_t> WhoseRead::actOf(const Read &read) const
+{
+    if (read.time == noTime)
+        return actInOrder(read);
+    for (std::size_t i = m_acts.size(); i-- > 0;) {
+        if (atOrBefore(m_acts[i].time, read.time))
+            return i;
+    }
+    // A time older than our key (a program that stamps its last event but one) cannot name
+    // an earlier paste of ours: none was sent.
+    if (read.offeredProgram) {
+        for (std::size_t i = 0; i < m_acts.size(); ++i) {
+            if (m_acts[i].session)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> WhoseRead::actInOrder(const Read &read) const
+{
+    const QByteArray format = read.format.isEmpty() ? textFormat() : read.format;
+    // The paste keys this program was sent; the session's gives only text.
+    std::vector<std::size_t> keys;
+    for (std::size_t i = 0; i < m_acts.size(); ++i) {
+        const Act &act = m_acts[i];
+        const bool sentHere = act.session ? read.offeredProgram && format == textFormat()
+                                          : act.paste && (!act.program || act.program == read.program);
+        if (sentHere)
+            keys.push_back(i);
+    }
+    if (keys.empty())
+        return std::nullopt;
+    // Each key's read as it comes, in order; then each one's paste, in order.
+    for (int readsBefore : {0, 1}) {
+        for (std::size_t i : keys) {
+            const auto found = m_acts[i].reads.find(format);
+            if ((found == m_acts[i].reads.end() ? 0 : found->second) == readsBefore)
+                return i;
+        }
+    }
+    return keys.back();
+}
+
+WhoseRead::Answer WhoseRead::meaningOf(std::size_t act, bool claim)
+{
+    const bool claimable = !m_claimedBy && (m_acts[act].session || m_followsFocus);
+    if (m_claimedBy == act || claimable) {
+        if (claim)
+            m_claimedBy = act;
+        return Answer::words;
+    }
+    // The session's paste lost the words to the user's: nothing rather than an old clipboard.
+    return m_acts[act].session ? Answer::nothing : Answer::usersClipboard;
+}
+
+WhoseRead::Verdict WhoseRead::answer(const Read &read)
+{
+    if (!read.offeredProgram && !(m_followsFocus && read.focused))
+        return {Answer::usersClipboard, false, false};
+    const std::optional<std::size_t> act = actOf(read);
+    // Before any act (a program asking what the clipboard holds as it changes): the words,
+    // which no paste has asked for yet.
+    if (!act)
+        return {m_claimedBy ? Answer::usersClipboard : Answer::words, false, false};
+    const bool recorded = !read.format.isEmpty();
+    if (recorded && read.time == noTime)
+        ++m_acts[*act].reads[read.format];
+    const Answer answer = meaningOf(*act, recorded);
+    return {answer, recorded && answer == Answer::words, recorded};
+}
+
+} // namespace Velmo

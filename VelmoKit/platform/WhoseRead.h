@@ -1,0 +1,92 @@
+// Whose paste a read of the clipboard belongs to, while words are offered to one program:
+// the session's paste gets the words however late its program reads them, and a paste the
+// user makes after it gets the user's clipboard, whichever way they paste. The words go to
+// one paste, once: the session's, or, where its program had not read them when the user was
+// told, the user's next paste anywhere; a read of a paste that lost them gets nothing, which
+// cannot change the user's text.
+//
+// A read names the time of the event that made the program ask (most toolkits stamp it):
+// it belongs to the last act, the session's paste key or the user's press, made at or
+// before that time. A read with no time (Chromium's) is taken in the order of the paste
+// keys its program was sent: a program may read once as the key comes and again as it
+// pastes, seconds later where its page is busy, so a key's first read and its second are
+// each counted in turn, format by format.
+//
+// Times are X server times (milliseconds that wrap around); programs are processes.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace Velmo {
+
+class WhoseRead {
+public:
+    enum class Answer { words, usersClipboard, nothing };
+    using Time = std::uint32_t;
+    // The time a reader gives when it names none (X11's CurrentTime).
+    static constexpr Time noTime = 0;
+    using Program = std::int64_t;
+
+    struct Read {
+        Program program = 0;
+        // The program the words were offered to.
+        bool offeredProgram = false;
+        // It has the keyboard focus as it reads.
+        bool focused = false;
+        Time time = noTime;
+        // The format asked for, the same for every name of plain text; empty when only
+        // the list of formats is asked (which records nothing).
+        QByteArray format;
+    };
+    struct Verdict {
+        Answer answer = Answer::usersClipboard;
+        // The read is a paste that took the words: the session's, or the user's.
+        bool pastedTheWords = false;
+        // The read is a paste's, by the act it belongs to: the program's next paste may
+        // mean something else.
+        bool aPaste = false;
+    };
+
+    // The format every name of plain text stands for in `Read::format`.
+    static QByteArray textFormat() { return QByteArrayLiteral("text"); }
+
+    // The session's paste key reached the desktop at `time`.
+    void sessionPasted(Time time);
+    // The user pressed a key or a button at `time`; `paste`: one that pastes (a paste key, a
+    // middle click, a click in a menu), in `program` where it is known.
+    void userPressed(Time time, bool paste, std::optional<Program> program);
+    // The words' paste was not read in time, and the user told: their next paste in
+    // whichever program has the focus takes the words, if the session's does not first.
+    void followTheFocus() { m_followsFocus = true; }
+    bool followsTheFocus() const { return m_followsFocus; }
+
+    // What `read` gets; a read of a format (not of the list) is recorded.
+    Verdict answer(const Read &read);
+
+private:
+    struct Act {
+        bool session = false;
+        Time time = noTime;
+        bool paste = false;
+        std::optional<Program> program;
+        // Reads with no time counted for this act, by format.
+        std::map<QByteArray, int> reads;
+    };
+
+    // The act `read` belongs to; none when it came before every act.
+    std::optional<std::size_t> actOf(const Read &read) const;
+    std::optional<std::size_t> actInOrder(const Read &read) const;
+    Answer meaningOf(std::size_t act, bool claim);
+
+    std::vector<Act> m_acts;
+    // The act whose paste took the words.
+    std::optional<std::size_t> m_claimedBy;
+    bool m_followsFocus = false;
+};
+
+} // namespace Velmo

@@ -1,0 +1,127 @@
+#include "platform/WhoseRead.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+#include <vector>
+
+using namespace Velmo;
+
+namespace {
+
+using Answer = WhoseRead::Answer;
+
+constexpr WhoseRead::Program target = 10;
+constexpr WhoseRead::Program elsewhere = 20;
+
+struct SessionKey {
+    WhoseRead::Time time;
+};
+struct UserPress {
+    WhoseRead::Time time;
+    bool paste;
+    std::optional<WhoseRead::Program> program = target;
+};
+struct TellTheUser {};
+// A read by `program`, with the focus there or not, and what it must get.
+struct Reads {
+    WhoseRead::Program program;
+    bool focused;
+    WhoseRead::Time time;
+    const char *format;
+    Answer expected;
+    // Whether it is the paste that took the words.
+    bool pastedTheWords = false;
+};
+using Step = std::variant<SessionKey, UserPress, TellTheUser, Reads>;
+
+Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, bool pastedTheWords = false)
+{
+    return {target, true, time, format, expected, pastedTheWords};
+}
+
+// Chromium's reads carry no time: each paste key is read once as it comes, and once more as
+// the page pastes.
+constexpr WhoseRead::Time untimed = WhoseRead::noTime;
+const char *const text = "text";
+const char *const html = "text/html";
+const char *const list = "";
+
+} // namespace
+
+TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
+{
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a program asking what the clipboard holds before the key gets the words, as no paste",
+         {targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words),
+          SessionKey{100}, targetReads(untimed, text, Answer::words, true)}},
+        {"a busy page pastes the session's words after the user's own paste key",
+         {SessionKey{100}, targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          UserPress{600, true}, targetReads(untimed, text, Answer::usersClipboard),
+          targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, html, Answer::usersClipboard),
+          targetReads(untimed, text, Answer::usersClipboard)}},
+        {"a page that pasted before the user's key leaves the user's paste the user's clipboard",
+         {SessionKey{100}, targetReads(untimed, text, Answer::words, true),
+          targetReads(untimed, text, Answer::words, true), UserPress{2100, true},
+          targetReads(untimed, text, Answer::usersClipboard), targetReads(untimed, html, Answer::usersClipboard),
+          targetReads(untimed, text, Answer::usersClipboard)}},
+        {"a program with no time reads the session's key late, once, after the user's",
+         {SessionKey{100}, UserPress{600, true}, targetReads(untimed, text, Answer::words, true),
+          targetReads(untimed, text, Answer::usersClipboard)}},
+        {"a stamped read belongs to the act it names, however late",
+         {SessionKey{100}, UserPress{300, true}, targetReads(300, text, Answer::usersClipboard),
+          targetReads(100, text, Answer::words, true), targetReads(120, list, Answer::words)}},
+        {"a time older than the session's key, read after it, is the session's paste",
+         {SessionKey{100}, targetReads(90, text, Answer::words, true), UserPress{300, true},
+          targetReads(300, text, Answer::usersClipboard)}},
+        {"typing on does not take the words from a paste on its way",
+         {SessionKey{100}, UserPress{150, false}, UserPress{180, false}, targetReads(100, text, Answer::words, true)}},
+        {"a toolbar button, a menu chosen by keys or a tap after a read paste gives the user's clipboard",
+         {SessionKey{100}, targetReads(100, text, Answer::words, true), UserPress{400, false},
+          targetReads(450, list, Answer::usersClipboard), targetReads(450, text, Answer::usersClipboard)}},
+        {"unread and told: the user's next paste elsewhere takes the words, once; the late read nothing",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, true, elsewhere},
+          Reads{elsewhere, true, 1500, text, Answer::words, true}, targetReads(100, text, Answer::nothing),
+          UserPress{1900, true, elsewhere}, Reads{elsewhere, true, 1900, text, Answer::usersClipboard}}},
+        {"unread and told: a toolbar button elsewhere takes the words, the next paste the user's clipboard",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, false, std::nullopt},
+          Reads{elsewhere, true, 1510, text, Answer::words, true}, UserPress{1900, false, std::nullopt},
+          Reads{elsewhere, true, 1910, text, Answer::usersClipboard}}},
+        {"unread and told: the session's late read takes them first, and the user's paste gets the user's clipboard",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, true}, targetReads(100, text, Answer::words, true),
+          targetReads(1500, text, Answer::usersClipboard)}},
+        {"another program gets the user's clipboard, focused or not, until the user is told",
+         {SessionKey{100}, UserPress{300, true, elsewhere}, Reads{elsewhere, true, 300, text, Answer::usersClipboard},
+          Reads{elsewhere, false, untimed, text, Answer::usersClipboard}, TellTheUser{},
+          Reads{elsewhere, false, 300, text, Answer::usersClipboard}}},
+        {"server time wraps around",
+         {SessionKey{0xfffffff0u}, UserPress{10, true}, targetReads(0xfffffff5u, text, Answer::words, true),
+          targetReads(20, text, Answer::usersClipboard)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WhoseRead whose;
+        int step = 0;
+        for (const Step &s : c.steps) {
+            ++step;
+            if (const auto *key = std::get_if<SessionKey>(&s)) {
+                whose.sessionPasted(key->time);
+            } else if (const auto *press = std::get_if<UserPress>(&s)) {
+                whose.userPressed(press->time, press->paste, press->program);
+            } else if (std::holds_alternative<TellTheUser>(s)) {
+                whose.followTheFocus();
+            } else {
+                const Reads &r = std::get<Reads>(s);
+                const WhoseRead::Verdict verdict =
+                    whose.answer({r.program, r.program == target, r.focused, r.time, QByteArray(r.format)});
+                EXPECT_EQ(verdict.answer, r.expected) << "step " << step;
+                EXPECT_EQ(verdict.pastedTheWords, r.pastedTheWords) << "step " << step;
+            }
+        }
+    }
+}
