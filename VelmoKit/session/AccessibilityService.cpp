@@ -5,6 +5,7 @@
 #include "session/CopyEvidence.h"
 #include "session/FocusedContextCapture.h"
 #include "session/Graphemes.h"
+#include "session/TypedPasteRule.h"
 
 namespace Velmo {
 
@@ -327,6 +328,16 @@ FocusedContext AccessibilityService::captureContext()
 
 QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationToken token)
 {
+    return paste(std::move(text), PasteIntent::atTheCursor, std::move(token));
+}
+
+QCoro::Task<bool> AccessibilityService::replaceSelection(QString text, CancellationToken token)
+{
+    return paste(std::move(text), PasteIntent::overTheSelection, std::move(token));
+}
+
+QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, CancellationToken token)
+{
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
@@ -337,9 +348,13 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
-    // No key is sent where none is known: the text is left for the user to paste, as a
-    // paste the program has not read is.
-    const bool keyUnknown = terminal && !terminal->known;
+    m_lastTextKept = keptFromTypedPaste(terminal, intent, text);
+    if (m_lastTextKept)
+        AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal would take the text as typed keys; it "
+                                                                "is left for the user's paste"));
+    // No key is sent where none is known, or the text is kept from the program: it is left
+    // for the user to paste, as a paste the program has not read is.
+    const bool keyUnknown = terminal && (!terminal->known || m_lastTextKept);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
     if (pastesPrimary && !keyUnknown && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
@@ -352,7 +367,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     m_pasteTaken = false;
     // A terminal that pastes the clipboard hears of the offer before its paste key, if it
     // asks about it at all.
-    const bool pastesClipboard = terminal && terminal->known && !pastesPrimary && targetAlone;
+    const bool pastesClipboard = terminal && !keyUnknown && !pastesPrimary && targetAlone;
     const QString terminalClass = pastesClipboard && m_deps.windowClass
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
@@ -362,7 +377,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const bool sent = (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
+    const bool sent = !m_lastTextKept && (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
     // A paste key is known by its name only: a program that never reads the text did not
     // paste it (yet).
     if (sent && co_await targetTakesThePaste()) {

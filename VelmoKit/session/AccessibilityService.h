@@ -136,7 +136,11 @@ public:
     // not read the text within `pasteBound`, the result is false and the text stays where
     // that program's paste key finds it: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
+    // As insertText; in a terminal, where it could not replace the selection, the text is
+    // not sent but left as for a paste key that is not known.
+    QCoro::Task<bool> replaceSelection(QString text, CancellationToken token = {}) override;
     EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
+    bool lastTextKeptFromTheProgram() const override { return m_lastTextKept; }
     void onLateRead(std::function<void()> read) override;
     void openAccessibilitySettings();
 
@@ -220,6 +224,7 @@ private:
     bool stillHasTheFocus(const std::optional<Clipboard::ProgramId> &program) const;
     // Sends the focused program's paste key (Ctrl+V elsewhere); false when none was sent:
     // the keyboard refused, or the terminal's paste key is not known.
+    QCoro::Task<bool> paste(QString text, PasteIntent intent, CancellationToken token);
     bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
@@ -257,6 +262,7 @@ private:
     // The target of the last paste read its text.
     bool m_pasteTaken = false;
     EditShortcut m_lastPasteKey = EditShortcut::paste;
+    bool m_lastTextKept = false;
     // Terminals (by window class: every window of one behaves alike) that took a paste
     // without asking first: not waited for, until one of theirs does not take a paste.
     QSet<QString> m_pastesUnasked;
