@@ -11,6 +11,7 @@
 #pragma once
 
 #include "foundation/Waiter.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoroTask>
@@ -22,8 +23,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-
-struct _XCBKeySymbols;
 
 namespace Velmo {
 
@@ -58,7 +57,7 @@ private:
     Waiter<void> m_markBack;
     std::uint8_t m_xinputOpcode = 0;
     std::uint32_t m_clientMask = 0;
-    _XCBKeySymbols *m_symbols = nullptr;
+    std::optional<X11Keymap> m_keymap;
     QSet<xcb_keycode_t> m_shortcutModifiersDown;
     struct AskedKey {
         std::uint32_t time;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
@@ -56,6 +55,7 @@ void note(QSet<xcb_keycode_t> &down, xcb_keycode_t keycode, bool pressed)
 
 X11UserActions::X11UserActions(xcb_connection_t *connection)
     : m_connection(connection)
+    , m_keymap(connection)
 {
     if (!m_connection)
         return;
@@ -63,7 +63,6 @@ X11UserActions::X11UserActions(xcb_connection_t *connection)
     if (!xinput)
         return;
     m_xinputOpcode = *xinput;
-    m_symbols = xcb_key_symbols_alloc(m_connection);
     xcb_flush(m_connection);
     X11SyntheticKeyEcho::addOwnPressListener();
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -78,7 +77,6 @@ X11UserActions::~X11UserActions()
         QCoreApplication::instance()->removeNativeEventFilter(this);
         stop();
     }
-    xcb_key_symbols_free(m_symbols);
 }
 
 void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
@@ -113,12 +111,9 @@ bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *messag
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_MAPPING_NOTIFY && m_symbols) {
-        // A new keyboard layout: the keys' symbols are read again when next needed.
-        xcb_refresh_keyboard_mapping(m_symbols, reinterpret_cast<xcb_mapping_notify_event_t *>(
-                                                    const_cast<xcb_generic_event_t *>(event)));
+    // A new keyboard layout, or another one in use: Qt's keyboard hears of it too.
+    if (m_keymap.noteChange(event))
         return false;
-    }
     // Our own keys are taken from the list as they come, watched or not.
     std::optional<Action> action;
     if (isUsersPaste(event))
@@ -150,7 +145,7 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
         // Every press of ours is consumed here, a modifier's too, and the modifiers are kept
         // as they are, whoever pressed them.
         const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, raw->time);
-        const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+        const xcb_keysym_t keysym = m_keymap.firstSymbol(keycode);
         if (isControl(keysym))
             note(m_controlDown, keycode, pressed);
         else if (isShift(keysym))
@@ -170,7 +165,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 {
     if (!m_otherModifiersDown.isEmpty())
         return false;
-    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    const xcb_keysym_t keysym = m_keymap.shortcutSymbol(keycode);
     if (keysym == keysymV)
         return !m_controlDown.isEmpty();
     if (keysym == keysymInsert)

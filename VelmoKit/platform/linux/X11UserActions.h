@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QSet>
@@ -19,8 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-struct _XCBKeySymbols;
 
 namespace Velmo {
 
@@ -51,7 +50,7 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     std::uint8_t m_xinputOpcode = 0;
-    _XCBKeySymbols *m_symbols = nullptr;
+    X11Keymap m_keymap;
     // The modifier keys down, by keycode: Control, Shift, and the others (Alt, Super...),
     // which make a V or an Insert some other shortcut.
     QSet<xcb_keycode_t> m_controlDown;
