@@ -88,8 +88,16 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
     // takes seconds.
     m_usersClipboard.readAhead();
+    // A tree that answers after the bound still tells what has the focus, for the paste
+    // seconds later, unless another session has started since.
+    const std::uint64_t sessionStart = ++*m_sessionStarts;
+    const auto lateFocus = [this, starts = std::weak_ptr(m_sessionStarts), sessionStart,
+                            program = m_deps.clipboard.focusedProgram()](TreeReads late) {
+        if (const auto current = starts.lock(); current && *current == sessionStart)
+            noteFocusSeenLate(late, program);
+    };
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
-        treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
+        treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); }, lateFocus);
     if (!reads)
         logDetect(QStringLiteral("ax_fail reason=no_answer_in_time"));
     m_contextRead = withWindowFacts(reads ? reads->context : FocusedContext(), window);
@@ -156,6 +164,15 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
         co_return std::nullopt;
     }
     co_return copy->copied;
+}
+
+void AccessibilityService::noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program)
+{
+    if (m_focusSeen || !(late.ax.terminal || late.ax.textEntry))
+        return;
+    m_focusSeen = FocusSeen{program, late.ax.terminal, late.toolkit};
+    logDetect(QStringLiteral("ax_late frontApp=%1 terminal=%2 text_entry=%3")
+                  .arg(late.frontApp, boolText(late.ax.terminal), boolText(late.ax.textEntry)));
 }
 
 AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree &tree)
@@ -354,9 +371,9 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
                                                                 "is left for the user's paste"));
     // No key is sent where none is known, or the text is kept from the program: it is left
     // for the user to paste, as a paste the program has not read is.
-    const bool keyUnknown = terminal && (!terminal->known || m_lastTextKept);
+    const bool noKeySent = terminal && (!terminal->known || m_lastTextKept);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
-    if (pastesPrimary && !keyUnknown && m_primaryPaste)
+    if (pastesPrimary && !noKeySent && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
 
     PendingRestore restore;
@@ -367,7 +384,7 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     m_pasteTaken = false;
     // A terminal that pastes the clipboard hears of the offer before its paste key, if it
     // asks about it at all.
-    const bool pastesClipboard = terminal && !keyUnknown && !pastesPrimary && targetAlone;
+    const bool pastesClipboard = terminal && !noKeySent && !pastesPrimary && targetAlone;
     const QString terminalClass = pastesClipboard && m_deps.windowClass
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
@@ -395,7 +412,7 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // in every mode of the program: gVim).
     if (m_primaryPaste)
         m_primaryPaste->finish();
-    const bool leftForTheKey = sent || keyUnknown;
+    const bool leftForTheKey = sent || noKeySent;
     if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,

@@ -206,6 +206,11 @@ private:
         FocusedContext context;
     };
     static TreeReads readTree(AccessibilityTree &tree);
+    // A session start's tree read that answered after its bound: what it shows had the
+    // focus then (a terminal, or a text field or editor) decides where the words go, as an
+    // answer in time would have, while `program` has the focus still. The whole read is the
+    // program's own word; without it, a program running a terminal gets no key.
+    void noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program);
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     // What the copy key brought, and whether the program asked made the copy; none when
@@ -258,6 +263,8 @@ private:
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<FocusSeen> m_focusSeen;
+    // Counts session starts; a tree read that answers late tells only its own session.
+    std::shared_ptr<std::uint64_t> m_sessionStarts = std::make_shared<std::uint64_t>(0);
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;

@@ -16,6 +16,7 @@
 #include "support/x11/X11DesktopPieces.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QDBusConnectionInterface>
 #include <gtest/gtest.h>
 
@@ -795,7 +796,8 @@ TEST(Geany, ItsEditorTakesADictationAndACommand)
 
 // Geany's tree is large (some 700 elements): on a busy machine a walk of its window does not
 // reach the editor within a session start's bound, while what Geany told the bus took its
-// focus shows it at once. With the terminal tab open, every dictation in a row gets Ctrl+V
+// focus shows it at once; with all cores busy even that may answer only after the bound,
+// while the user speaks. With the terminal tab open, every dictation in a row gets Ctrl+V
 // and arrives. The tree is read on a worker, as the application does.
 TEST(Geany, ItsEditorTakesEveryDictationInARow)
 {
@@ -811,9 +813,13 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
     ASSERT_TRUE(xdotool({"key", "End"}));
 
     QString expected = QStringLiteral("Notes:");
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        // The user speaks for a second, holding the hotkey.
+        QElapsedTimer speaking;
+        speaking.start();
+        waitUntil([&] { return speaking.elapsed() >= 1000; });
         const QString words = QStringLiteral(" dictation %1.").arg(i);
         EXPECT_TRUE(desktop.paste(words));
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
