@@ -231,6 +231,14 @@ QStringList childrenOf(const QString &pid)
     return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// Between a session's start and its paste: the user speaks, holding the hotkey, for a second.
+void speakForASecond()
+{
+    QElapsedTimer speaking;
+    speaking.start();
+    waitUntil([&] { return speaking.elapsed() >= 1000; });
+}
+
 // A session in the terminal: its start (the selection read) and its paste, and then the
 // moment the terminal has read the pasted text.
 void dictate(RealDesktop &desktop, const QString &text)
@@ -816,10 +824,7 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
     for (int i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
-        // The user speaks for a second, holding the hotkey.
-        QElapsedTimer speaking;
-        speaking.start();
-        waitUntil([&] { return speaking.elapsed() >= 1000; });
+        speakForASecond();
         const QString words = QStringLiteral(" dictation %1.").arg(i);
         EXPECT_TRUE(desktop.paste(words));
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
@@ -860,6 +865,7 @@ TEST(Kate, ItsEditorTakesEveryDictationAndInItsTerminalPanelTheKeyNamedPastes)
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        speakForASecond();
         dictations.append(QStringLiteral(" dictation %1.").arg(i));
         EXPECT_TRUE(desktop.paste(dictations.last()));
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
