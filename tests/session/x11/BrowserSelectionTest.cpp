@@ -3,12 +3,12 @@
 // browser's selection is read by the copy probe, which counts only while the browser holds
 // that text as its PRIMARY selection; Firefox takes PRIMARY a moment after the key or click
 // that made the selection, Chromium at once.
+#include "ProgramWindows.h"
 #include "TargetProgram.h"
 
 #include "fakes/FakeHttpServer.h"
 #include "support/x11/X11TestClient.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -81,29 +81,13 @@ user_pref("browser.startup.homepage_override.mstone", "ignore");
                                                         m_profile.path(), QStringLiteral("--kiosk"),
                                                         m_server.baseUrl() + QLatin1Char('/')});
     }
-    ~BrowserPage()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-        waitUntil([&] { return QDir(m_profile.path()).removeRecursively(); }, 5000);
-    }
+    ~BrowserPage() { endBrowser(m_process, m_profile); }
 
     // The page has loaded, and its window has the keyboard focus.
     bool waitUntilFocused()
     {
-        if (!waitUntil([&] { return last(QStringLiteral("ready")).has_value(); }))
-            return false;
-        return waitUntil([&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--name"), selectionPageTitle});
-            search.waitForFinished(10000);
-            m_window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-            return !m_window.isEmpty() && xdotool({"windowfocus", "--sync", m_window});
-        });
+        return waitUntil([&] { return reported(QStringLiteral("ready"), QString()); })
+               && !(m_window = focusVisibleWindowNamed(selectionPageTitle)).isEmpty();
     }
 
     // Double-clicks the first line's first word: its line is 200 pixels high, below a title
@@ -113,18 +97,10 @@ user_pref("browser.startup.homepage_override.mstone", "ignore");
         return xdotool({"mousemove", "--window", m_window, "20", "120", "click", "--repeat", "2", "--delay", "80", "1"});
     }
 
+    // Whether the page reported `body` for `what`, whenever.
     bool reported(const QString &what, const QString &body) const
     {
         return m_reports.contains(std::pair{what, body});
-    }
-
-    std::optional<QString> last(const QString &what) const
-    {
-        for (auto it = m_reports.crbegin(); it != m_reports.crend(); ++it) {
-            if (it->first == what)
-                return it->second;
-        }
-        return std::nullopt;
     }
 
 private:
