@@ -36,7 +36,7 @@ const QLatin1String fileLocationSchemes[] = {
     QLatin1String("cifs"), QLatin1String("ftp"), QLatin1String("ftps"), QLatin1String("dav"),
     QLatin1String("davs"), QLatin1String("webdav"), QLatin1String("webdavs"), QLatin1String("nfs"),
     QLatin1String("afp"), QLatin1String("mtp"), QLatin1String("gphoto2"), QLatin1String("afc"),
-    QLatin1String("admin"), QLatin1String("trash"),
+    QLatin1String("admin"), QLatin1String("trash"), QLatin1String("google-drive"), QLatin1String("gdrive"),
 };
 
 // Quotes as typeset (“…”, „…“, «…», ‘…’, ‹…›): titles quote names with them as often as
@@ -66,6 +66,35 @@ bool closes(QChar opening, QChar closing)
 bool isWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c.isMark() || c == u'_';
+}
+
+// Letters of the scripts written without spaces between words (Chinese, Japanese, Thai...),
+// which run straight into a path ("打开/home/ana/x.png").
+bool isWrittenWithoutSpaces(QChar c)
+{
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+        return c.isLetter();
+    default:
+        return false;
+    }
+}
+
+// Whether the slash at `at` opens a folder's name ("/home/..."), not a lone word after a
+// slash ("日本/中国"): another slash follows before any white space.
+bool opensAFolder(const QString &text, qsizetype at)
+{
+    for (qsizetype next = at + 1; next < text.size() && !text[next].isSpace(); ++next) {
+        if (text[next] == slash)
+            return next > at + 1;
+    }
+    return false;
 }
 
 bool isAsciiLetterOrDigit(QChar c)
@@ -138,6 +167,21 @@ bool namesAFileLocation(const QString &text, qsizetype at, qsizetype scheme)
     return false;
 }
 
+// The web address from `at` to `end` without the user name and password before its server
+// ("https://ana:secret@host/x" gives "https://host/x"): they say who the user is there and
+// let anyone in.
+QString withoutCredentials(const QString &text, qsizetype at, qsizetype schemeLength, qsizetype end)
+{
+    const qsizetype server = at + schemeLength + 2;
+    qsizetype serverEnd = server;
+    while (serverEnd < end && text[serverEnd] != slash && text[serverEnd] != u'?' && text[serverEnd] != u'#')
+        ++serverEnd;
+    const qsizetype credentialsEnd = QStringView(text).mid(server, serverEnd - server).lastIndexOf(u'@');
+    if (credentialsEnd < 0)
+        return text.mid(at, end - at);
+    return text.mid(at, server - at) + text.mid(server + credentialsEnd + 1, end - server - credentialsEnd - 1);
+}
+
 // The end of the web address starting at `at`: its path is no path on this machine. It
 // ends where a word ends, or at a typographic mark ("—", "«") an address would escape.
 qsizetype webAddressEnd(const QString &text, qsizetype at)
@@ -202,8 +246,11 @@ std::optional<PathStart> pathStartAt(const QString &text, qsizetype at)
             return std::nullopt;
         return PathStart{PathKind::address, at + scheme + 1};
     }
-    if (!mayStartAPath(text, at))
+    if (!mayStartAPath(text, at)) {
+        if (at > 0 && isWrittenWithoutSpaces(text[at - 1]) && text[at] == slash && opensAFolder(text, at))
+            return PathStart{PathKind::local, at};
         return std::nullopt;
+    }
     if (const qsizetype home = homeSlashAt(text, at); home >= 0)
         return PathStart{PathKind::local, home};
     // "//" opens no local path (a web address without its scheme), nor does a lone slash.
@@ -306,7 +353,7 @@ QString withLocalPathsAsBaseNames(const QString &text)
         const qsizetype scheme = schemeAt(text, at);
         if (scheme > 0 && !namesAFileLocation(text, at, scheme) && mayStartAPath(text, at)) {
             const qsizetype end = webAddressEnd(text, at);
-            result.append(QStringView(text).mid(at, end - at));
+            result.append(withoutCredentials(text, at, scheme, end));
             at = end;
             continue;
         }

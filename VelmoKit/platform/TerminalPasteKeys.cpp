@@ -10,12 +10,12 @@ constexpr TerminalPasteKey controlShiftV{EditShortcut::terminalPaste};
 constexpr TerminalPasteKey shiftInsertFromPrimary{EditShortcut::selectionPaste, true};
 constexpr TerminalPasteKey shiftInsertFromClipboard{EditShortcut::selectionPaste};
 // Emacs yanks the clipboard at point with Shift+Insert (as with C-y).
-constexpr TerminalPasteKey emacsYank{EditShortcut::selectionPaste, false, true};
+constexpr TerminalPasteKey emacsYank{EditShortcut::selectionPaste, false, true, true, false};
 // gVim has no key that pastes at the cursor in every mode: Debian maps Shift+Insert to a
 // middle click, which pastes where the pointer is in normal mode, and without that mapping
 // (-u NONE) insert mode types "<S-Insert>". None is sent: the text is left in PRIMARY and
 // on the clipboard, for the user's Shift+Insert in insert mode or "*P.
-constexpr TerminalPasteKey gvimPrimary{EditShortcut::selectionPaste, true, true, false};
+constexpr TerminalPasteKey gvimPrimary{EditShortcut::selectionPaste, true, true, false, false};
 
 // Window classes (lower case) of the terminals and editors we know, and their paste keys.
 // The README's list of recognised programs follows this one.

@@ -34,6 +34,11 @@ struct TerminalPasteKey {
     // The program is known to bind the key. When not, no key is sent: the text is left
     // where `key` would paste it from, for the user.
     bool known = true;
+    // What the key pastes reaches the program running there as if typed: it goes in at the
+    // cursor, never over a selection (a terminal's selection is its output), and a line break
+    // in it is a Return, unless that program asked for bracketed paste, which nobody outside
+    // the terminal can see. An editor with keys of its own inserts text as text.
+    bool pastesAsTyping = true;
 
     bool operator==(const TerminalPasteKey &) const = default;
 };

@@ -5,6 +5,7 @@
 #include "session/CopyEvidence.h"
 #include "session/FocusedContextCapture.h"
 #include "session/Graphemes.h"
+#include "session/TypedPasteRule.h"
 
 namespace Velmo {
 
@@ -87,8 +88,16 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
     // takes seconds.
     m_usersClipboard.readAhead();
+    // A tree that answers after the bound still tells what has the focus, for the paste
+    // seconds later, unless another session has started since.
+    const std::uint64_t sessionStart = ++*m_sessionStarts;
+    const auto lateFocus = [this, starts = std::weak_ptr(m_sessionStarts), sessionStart,
+                            program = m_deps.clipboard.focusedProgram()](TreeReads late) {
+        if (const auto current = starts.lock(); current && *current == sessionStart)
+            noteFocusSeenLate(late, program);
+    };
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
-        treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); });
+        treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); }, lateFocus);
     if (!reads)
         logDetect(QStringLiteral("ax_fail reason=no_answer_in_time"));
     m_contextRead = withWindowFacts(reads ? reads->context : FocusedContext(), window);
@@ -155,6 +164,15 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
         co_return std::nullopt;
     }
     co_return copy->copied;
+}
+
+void AccessibilityService::noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program)
+{
+    if (m_focusSeen || !(late.ax.terminal || late.ax.textEntry))
+        return;
+    m_focusSeen = FocusSeen{program, late.ax.terminal, late.toolkit};
+    logDetect(QStringLiteral("ax_late frontApp=%1 terminal=%2 text_entry=%3")
+                  .arg(late.frontApp, boolText(late.ax.terminal), boolText(late.ax.textEntry)));
 }
 
 AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree &tree)
@@ -327,6 +345,16 @@ FocusedContext AccessibilityService::captureContext()
 
 QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationToken token)
 {
+    return paste(std::move(text), PasteIntent::atTheCursor, std::move(token));
+}
+
+QCoro::Task<bool> AccessibilityService::replaceSelection(QString text, CancellationToken token)
+{
+    return paste(std::move(text), PasteIntent::overTheSelection, std::move(token));
+}
+
+QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, CancellationToken token)
+{
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
@@ -337,11 +365,15 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
-    // No key is sent where none is known: the text is left for the user to paste, as a
-    // paste the program has not read is.
-    const bool keyUnknown = terminal && !terminal->known;
+    m_lastTextKept = keptFromTypedPaste(terminal, intent, text);
+    if (m_lastTextKept)
+        AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal would take the text as typed keys; it "
+                                                                "is left for the user's paste"));
+    // No key is sent where none is known, or the text is kept from the program: it is left
+    // for the user to paste, as a paste the program has not read is.
+    const bool noKeySent = terminal && (!terminal->known || m_lastTextKept);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
-    if (pastesPrimary && !keyUnknown && m_primaryPaste)
+    if (pastesPrimary && !noKeySent && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
 
     PendingRestore restore;
@@ -352,7 +384,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     m_pasteTaken = false;
     // A terminal that pastes the clipboard hears of the offer before its paste key, if it
     // asks about it at all.
-    const bool pastesClipboard = terminal && terminal->known && !pastesPrimary && targetAlone;
+    const bool pastesClipboard = terminal && !noKeySent && !pastesPrimary && targetAlone;
     const QString terminalClass = pastesClipboard && m_deps.windowClass
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
@@ -362,7 +394,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const bool sent = (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
+    const bool sent = !m_lastTextKept && (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
     // A paste key is known by its name only: a program that never reads the text did not
     // paste it (yet).
     if (sent && co_await targetTakesThePaste()) {
@@ -380,7 +412,7 @@ QCoro::Task<bool> AccessibilityService::insertText(QString text, CancellationTok
     // in every mode of the program: gVim).
     if (m_primaryPaste)
         m_primaryPaste->finish();
-    const bool leftForTheKey = sent || keyUnknown;
+    const bool leftForTheKey = sent || noKeySent;
     if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
         m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,

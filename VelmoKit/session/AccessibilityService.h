@@ -136,7 +136,11 @@ public:
     // not read the text within `pasteBound`, the result is false and the text stays where
     // that program's paste key finds it: the user's dictation is not lost.
     QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) override;
+    // As insertText; in a terminal, where it could not replace the selection, the text is
+    // not sent but left as for a paste key that is not known.
+    QCoro::Task<bool> replaceSelection(QString text, CancellationToken token = {}) override;
     EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
+    bool lastTextKeptFromTheProgram() const override { return m_lastTextKept; }
     void onLateRead(std::function<void()> read) override;
     void openAccessibilitySettings();
 
@@ -202,6 +206,11 @@ private:
         FocusedContext context;
     };
     static TreeReads readTree(AccessibilityTree &tree);
+    // A session start's tree read that answered after its bound: what it shows had the
+    // focus then (a terminal, or a text field or editor) decides where the words go, as an
+    // answer in time would have, while `program` has the focus still. The whole read is the
+    // program's own word; without it, a program running a terminal gets no key.
+    void noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program);
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     // What the copy key brought, and whether the program asked made the copy; none when
@@ -220,6 +229,7 @@ private:
     bool stillHasTheFocus(const std::optional<Clipboard::ProgramId> &program) const;
     // Sends the focused program's paste key (Ctrl+V elsewhere); false when none was sent:
     // the keyboard refused, or the terminal's paste key is not known.
+    QCoro::Task<bool> paste(QString text, PasteIntent intent, CancellationToken token);
     bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
@@ -256,10 +266,13 @@ private:
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
     std::optional<FocusSeen> m_focusSeen;
+    // Counts session starts; a tree read that answers late tells only its own session.
+    std::shared_ptr<std::uint64_t> m_sessionStarts = std::make_shared<std::uint64_t>(0);
     std::optional<PrimarySelectionPaste> m_primaryPaste;
     // The target of the last paste read its text.
     bool m_pasteTaken = false;
     EditShortcut m_lastPasteKey = EditShortcut::paste;
+    bool m_lastTextKept = false;
     // Terminals (by window class: every window of one behaves alike) that took a paste
     // without asking first: not waited for, until one of theirs does not take a paste.
     QSet<QString> m_pastesUnasked;

@@ -73,6 +73,9 @@ void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessi
 
 QString pasteFailedMessage(const TextInserter *inserter)
 {
+    if (inserter && inserter->lastTextKeptFromTheProgram())
+        //% "Not typed into the terminal: your next paste gives the text."
+        return qtTrId("error.keptFromTerminal");
     const EditShortcut pasteKey = inserter ? inserter->lastPasteKey() : EditShortcut::paste;
     //% "The text couldn't be pasted. Your next paste gives it: press %1 here, or paste it anywhere else."
     return qtTrId("error.pasteFailed").arg(QLatin1String(editShortcutKeys(pasteKey)));
@@ -159,7 +162,9 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
         co_return;
     bool pasted = false;
     if (m_services.inserter)
-        pasted = co_await m_services.inserter->insertText(text, session.token);
+        pasted = session.request.interactionType == InteractionType::command
+                     ? co_await m_services.inserter->replaceSelection(text, session.token)
+                     : co_await m_services.inserter->insertText(text, session.token);
     Orchestrator *driver = session.live();
     if (!driver)
         co_return;

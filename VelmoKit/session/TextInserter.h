@@ -12,6 +12,10 @@
 
 namespace Velmo {
 
+// Where the text goes: at the cursor (a dictation), or over the selection the session
+// started with (a command's result).
+enum class PasteIntent { atTheCursor, overTheSelection };
+
 class TextInserter {
 public:
     virtual ~TextInserter() = default;
@@ -20,6 +24,15 @@ public:
     // hand, with `lastPasteKey()`. Cancelled before the paste is sent: CancelledError, and
     // nothing is pasted.
     virtual QCoro::Task<bool> insertText(QString text, CancellationToken token = {}) = 0;
+    // As insertText, for a command's result, which replaces the selection.
+    virtual QCoro::Task<bool> replaceSelection(QString text, CancellationToken token = {})
+    {
+        return insertText(std::move(text), std::move(token));
+    }
+    // Whether the last text was kept from the focused program on purpose, not sent where it
+    // would arrive as typed keys (see TypedPasteRule); it waits for the user's paste as an
+    // unread one does.
+    virtual bool lastTextKeptFromTheProgram() const { return false; }
     // The key that pastes in the program the last insertText pasted into.
     virtual EditShortcut lastPasteKey() const { return EditShortcut::paste; }
     // After an insertText that returned false: `read` is called once, on the main thread,

@@ -40,9 +40,11 @@ public:
 
     bool isOffThread() const { return m_worker != nullptr; }
 
-    // `read`'s result, or none when it took longer than `bound`.
+    // `read`'s result, or none when it took longer than `bound`; a result that comes after
+    // the bound then goes to `late`, on the caller's executor.
     template<class T>
-    QCoro::Task<std::optional<T>> read(Clock::Duration bound, CancellationToken token, std::function<T()> read)
+    QCoro::Task<std::optional<T>> read(Clock::Duration bound, CancellationToken token, std::function<T()> read,
+                                       std::function<void(T)> late = {})
     {
         if (!m_worker)
             co_return read();
@@ -57,8 +59,10 @@ public:
                 running->idle.notify_all();
         };
         m_worker->post(
-            [done, read = std::move(read), finished] {
-                done.resume(read());
+            [done, read = std::move(read), finished, late = std::move(late), caller = Executor::here()] {
+                T result = read();
+                if (!done.resume(result) && late)
+                    caller->post([late, result = std::move(result)] { late(result); });
                 finished();
             },
             [done, finished] {

@@ -443,6 +443,10 @@
         <source>The text couldn&apos;t be pasted. Your next paste gives it: press %1 here, or paste it anywhere else.</source>
         <translation>The text couldn&apos;t be pasted. Your next paste gives it: press %1 here, or paste it anywhere else.</translation>
     </message>
+    <message id="error.keptFromTerminal">
+        <source>Not typed into the terminal: your next paste gives the text.</source>
+        <translation>Not typed into the terminal: your next paste gives the text.</translation>
+    </message>
     <message id="command.noAction">
         <source>Nothing to change here.</source>
         <translation>Nothing to change here.</translation>

@@ -75,11 +75,20 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"sftp://ana@host/home/ana/acme/x.txt - gedit", "x.txt - gedit"},
         {"smb://fs.local/share/Budget%202025/", "Budget 2025"},
         {"Files — sftp://ana@host/, Viewer-ftp://ana@ftp.example.org/pub/a.pdf", "Files — , Viewer-a.pdf"},
+        {"google-drive://ana@gmail.com/Projects/x.odt - LibreOffice", "x.odt - LibreOffice"},
+        {"gdrive:/ana@gmail.com/x.odt, gdrive://ana@gmail.com/Plans/y.odt", "gdrive:x.odt, y.odt"},
+        // Right after letters of a script written without spaces.
+        {"打开/home/ana/写真/x.png", "打开x.png"},
+        {"ファイル/home/ana/x.txtを保存", "ファイルx.txtを保存"},
+        {"日本/中国 and 東京/", "日本/中国 and 東京/"},
         // Web addresses keep their paths: nothing on this machine.
         {"Docs – https://example.com/home/ana/guide.html – Firefox", "Docs – https://example.com/home/ana/guide.html – Firefox"},
         {"//example.com/a/b", "//example.com/a/b"},
         {"“https://example.com/home/ana/Secret Project/x”", "“https://example.com/home/ana/Secret Project/x”"},
         {"/home/ana/a b.txt https://example.com/c/d", "a b.txt https://example.com/c/d"},
+        // but never a user's name and password before the server.
+        {"http://user:secret@host/docs/a.html - Firefox", "http://host/docs/a.html - Firefox"},
+        {"https://ana@example.com?q=a@b #x@y", "https://example.com?q=a@b #x@y"},
         // Not paths.
         {"and/or TCP/IP 12/05/2024", "and/or TCP/IP 12/05/2024"},
         {"a / b", "a / b"},

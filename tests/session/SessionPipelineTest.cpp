@@ -17,16 +17,29 @@ namespace {
 
 struct RecordingInserter final : TextInserter {
     QStringList pasted;
+    std::vector<PasteIntent> intents;
     bool works = true;
+    // An unsent text is kept from the program on purpose (a terminal).
+    bool keeps = false;
     EditShortcut pasteKey = EditShortcut::paste;
     QCoro::Task<bool> insertText(QString text, CancellationToken) override
     {
+        return paste(std::move(text), PasteIntent::atTheCursor);
+    }
+    QCoro::Task<bool> replaceSelection(QString text, CancellationToken) override
+    {
+        return paste(std::move(text), PasteIntent::overTheSelection);
+    }
+    QCoro::Task<bool> paste(QString text, PasteIntent intent)
+    {
+        intents.push_back(intent);
         if (!works)
             co_return false;
         pasted << text;
         co_return true;
     }
     EditShortcut lastPasteKey() const override { return pasteKey; }
+    bool lastTextKeptFromTheProgram() const override { return keeps && !works; }
     void onLateRead(std::function<void()> read) override { lateRead = std::move(read); }
     std::function<void()> lateRead;
 };
@@ -182,6 +195,7 @@ TEST_F(SessionPipelineTest, ACommandReplacesTheSelectionOrShowsWhyNot)
     EXPECT_EQ(bodyOf(requests[0])["selectedText"], "see you tmrw");
     EXPECT_EQ(bodyOf(requests[0])["command"], "hello world");
     EXPECT_EQ(inserter->pasted, QStringList{"See you tomorrow."});
+    EXPECT_EQ(inserter->intents, std::vector{PasteIntent::overTheSelection});
     waitForReport();
     EXPECT_EQ(bodyOf(reports()[0])["task"], "command");
 
@@ -467,6 +481,20 @@ TEST_F(SessionPipelineTest, AnUntakenPasteNamesTheKeyThatPastesInThatProgram)
         advance(3);
         ASSERT_EQ(appState.currentMode(), VoiceMode::idle);
     }
+}
+
+// A text kept from a terminal, where it would have arrived as typed keys, says so instead.
+TEST_F(SessionPipelineTest, ATextKeptFromATerminalSaysSo)
+{
+    inserter->works = false;
+    inserter->keeps = true;
+    focusedApp->selection = QStringLiteral("quiet");
+    dictate();
+    EXPECT_EQ(inserter->intents, std::vector{PasteIntent::overTheSelection});
+    EXPECT_EQ(shownError(), QStringLiteral("Not typed into the terminal: your next paste gives the text."));
+    ASSERT_TRUE(inserter->lateRead) << "the user's paste ends the message";
+    inserter->lateRead();
+    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
 }
 
 // A paste reported as not taken that a paste takes after all (a busy page, late; the user's

@@ -4,6 +4,7 @@
 #include "platform/InMemoryClipboard.h"
 #include "platform/InMemoryPrimarySelection.h"
 #include "session/AccessibilityService.h"
+#include "support/CapturedLog.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "support/Printers.h"
@@ -141,4 +142,42 @@ TEST(SlowTree, CancelledWhileTheTreeIsRead)
     EXPECT_TRUE(isCancellation(task.outcome().error()));
     EXPECT_EQ(d.clock.pendingTimers(), 0);
     EXPECT_TRUE(d.keys.sent.empty());
+}
+
+// An editor with a terminal tab (Geany) on a busy machine: its tree answers after the
+// session start's bound. Where it shows the editor had the focus, the words get the
+// editor's Ctrl+V once that answer is in; without it, a program running a terminal gets no
+// key (the words wait for the key the bubble names).
+TEST(SlowTree, ALateAnswerShowingTheEditorHadTheFocusGivesItsPasteKey)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered before the paste" : "not answered");
+        const CapturedLog log;
+        WorkerDesktop d;
+        FixedWindowClass windowClass;
+        windowClass.names = {"geany", "Geany"};
+        windowClass.runsATerminal = true;
+        d.clipboard.focused = 1;
+        d.primary.typedSinceSelecting = true; // the editor's selection is no longer the user's
+        AccessibilityService service{{d.tree, d.clipboard, d.keys, d.settingsPane, d.clock,
+                                      Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")),
+                                      AccessibilityService::copyWait, &windowClass, &d.primary, &d.windowFacts}};
+        auto selection = start([&service](CancellationToken token) { return service.getSelectedText(token); });
+        settle();
+        ASSERT_TRUE(d.tree.waitForARead());
+        d.clock.advance(AccessibilityService::treeReadBound);
+        EXPECT_EQ(finish(selection).take(), std::nullopt);
+        if (answered) {
+            d.tree.answer();
+            EXPECT_TRUE(waitUntil([&] {
+                return CapturedLog::texts(QtInfoMsg).filter(QStringLiteral("ax_late")).size() == 1;
+            }));
+        }
+
+        auto paste = start([&service](CancellationToken token) { return service.insertText("Hello world.", token); });
+        for (int step = 0; step < 200 && !paste.isFinished(); ++step)
+            d.clock.advance(AccessibilityService::copyPollInterval);
+        EXPECT_EQ(d.keys.sent, answered ? std::vector{EditShortcut::paste} : std::vector<EditShortcut>());
+        d.tree.answer();
+    }
 }

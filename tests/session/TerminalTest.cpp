@@ -491,3 +491,59 @@ TEST(Terminal, ServiceGoingAwayPutsThePrimarySelectionBack)
     }
     EXPECT_EQ(d.primary.text(), QStringLiteral("before"));
 }
+
+// What a terminal pastes reaches the program running there as typed keys: a command's
+// result (the selection is the terminal's output, which no paste replaces: a pager takes
+// each letter as a command) and a text with a line break (a Return nobody asked for) are
+// never sent there. They wait where the key the bubble names pastes them, for the user.
+// Elsewhere, and a text of one line in a terminal, are pasted as ever.
+TEST(Terminal, ACommandsResultOrALineBreakIsNeverTypedIntoIt)
+{
+    enum Reads { clipboard, primary };
+    struct Case {
+        const char *name;
+        QStringList windowClass;
+        PasteIntent intent;
+        QString text;
+        bool sent;
+        Reads reads;
+    };
+    const QStringList xterm = {"xterm", "XTerm"};
+    const QStringList kitty = {"kitty", "kitty"};
+    constexpr auto command = PasteIntent::overTheSelection;
+    constexpr auto dictation = PasteIntent::atTheCursor;
+    const Case cases[] = {
+        {"a command in xterm", xterm, command, "QUIET", false, primary},
+        {"a command in kitty", kitty, command, "QUIET", false, clipboard},
+        {"two lines in xterm", xterm, dictation, "one\ntwo", false, primary},
+        {"two lines with a carriage return in kitty", kitty, dictation, "one\r\ntwo", false, clipboard},
+        {"a trailing line break", xterm, dictation, "ls\n", false, primary},
+        {"one line in xterm", xterm, dictation, "Hello world.", true, primary},
+        {"a command in an editor", {"mousepad", "Mousepad"}, command, "QUIET", true, clipboard},
+        {"two lines in Emacs, which inserts them as text", {"emacs", "Emacs"}, dictation, "one\ntwo", true, clipboard},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.windowClass.names = c.windowClass;
+        d.clipboard.copyFromOtherApp(ClipboardContents::plainText("user's clipboard"));
+        d.primary.selectInOtherApp(QStringLiteral("QUIET"), terminalProgram);
+        QStringList pasted;
+        d.keys.onSend = [&](EditShortcut) {
+            pasted.append((c.reads == primary ? d.primary.pasteIntoOtherApp() : d.clipboard.pasteIntoOtherApp())
+                              .value_or(QString()));
+        };
+
+        auto paste = start([&](CancellationToken token) {
+            return c.intent == command ? d.service.replaceSelection(c.text, token) : d.service.insertText(c.text, token);
+        });
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_EQ(finish(paste).get(), c.sent);
+        EXPECT_EQ(d.service.lastTextKeptFromTheProgram(), !c.sent);
+        if (!c.sent) {
+            EXPECT_TRUE(d.keys.sent.empty()) << "no key typed it";
+            d.keys.onSend(d.service.lastPasteKey()); // the user's own paste
+        }
+        EXPECT_EQ(pasted, QStringList{c.text});
+    }
+}

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -128,6 +129,24 @@ QCoro::Task<bool> QtPrimarySelection::focusedProgramsSelectionIsCurrent()
 }
 
 QCoro::Task<std::optional<QString>> QtPrimarySelection::focusedProgramsText()
+{
+    if (!m_takenTimes)
+        co_return co_await currentTextOfTheFocusedProgram();
+    // Asked for before the first look: a new owner announced while it looks is not missed.
+    const std::uint64_t announcedBefore = m_takenTimes->announced();
+    const Waiter<void> newOwner = m_takenTimes->nextOwner();
+    if (std::optional<QString> text = co_await currentTextOfTheFocusedProgram())
+        co_return text;
+    // The program may not have made the user's newest selection its PRIMARY yet: one it
+    // takes within the bound is the selection it holds now, however it was made.
+    QTimer::singleShot(lateSelectionBound, [newOwner] { newOwner.resume(); });
+    co_await Waiter<void>(newOwner);
+    if (m_takenTimes->announced() == announcedBefore)
+        co_return std::nullopt;
+    co_return co_await currentTextOfTheFocusedProgram();
+}
+
+QCoro::Task<std::optional<QString>> QtPrimarySelection::currentTextOfTheFocusedProgram()
 {
     if (!focusedProgramsOwnerWindow())
         co_return std::nullopt;

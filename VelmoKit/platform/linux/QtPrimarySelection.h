@@ -15,6 +15,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <memory>
 
 class QMimeData;
@@ -42,7 +43,14 @@ public:
     // Called by our data when another program reads it.
     void noticeTextTaken();
 
+    // How long a program may take to make the selection the user just made its PRIMARY:
+    // Firefox does so up to a few tenths of a second after the key or click that made it,
+    // and a user may press the hotkey at once.
+    static constexpr std::chrono::milliseconds lateSelectionBound{600};
+
 private:
+    // The focused program's PRIMARY text, when it holds one that is still the user's.
+    QCoro::Task<std::optional<QString>> currentTextOfTheFocusedProgram();
     // The window that owns PRIMARY when the focused program holds it; none otherwise.
     std::optional<xcb_window_t> focusedProgramsOwnerWindow() const;
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 // xkb.h names a field "explicit"; it is not used here.
 #define explicit xkb_explicit
@@ -74,7 +73,7 @@ std::shared_ptr<X11Connection> X11Connection::open(QString *failure)
 X11Connection::X11Connection(xcb_connection_t *connection, xcb_window_t root)
     : m_connection(connection)
     , m_root(root)
-    , m_keySymbols(xcb_key_symbols_alloc(connection))
+    , m_keymap(connection)
 {
     readLayout();
     enableDetectableAutoRepeat();
@@ -86,7 +85,6 @@ X11Connection::X11Connection(xcb_connection_t *connection, xcb_window_t root)
 X11Connection::~X11Connection()
 {
     delete m_notifier;
-    xcb_key_symbols_free(m_keySymbols);
     xcb_disconnect(m_connection);
 }
 
@@ -100,17 +98,16 @@ void X11Connection::readLayout()
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
     auto maskHolding = [&](quint32 keysym) -> uint16_t {
-        auto *wanted = xcb_key_symbols_get_keycode(m_keySymbols, keysym);
+        const std::vector<xcb_keycode_t> wanted = m_keymap.keycodesOf(keysym);
         uint16_t mask = 0;
-        for (int bit = 0; bit < 8 && wanted; ++bit) {
+        for (int bit = 0; bit < 8; ++bit) {
             for (int i = 0; i < perModifier; ++i) {
-                for (auto *code = wanted; *code != XCB_NO_SYMBOL; ++code) {
-                    if (codes[bit * perModifier + i] == *code && *code != 0)
+                for (xcb_keycode_t code : wanted) {
+                    if (codes[bit * perModifier + i] == code && code != 0)
                         mask = uint16_t(1u << bit);
                 }
             }
         }
-        std::free(wanted);
         return mask;
     };
     m_optionMask = maskHolding(X11KeySymbols::keysymOf(PhysicalKey::leftAlt));
@@ -151,16 +148,12 @@ std::vector<xcb_keycode_t> X11Connection::keycodes(PhysicalKey key) const
     const quint32 keysym = X11KeySymbols::keysymOf(key);
     if (keysym == 0)
         return result;
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_keySymbols, keysym);
-    for (auto *code = codes; code && *code != XCB_NO_SYMBOL; ++code)
-        result.push_back(*code);
-    std::free(codes);
-    return result;
+    return m_keymap.keycodesOf(keysym);
 }
 
 PhysicalKey X11Connection::physicalKey(xcb_keycode_t keycode) const
 {
-    return X11KeySymbols::keyOf(xcb_key_symbols_get_keysym(m_keySymbols, keycode, 0));
+    return X11KeySymbols::keyOf(m_keymap.firstSymbol(keycode));
 }
 
 uint16_t X11Connection::modifierMask(quint32 flag) const
@@ -301,6 +294,9 @@ void X11Connection::dispatchPending()
     m_dispatching = true;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         m_eventIsEcho = isEcho(event);
+        // Another keyboard map: Alt and Super may be on other modifier bits.
+        if (m_keymap.noteChange(event))
+            readLayout();
         // Listeners may add or remove listeners (a handler that unregisters the hotkey).
         const auto listeners = m_listeners;
         for (const auto &entry : listeners) {

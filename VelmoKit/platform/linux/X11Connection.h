@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/KeyboardEvents.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QList>
 #include <QMap>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class QSocketNotifier;
-struct _XCBKeySymbols;
 
 namespace Velmo {
 
@@ -95,7 +95,7 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
-    _XCBKeySymbols *m_keySymbols = nullptr;
+    X11Keymap m_keymap;
     QSocketNotifier *m_notifier = nullptr;
     uint16_t m_optionMask = 0;
     uint16_t m_commandMask = 0;

@@ -7,6 +7,8 @@
 
 #include <xcb/xfixes.h>
 
+#include <utility>
+
 namespace Velmo {
 
 X11SelectionTakenTimes::X11SelectionTakenTimes(xcb_atom_t selection)
@@ -46,11 +48,21 @@ bool X11SelectionTakenTimes::nativeEventFilter(const QByteArray &eventType, void
     if (change->selection != m_selection)
         return false;
     // The owner's window going away or its program leaving empties the selection (owner 0).
-    if (change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && change->owner != XCB_NONE)
+    if (change->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && change->owner != XCB_NONE) {
         m_last = Taken{change->owner, change->selection_timestamp};
-    else
+        ++m_announced;
+        for (const Waiter<void> &waiting : std::exchange(m_waitingForAnOwner, {}))
+            waiting.resume();
+    } else {
         m_last.reset();
+    }
     return false;
+}
+
+Waiter<void> X11SelectionTakenTimes::nextOwner()
+{
+    std::erase_if(m_waitingForAnOwner, [](const Waiter<void> &waiting) { return waiting.isDone(); });
+    return m_waitingForAnOwner.emplace_back();
 }
 
 } // namespace Velmo

@@ -7,12 +7,15 @@
 // thread; knows nothing off X11 or before it was made.
 #pragma once
 
+#include "foundation/Waiter.h"
+
 #include <QAbstractNativeEventFilter>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Velmo {
 
@@ -27,6 +30,10 @@ public:
     // server announced; none otherwise (another took it since, or it took it before we
     // listened).
     std::optional<std::uint32_t> takenBy(xcb_window_t owner) const;
+    // How many new owners the server has announced so far.
+    std::uint64_t announced() const { return m_announced; }
+    // Resumed at the next announcement of a new owner (or by whoever stops waiting).
+    Waiter<void> nextOwner();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -38,6 +45,8 @@ private:
         std::uint32_t time;
     };
     std::optional<Taken> m_last;
+    std::uint64_t m_announced = 0;
+    std::vector<Waiter<void>> m_waitingForAnOwner;
 };
 
 } // namespace Velmo

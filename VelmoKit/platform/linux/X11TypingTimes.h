@@ -14,6 +14,7 @@
 #pragma once
 
 #include "foundation/Waiter.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoroTask>
@@ -27,8 +28,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-struct _XCBKeySymbols;
 
 namespace Velmo {
 
@@ -72,7 +71,7 @@ private:
     xcb_window_t m_keysMarkWindow = XCB_NONE;
     std::uint8_t m_xinputOpcode = 0;
     std::uint32_t m_clientMask = 0;
-    _XCBKeySymbols *m_symbols = nullptr;
+    std::optional<X11Keymap> m_keymap;
     QSet<xcb_keycode_t> m_shortcutModifiersDown;
     std::thread m_reader;
 

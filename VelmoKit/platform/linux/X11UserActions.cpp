@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
@@ -56,6 +55,7 @@ void note(QSet<xcb_keycode_t> &down, xcb_keycode_t keycode, bool pressed)
 
 X11UserActions::X11UserActions(xcb_connection_t *connection)
     : m_connection(connection)
+    , m_keymap(connection)
 {
     if (!m_connection)
         return;
@@ -63,7 +63,7 @@ X11UserActions::X11UserActions(xcb_connection_t *connection)
     if (!xinput)
         return;
     m_xinputOpcode = *xinput;
-    m_symbols = xcb_key_symbols_alloc(m_connection);
+    xcb_flush(m_connection);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -75,7 +75,6 @@ X11UserActions::~X11UserActions()
         QCoreApplication::instance()->removeNativeEventFilter(this);
         stop();
     }
-    xcb_key_symbols_free(m_symbols);
 }
 
 void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
@@ -144,12 +143,9 @@ bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *messag
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_MAPPING_NOTIFY && m_symbols) {
-        // A new keyboard layout: the keys' symbols are read again when next needed.
-        xcb_refresh_keyboard_mapping(m_symbols, reinterpret_cast<xcb_mapping_notify_event_t *>(
-                                                    const_cast<xcb_generic_event_t *>(event)));
+    // A new keyboard layout, or another one in use: Qt's keyboard hears of it too.
+    if (m_keymap.noteChange(event))
         return false;
-    }
     // Our own keys are taken from the list as they come.
     std::optional<Action> action;
     if (isUsersPaste(event))
@@ -204,7 +200,7 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
 
 void X11UserActions::noteModifier(xcb_keycode_t keycode, bool pressed)
 {
-    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    const xcb_keysym_t keysym = m_keymap.firstSymbol(keycode);
     if (isControl(keysym))
         note(m_controlDown, keycode, pressed);
     else if (isShift(keysym))
@@ -217,7 +213,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 {
     if (!m_otherModifiersDown.isEmpty())
         return false;
-    const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(m_symbols, keycode, 0);
+    const xcb_keysym_t keysym = m_keymap.shortcutSymbol(keycode);
     if (keysym == keysymV)
         return !m_controlDown.isEmpty();
     if (keysym == keysymInsert)

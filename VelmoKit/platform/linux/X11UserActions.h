@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
+#include "platform/linux/X11Keymap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QSet>
@@ -20,8 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-struct _XCBKeySymbols;
 
 namespace Velmo {
 
@@ -66,7 +65,7 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     std::uint8_t m_xinputOpcode = 0;
-    _XCBKeySymbols *m_symbols = nullptr;
+    X11Keymap m_keymap;
     // The modifier keys down, by keycode: Control, Shift, and the others (Alt, Super...),
     // which make a V or an Insert some other shortcut.
     QSet<xcb_keycode_t> m_controlDown;

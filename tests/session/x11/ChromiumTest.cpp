@@ -11,6 +11,7 @@
 // clipboard, and the user typing on changes nothing; once the user pastes, copies or moves
 // the focus, the clipboard is the user's for Chromium too. The sessions here act as the
 // user does: the hotkey held about a second, nothing waited for in the page.
+#include "ProgramWindows.h"
 #include "TargetProgram.h"
 
 #include "fakes/FakeHttpServer.h"
@@ -20,7 +21,6 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -99,32 +99,13 @@ public:
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("chromium"), arguments);
     }
-    ~ChromiumPage()
-    {
-        // Asked to end, it ends its helper processes too; until they have, they write to
-        // the profile.
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-        waitUntil([&] { return QDir(m_profile.path()).removeRecursively(); }, 5000);
-    }
+    ~ChromiumPage() { endBrowser(m_process, m_profile); }
 
     // The page has loaded, and its window has the keyboard focus.
     bool waitUntilFocused()
     {
-        if (!waitUntil([&] { return last(QStringLiteral("ready")).has_value(); }))
-            return false;
-        return waitUntil([&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--name"), pageTitle});
-            search.waitForFinished(10000);
-            const QString window =
-                QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-            return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
-        });
+        return waitUntil([&] { return last(QStringLiteral("ready")).has_value(); })
+               && !focusVisibleWindowNamed(pageTitle).isEmpty();
     }
 
     // What the page last reported of `what`.

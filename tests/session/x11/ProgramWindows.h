@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 #include "support/x11/X11TestClient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +26,34 @@ namespace Velmo::Testing {
 inline bool doubleClickFirstWordIn(const QString &window)
 {
     return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
+}
+
+// Gives the keyboard focus to the visible window named `title`, once there is one; its id,
+// or empty when none came.
+inline QString focusVisibleWindowNamed(const QString &title)
+{
+    QString window;
+    const bool focused = waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+        search.waitForFinished(10000);
+        window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !window.isEmpty() && xdotool({"windowfocus", "--sync", window});
+    });
+    return focused ? window : QString();
+}
+
+// Ends a browser and removes its profile. Asked to end, it ends its helper processes too;
+// until they have, they write to the profile.
+inline void endBrowser(QProcess &browser, const QTemporaryDir &profile)
+{
+    browser.terminate();
+    if (!browser.waitForFinished(5000)) {
+        browser.kill();
+        browser.waitForFinished(5000);
+    }
+    waitUntil([&] { return QDir(profile.path()).removeRecursively(); }, 5000);
 }
 
 // What the shell in a terminal under test tells: a script writes what happens to the file

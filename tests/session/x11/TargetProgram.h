@@ -193,6 +193,13 @@ struct RealDesktop {
         return finish(task).get();
     }
 
+    // As paste, for a command's result, which replaces the selection.
+    bool replaceSelection(const QString &text)
+    {
+        auto task = start([this, text](CancellationToken token) { return service.replaceSelection(text, token); });
+        return finish(task).get();
+    }
+
     // The user moves the focus to another window and back, which changes no text (typing
     // on would not do): a paste its program has read is done, and the user's clipboard is
     // back. True once it is.

@@ -16,6 +16,7 @@
 #include "support/x11/X11DesktopPieces.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QDBusConnectionInterface>
 #include <gtest/gtest.h>
 
@@ -228,6 +229,14 @@ QStringList childrenOf(const QString &pid)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Between a session's start and its paste: the user speaks, holding the hotkey, for a second.
+void speakForASecond()
+{
+    QElapsedTimer speaking;
+    speaking.start();
+    waitUntil([&] { return speaking.elapsed() >= 1000; });
 }
 
 // A session in the terminal: its start (the selection read) and its paste, and then the
@@ -622,6 +631,45 @@ sleep 300
     EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
 }
 
+// A pager (less) shows a file in xterm; the user selects a word of it, or from one line
+// into the next, and speaks a command. What the pager is sent it takes as its own commands
+// (Q quits it, and the rest would reach the shell after it): the command's result is kept
+// for the user's paste, and the pager still runs until the user leaves it with q, after
+// which nothing else waits in the terminal's input.
+TEST(Xterm, ACommandOnTextSelectedInAPagerIsKeptForTheUsersPaste)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("less")));
+    for (const bool twoLines : {false, true}) {
+        SCOPED_TRACE(twoLines ? "two lines" : "a word");
+        RealDesktop desktop;
+        Xterm xterm(QStringLiteral(R"(printf 'alpha beta\ngamma delta\n' > "$HOME/words.txt"
+echo "running $WINDOWID" >> "$LOG"
+less "$HOME/words.txt"
+stty -icanon min 0 time 0
+echo "after less:[$(dd bs=256 count=1 2>/dev/null)]" >> "$LOG"
+sleep 300
+)"));
+        ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+        const QString window = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 1, 1);
+        // As the user does once the page shows: a double click, or a drag into the next line.
+        const auto select = [&] {
+            return twoLines ? xdotool({"mousemove", "--window", window, "3", "6", "mousedown", "1", "mousemove",
+                                       "--window", window, "27", "19", "mouseup", "1"})
+                            : xterm.doubleClickFirstWord();
+        };
+        std::optional<QString> selected;
+        ASSERT_TRUE(waitUntil([&] { return select() && (selected = desktop.selectedText()).has_value(); }));
+        EXPECT_EQ(selected->contains(QLatin1Char('\n')), twoLines) << selected->toStdString();
+
+        EXPECT_FALSE(desktop.replaceSelection(selected->toUpper()));
+        EXPECT_TRUE(desktop.service.lastTextKeptFromTheProgram());
+
+        ASSERT_TRUE(xdotool({"key", "q"}));
+        EXPECT_EQ(xterm.shell.waitForLog(QStringLiteral("after less:")), QStringLiteral("after less:[]"));
+    }
+}
+
 // At a prompt in `terminal`, which has the focus: a word double-clicked there is the
 // selection until the user types on, and is again once selected anew (the terminal already
 // owns PRIMARY then, and takes it again).
@@ -789,7 +837,8 @@ TEST(Geany, ItsEditorTakesADictationAndACommand)
 
 // Geany's tree is large (some 700 elements): on a busy machine a walk of its window does not
 // reach the editor within a session start's bound, while what Geany told the bus took its
-// focus shows it at once. With the terminal tab open, every dictation in a row gets Ctrl+V
+// focus shows it at once; with all cores busy even that may answer only after the bound,
+// while the user speaks. With the terminal tab open, every dictation in a row gets Ctrl+V
 // and arrives. The tree is read on a worker, as the application does.
 TEST(Geany, ItsEditorTakesEveryDictationInARow)
 {
@@ -805,9 +854,10 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
     ASSERT_TRUE(xdotool({"key", "End"}));
 
     QString expected = QStringLiteral("Notes:");
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        speakForASecond();
         const QString words = QStringLiteral(" dictation %1.").arg(i);
         EXPECT_TRUE(desktop.paste(words));
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
@@ -873,6 +923,7 @@ TEST(Kate, ItsEditorTakesEveryDictationAndInItsTerminalPanelTheKeyNamedPastes)
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(desktop.selectedText(), std::nullopt);
+        speakForASecond();
         dictations.append(QStringLiteral(" dictation %1.").arg(i));
         EXPECT_TRUE(desktop.paste(dictations.last()));
         EXPECT_EQ(desktop.service.lastPasteKey(), EditShortcut::paste);
