@@ -130,7 +130,7 @@ TEST_P(BrowserSelection, IsTheSessionsSelectionWhenTheHotkeyComesAtOnce)
         missingProgram(c.browser == Browser::firefox ? QStringLiteral("firefox-esr") : QStringLiteral("chromium")));
     RealDesktop desktop(RealDesktop::patientCopyProbe);
     BrowserPage browser(c.browser);
-    ASSERT_TRUE(browser.waitUntilFocused());
+    ASSERT_TRUE(browser.waitUntilFocused()) << "page ready: " << browser.reported(QStringLiteral("ready"), QString());
     ASSERT_TRUE(xdotool({"type", "--delay", "60", "hello world"}));
     // Each change is reported by a request of its own, which may overtake the one before.
     ASSERT_TRUE(waitUntil([&] { return browser.reported(QStringLiteral("text"), QStringLiteral("hello world")); }));
