@@ -98,6 +98,15 @@ public:
         return unexpected;
     }
 
+    // Alice is signed in, and the backend serves a catalogue as long as the real one.
+    void serveTheLongCatalogueToAlice()
+    {
+        backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
+            return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
+        });
+        restoreAlicesSession();
+    }
+
     const QString folder = QStringLiteral(VELMO_PICTURES_DIR);
     QQmlEngine engine;
     QmlWarnings warnings;
@@ -110,10 +119,7 @@ public:
 // view, down to the last language and on to Done.
 TEST_F(OnboardingStepsPicturesTest, TabScrollsThePickerToTheFocusedRow)
 {
-    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
-        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
-    });
-    restoreAlicesSession();
+    serveTheLongCatalogueToAlice();
     OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
     setup.stepAppeared();
     ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));
@@ -153,10 +159,7 @@ TEST_F(OnboardingStepsPicturesTest, TabScrollsThePickerToTheFocusedRow)
 // passing the rows the limit turned off.
 TEST_F(OnboardingStepsPicturesTest, AtTheLimitDownReachesATickedRowFarDownAFilteredList)
 {
-    backend.route("GET", outputLanguagesPath, [](const HttpRequest &) {
-        return HttpResponse::json(200, OutputLanguageConfiguration{"2026-06-01-a", longLanguageCatalogue(), {}}.toJsonData());
-    });
-    restoreAlicesSession();
+    serveTheLongCatalogueToAlice();
     OnboardingLanguageSetup setup(*auth, languages, store, LocaleInfo::fromIdentifier("fr_FR"));
     setup.stepAppeared();
     ASSERT_TRUE(waitUntil([&] { return languages.configuration().languages.size() == 43; }));

@@ -6,6 +6,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
+#include "platform/linux/X11TextTargets.h"
 #include "platform/linux/X11UserActions.h"
 #include "platform/linux/X11WindowProcess.h"
 #include "platform/linux/XFixesSelectionNotices.h"
@@ -44,8 +45,7 @@ public:
         m_ownerChangeEvent = xfixesSelectionNotifyEvent(connection).value_or(0);
         m_clipboard = internAtom(connection, QByteArrayLiteral("CLIPBOARD"));
         m_listTargets = internAtoms(connection, {"TARGETS", "TIMESTAMP", "MULTIPLE"});
-        m_textTargets = internAtoms(connection, {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain",
-                                                 "text/plain;charset=utf-8"});
+        m_textTargets = internAtoms(connection, x11TextTargets() + QList<QByteArray>{x11Utf8MimeTarget, "COMPOUND_TEXT"});
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ClipboardReaderFilter() override

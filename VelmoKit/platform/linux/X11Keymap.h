@@ -5,7 +5,7 @@
 // that types "м" in a "ru,us" keyboard. Follows the map and the layout in use as they
 // change (setxkbmap, a layout switcher): XKB's new-keyboard, map and state notices, and
 // the core protocol's mapping notice for servers without XKB. Only reads: the connection's
-// owner hands it each event. Main thread.
+// owner hands it each event. Used on the one thread that reads that connection's events.
 #pragma once
 
 #include <xcb/xcb.h>

@@ -40,7 +40,7 @@ public:
         bool ours = false;
         bool paste = false;
     };
-    // Told of every key press, and of clicks while watched, as they come: before any
+    // Told of every key press and click while a watch runs, as they come: before any
     // request they make a program send. An empty function removes it.
     void setPressObserver(std::function<void(const Press &)> observer) { m_pressed = std::move(observer); }
 
