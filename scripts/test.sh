@@ -179,6 +179,7 @@ check_packages() {
 stage_normal() {
     configure build-ci -DCMAKE_BUILD_TYPE=Release "${UNITY_FLAGS[@]}" || return 1
     build build-ci || return 1
+    prebuild_later_stages
     run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
     check_packages || { FAILED_TESTS+=("build-ci: the package check"); return 1; }
     # A benchmark that reports an error exits non-zero (tests/support/BenchmarkMain.cpp).
@@ -188,22 +189,32 @@ stage_normal() {
     fi
 }
 
-stage_asan() {
+build_asan() {
     # The programs that the session drives on the X server (browsers, office, editors,
     # terminals) run once, in the normal stage: under the sanitizer it is their time, not
     # our code's, that a second run would measure.
     configure build-asan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_SANITIZE=address \
         -DVELMO_TEST_REAL_PROGRAMS=OFF || return 1
-    build build-asan || return 1
+    build build-asan
+}
+
+stage_asan() {
+    await_prebuild asan
+    build_asan || return 1
     ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
         run_ctest build-asan --parallel "$JOBS"
 }
 
-stage_tsan() {
+build_tsan() {
     # Only the threaded code's tests (the tests_tsan_* executables) and the libraries they use.
     configure build-tsan "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DVELMO_SANITIZE=thread -DVELMO_TEST_SUBSYSTEMS=none || return 1
-    build build-tsan tests_tsan || return 1
+    build build-tsan tests_tsan
+}
+
+stage_tsan() {
+    await_prebuild tsan
+    build_tsan || return 1
     # Without address-space randomisation TSan's fixed memory layout fits any kernel's.
     if setarch "$(uname -m)" -R true 2>/dev/null; then
         CTEST_WRAPPER=(setarch "$(uname -m)" -R)
@@ -215,28 +226,51 @@ stage_tsan() {
     return "$status"
 }
 
-stage_fuzz() {
-    local sources=() names=() subsystems=() source name sub
-    while IFS= read -r source; do
-        sources+=("$source")
-    done < <(cd "$ROOT" && find tests -path '*/fuzz/*Fuzz.cpp' | sort)
-    if [ ${#sources[@]} -eq 0 ]; then
-        echo "test: no fuzz targets under tests/*/fuzz/" >&2
-        return 1
-    fi
-    for source in "${sources[@]}"; do
-        name=$(basename "$source" .cpp)
+# The fuzz targets: tests/<subsystem>/fuzz/<name>Fuzz.cpp.
+FUZZ_SOURCES=()
+while IFS= read -r source; do
+    FUZZ_SOURCES+=("$source")
+done < <(find tests -path '*/fuzz/*Fuzz.cpp' | sort)
+
+build_fuzz() {
+    local names=() subsystems=() source sub
+    for source in "${FUZZ_SOURCES[@]}"; do
         sub=$(echo "$source" | cut -d/ -f2)
-        names+=("$name")
+        names+=("$(basename "$source" .cpp)")
         [[ " ${subsystems[*]} " == *" $sub "* ]] || subsystems+=("$sub")
     done
     configure build-fuzz "${SANITIZER_FLAGS[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DCMAKE_CXX_COMPILER=clang++ \
         -DVELMO_SANITIZE=address -DVELMO_BUILD_FUZZERS=ON \
         "-DVELMO_TEST_SUBSYSTEMS=$(IFS=';'; echo "${subsystems[*]}")" || return 1
-    build build-fuzz "${names[@]}" || return 1
+    build build-fuzz "${names[@]}"
+}
 
+running_count() { # pids...
+    local pid count=0
+    for pid in "$@"; do
+        kill -0 "$pid" 2>/dev/null && count=$((count + 1))
+    done
+    echo "$count"
+}
+
+stage_fuzz() {
+    local sources=("${FUZZ_SOURCES[@]}") names=() source name sub
+    if [ ${#sources[@]} -eq 0 ]; then
+        echo "test: no fuzz targets under tests/*/fuzz/" >&2
+        return 1
+    fi
+    for source in "${sources[@]}"; do
+        names+=("$(basename "$source" .cpp)")
+    done
+    await_prebuild fuzz
+    build_fuzz || return 1
+
+    # The targets fuzz side by side, one per core (each is single-threaded); each one's
+    # output is shown once it ends.
     local seconds=$FUZZ_SECONDS
-    local failed=0 index corpus seeds
+    local failed=0 index corpus seeds logs pids=()
+    logs=$(mktemp -d)
+    log "fuzzing ${names[*]} for ${seconds}s each, $JOBS at a time"
     for index in "${!sources[@]}"; do
         name=${names[$index]}
         sub=$(echo "${sources[$index]}" | cut -d/ -f2)
@@ -245,18 +279,70 @@ stage_fuzz() {
         mkdir -p "$corpus"
         seeds="$ROOT/tests/$sub/fuzz/corpus_$name"
         [ -d "$seeds" ] || seeds=""
-        log "fuzzing $name for ${seconds}s"
-        if ASAN_OPTIONS="halt_on_error=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        while [ "$(running_count "${pids[@]}")" -ge "$JOBS" ]; do
+            sleep 1
+        done
+        ASAN_OPTIONS="halt_on_error=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
             "$ROOT/build-fuzz/tests/$name" -max_total_time="$seconds" -print_final_stats=1 \
-            -artifact_prefix="$ROOT/build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"}; then
+            -artifact_prefix="$ROOT/build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"} >"$logs/$name.log" 2>&1 &
+        pids[$index]=$!
+    done
+    for index in "${!sources[@]}"; do
+        name=${names[$index]}
+        if wait "${pids[$index]}"; then
             TOTAL_PASSED=$((TOTAL_PASSED + 1))
+            log "fuzzing $name: passed"
+            tail -n 12 "$logs/$name.log"
         else
             TOTAL_FAILED=$((TOTAL_FAILED + 1))
             FAILED_TESTS+=("fuzz: $name")
             failed=1
+            log "fuzzing $name: FAILED"
+            cat "$logs/$name.log"
         fi
     done
+    rm -rf "$logs"
     return "$failed"
+}
+
+# Compile time is most of a run, and much of the normal stage's test time waits on the one
+# X display. So once the normal build is done, the later stages' builds run beside its
+# tests at the lowest CPU priority, taking only the time the tests leave idle; each later
+# stage waits for its own build to end, then builds again (nothing left to do when the early
+# build passed, its errors shown when it failed).
+PREBUILD_PID=""
+PREBUILD_DIR=""
+prebuild_later_stages() {
+    local later=() stage
+    for stage in $STAGES; do
+        case "$stage" in asan | tsan | fuzz) later+=("$stage") ;; esac
+    done
+    [ ${#later[@]} -gt 0 ] && [ -z "$PREBUILD_PID" ] || return 0
+    PREBUILD_DIR=$(mktemp -d)
+    # A session of its own, so that stop_prebuild ends the compilers with it.
+    setsid nice -n 19 bash -c "
+        $(declare -f configure build build_asan build_tsan build_fuzz)
+        $(declare -p ROOT JOBS UNITY_FLAGS SANITIZER_FLAGS FUZZ_SOURCES)
+        for stage in ${later[*]}; do
+            build_\$stage >'$PREBUILD_DIR/'\$stage.log 2>&1
+            touch '$PREBUILD_DIR/'\$stage.done
+        done" &
+    PREBUILD_PID=$!
+    log "building the stages ${later[*]} in the background (logs in $PREBUILD_DIR)"
+}
+
+await_prebuild() { # stage
+    [ -n "$PREBUILD_PID" ] || return 0
+    while [ ! -e "$PREBUILD_DIR/$1.done" ] && kill -0 "$PREBUILD_PID" 2>/dev/null; do
+        sleep 2
+    done
+}
+
+stop_prebuild() {
+    [ -n "$PREBUILD_PID" ] || return 0
+    kill -- "-$PREBUILD_PID" 2>/dev/null
+    wait "$PREBUILD_PID" 2>/dev/null
+    PREBUILD_PID=""
 }
 
 for stage in $STAGES; do
@@ -265,7 +351,7 @@ for stage in $STAGES; do
     # Fresh services for every stage: nothing (audio left in the microphone pipe, keyring
     # items, settings) carries over from one stage's tests to the next.
     # shellcheck source=scripts/test-services.sh
-    trap velmo_stop_test_services EXIT
+    trap 'velmo_stop_test_services; stop_prebuild' EXIT
     if ! source scripts/test-services.sh; then
         velmo_stop_test_services
         echo "test: stage $stage: a test service did not start (see the ERROR lines above); CI=true needs them all" >&2
