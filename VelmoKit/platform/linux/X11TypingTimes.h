@@ -8,9 +8,11 @@
 // xcb platform's connection nor the main thread, nor the windows it draws, hear another
 // program's typing. A key costs that thread one wake-up, its press: the focus is followed
 // as it moves (the server tells the window losing it), and the modifiers held by the
-// keyboard's state as XKB announces its changes, in order with the keys. Before an answer, a mark sent through our connection comes back to the
-// reader behind every key the server saw until then; and a mark sent to ourselves through
-// the Qt connection comes back behind the selection owners the server announced there (see
+// keyboard's state as XKB announces its changes, in order with the keys.
+//
+// Before an answer, a mark sent through our connection comes back to the reader behind
+// every key the server saw until then; and a mark sent to ourselves through the Qt
+// connection comes back behind the selection owners the server announced there (see
 // X11SelectionTakenTimes), which Qt reads on a thread of its own and hands to the main
 // thread later.
 #pragma once
