@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <chrono>
@@ -100,6 +101,24 @@ inline bool resetPeakResident()
     const bool reset = ::write(clearRefs, "5", 1) == 1;
     ::close(clearRefs);
     return reset;
+}
+
+// How often this process's thread named `name` woke from a wait so far (its voluntary
+// context switches); -1 when no thread has that name.
+inline double threadWakeUps(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+        }
+    }
+    return -1;
 }
 
 // The one-minute load average of /proc/loadavg; -1 when it cannot be read.

@@ -6,9 +6,13 @@
 //
 // The keys come on a connection of our own, read on a thread of its own: neither the Qt
 // xcb platform's connection nor the main thread, nor the windows it draws, hear another
-// program's typing. Before an answer, a mark sent through our connection comes back to the
-// reader behind every key the server saw until then; and a mark sent to ourselves through
-// the Qt connection comes back behind the selection owners the server announced there (see
+// program's typing. A key costs that thread one wake-up, its press: the focus is followed
+// as it moves (the server tells the window losing it), and the modifiers held by the
+// keyboard's state as XKB announces its changes, in order with the keys.
+//
+// Before an answer, a mark sent through our connection comes back to the reader behind
+// every key the server saw until then; and a mark sent to ourselves through the Qt
+// connection comes back behind the selection owners the server announced there (see
 // X11SelectionTakenTimes), which Qt reads on a thread of its own and hands to the main
 // thread later.
 #pragma once
@@ -18,7 +22,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoroTask>
-#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -48,8 +51,13 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    // Opens our own connection and selects the raw keys there; false without XInput 2.
+    // Opens our own connection and selects the raw key presses there; false without
+    // XInput 2 or XKB.
     bool listenForKeys();
+    // Learns the focus anew, and watches the window that has it for the focus leaving.
+    void followFocus();
+    // The modifiers whose keys make a key a shortcut, from the modifier map.
+    void readShortcutModifiers();
     // The reader thread's loop, until the mark that ends it.
     void readKeys();
     void handleKey(const xcb_generic_event_t *event);
@@ -72,7 +80,13 @@ private:
     std::uint8_t m_xinputOpcode = 0;
     std::uint32_t m_clientMask = 0;
     std::optional<X11Keymap> m_keymap;
-    QSet<xcb_keycode_t> m_shortcutModifiersDown;
+    std::uint8_t m_xkbEvent = 0;
+    xcb_window_t m_root = XCB_NONE;
+    // The window with the focus, or 0 or 1 (None, PointerRoot): no program's.
+    xcb_window_t m_focus = XCB_NONE;
+    std::uint16_t m_shortcutModifiers = 0;
+    // The modifiers the keys held down set now.
+    std::uint16_t m_heldModifiers = 0;
     std::thread m_reader;
 
     // Shared by the reader and the main thread.

@@ -44,6 +44,7 @@ public:
 
     // Gives the keyboard focus to this client's window.
     void focus();
+    xcb_window_t window() const { return m_window; }
     // Grabs the key of `keysym` with `modifiers` on the root, as a shortcut tool would.
     bool grabKey(quint32 keysym, uint16_t modifiers);
     // Presses or releases the key of `keysym` through XTest, as a keyboard would: that key

@@ -1,0 +1,95 @@
+// When the user last typed text into each program, by which a selection a program still
+// holds is judged: a text key counts for the program whose window had the focus when it
+// came, as the focus moves between programs and after the focused window goes away; a
+// shortcut counts for none. Each key costs the thread that hears them one wake-up at most.
+#include "platform/linux/X11TypingTimes.h"
+#include "support/EventLoop.h"
+#include "support/ProcessFigures.h"
+#include "support/RequiredService.h"
+#include "support/x11/X11TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+class TypingTimesX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
+        typing = std::make_unique<X11TypingTimes>();
+    }
+
+    std::optional<std::uint32_t> lastTypedInto(const X11TestClient &program)
+    {
+        auto task = start([this, window = program.window()](CancellationToken) { return typing->lastTypedInto(window); });
+        return finish(task).take();
+    }
+
+    std::unique_ptr<X11TypingTimes> typing;
+};
+
+TEST_F(TypingTimesX11Test, TextKeysCountForTheProgramWithTheFocusThenAndShortcutsForNone)
+{
+    X11TestClient first;
+    X11TestClient second;
+    first.focus();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "abc"}));
+    const std::optional<std::uint32_t> typedInFirst = lastTypedInto(first);
+    ASSERT_TRUE(typedInFirst.has_value());
+    EXPECT_EQ(lastTypedInto(second), std::nullopt);
+
+    second.focus();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "de"}));
+    const std::optional<std::uint32_t> typedInSecond = lastTypedInto(second);
+    ASSERT_TRUE(typedInSecond.has_value());
+    EXPECT_EQ(lastTypedInto(first), typedInFirst);
+
+    for (const char *shortcut : {"ctrl+e", "alt+f", "super+x", "ctrl+shift+c"}) {
+        SCOPED_TRACE(shortcut);
+        ASSERT_TRUE(xdotool({"key", shortcut}));
+        EXPECT_EQ(lastTypedInto(second), typedInSecond);
+    }
+
+    {
+        // The focused window goes away: the focus goes back to the pointer's window, none.
+        X11TestClient gone;
+        gone.focus();
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", "g"}));
+        EXPECT_TRUE(lastTypedInto(gone).has_value());
+    }
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "h"}));
+    EXPECT_EQ(lastTypedInto(second), typedInSecond);
+    EXPECT_EQ(lastTypedInto(first), typedInFirst);
+
+    first.focus();
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "i"}));
+    const std::optional<std::uint32_t> typedAgain = lastTypedInto(first);
+    ASSERT_TRUE(typedAgain.has_value());
+    EXPECT_GT(std::int32_t(*typedAgain - *typedInFirst), 0);
+    EXPECT_EQ(lastTypedInto(second), typedInSecond);
+}
+
+TEST_F(TypingTimesX11Test, EachKeyWakesTheTypingThreadOnceAtMost)
+{
+    X11TestClient program;
+    program.focus();
+    ASSERT_TRUE(lastTypedInto(program) == std::nullopt);
+    const double before = threadWakeUps("Velmo.Typing");
+    ASSERT_GE(before, 0) << "no typing thread";
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "typing along at fifty keys a second"}));
+    ASSERT_TRUE(lastTypedInto(program).has_value());
+
+    // Counted as the program heard them. The answer wakes the thread too: its mark, and a
+    // wait for the lock the answer holds a moment.
+    const qsizetype keys = program.received().count(QLatin1Char('+'));
+    EXPECT_LE(threadWakeUps("Velmo.Typing") - before, keys + 3) << keys << " keys";
+}
+
+} // namespace
