@@ -303,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, ChromiumTypingOn,
                          ::testing::Values(PageCase{"Textarea", "plain", false}, PageCase{"RichEditor", "rich", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Not the page busy 1.5 s with the user's key at 0.5 s: the page reaches that paste 5.5 s after
+// its key (3 s go to the session's Control and V first), and Chromium pastes nothing for a key
+// that old, without asking the clipboard's owner, as it does with no dictation at all.
 INSTANTIATE_TEST_SUITE_P(Pages, ChromiumUsersOwnPaste,
                          ::testing::Values(UsersPasteCase{"Busy300PastedAt500", "plain", 300, 500},
                                            UsersPasteCase{"Busy300PastedAt2000", "plain", 300, 2000},
