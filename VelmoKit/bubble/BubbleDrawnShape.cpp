@@ -7,24 +7,28 @@
 
 namespace Velmo {
 
-QList<QPointer<QQuickItem>> drawnParts(const QQuickItem &root)
+QList<DrawnPart> drawnParts(const QQuickItem &root)
 {
-    QList<QPointer<QQuickItem>> items;
+    QList<DrawnPart> items;
     QQmlListReference parts(const_cast<QQuickItem *>(&root), "drawnParts");
-    for (qsizetype i = 0; i < parts.count(); ++i)
-        items.append(qobject_cast<QQuickItem *>(parts.at(i)));
+    for (qsizetype i = 0; i < parts.count(); ++i) {
+        auto *item = qobject_cast<QQuickItem *>(parts.at(i));
+        const QMetaObject *type = item ? item->metaObject() : nullptr;
+        items.append({item, type ? type->property(type->indexOfProperty("radius")) : QMetaProperty()});
+    }
     return items;
 }
 
-QList<DrawnOutline> drawnOutlines(const QList<QPointer<QQuickItem>> &parts, const QQuickItem &root)
+QList<DrawnOutline> drawnOutlines(const QList<DrawnPart> &parts, const QQuickItem &root)
 {
     QList<DrawnOutline> outlines;
-    for (const QQuickItem *part : parts) {
+    for (const DrawnPart &drawn : parts) {
+        const QQuickItem *part = drawn.item;
         if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0)
             continue;
         const QRectF mapped = part->mapRectToItem(&root, QRectF(0, 0, part->width(), part->height()));
         // A scaled item's corners scale with it, on each axis.
-        const qreal radius = part->property("radius").toReal();
+        const qreal radius = drawn.radius.isValid() ? drawn.radius.read(part).toReal() : 0.0;
         outlines.append({mapped, radius * mapped.width() / part->width(), radius * mapped.height() / part->height()});
     }
     return outlines;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QRectF>
 #include <QRegion>
@@ -23,12 +24,19 @@ struct DrawnOutline {
     bool operator==(const DrawnOutline &) const = default;
 };
 
+// An item that draws, with its `radius` property looked up once: the look by name cost more
+// than the rest of the check that runs after every frame.
+struct DrawnPart {
+    QPointer<QQuickItem> item;
+    QMetaProperty radius;
+};
+
 // The items `root`'s `drawnParts` list names.
-QList<QPointer<QQuickItem>> drawnParts(const QQuickItem &root);
+QList<DrawnPart> drawnParts(const QQuickItem &root);
 
 // The outlines of those of `parts` that are visible: each item's rectangle rounded by its
 // own `radius`, through every scale or transform between it and `root`.
-QList<DrawnOutline> drawnOutlines(const QList<QPointer<QQuickItem>> &parts, const QQuickItem &root);
+QList<DrawnOutline> drawnOutlines(const QList<DrawnPart> &parts, const QQuickItem &root);
 
 // The pixels the outlines cover.
 QRegion regionOf(const QList<DrawnOutline> &outlines);
@@ -48,7 +56,7 @@ private:
 
     QQuickView &m_view;
     // Looked up once: the list is fixed, and the look costs more than the check per frame.
-    QList<QPointer<QQuickItem>> m_parts;
+    QList<DrawnPart> m_parts;
     QList<DrawnOutline> m_outlines;
     QMetaObject::Connection m_afterAnimating;
 };
