@@ -28,8 +28,7 @@ struct DrawnOutline {
     bool operator==(const DrawnOutline &) const = default;
 };
 
-// An item that draws, with its `radius` property looked up once: the look by name cost more
-// than the rest of the check that runs after every frame.
+// An item that draws, with its `radius` property looked up once, not by name at each read.
 struct DrawnPart {
     QPointer<QQuickItem> item;
     QMetaProperty radius;

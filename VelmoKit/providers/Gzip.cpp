@@ -17,13 +17,10 @@ QString withResult(const char *prefix, int result)
 {
     return QString::fromLatin1(prefix) + QString::number(result);
 }
-} // namespace
-
-namespace {
 
 // One deflate state per thread, reset for each payload: a fresh one allocates and clears a
 // few hundred kilobytes, which cost more than compressing a 4,096-byte audio packet. The
-// fastest level: audio packets shrink nearly as much as at the default, in far less time.
+// fastest level: audio packets shrink nearly as much as at the default, in less time.
 class Deflater {
 public:
     Deflater() { m_init = deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY); }
