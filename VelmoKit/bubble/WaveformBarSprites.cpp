@@ -39,31 +39,33 @@ void WaveformBarSprites::draw(QPainter &painter, const QRectF &bar, qreal rowHei
         drawDirectly(painter, bar, color);
         return;
     }
-    if (color != m_color || rowHeight != m_rowHeight || scale != m_scale || bar.width() != m_width
-        || m_sprites.size() >= maximumSprites) {
+    // A row's pictures for a few colours and scales, each a few hundred heights at most.
+    if (m_sprites.size() >= maximumSprites)
         m_sprites.clear();
-        m_color = color;
-        m_rowHeight = rowHeight;
-        m_scale = scale;
-        m_width = bar.width();
-    }
-    painter.drawImage(QPointF(bar.x(), 0), sprite(heightKey(bar.height()), bar.width(), rowHeight, scale));
+    const Key key{color.rgba(), bar.width(), rowHeight, scale, qRound(bar.height() * 16)};
+    painter.drawImage(QPointF(bar.x(), 0), sprite(key, color));
 }
 
-const QImage &WaveformBarSprites::sprite(int key, qreal width, qreal rowHeight, qreal scale)
+WaveformBarSprites &WaveformBarSprites::ofThisThread()
+{
+    thread_local WaveformBarSprites sprites;
+    return sprites;
+}
+
+const QImage &WaveformBarSprites::sprite(const Key &key, const QColor &color)
 {
     auto found = m_sprites.constFind(key);
     if (found != m_sprites.constEnd())
         return *found;
-    QImage image(QSize(int(std::ceil(width * scale)), int(std::ceil(rowHeight * scale))),
+    QImage image(QSize(int(std::ceil(key.width * key.scale)), int(std::ceil(key.rowHeight * key.scale))),
                  QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
+    image.setDevicePixelRatio(key.scale);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal height = key / 16.0;
-        drawDirectly(painter, QRectF(0, (rowHeight - height) / 2, width, height), m_color);
+        const qreal height = key.height / 16.0;
+        drawDirectly(painter, QRectF(0, (key.rowHeight - height) / 2, key.width, height), color);
     }
     return *m_sprites.insert(key, std::move(image));
 }

@@ -3,6 +3,8 @@
 // ten of them, many times a second while the user speaks, cost more than all else the
 // waveform's frame paints. A bar of a given height always looks the same, so each height
 // (to a sixteenth of a pixel, less than smoothing shows) is drawn once per colour and scale.
+// Every waveform painted on a thread shares that thread's pictures: each session's bubble is
+// a new window, and would otherwise draw them all again.
 #pragma once
 
 #include <QColor>
@@ -24,19 +26,29 @@ public:
     // The same bar drawn as a path, every time: what each picture is made with.
     static void drawDirectly(QPainter &painter, const QRectF &bar, const QColor &color);
 
-    // The heights drawn so far, for tests.
+    // The pictures of the calling thread, which its waveforms share.
+    static WaveformBarSprites &ofThisThread();
+
+    // The pictures drawn so far, for tests.
     qsizetype size() const { return m_sprites.size(); }
 
 private:
-    // A height in sixteenths of a pixel.
-    static int heightKey(qreal height) { return qRound(height * 16); }
-    const QImage &sprite(int key, qreal width, qreal rowHeight, qreal scale);
+    // One picture: a bar's look and its height in sixteenths of a pixel.
+    struct Key {
+        QRgb color;
+        qreal width;
+        qreal rowHeight;
+        qreal scale;
+        int height;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.color, key.width, key.rowHeight, key.scale, key.height);
+        }
+    };
+    const QImage &sprite(const Key &key, const QColor &color);
 
-    QColor m_color;
-    qreal m_rowHeight = 0;
-    qreal m_scale = 0;
-    qreal m_width = 0;
-    QHash<int, QImage> m_sprites;
+    QHash<Key, QImage> m_sprites;
 };
 
 } // namespace Velmo

@@ -58,9 +58,10 @@ QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
 void WaveformBars::paint(QPainter *painter)
 {
     const QSizeF size(width(), height());
+    WaveformBarSprites &sprites = WaveformBarSprites::ofThisThread();
     for (int i = 0; i < barCount; ++i) {
         const QRectF bar = barRect(i, i < m_heights.size() ? m_heights[i] : restingHeight, size);
-        m_sprites.draw(*painter, bar, size.height(), m_color);
+        sprites.draw(*painter, bar, size.height(), m_color);
     }
 }
 

@@ -56,7 +56,6 @@ private:
     QPointer<BubbleViewModel> m_viewModel;
     QList<qreal> m_heights;
     QColor m_color;
-    WaveformBarSprites m_sprites;
 };
 
 } // namespace Velmo

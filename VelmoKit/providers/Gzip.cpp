@@ -17,32 +17,52 @@ QString withResult(const char *prefix, int result)
 {
     return QString::fromLatin1(prefix) + QString::number(result);
 }
+
+// One deflate state per thread, reset for each payload: a fresh one allocates and clears a
+// few hundred kilobytes, which cost more than compressing a 4,096-byte audio packet. The
+// fastest level: audio packets shrink nearly as much as at the default, in less time.
+class Deflater {
+public:
+    Deflater() { m_init = deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY); }
+    ~Deflater()
+    {
+        if (m_init == Z_OK)
+            deflateEnd(&m_stream);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    QByteArray compress(const QByteArray &bytes)
+    {
+        if (m_init != Z_OK)
+            throw VelmoError::asrFailed(withResult("deflateInit2 failed: ", m_init));
+        // Each payload is a whole gzip member of its own, as from a fresh state.
+        deflateReset(&m_stream);
+        QByteArray output(qsizetype(deflateBound(&m_stream, uLong(bytes.size()))), Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        m_stream.avail_in = uInt(bytes.size());
+        m_stream.next_out = reinterpret_cast<Bytef *>(output.data());
+        m_stream.avail_out = uInt(output.size());
+        const int result = deflate(&m_stream, Z_FINISH);
+        if (result != Z_STREAM_END)
+            throw VelmoError::asrFailed(withResult("gzip deflate failed: ", result));
+        output.truncate(qsizetype(m_stream.total_out));
+        return output;
+    }
+
+private:
+    z_stream m_stream{};
+    int m_init = Z_OK;
+};
+
 } // namespace
 
 QByteArray gzipCompress(const QByteArray &bytes)
 {
     if (quint64(bytes.size()) > std::numeric_limits<uInt>::max())
         throw VelmoError::asrFailed(withResult("gzip deflate failed: ", Z_BUF_ERROR));
-
-    z_stream stream{};
-    const int init = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits, 9, Z_DEFAULT_STRATEGY);
-    if (init != Z_OK)
-        throw VelmoError::asrFailed(withResult("deflateInit2 failed: ", init));
-
-    QByteArray output(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(output.data());
-    stream.avail_out = uInt(output.size());
-
-    const int result = deflate(&stream, Z_FINISH);
-    if (result != Z_STREAM_END) {
-        deflateEnd(&stream);
-        throw VelmoError::asrFailed(withResult("gzip deflate failed: ", result));
-    }
-    output.truncate(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return output;
+    thread_local Deflater deflater;
+    return deflater.compress(bytes);
 }
 
 QByteArray gzipDecompress(const QByteArray &bytes, qsizetype limit)

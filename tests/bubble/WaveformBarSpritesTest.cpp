@@ -75,7 +75,8 @@ TEST(WaveformBarSprites, CopiedBarsLookLikeBarsDrawnAsPaths)
     }
 }
 
-// Heights already drawn are copied, not drawn again; a new colour draws them anew.
+// Heights already drawn are copied, not drawn again; a new colour draws them anew, and the
+// first colour's stay: a dictation's bubble after a command's draws nothing again.
 TEST(WaveformBarSprites, EachHeightIsDrawnOncePerColour)
 {
     WaveformBarSprites sprites;
@@ -88,7 +89,9 @@ TEST(WaveformBarSprites, EachHeightIsDrawnOncePerColour)
     paintWith(Qt::white);
     EXPECT_EQ(sprites.size(), 4);
     paintWith(Qt::red);
-    EXPECT_EQ(sprites.size(), 4);
+    EXPECT_EQ(sprites.size(), 8);
+    paintWith(Qt::white);
+    EXPECT_EQ(sprites.size(), 8);
 }
 
 } // namespace

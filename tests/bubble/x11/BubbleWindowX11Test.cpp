@@ -2,6 +2,7 @@
 // window, that it neither takes the focus nor catches clicks, and, under a window manager
 // without a compositing manager, that only what it draws covers the windows below and that
 // it stays above a full-screen application.
+#include "bubble/BubbleDrawnShape.h"
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
 
@@ -306,6 +307,53 @@ TEST_F(BubbleUnderWindowManagerFixture, WithoutACompositorOnlyWhatTheBubbleDraws
     state.setCurrentMode(VoiceMode::listening);
     EXPECT_TRUE(screenShows(whereACardGoes, isLight)) << "the card's place stays covered after it went";
     EXPECT_TRUE(isDark(screenPixel(capsule)));
+}
+
+// Without a compositing manager, after every frame the window's cut is that frame's drawn
+// shape: through the grow-in, while only the waveform moves, as a card comes and the hint
+// goes, and as the card fades away.
+TEST_F(BubbleUnderWindowManagerFixture, WithoutACompositorTheCutFollowsTheShapeFrameByFrame)
+{
+    state.setCurrentMode(VoiceMode::listening);
+    state.setBubbleLeftHint(BubbleSideHint::escStop);
+    controller.show({400, 300});
+    QQuickView *view = windows.lastView();
+    ASSERT_TRUE(view && view->rootObject());
+    QQuickItem &root = *view->rootObject();
+    const auto item = [&](const char *name) { return root.findChild<QQuickItem *>(name); };
+    const auto drawn = [&] { return regionOf(drawnOutlines(drawnParts(root), root)); };
+    int frames = 0;
+    QStringList mismatches;
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] {
+        ++frames;
+        if (view->mask() != drawn())
+            mismatches << QStringLiteral("frame %1: the cut's bounds %2,%3 %4x%5")
+                              .arg(frames)
+                              .arg(view->mask().boundingRect().x())
+                              .arg(view->mask().boundingRect().y())
+                              .arg(view->mask().boundingRect().width())
+                              .arg(view->mask().boundingRect().height());
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return item("capsuleRow")->opacity() == 1 && root.opacity() == 1; }));
+    for (int i = 0; i < 6; ++i) {
+        const int framesBefore = frames;
+        state.setFrequencyBands(QList<float>(10, float(i % 2 + 1) / 2));
+        ASSERT_TRUE(waitUntil([&] { return frames > framesBefore; }));
+    }
+    state.setErrorMessage(QStringLiteral("No microphone"));
+    state.setCurrentMode(VoiceMode::error);
+    QQuickItem *card = item("messageCard");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitUntil([&] { return card->opacity() == 1 && !item("leftHint")->isVisible(); }));
+    const QPoint cardCentre = card->mapRectToItem(&root, card->boundingRect()).toRect().center();
+    EXPECT_TRUE(view->mask().contains(cardCentre));
+    state.setCurrentMode(VoiceMode::listening);
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    EXPECT_FALSE(view->mask().contains(cardCentre));
+
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u'\n').toStdString();
 }
 
 TEST_F(BubbleUnderWindowManagerFixture, UnderACompositorTheWindowStaysWholeAndTranslucent)
