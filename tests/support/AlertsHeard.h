@@ -8,6 +8,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,13 +63,38 @@ struct TransitionTold {
     QStringList told;
 };
 
-// Makes each transition in turn: a reader hears exactly its `told`, in order.
+// What a reader may hear of the keyboard across one transition.
+enum class FocusHeard {
+    // Each control the keyboard stops on, named (a click stops on the control clicked first).
+    namedStops,
+    // One act (a reader's action, a key, or what happens to the user) moves the keyboard
+    // at most once, straight to where it lands, named: a control it passes on the way is a
+    // word a reader starts to say for nothing.
+    oneNamedStop,
+};
+
+// Makes each transition in turn: a reader hears exactly its `told`, in order, and the
+// keyboard as `focus` allows.
 inline void expectToldExactly(AccessibilityProbe &probe, const QQuickWindow &window,
-                              const std::vector<TransitionTold> &transitions)
+                              const std::vector<TransitionTold> &transitions,
+                              FocusHeard focus = FocusHeard::namedStops)
 {
     for (const TransitionTold &t : transitions) {
         SCOPED_TRACE(t.transition);
-        EXPECT_EQ(alertsHeardDuring(probe, window, t.make), t.told);
+        QStringList alerts;
+        QStringList stops;
+        for (const QString &line : heardDuring(probe, window, t.make)) {
+            if (line.startsWith(QLatin1String("focus: ")))
+                stops << line;
+            else
+                alerts << (line.startsWith(QLatin1String("alert: ")) ? line.mid(7) : line);
+        }
+        EXPECT_EQ(alerts, t.told);
+        static const QRegularExpression unnamed(QStringLiteral("^focus: [^']* '' '"));
+        for (const QString &stop : std::as_const(stops))
+            EXPECT_FALSE(unnamed.match(stop).hasMatch()) << "a stop with no name: " << stop.toStdString();
+        if (focus == FocusHeard::oneNamedStop)
+            EXPECT_LE(stops.size(), 1) << "the keyboard passes on its way: " << stops.join(", ").toStdString();
     }
 }
 

@@ -314,6 +314,9 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
          },
          {}},
+        {"a reader moves to the microphone's button", [&] { act("Allow", "SetFocus"); }, {}},
+        // Its button goes with the grant: the keyboard goes on to the next step, not first
+        // to the control after the button.
         {"both granted: on to the hotkey",
          [&] {
              grant(true, true);
@@ -373,7 +376,7 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
          },
          {"Saved"}},
-    });
+    }, FocusHeard::oneNamedStop);
 }
 
 // With a catalogue as long as the real one, taller than the pickers, a reader walks each
