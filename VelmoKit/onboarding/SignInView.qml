@@ -195,9 +195,12 @@ ScrollingPage {
         property real symbolSize: 18
 
         focusRadius: 8
-        enabled: !model.isLoading
+        // Kept on while a sign-in loads with the keyboard on it (a press then does nothing):
+        // turned off, it would hand the keyboard to the view around it, which a reader hears
+        // as an unnamed panel, and get it back without its ring.
+        enabled: !model.isLoading || activeFocus
         implicitHeight: 48
-        opacity: enabled ? 1 : 0.5
+        opacity: model.isLoading ? 0.5 : 1
         hoverEnabled: true
 
         background: Rectangle {
@@ -308,8 +311,9 @@ ScrollingPage {
             objectName: "backButton"
             focusRadius: 4
             Accessible.name: backLabel.text
-            enabled: !model.isLoading
-            opacity: enabled ? 1 : 0.5
+            // As a method button, kept on while loading with the keyboard on it.
+            enabled: !model.isLoading || activeFocus
+            opacity: model.isLoading ? 0.5 : 1
             implicitWidth: backRow.implicitWidth
             implicitHeight: backRow.implicitHeight + 4
             contentItem: Item {
