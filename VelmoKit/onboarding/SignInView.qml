@@ -40,12 +40,18 @@ ScrollingPage {
     }
 
     // The keyboard starts on the first control of the area that shows (a method, the waiting
-    // card's close button); the e-mail form gives it to its field itself.
+    // card's close button); the e-mail form gives it to its field itself. At first it waits
+    // while a stored sign-in is being restored: signed in, the view gives way at once, and a
+    // reader would have heard a button of a view already gone.
     readonly property int area: model.area
     property int focusedArea: -1
+    readonly property bool waitsForKeyboard: focusedArea === -1 && model.isLoading
     onAreaChanged: if (shown) Qt.callLater(focusArea)
+    onWaitsForKeyboardChanged: if (shown && !waitsForKeyboard) Qt.callLater(focusArea)
     function focusArea() {
-        if (model.area === focusedArea)
+        // An onboarding step on its way out gives the keyboard to nothing.
+        const leaving = root.StackView.view !== null && root.StackView.status !== StackView.Active
+        if (leaving || waitsForKeyboard || model.area === focusedArea)
             return
         focusedArea = model.area
         if (model.area !== SignInViewModel.EmailForm)

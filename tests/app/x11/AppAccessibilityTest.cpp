@@ -98,6 +98,12 @@ TEST_F(AppAccessibilityTest, EachWindowOpensWithTheKeyboardOnceOnANamedRingedCon
         {"the sign-in window", ShellWindow::signIn, [] {}},
         {"the main window", ShellWindow::main, [&] { storeAlicesSession(); }},
         {"the onboarding window", ShellWindow::onboarding, [&] { preferences->remove("onboardingCompleted"); }},
+        // It opens on the sign-in step while the sign-in is restored, and goes on from there.
+        {"the onboarding window of a user signed in before", ShellWindow::onboarding,
+         [&] {
+             preferences->remove("onboardingCompleted");
+             storeAlicesSession();
+         }},
     };
     // A process is on the bus once it shows a window: a window of the test's own puts it
     // there first, so the probe listens as each window of the app first opens.
