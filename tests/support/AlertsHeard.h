@@ -56,6 +56,14 @@ inline QStringList heardDuring(AccessibilityProbe &probe, const QQuickWindow &wi
     });
 }
 
+// Whether a focus a reader hears ("focus: role 'name' 'description'") names what the
+// keyboard stops on.
+inline bool namesItsStop(const QString &focusHeard)
+{
+    static const QRegularExpression unnamed(QStringLiteral("^focus: [^']* '' '"));
+    return !unnamed.match(focusHeard).hasMatch();
+}
+
 // A transition a user makes and the words a reader is to hear for it, no more.
 struct TransitionTold {
     const char *transition;
@@ -90,9 +98,8 @@ inline void expectToldExactly(AccessibilityProbe &probe, const QQuickWindow &win
                 alerts << (line.startsWith(QLatin1String("alert: ")) ? line.mid(7) : line);
         }
         EXPECT_EQ(alerts, t.told);
-        static const QRegularExpression unnamed(QStringLiteral("^focus: [^']* '' '"));
         for (const QString &stop : std::as_const(stops))
-            EXPECT_FALSE(unnamed.match(stop).hasMatch()) << "a stop with no name: " << stop.toStdString();
+            EXPECT_TRUE(namesItsStop(stop)) << "a stop with no name: " << stop.toStdString();
         if (focus == FocusHeard::oneNamedStop)
             EXPECT_LE(stops.size(), 1) << "the keyboard passes on its way: " << stops.join(", ").toStdString();
     }

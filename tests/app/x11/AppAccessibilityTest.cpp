@@ -1,10 +1,12 @@
-// The app's own sign-in window and its tray menu as a screen reader meets them, over the
-// real accessibility bus: every control has a name, a signed-out user leaves a browser
-// sign-in and asks for a link by e-mail through the accessible actions alone, and the tray
-// menu's Show item opens the main window.
+// The app's own windows and its tray menu as a screen reader meets them, over the real
+// accessibility bus: each window opens with the keyboard on one named control, every
+// control has a name, a signed-out user leaves a browser sign-in and asks for a link by
+// e-mail through the accessible actions alone, and the tray menu's Show item opens the main
+// window.
 #include "../AppModels.h"
 
 #include "support/AccessibilityProbe.h"
+#include "support/AlertsHeard.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
@@ -131,7 +133,7 @@ TEST_F(AppAccessibilityTest, EachWindowOpensWithTheKeyboardOnceOnANamedRingedCon
         ASSERT_TRUE(window);
         EXPECT_EQ(stops.size(), 1) << stops.join(", ").toStdString();
         for (const QString &stop : stops)
-            EXPECT_FALSE(stop.contains(QRegularExpression("^focus: [^']* '' '"))) << "a stop with no name: " << stop.toStdString();
+            EXPECT_TRUE(namesItsStop(stop)) << "a stop with no name: " << stop.toStdString();
         const QQuickItem *focused = window->activeFocusItem();
         const QQuickItem *ring = focused ? focused->findChild<QQuickItem *>("focusRing", Qt::FindDirectChildrenOnly) : nullptr;
         EXPECT_TRUE(ring && ring->isVisible()) << "the keyboard's control shows its ring: " << focused;
