@@ -61,6 +61,7 @@ ScrollingPage {
                 //% "Helps Velmo understand your voice."
                 subtitle: qsTrId("onboarding.language.spoken.subtitle")
                 KeyedRepeater {
+                    id: spokenChips
                     rows: root.setup.spokenChips
                     LanguageChip {
                         required property var modelData
@@ -74,6 +75,7 @@ ScrollingPage {
                     }
                 }
                 AddLanguageChip {
+                    id: spokenAdd
                     objectName: "spokenAdd"
                     Accessible.description: spokenSection.title
                     //% "Add language"
@@ -130,6 +132,23 @@ ScrollingPage {
         }
     }
 
+    // A pick takes the keyboard from the row straight to the language's chip, which reads
+    // as chosen: a reader hears what was picked, and nothing of the chip that opened the
+    // sheet on the way.
+    function pickSpoken(id) {
+        const reason = spokenPicker.focusReturn.byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason
+        spokenPicker.focusReturn.placedElsewhere()
+        root.setup.pickSpokenLanguage(id)
+        for (let i = 0; i < spokenChips.count; ++i) {
+            const chip = spokenChips.itemAt(i)
+            if (chip && chip.modelData.id === id) {
+                chip.forceActiveFocus(reason)
+                return
+            }
+        }
+        spokenAdd.forceActiveFocus(reason)
+    }
+
     LanguagePickerSheet {
         id: spokenPicker
         objectName: "spokenPicker"
@@ -158,12 +177,7 @@ ScrollingPage {
             selected: row.selected
             trailingSymbol: row.selected ? "checkmark.circle.fill" : ""
             trailingPlus: !row.selected
-            // Closing first, the keyboard goes back to the step from the row picked, not
-            // from the sheet around the rows made again.
-            onClicked: {
-                spokenPicker.close()
-                root.setup.pickSpokenLanguage(row.id)
-            }
+            onClicked: root.pickSpoken(row.id)
         }
     }
 

@@ -57,7 +57,8 @@ Rectangle {
     // already. The ring shows it, so a keyboard user sees what Space would press.
     function focusStep(comeIn) {
         const step = steps.currentItem
-        if (!step || !Window.window)
+        // A step not ready for the keyboard yet places it itself once it is.
+        if (!step || !Window.window || step.waitsForKeyboard === true)
             return
         // The step itself holds the focus the stack view gave it: that is no control's.
         const focused = Window.activeFocusItem

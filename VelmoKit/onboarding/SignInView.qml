@@ -40,12 +40,18 @@ ScrollingPage {
     }
 
     // The keyboard starts on the first control of the area that shows (a method, the waiting
-    // card's close button); the e-mail form gives it to its field itself.
+    // card's close button); the e-mail form gives it to its field itself. At first it waits
+    // while a stored sign-in is being restored: signed in, the view gives way at once, and a
+    // reader would have heard a button of a view already gone.
     readonly property int area: model.area
     property int focusedArea: -1
+    readonly property bool waitsForKeyboard: focusedArea === -1 && model.isLoading
     onAreaChanged: if (shown) Qt.callLater(focusArea)
+    onWaitsForKeyboardChanged: if (shown && !waitsForKeyboard) Qt.callLater(focusArea)
     function focusArea() {
-        if (model.area === focusedArea)
+        // An onboarding step on its way out gives the keyboard to nothing.
+        const leaving = root.StackView.view !== null && root.StackView.status !== StackView.Active
+        if (leaving || waitsForKeyboard || model.area === focusedArea)
             return
         focusedArea = model.area
         if (model.area !== SignInViewModel.EmailForm)
@@ -195,9 +201,12 @@ ScrollingPage {
         property real symbolSize: 18
 
         focusRadius: 8
-        enabled: !model.isLoading
+        // Kept on while a sign-in loads with the keyboard on it (a press then does nothing):
+        // turned off, it would hand the keyboard to the view around it, which a reader hears
+        // as an unnamed panel, and get it back without its ring.
+        enabled: !model.isLoading || activeFocus
         implicitHeight: 48
-        opacity: enabled ? 1 : 0.5
+        opacity: model.isLoading ? 0.5 : 1
         hoverEnabled: true
 
         background: Rectangle {
@@ -308,8 +317,9 @@ ScrollingPage {
             objectName: "backButton"
             focusRadius: 4
             Accessible.name: backLabel.text
-            enabled: !model.isLoading
-            opacity: enabled ? 1 : 0.5
+            // As a method button, kept on while loading with the keyboard on it.
+            enabled: !model.isLoading || activeFocus
+            opacity: model.isLoading ? 0.5 : 1
             implicitWidth: backRow.implicitWidth
             implicitHeight: backRow.implicitHeight + 4
             contentItem: Item {

@@ -82,17 +82,21 @@ void AppDelegate::finishLaunching()
         state.applyDockPolicy();
         afterRestore = [self] { self->routeAfterSessionRestore(); };
     } else {
-        // During onboarding the launcher entry always shows, whatever the preference says.
-        m_services.activation.setActivationPolicy(ApplicationActivation::Policy::regular);
-        showOnboardingWindow(false);
         afterRestore = [self] {
             self->refreshPermissions();
             Q_EMIT self->startupRouted();
         };
     }
+    // The restore starts before the onboarding window's view places the keyboard: the
+    // view sees the sign-in still loading and does not offer it to a reader meanwhile.
     m_startupTask = spawnTask(Executor::main(), [self, &auth = m_services.auth, afterRestore](CancellationToken token) {
         return restoreThen(self, auth, afterRestore, std::move(token));
     });
+    if (!state.onboardingCompleted()) {
+        // During onboarding the launcher entry always shows, whatever the preference says.
+        m_services.activation.setActivationPolicy(ApplicationActivation::Policy::regular);
+        showOnboardingWindow(false);
+    }
 
     // Sign-outs: a change of the signed-in state from true to false, seen on a later pass
     // of the event loop. The state at this moment is the starting point, not a change.

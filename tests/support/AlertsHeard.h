@@ -8,6 +8,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,6 +56,14 @@ inline QStringList heardDuring(AccessibilityProbe &probe, const QQuickWindow &wi
     });
 }
 
+// Whether a focus a reader hears ("focus: role 'name' 'description'") names what the
+// keyboard stops on.
+inline bool namesItsStop(const QString &focusHeard)
+{
+    static const QRegularExpression unnamed(QStringLiteral("^focus: [^']* '' '"));
+    return !unnamed.match(focusHeard).hasMatch();
+}
+
 // A transition a user makes and the words a reader is to hear for it, no more.
 struct TransitionTold {
     const char *transition;
@@ -62,13 +71,37 @@ struct TransitionTold {
     QStringList told;
 };
 
-// Makes each transition in turn: a reader hears exactly its `told`, in order.
+// What a reader may hear of the keyboard across one transition.
+enum class FocusHeard {
+    // Each control the keyboard stops on, named (a click stops on the control clicked first).
+    namedStops,
+    // One act (a reader's action, a key, or what happens to the user) moves the keyboard
+    // at most once, straight to where it lands, named: a control it passes on the way is a
+    // word a reader starts to say for nothing.
+    oneNamedStop,
+};
+
+// Makes each transition in turn: a reader hears exactly its `told`, in order, and the
+// keyboard as `focus` allows.
 inline void expectToldExactly(AccessibilityProbe &probe, const QQuickWindow &window,
-                              const std::vector<TransitionTold> &transitions)
+                              const std::vector<TransitionTold> &transitions,
+                              FocusHeard focus = FocusHeard::namedStops)
 {
     for (const TransitionTold &t : transitions) {
         SCOPED_TRACE(t.transition);
-        EXPECT_EQ(alertsHeardDuring(probe, window, t.make), t.told);
+        QStringList alerts;
+        QStringList stops;
+        for (const QString &line : heardDuring(probe, window, t.make)) {
+            if (line.startsWith(QLatin1String("focus: ")))
+                stops << line;
+            else
+                alerts << (line.startsWith(QLatin1String("alert: ")) ? line.mid(7) : line);
+        }
+        EXPECT_EQ(alerts, t.told);
+        for (const QString &stop : std::as_const(stops))
+            EXPECT_TRUE(namesItsStop(stop)) << "a stop with no name: " << stop.toStdString();
+        if (focus == FocusHeard::oneNamedStop)
+            EXPECT_LE(stops.size(), 1) << "the keyboard passes on its way: " << stops.join(", ").toStdString();
     }
 }
 

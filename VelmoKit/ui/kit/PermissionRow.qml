@@ -107,8 +107,10 @@ Rectangle {
             Accessible.description: root.title
             onClicked: root.requested()
             // Granted, the button goes; the keyboard moves on to the next control instead of
-            // staying with it out of sight.
-            onVisibleChanged: {
+            // staying with it out of sight. Once the grant's other changes are in: when it
+            // moves the view on, the keyboard goes there and stops on nothing on the way.
+            onVisibleChanged: if (!visible && activeFocus) Qt.callLater(moveOn)
+            function moveOn() {
                 const next = !visible && activeFocus ? nextItemInFocusChain(true) : null
                 if (next)
                     next.forceActiveFocus(Qt.TabFocusReason)

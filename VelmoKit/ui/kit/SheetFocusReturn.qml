@@ -27,6 +27,10 @@ QtObject {
         }
     }
 
+    // The sheet's caller puts the keyboard somewhere itself as the sheet closes (on what a
+    // pick made): nothing is given back this time.
+    function placedElsewhere() { root.opener = null }
+
     readonly property Connections sheetEvents: Connections {
         target: root.sheet
         function onAboutToShow() {

@@ -1,10 +1,12 @@
-// The app's own sign-in window and its tray menu as a screen reader meets them, over the
-// real accessibility bus: every control has a name, a signed-out user leaves a browser
-// sign-in and asks for a link by e-mail through the accessible actions alone, and the tray
-// menu's Show item opens the main window.
+// The app's own windows and its tray menu as a screen reader meets them, over the real
+// accessibility bus: each window opens with the keyboard on one named control, every
+// control has a name, a signed-out user leaves a browser sign-in and asks for a link by
+// e-mail through the accessible actions alone, and the tray menu's Show item opens the main
+// window.
 #include "../AppModels.h"
 
 #include "support/AccessibilityProbe.h"
+#include "support/AlertsHeard.h"
 #include "support/Printers.h"
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,62 @@ TEST_F(AppAccessibilityTest, TheSignInWindowSendsAnEmailLinkByAccessibleActionsA
     })) << "the view shows the link as sent";
     expectAllNamed("link sent");
 
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
+}
+
+// Each window of the app as a reader meets it at its first open: the keyboard goes once,
+// straight to a named control, which shows its ring, whatever start-up does meanwhile (a
+// stored sign-in being restored turns the sign-in methods off and on again).
+TEST_F(AppAccessibilityTest, EachWindowOpensWithTheKeyboardOnceOnANamedRingedControl)
+{
+    QmlWarnings warnings;
+    const struct {
+        const char *what;
+        ShellWindow window;
+        std::function<void()> setUp;
+    } starts[] = {
+        {"the sign-in window", ShellWindow::signIn, [] {}},
+        {"the main window", ShellWindow::main, [&] { storeAlicesSession(); }},
+        {"the onboarding window", ShellWindow::onboarding, [&] { preferences->remove("onboardingCompleted"); }},
+        // It opens on the sign-in step while the sign-in is restored, and goes on from there.
+        {"the onboarding window of a user signed in before", ShellWindow::onboarding,
+         [&] {
+             preferences->remove("onboardingCompleted");
+             storeAlicesSession();
+         }},
+    };
+    // A process is on the bus once it shows a window: a window of the test's own puts it
+    // there first, so the probe listens as each window of the app first opens.
+    QQuickWindow onTheBus;
+    onTheBus.resize(40, 40);
+    onTheBus.show();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    for (const auto &start : starts) {
+        SCOPED_TRACE(start.what);
+        PlatformServices platform = models();
+        start.setUp();
+        AppComposition app(std::move(platform), config());
+        QQuickView *window = nullptr;
+        const QStringList stops = probe.heardDuring([&] {
+            startUp(app);
+            window = app.windows().view(start.window);
+            ASSERT_TRUE(window && window->isVisible());
+            EXPECT_TRUE(waitUntil([&] {
+                const QQuickItem *focused = window->activeFocusItem();
+                return focused && focused->activeFocusOnTab();
+            }));
+            settle();
+        }).filter(QRegularExpression("^focus: "));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(stops.size(), 1) << stops.join(", ").toStdString();
+        for (const QString &stop : stops)
+            EXPECT_TRUE(namesItsStop(stop)) << "a stop with no name: " << stop.toStdString();
+        const QQuickItem *focused = window->activeFocusItem();
+        const QQuickItem *ring = focused ? focused->findChild<QQuickItem *>("focusRing", Qt::FindDirectChildrenOnly) : nullptr;
+        EXPECT_TRUE(ring && ring->isVisible()) << "the keyboard's control shows its ring: " << focused;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join('\n').toStdString();
 }
 

@@ -314,6 +314,9 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
          },
          {}},
+        {"a reader moves to the microphone's button", [&] { act("Allow", "SetFocus"); }, {}},
+        // Its button goes with the grant: the keyboard goes on to the next step, not first
+        // to the control after the button.
         {"both granted: on to the hotkey",
          [&] {
              grant(true, true);
@@ -373,7 +376,7 @@ TEST_F(OnboardingAccessibilityTest, EachStepChangeTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
          },
          {"Saved"}},
-    });
+    }, FocusHeard::oneNamedStop);
 }
 
 // With a catalogue as long as the real one, taller than the pickers, a reader walks each
@@ -439,6 +442,70 @@ TEST_F(OnboardingAccessibilityTest, EachPickerIsWalkedInTheListsOrderBothWays)
         ASSERT_TRUE(waitUntil([&] { return !sheetOpen(picker.sheet); }));
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// A spoken language picked in its sheet is confirmed as the sheet goes: the keyboard goes
+// from the row straight to the language's chip, which reads as chosen, whether the row was
+// pressed by a reader's action or from the keyboard. A reader hears nothing of the chip
+// that opened the sheet on the way.
+TEST_F(OnboardingAccessibilityTest, ASpokenLanguagePickedIsToldAsTheChosenChip)
+{
+    showLanguageStep();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    OnboardingLanguageSetup &setup = *flow->languageSetup();
+    // Rows of languages that have no chip yet, in the picker's order.
+    const auto rowsWithoutChip = [&] {
+        QStringList chips;
+        for (const QVariant &chip : setup.spokenChips())
+            chips << chip.toMap().value("id").toString();
+        QList<QVariantMap> rows;
+        for (const QVariant &row : setup.spokenPickerRows()) {
+            if (!chips.contains(row.toMap().value("id").toString()))
+                rows << row.toMap();
+        }
+        return rows;
+    };
+    const QString section = QStringLiteral("I usually speak in");
+    const struct {
+        const char *how;
+        std::function<void(const QString &title)> pick;
+    } picks[] = {
+        {"a reader's Press on the row", [&](const QString &title) { act(title); }},
+        {"Space on the row",
+         [&](const QString &title) {
+             act(title, "SetFocus");
+             QTest::keyClick(view.get(), Qt::Key_Space);
+         }},
+    };
+    for (const auto &pick : picks) {
+        SCOPED_TRACE(pick.how);
+        act("Add language", "SetFocus");
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen("spokenPicker"); }));
+        const QList<QVariantMap> rows = rowsWithoutChip();
+        ASSERT_FALSE(rows.isEmpty());
+        const QString id = rows.front().value("id").toString();
+        const QString title = rows.front().value("title").toString();
+
+        const QStringList heard = heardDuring(probe, *view, [&] {
+            pick.pick(title);
+            EXPECT_TRUE(waitUntil([&] { return !sheetOpen("spokenPicker") && setup.selectedSpokenLanguageID() == id; }));
+        });
+        // A chip may name the language as its speakers do.
+        QString chip;
+        for (const QVariant &row : setup.spokenChips()) {
+            if (row.toMap().value("id") == id)
+                chip = row.toMap().value("title").toString();
+        }
+        ASSERT_FALSE(chip.isEmpty()) << "the language picked stands among the chips";
+        QStringList focus = heard.filter(QRegularExpression("^focus: "));
+        // Setting the focus on the row is the user's own move, not the pick's.
+        focus.removeAll("focus: list item '" + title + "' '" + rows.front().value("subtitle").toString() + "'");
+        EXPECT_EQ(focus, QStringList{"focus: radio button '" + chip + "' '" + section + "'"});
+        EXPECT_TRUE(hasKeyboard("spokenChip_" + id));
+        EXPECT_THAT(statesOf(chip), HasSubstr("radio button checked,focused"));
+    }
 }
 
 // Next saves the languages: busy, it keeps the keyboard, the save is told as it goes, its
