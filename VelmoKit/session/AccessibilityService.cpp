@@ -7,8 +7,6 @@
 #include "session/Graphemes.h"
 #include "session/TypedPasteRule.h"
 
-#include <algorithm>
-
 namespace Velmo {
 
 namespace {
@@ -59,6 +57,7 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     : m_deps(dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
     , m_usersClipboard(m_deps.clipboard)
+    , m_probePutBack(m_deps.clipboard, m_deps.clock)
 {
     m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { onPasteTaken(reader); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
@@ -74,7 +73,6 @@ AccessibilityService::~AccessibilityService()
     m_deps.clipboard.setChangedHandler({});
     m_deps.clipboard.setUserActedHandler({});
     stopWatchingForALateCopy();
-    stopWaitingForTheProbedProgram();
     finishPendingRestore();
     m_primaryPaste.reset();
 }
@@ -270,64 +268,10 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     const std::optional<QString> copied = co_await clipboard.readText();
     // Told of by now: the read waited behind the change's notice.
     const std::optional<bool> byTheAskedProgram = asked ? clipboard.changedBy(*asked) : std::nullopt;
-    putBackAfterTheCopy(saved);
+    m_probePutBack.putBack(saved);
     if (!copied)
         co_return std::nullopt;
     co_return CopyEvidence{*copied, byTheAskedProgram, std::nullopt};
-}
-
-void AccessibilityService::putBackAfterTheCopy(const ClipboardContents &saved)
-{
-    Clipboard &clipboard = m_deps.clipboard;
-    // The probed program may ask what the clipboard holds as it loses it, and paste from
-    // that list for a while without asking again (LibreOffice's own X11 back end does, for
-    // about two seconds): told the user's formats, the session's paste would ask for one the
-    // words' offer does not hold (an image) and get nothing, over the selection it erased.
-    // So that ask is told what the offer will hold, plain text (the user's, for now); every
-    // other program gets everything the clipboard held, and the probed program too once it
-    // has asked: it is not the owner it asks on losing any more.
-    const auto text = std::find_if(saved.formats.begin(), saved.formats.end(),
-                                   [](const auto &format) { return format.first == QLatin1String("text/plain"); });
-    const QString usersText = text == saved.formats.end() ? QString() : QString::fromUtf8(text->second);
-    if (saved.isEmpty() || !clipboard.offerToFocusedProgram(usersText, saved)) {
-        clipboard.setContents(saved);
-        return;
-    }
-    stopWaitingForTheProbedProgram();
-    m_probedProgramAsks.emplace();
-    m_probedProgramAsks->saved = saved;
-    m_probedProgramAsks->changeCount = clipboard.changeCount();
-    m_probedProgramAsks->deadline = m_deps.clock.monotonicNow() + probedProgramAskBound;
-    waitForTheProbedProgram();
-}
-
-void AccessibilityService::waitForTheProbedProgram()
-{
-    m_probedProgramAsks->timer = m_deps.clock.startTimer(copyPollInterval, Executor::main(), [this] {
-        if (!m_probedProgramAsks)
-            return;
-        m_probedProgramAsks->timer = 0;
-        Clipboard &clipboard = m_deps.clipboard;
-        // Written since (the words' offer, anyone's copy): that stays.
-        if (clipboard.changeCount() != m_probedProgramAsks->changeCount) {
-            stopWaitingForTheProbedProgram();
-            return;
-        }
-        if (!clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < m_probedProgramAsks->deadline) {
-            waitForTheProbedProgram();
-            return;
-        }
-        const ClipboardContents saved = std::move(m_probedProgramAsks->saved);
-        stopWaitingForTheProbedProgram();
-        clipboard.setContents(saved);
-    });
-}
-
-void AccessibilityService::stopWaitingForTheProbedProgram()
-{
-    if (m_probedProgramAsks && m_probedProgramAsks->timer != 0)
-        m_deps.clock.cancelTimer(m_probedProgramAsks->timer);
-    m_probedProgramAsks.reset();
 }
 
 // A terminal's selection is the PRIMARY selection, when the terminal holds it: selecting

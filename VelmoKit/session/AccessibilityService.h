@@ -53,6 +53,7 @@
 #include "platform/PrimarySelection.h"
 #include "platform/TerminalPasteKeys.h"
 #include "session/CopyEvidence.h"
+#include "session/CopyProbePutBack.h"
 #include "session/FocusedAppReader.h"
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
@@ -104,9 +105,6 @@ public:
     // apart, only a copy by the program that was asked counts; another program's is the
     // user's, kept, and what comes back should the asked program still answer.
     static constexpr Clock::Duration lateCopyWatch = std::chrono::seconds(5);
-    // How long the copy probe's put back waits for the probed program to ask what the
-    // clipboard holds before it holds everything for that program too.
-    static constexpr Clock::Duration probedProgramAskBound = std::chrono::milliseconds(1000);
     // After a paste target first asks for our text, how long it may go on asking (for
     // other formats) before the clipboard is put back.
     static constexpr Clock::Duration pasteSettle = std::chrono::milliseconds(50);
@@ -219,11 +217,6 @@ private:
     // What the copy key brought, and whether the program asked made the copy; none when
     // the clipboard did not change, or holds no text.
     QCoro::Task<std::optional<CopyEvidence>> selectedTextViaCopy(CancellationToken token);
-    // Puts back what the clipboard held before the copy probe's copy: to the probed program
-    // first as the words' offer will hold it, then, once it asked, whole.
-    void putBackAfterTheCopy(const ClipboardContents &saved);
-    void waitForTheProbedProgram();
-    void stopWaitingForTheProbedProgram();
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // Whether the selection a terminal's accessibility reports was made after the user last
     // typed there.
@@ -270,17 +263,10 @@ private:
     Dependencies m_deps;
     TreeReader m_treeReader;
     UsersClipboard m_usersClipboard;
+    CopyProbePutBack m_probePutBack;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
-    // The copy probe's put back, until the probed program has asked what it holds.
-    struct ProbedProgramAsks {
-        ClipboardContents saved;
-        std::uint64_t changeCount = 0;
-        Clock::Duration deadline{};
-        std::uint64_t timer = 0;
-    };
-    std::optional<ProbedProgramAsks> m_probedProgramAsks;
     std::optional<FocusSeen> m_focusSeen;
     // Counts session starts; a tree read that answers late tells only its own session.
     std::shared_ptr<std::uint64_t> m_sessionStarts = std::make_shared<std::uint64_t>(0);
