@@ -19,8 +19,10 @@ namespace Velmo {
 
 class CopyProbePutBack {
 public:
-    // How long the probed program may take to ask before it gets everything.
-    static constexpr Clock::Duration askBound = std::chrono::milliseconds(1000);
+    // How long the probed program may take to ask before it gets everything: a busy one
+    // hears that it lost the clipboard seconds late, as it copies late (see
+    // AccessibilityService::lateCopyWatch).
+    static constexpr Clock::Duration askBound = std::chrono::seconds(5);
     static constexpr Clock::Duration pollInterval = std::chrono::milliseconds(10);
 
     CopyProbePutBack(Clipboard &clipboard, Clock &clock);
