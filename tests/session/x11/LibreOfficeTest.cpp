@@ -132,9 +132,18 @@ public:
         return xdotool(keys);
     }
 
-    // Finds where each word is on the screen, once the document shows: the middle of each
-    // line of the words' colour.
+    // Finds where each word is on the screen once the document shows, laid out (a busy
+    // Writer may still be moving it): the same places in two looks.
     bool findWords()
+    {
+        return waitUntil([&] {
+            const QList<QPoint> before = m_wordPlaces;
+            return lookForWords() && m_wordPlaces == before;
+        });
+    }
+
+    // The middle of each line of the words' colour.
+    bool lookForWords()
     {
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const auto isWords = [&](int x, int y) {
@@ -253,7 +262,7 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
     // The user selects a word with the keyboard or a double click, presses the hotkey at
     // once and speaks.
-    ASSERT_TRUE(waitUntil([&] { return writer.findWords(); }));
+    ASSERT_TRUE(writer.findWords());
     for (int run = 0; run < int(writerWords.size()); ++run) {
         SCOPED_TRACE("command " + std::to_string(run + 1));
         ASSERT_TRUE(run % 2 == 0 ? writer.selectWord(run) : writer.doubleClickWord(run));
