@@ -57,6 +57,7 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     : m_deps(dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
     , m_usersClipboard(m_deps.clipboard)
+    , m_probePutBack(m_deps.clipboard, m_deps.clock)
 {
     m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { onPasteTaken(reader); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
@@ -267,7 +268,7 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     const std::optional<QString> copied = co_await clipboard.readText();
     // Told of by now: the read waited behind the change's notice.
     const std::optional<bool> byTheAskedProgram = asked ? clipboard.changedBy(*asked) : std::nullopt;
-    clipboard.setContents(saved);
+    m_probePutBack.putBack(saved);
     if (!copied)
         co_return std::nullopt;
     co_return CopyEvidence{*copied, byTheAskedProgram, std::nullopt};

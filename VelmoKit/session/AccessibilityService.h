@@ -53,6 +53,7 @@
 #include "platform/PrimarySelection.h"
 #include "platform/TerminalPasteKeys.h"
 #include "session/CopyEvidence.h"
+#include "session/CopyProbePutBack.h"
 #include "session/FocusedAppReader.h"
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
@@ -262,6 +263,7 @@ private:
     Dependencies m_deps;
     TreeReader m_treeReader;
     UsersClipboard m_usersClipboard;
+    CopyProbePutBack m_probePutBack;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;

@@ -1,10 +1,11 @@
 // Spoken commands in LibreOffice Writer with its own X11 back end (the one it uses without
 // a desktop-integration package): it owns the clipboard and PRIMARY over another X
-// connection than its window's, in the same process. A word selected with Shift+Ctrl+Right
-// and a command spoken over it: the word becomes the command's result, each time, and the
-// user's clipboard (a text, its markup and an image) is whole afterwards, also where Writer
-// copies only after the copy probe gave up. What Writer holds is read back as a user would:
-// select all and copy.
+// connection than its window's, in the same process, and pastes for a while from the list of
+// formats it was last told, without asking again. Ten words in a row, each selected with
+// Shift+Ctrl+Right or a double click, the hotkey pressed at once and a command spoken over
+// it: the word becomes the command's result, each time, and the user's clipboard (a text,
+// its markup and an image) is whole afterwards. What Writer holds is read back as a user
+// would: select all and copy.
 #include "WritingDesktop.h"
 
 #include "support/Printers.h"
@@ -14,7 +15,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,7 +29,8 @@ using namespace Velmo::Testing;
 namespace {
 
 const QString writerDocumentName = QStringLiteral("velmo-commands.fodt");
-const QStringList writerWords = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
+const QStringList writerWords = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"};
+const QString writerLastWord = QStringLiteral("lambda");
 
 std::optional<QString> missingWriter()
 {
@@ -48,11 +52,19 @@ const QByteArray writerQuietProfile = R"(<?xml version="1.0" encoding="UTF-8"?>
 </oor:items>
 )";
 
-// One paragraph, the cursor at its start once opened.
-const QByteArray writerDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:body><office:text><text:p>alpha beta gamma delta</text:p></office:text></office:body></office:document>
-)";
+// One word a paragraph, in a colour nothing else on the screen has, where a double click
+// finds it; the cursor at the start once opened.
+QByteArray writerDocument()
+{
+    QByteArray paragraphs;
+    for (const QString &word : writerWords + QStringList{writerLastWord})
+        paragraphs += "<text:p text:style-name=\"Word\">" + word.toUtf8() + "</text:p>";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:style style:name="Word" style:family="paragraph"><style:text-properties fo:color="#ff0000" fo:font-size="20pt"/></style:style></office:automatic-styles>
+<office:body><office:text>)"
+        + paragraphs + "</office:text></office:body></office:document>\n";
+}
 
 // Writer on its own X11 back end, a fresh profile, the document open and focused.
 class Writer {
@@ -62,8 +74,9 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("profile/user"));
         QFile profile(m_dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
         QFile file(m_dir.filePath(writerDocumentName));
+        const QByteArray document = writerDocument();
         if (!profile.open(QIODevice::WriteOnly) || profile.write(writerQuietProfile) != writerQuietProfile.size()
-            || !file.open(QIODevice::WriteOnly) || file.write(writerDocument) != writerDocument.size())
+            || !file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
             return;
         profile.close();
         file.close();
@@ -108,15 +121,62 @@ public:
             90000);
     }
 
-    // Selects the `index`th word and the space after it, as a user does with the keyboard.
+    // Selects the `index`th word with the keyboard.
     bool selectWord(int index)
     {
         QStringList keys = {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"),
                             QStringLiteral("ctrl+Home")};
         for (int i = 0; i < index; ++i)
-            keys << QStringLiteral("ctrl+Right");
+            keys << QStringLiteral("Down");
         keys << QStringLiteral("shift+ctrl+Right");
         return xdotool(keys);
+    }
+
+    // Finds where each word is on the screen once the document shows, laid out (a busy
+    // Writer may still be moving it): the same places in two looks.
+    bool findWords()
+    {
+        return waitUntil([&] {
+            const QList<QPoint> before = m_wordPlaces;
+            return lookForWords() && m_wordPlaces == before;
+        });
+    }
+
+    // The middle of each line of the words' colour.
+    bool lookForWords()
+    {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const auto isWords = [&](int x, int y) {
+            const QColor colour = screen.pixelColor(x, y);
+            return colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
+        };
+        m_wordPlaces.clear();
+        std::optional<QRect> line;
+        for (int y = 0; y < screen.height(); ++y) {
+            int left = screen.width();
+            int right = -1;
+            for (int x = 0; x < screen.width(); ++x) {
+                if (isWords(x, y)) {
+                    left = std::min(left, x);
+                    right = x;
+                }
+            }
+            if (right >= 0)
+                line = line ? line->united(QRect(left, y, right - left + 1, 1)) : QRect(left, y, right - left + 1, 1);
+            else if (line)
+                m_wordPlaces.append(std::exchange(line, std::nullopt)->center());
+        }
+        // Below the toolbars' icons in that colour.
+        m_wordPlaces = m_wordPlaces.mid(m_wordPlaces.size() - writerWords.size() - 1);
+        return m_wordPlaces.size() == writerWords.size() + 1;
+    }
+
+    // Selects the `index`th word with a double click, as found by findWords().
+    bool doubleClickWord(int index)
+    {
+        const QPoint place = m_wordPlaces.value(index);
+        return xdotool({"mousemove", QString::number(place.x()), QString::number(place.y()), "click", "--repeat", "2",
+                        "--delay", "80", "1"});
     }
 
     // Stops the office, as a busy one stands still, or lets it go on.
@@ -146,6 +206,7 @@ private:
     QProcess m_process;
     QString m_window;
     qint64 m_office = 0;
+    QList<QPoint> m_wordPlaces;
 };
 
 QJsonObject writerRequestBody(const HttpRequest &request)
@@ -191,19 +252,21 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     ASSERT_TRUE(waitUntil([&] {
         std::optional<ClipboardContents> read;
         runAsAnotherProgram([&] { read = readWholeClipboard(); });
-        return read && read->formats.contains({QStringLiteral("text/plain"), QByteArray("alpha ")});
+        return read && std::any_of(read->formats.begin(), read->formats.end(), [](const auto &format) {
+                   return format.first == QLatin1String("text/plain") && format.second.trimmed() == "alpha";
+               });
     }));
     // Then copied a text, its markup and an image elsewhere.
     ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},
                                 ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
-    // Writer pastes from the list of formats it was told last for about two seconds, without
-    // asking again: the user pauses a moment before speaking.
-    const QByteArray pause(3 * 32000, '\0');
+    // The user selects a word with the keyboard or a double click, presses the hotkey at
+    // once and speaks.
+    ASSERT_TRUE(writer.findWords());
     for (int run = 0; run < int(writerWords.size()); ++run) {
         SCOPED_TRACE("command " + std::to_string(run + 1));
-        ASSERT_TRUE(writer.selectWord(run));
-        ASSERT_TRUE(desktop.dictate(pause + speech));
+        ASSERT_TRUE(run % 2 == 0 ? writer.selectWord(run) : writer.doubleClickWord(run));
+        ASSERT_TRUE(desktop.dictate(speech));
         ASSERT_TRUE(desktop.waitForOutcome());
         const auto requests = desktop.backend.requestsTo("/api/text/process");
         ASSERT_EQ(requests.size(), size_t(run + 1));
@@ -217,11 +280,12 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     // Writer busy as the hotkey is pressed: it cannot show that it holds the selection, so
     // no copy key is sent (one it handled late could only do harm) and the session is a
     // dictation; the user's clipboard stays whole once Writer answers again.
-    ASSERT_TRUE(writer.selectWord(3));
+    ASSERT_TRUE(writer.selectWord(int(writerWords.size())));
     ASSERT_TRUE(writer.setBusy(true));
     EXPECT_EQ(desktop.desktop.selectedText(), std::nullopt);
     EXPECT_FALSE(desktop.desktop.service.isWatchingForALateCopy());
     ASSERT_TRUE(writer.setBusy(false));
     EXPECT_TRUE(waitUntil(usersClipboardIsWhole));
-    EXPECT_EQ(writer.text(), QStringLiteral("ALPHA BETA GAMMA delta"));
+    EXPECT_EQ(writer.text(), writerWords.join(QLatin1Char('\n')).toUpper() + QLatin1Char('\n') + writerLastWord);
 }
+

@@ -1,0 +1,52 @@
+// How the copy probe puts the user's clipboard back once the probed program has copied.
+// That program may ask what the clipboard holds as it loses it, and paste from the list it
+// was told for a while without asking again (LibreOffice's own X11 back end does, for about
+// two seconds): told the user's formats, the session's paste would ask for one the offer of
+// the words does not hold (an image) and get nothing, after erasing the selection. So the
+// put back is first offered to it as the words will be, plain text (the user's, for now),
+// while every other program gets everything the clipboard held; once it has asked (it
+// asks only as it loses the clipboard), or within a bound, it gets everything too. Never
+// over anything written meanwhile (the words' offer, anyone's copy). Main thread.
+#pragma once
+
+#include "foundation/Clock.h"
+#include "platform/Clipboard.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Velmo {
+
+class CopyProbePutBack {
+public:
+    // How long the probed program may take to ask before it gets everything: a busy one
+    // hears that it lost the clipboard seconds late, as it copies late (see
+    // AccessibilityService::lateCopyWatch).
+    static constexpr Clock::Duration askBound = std::chrono::seconds(5);
+    static constexpr Clock::Duration pollInterval = std::chrono::milliseconds(10);
+
+    CopyProbePutBack(Clipboard &clipboard, Clock &clock);
+    ~CopyProbePutBack();
+    CopyProbePutBack(const CopyProbePutBack &) = delete;
+    CopyProbePutBack &operator=(const CopyProbePutBack &) = delete;
+
+    // Puts `saved` back over the probed program's copy; that program has the keyboard focus.
+    void putBack(const ClipboardContents &saved);
+    bool isWaitingForTheProgram() const { return m_waiting.has_value(); }
+
+private:
+    struct Waiting {
+        ClipboardContents saved;
+        std::uint64_t changeCount = 0;
+        Clock::Duration deadline{};
+        std::uint64_t timer = 0;
+    };
+    void waitForTheAsk();
+    void stopWaiting();
+
+    Clipboard &m_clipboard;
+    Clock &m_clock;
+    std::optional<Waiting> m_waiting;
+};
+
+} // namespace Velmo

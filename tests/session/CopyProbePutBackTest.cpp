@@ -1,0 +1,57 @@
+#include "session/CopyProbePutBack.h"
+
+#include "platform/InMemoryClipboard.h"
+#include "support/ManualClock.h"
+#include "support/Printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmo;
+using namespace Velmo::Testing;
+
+namespace {
+
+const ClipboardContents usersClipboard{{{"text/plain", "caption"}, {"image/png", QByteArray("\x89PNG", 4)}}};
+
+} // namespace
+
+// The probed program is offered the user's plain text alone; everyone gets the whole
+// clipboard once it has asked, or after the bound, but never over a newer copy.
+TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwritesANewerCopy)
+{
+    constexpr Clipboard::ProgramId another = 9;
+    struct Case {
+        const char *name;
+        bool asks;
+        bool anotherCopies;
+        Clock::Duration before;
+        ClipboardContents after;
+    };
+    const Case cases[] = {
+        {"it asks", true, false, CopyProbePutBack::pollInterval, usersClipboard},
+        {"it never asks", false, false, CopyProbePutBack::askBound, usersClipboard},
+        {"another program copies first", false, true, CopyProbePutBack::askBound, ClipboardContents::plainText("newer")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryClipboard clipboard;
+        clipboard.tellsReadersApart = true;
+        ManualClock clock;
+        CopyProbePutBack putBack(clipboard, clock);
+        putBack.putBack(usersClipboard);
+        EXPECT_EQ(clipboard.contents(), usersClipboard) << "what everyone else gets";
+        if (c.asks)
+            clipboard.askWhatItHolds();
+        if (c.anotherCopies)
+            clipboard.copyFromOtherApp(ClipboardContents::plainText("newer"), another);
+        clock.advance(c.before - CopyProbePutBack::pollInterval);
+        EXPECT_EQ(putBack.isWaitingForTheProgram(), !c.anotherCopies);
+        clock.advance(CopyProbePutBack::pollInterval);
+        EXPECT_FALSE(putBack.isWaitingForTheProgram());
+        EXPECT_EQ(clipboard.contents(), c.after);
+        // No offer is left on: the probed program's next ask gets the whole clipboard.
+        clipboard.askWhatItHolds();
+        EXPECT_FALSE(clipboard.offeredProgramAsked());
+        EXPECT_EQ(clock.pendingTimers(), 0);
+    }
+}
