@@ -29,6 +29,17 @@ PrimarySelectionPaste::~PrimarySelectionPaste()
 
 QCoro::Task<void> PrimarySelectionPaste::hold(QString text, CancellationToken token)
 {
+    return holdFor(std::move(text), std::move(token), m_bounds.unread);
+}
+
+QCoro::Task<void> PrimarySelectionPaste::holdUntilTaken(QString text, CancellationToken token)
+{
+    return holdFor(std::move(text), std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> PrimarySelectionPaste::holdFor(QString text, CancellationToken token,
+                                                 std::optional<Clock::Duration> unread)
+{
     // A paste still pending: what it put back is what this one keeps.
     finish();
     std::optional<QString> saved = co_await m_selection.readText();
@@ -36,7 +47,8 @@ QCoro::Task<void> PrimarySelectionPaste::hold(QString text, CancellationToken to
     finish(); // a paste that came while this one read
     m_pending = Pending{std::move(saved)};
     m_selection.setText(text);
-    restoreIn(m_bounds.unread);
+    if (unread)
+        restoreIn(*unread);
 }
 
 void PrimarySelectionPaste::finish()
