@@ -609,7 +609,11 @@ QCoro::Task<void> AccessibilityService::offerOnPrimaryToo(QString text)
     m_pendingRestore->primaryHeld = true;
     const CancellationToken ended = m_pendingRestore->primaryHoldEnds.get_token();
     try {
-        co_await m_primaryPaste->holdUntilTaken(std::move(text), ended);
+        // Only a read after the user pasted is theirs (a middle click; a paste key where the
+        // program pastes PRIMARY): another program may read PRIMARY of itself.
+        co_await m_primaryPaste->holdUntilAPaste(std::move(text), ended, [this] {
+            return m_pendingRestore && m_pendingRestore->userPasted;
+        });
     } catch (const CancelledError &) {
         // A paste took the words, or the offer ended, while the selection was read.
     }

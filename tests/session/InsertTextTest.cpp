@@ -609,7 +609,8 @@ TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
 // A paste nobody took waits on PRIMARY too, for a middle click anywhere: whichever
 // selection a paste takes it from, that paste gets it once (and is told), the clipboard's
 // next paste the user's clipboard, and PRIMARY what it held before; also when the offer
-// ends untaken. A selection the user makes meanwhile stays theirs.
+// ends untaken. A read of PRIMARY no paste of the user's asked for leaves the words there;
+// a selection the user makes meanwhile stays theirs.
 TEST(InsertText, APasteNobodyTookWaitsOnPrimaryTooForOnePaste)
 {
     struct Case {
@@ -630,6 +631,13 @@ TEST(InsertText, APasteNobodyTookWaitsOnPrimaryTooForOnePaste)
     const Case cases[] = {
         {"a middle click", middleClick, "Dear Bob", "before", 1},
         {"a paste key", pasteKey, "Dear Bob", "before", 1},
+        {"a read that is no paste (a clipboard manager's), then a middle click",
+         [&](ModelledDesktop &d) {
+             EXPECT_EQ(d.primary.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+             d.clock.advance(AccessibilityService::pasteSettle);
+             return middleClick(d);
+         },
+         "Dear Bob", "before", 1},
         {"a copy first, then a middle click",
          [&](ModelledDesktop &d) {
              d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied"));
