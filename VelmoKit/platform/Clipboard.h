@@ -72,10 +72,18 @@ public:
     // program what it got before. Nothing when no offer is on the clipboard.
     virtual void offerFollowsTheFocus() = 0;
 
+    // A paste from the PRIMARY selection (a middle click) took the offered text: from now on
+    // no read gets it, the offered program's late read of its own paste none of the user's
+    // clipboard either, where the clipboard tells reads apart. Nothing when no offer is on.
+    virtual void offeredTextTakenElsewhere() {}
+
     // Who read data this program put on the clipboard: the program an offer was made to (or
     // anyone, where no offer is on), or another that had the keyboard focus as it read,
-    // while the offer follows the focus.
-    enum class Reader { offeredProgram, focusedProgram };
+    // while the offer follows the focus: `focusedProgramsPaste` where the clipboard tells
+    // that the read was a paste of the user's there (it came of an act of theirs since the
+    // offer: a paste key, a click, a key that chose a menu's Paste), `focusedProgram` where
+    // it cannot tell it from a read as the focus came.
+    enum class Reader { offeredProgram, focusedProgram, focusedProgramsPaste };
     // Called, later and on the main thread, each time another program reads data that
     // this program put on the clipboard; after an offer, only when a program the offer is
     // for reads it. Only one handler; an empty function removes it.

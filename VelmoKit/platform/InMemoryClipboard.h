@@ -43,6 +43,7 @@ public:
     {
         m_contents = contents;
         m_offered.reset();
+        m_offeredTakenElsewhere = false;
         m_offerAsked = false;
         m_followsFocus = false;
         m_ownedByUs = !contents.isEmpty();
@@ -63,6 +64,7 @@ public:
     }
     bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
     void offerFollowsTheFocus() override { m_followsFocus = m_offered.has_value(); }
+    void offeredTextTakenElsewhere() override { m_offeredTakenElsewhere = m_offered.has_value(); }
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
@@ -90,6 +92,7 @@ public:
         m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
+        m_offeredTakenElsewhere = false;
         m_followsFocus = false;
         m_ownedByUs = false;
         ++m_owner;
@@ -99,7 +102,7 @@ public:
     std::optional<QString> pasteIntoOtherApp()
     {
         askWhatItHolds();
-        const std::optional<QString> received = m_offered ? m_offered : text();
+        const std::optional<QString> received = m_offered && !m_offeredTakenElsewhere ? m_offered : text();
         if (m_ownedByUs && m_dataTaken)
             m_dataTaken(Reader::offeredProgram);
         return received;
@@ -110,7 +113,7 @@ public:
     {
         if (!m_offered)
             return pasteIntoOtherApp();
-        if (!m_followsFocus)
+        if (!m_followsFocus || m_offeredTakenElsewhere)
             return text();
         if (m_dataTaken)
             m_dataTaken(Reader::focusedProgram);
@@ -173,6 +176,7 @@ private:
     ClipboardContents m_contents;
     std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
+    bool m_offeredTakenElsewhere = false;
     bool m_offerAsked = false;
     bool m_followsFocus = false;
     std::optional<ProgramId> m_lastWriter;

@@ -14,12 +14,12 @@ bool atOrBefore(WhoseRead::Time earlier, WhoseRead::Time later)
 
 void WhoseRead::sessionPasted(Time time)
 {
-    m_acts.push_back({true, time, true, std::nullopt, {}});
+    m_acts.push_back({true, time, true, std::nullopt, false, {}});
 }
 
-void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> program)
+void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu)
 {
-    m_acts.push_back({false, time, paste, program, {}});
+    m_acts.push_back({false, time, paste, program, opensAMenu, {}});
 }
 
 std::optional<std::size_t> WhoseRead::actOf(const Read &read) const
@@ -68,7 +68,7 @@ std::optional<std::size_t> WhoseRead::actInOrder(const Read &read) const
 
 WhoseRead::Answer WhoseRead::meaningOf(std::size_t act, bool claim)
 {
-    const bool claimable = !m_claimedBy && (m_acts[act].session || m_followsFocus);
+    const bool claimable = !taken() && (m_acts[act].session || m_followsFocus);
     if (m_claimedBy == act || claimable) {
         if (claim)
             m_claimedBy = act;
@@ -83,10 +83,10 @@ WhoseRead::Verdict WhoseRead::answer(const Read &read)
     if (!read.offeredProgram && !(m_followsFocus && read.focused))
         return {Answer::usersClipboard, false, false};
     const std::optional<std::size_t> act = actOf(read);
-    // Before any act (a program asking what the clipboard holds as it changes): the words,
-    // which no paste has asked for yet.
-    if (!act)
-        return {m_claimedBy ? Answer::usersClipboard : Answer::words, false, false};
+    // Before any act (a program asking what the clipboard holds as it changes), or as a
+    // context menu opens: the words, which no paste has asked for yet.
+    if (!act || m_acts[*act].opensAMenu)
+        return {taken() ? Answer::usersClipboard : Answer::words, false, false};
     const bool recorded = !read.format.isEmpty();
     if (recorded && read.time == noTime)
         ++m_acts[*act].reads[read.format];

@@ -58,12 +58,17 @@ public:
     // The session's paste key reached the desktop at `time`.
     void sessionPasted(Time time);
     // The user pressed a key or a button at `time`; `paste`: one that pastes (a paste key, a
-    // middle click, a click in a menu), in `program` where it is known.
-    void userPressed(Time time, bool paste, std::optional<Program> program);
+    // middle click, a click in a menu), in `program` where it is known; `opensAMenu`: a right
+    // click, which pastes nothing itself: the context menu it opens may read the clipboard
+    // to show whether Paste can be chosen, and a later act chooses it.
+    void userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu = false);
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.
     void followTheFocus() { m_followsFocus = true; }
     bool followsTheFocus() const { return m_followsFocus; }
+    // A paste from elsewhere (the PRIMARY selection) took the words: from now on no read gets
+    // them.
+    void takenElsewhere() { m_takenElsewhere = true; }
 
     // What `read` gets; a read of a format (not of the list) is recorded.
     Verdict answer(const Read &read);
@@ -74,6 +79,7 @@ private:
         Time time = noTime;
         bool paste = false;
         std::optional<Program> program;
+        bool opensAMenu = false;
         // Reads with no time counted for this act, by format.
         std::map<QByteArray, int> reads;
     };
@@ -82,11 +88,13 @@ private:
     std::optional<std::size_t> actOf(const Read &read) const;
     std::optional<std::size_t> actInOrder(const Read &read) const;
     Answer meaningOf(std::size_t act, bool claim);
+    bool taken() const { return m_claimedBy || m_takenElsewhere; }
 
     std::vector<Act> m_acts;
     // The act whose paste took the words.
     std::optional<std::size_t> m_claimedBy;
     bool m_followsFocus = false;
+    bool m_takenElsewhere = false;
 };
 
 } // namespace Velmo

@@ -64,7 +64,7 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     m_deps.clipboard.setUserActedHandler([this](Clipboard::UserAction action) { onUserActed(action); });
     if (m_deps.primarySelection)
         m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
-                               PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { m_pasteTaken = true; });
+                               PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { onPrimaryTaken(); });
 }
 
 AccessibilityService::~AccessibilityService()
@@ -414,17 +414,19 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     if (m_primaryPaste)
         m_primaryPaste->finish();
     const bool leftForTheKey = sent || noKeySent;
-    if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
-        m_deps.primarySelection->setText(text);
     // Offered to the program alone, it stays so: a late read still gets the dictation,
     // everyone else the user's clipboard, until the user copies or the next session. The
     // user may paste it elsewhere too (the focused window took no text, say): from now on
-    // the program that has the focus as it reads gets it as well.
+    // the program that has the focus as it reads gets it as well, and a middle click
+    // anywhere, which pastes PRIMARY.
     if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken) {
         m_pendingRestore->reportedUnread = true;
         m_deps.clipboard.offerFollowsTheFocus();
+        co_await offerOnPrimaryToo(text);
         co_return false;
     }
+    if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
+        m_deps.primarySelection->setText(text);
     dropPendingRestore();
     m_deps.clipboard.setText(text);
     // A copy probe's late answer puts back what the clipboard holds now.
@@ -576,6 +578,8 @@ void AccessibilityService::onPasteTaken(Clipboard::Reader reader)
     // once its own key handlers are done, seconds later: typing meanwhile changes nothing.
     if (m_pendingRestore->toTargetAlone) {
         m_pendingRestore->taken = true;
+        // The words went to this paste: a middle click gets the user's selection again.
+        givePrimaryBack(*m_pendingRestore);
         if (m_pendingRestore->reportedUnread && m_pendingRestore->lateRead)
             std::exchange(m_pendingRestore->lateRead, nullptr)();
         return;
@@ -584,6 +588,44 @@ void AccessibilityService::onPasteTaken(Clipboard::Reader reader)
         return;
     m_pendingRestore->taken = true;
     scheduleRestore(pasteSettle);
+}
+
+void AccessibilityService::onPrimaryTaken()
+{
+    m_pasteTaken = true;
+    if (!m_pendingRestore || !m_pendingRestore->primaryHeld || m_pendingRestore->taken)
+        return;
+    // The user's paste of the words left for it, from PRIMARY (a middle click): the clipboard
+    // gives them to no other paste, and the selection comes back by itself.
+    m_pendingRestore->taken = true;
+    m_deps.clipboard.offeredTextTakenElsewhere();
+    if (m_pendingRestore->lateRead)
+        std::exchange(m_pendingRestore->lateRead, nullptr)();
+}
+
+QCoro::Task<void> AccessibilityService::offerOnPrimaryToo(QString text)
+{
+    if (!m_primaryPaste)
+        co_return;
+    m_pendingRestore->primaryHeld = true;
+    const CancellationToken ended = m_pendingRestore->primaryHoldEnds.get_token();
+    try {
+        // Only a read after the user pasted is theirs (a middle click; a paste key where the
+        // program pastes PRIMARY): another program may read PRIMARY of itself.
+        co_await m_primaryPaste->holdUntilAPaste(std::move(text), ended, [this] {
+            return m_pendingRestore && m_pendingRestore->userPasted;
+        });
+    } catch (const CancelledError &) {
+        // A paste took the words, or the offer ended, while the selection was read.
+    }
+}
+
+void AccessibilityService::givePrimaryBack(PendingRestore &restore)
+{
+    if (!std::exchange(restore.primaryHeld, false))
+        return;
+    restore.primaryHoldEnds.request_stop();
+    m_primaryPaste->finish();
 }
 
 void AccessibilityService::onUserActed(Clipboard::UserAction action)
@@ -630,6 +672,7 @@ void AccessibilityService::finishPendingRestore(RestoreAs how)
     m_pendingRestore.reset();
     if (restore.timer != 0)
         m_deps.clock.cancelTimer(restore.timer);
+    givePrimaryBack(restore);
     // Someone copied after our paste: theirs is newer than what we remembered.
     if (m_deps.clipboard.changeCount() != restore.changeCountAfterWrite)
         return;
@@ -643,6 +686,8 @@ void AccessibilityService::dropPendingRestore()
 {
     if (m_pendingRestore && m_pendingRestore->timer != 0)
         m_deps.clock.cancelTimer(m_pendingRestore->timer);
+    if (m_pendingRestore)
+        givePrimaryBack(*m_pendingRestore);
     m_pendingRestore.reset();
 }
 

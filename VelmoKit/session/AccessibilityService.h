@@ -184,6 +184,11 @@ private:
         bool reportedUnread = false;
         // The user pasted since the offer, and has not moved the focus since.
         bool userPasted = false;
+        // Unread, the words are the PRIMARY selection too, for a middle click anywhere, until
+        // a paste takes them from either; `primaryHoldEnds` stops a hold still reading what
+        // the selection held.
+        bool primaryHeld = false;
+        CancellationSource primaryHoldEnds;
         std::function<void()> lateRead;
     };
     // A copy probe that gave up: what the clipboard held before it (or what another program
@@ -250,6 +255,12 @@ private:
     // what it holds; whether it did.
     QCoro::Task<bool> targetAsksAboutTheOffer();
     void onPasteTaken(Clipboard::Reader reader);
+    // A program read the words as the PRIMARY selection.
+    void onPrimaryTaken();
+    // Makes the words PRIMARY too, for the user's next paste (see PendingRestore).
+    QCoro::Task<void> offerOnPrimaryToo(QString text);
+    // What the selection held comes back (unless the user selected since).
+    void givePrimaryBack(PendingRestore &restore);
     // A paste or a focus change by the user: a paste the target has read is done.
     void onUserActed(Clipboard::UserAction action);
     void scheduleRestore(Clock::Duration delay);

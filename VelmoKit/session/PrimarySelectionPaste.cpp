@@ -12,7 +12,7 @@ PrimarySelectionPaste::PrimarySelectionPaste(PrimarySelection &selection, Clock 
     , m_onTaken(std::move(onTaken))
 {
     m_selection.setTextTakenHandler([this] {
-        if (!m_pending || m_pending->taken)
+        if (!m_pending || m_pending->taken || (m_pending->readIsAPaste && !m_pending->readIsAPaste()))
             return;
         m_pending->taken = true;
         restoreIn(m_bounds.settle);
@@ -29,14 +29,28 @@ PrimarySelectionPaste::~PrimarySelectionPaste()
 
 QCoro::Task<void> PrimarySelectionPaste::hold(QString text, CancellationToken token)
 {
+    return holdFor(std::move(text), std::move(token), m_bounds.unread, {});
+}
+
+QCoro::Task<void> PrimarySelectionPaste::holdUntilAPaste(QString text, CancellationToken token,
+                                                         std::function<bool()> readIsAPaste)
+{
+    return holdFor(std::move(text), std::move(token), std::nullopt, std::move(readIsAPaste));
+}
+
+QCoro::Task<void> PrimarySelectionPaste::holdFor(QString text, CancellationToken token,
+                                                 std::optional<Clock::Duration> unread,
+                                                 std::function<bool()> readIsAPaste)
+{
     // A paste still pending: what it put back is what this one keeps.
     finish();
     std::optional<QString> saved = co_await m_selection.readText();
     throwIfCancelled(token);
     finish(); // a paste that came while this one read
-    m_pending = Pending{std::move(saved)};
+    m_pending = Pending{std::move(saved), 0, false, std::move(readIsAPaste)};
     m_selection.setText(text);
-    restoreIn(m_bounds.unread);
+    if (unread)
+        restoreIn(*unread);
 }
 
 void PrimarySelectionPaste::finish()

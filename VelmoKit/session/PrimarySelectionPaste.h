@@ -2,7 +2,10 @@
 // Shift+Insert): our text becomes the selection for it, and what the selection held comes
 // back afterwards, as the clipboard does: once the terminal has read our text (and a
 // moment for more reads has passed), or after a bound when it never reads it; never over
-// something the user selected meanwhile, and at once when this object goes. Main thread.
+// something the user selected meanwhile, and at once when this object goes. A paste nobody
+// read waits there for the user's next paste (a middle click anywhere) with no bound: a
+// read that is no paste (a clipboard manager's, a program's own) gets the text and leaves
+// it there. Main thread.
 #pragma once
 
 #include "foundation/Cancellation.h"
@@ -35,6 +38,9 @@ public:
     // Reads what the selection holds, then makes `text` the selection until it is put back.
     // Cancelled while reading: CancelledError, and the selection is left alone.
     QCoro::Task<void> hold(QString text, CancellationToken token);
+    // As hold, until a program reads the text when `readIsAPaste` says the read is one, or
+    // finish().
+    QCoro::Task<void> holdUntilAPaste(QString text, CancellationToken token, std::function<bool()> readIsAPaste);
     // Puts back what the selection held before now (unless someone selected meanwhile).
     void finish();
     bool isPending() const { return m_pending.has_value(); }
@@ -44,7 +50,11 @@ private:
         std::optional<QString> saved;
         std::uint64_t timer = 0;
         bool taken = false;
+        // None: every read is.
+        std::function<bool()> readIsAPaste;
     };
+    QCoro::Task<void> holdFor(QString text, CancellationToken token, std::optional<Clock::Duration> unread,
+                              std::function<bool()> readIsAPaste);
     void restoreIn(Clock::Duration delay);
 
     PrimarySelection &m_selection;

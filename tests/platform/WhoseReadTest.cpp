@@ -21,8 +21,11 @@ struct UserPress {
     WhoseRead::Time time;
     bool paste;
     std::optional<WhoseRead::Program> program = target;
+    bool opensAMenu = false;
 };
 struct TellTheUser {};
+// A paste of the PRIMARY selection (a middle click) took the words.
+struct TakenFromPrimary {};
 // A read by `program`, with the focus there or not, and what it must get.
 struct Reads {
     WhoseRead::Program program;
@@ -33,7 +36,7 @@ struct Reads {
     // Whether it is the paste that took the words.
     bool pastedTheWords = false;
 };
-using Step = std::variant<SessionKey, UserPress, TellTheUser, Reads>;
+using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, Reads>;
 
 Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, bool pastedTheWords = false)
 {
@@ -95,6 +98,15 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
         {"unread and told: the session's late read takes them first, and the user's paste gets the user's clipboard",
          {SessionKey{100}, TellTheUser{}, UserPress{1500, true}, targetReads(100, text, Answer::words, true),
           targetReads(1500, text, Answer::usersClipboard)}},
+        {"unread and told: a middle click took the words from PRIMARY; the next paste gets the user's clipboard",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, true, elsewhere}, TakenFromPrimary{},
+          Reads{elsewhere, true, 1500, list, Answer::usersClipboard}, UserPress{1900, true, elsewhere},
+          Reads{elsewhere, true, 1900, text, Answer::usersClipboard}, targetReads(100, text, Answer::nothing)}},
+        {"unread and told: a context menu reading as it opens takes nothing; its Paste, chosen later, the words",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, false, std::nullopt, true},
+          Reads{elsewhere, true, 1500, text, Answer::words}, UserPress{1900, true, std::nullopt},
+          Reads{elsewhere, true, 1900, text, Answer::words, true}, UserPress{2300, true, std::nullopt, false},
+          Reads{elsewhere, true, 2300, text, Answer::usersClipboard}}},
         {"another program gets the user's clipboard, focused or not, until the user is told",
          {SessionKey{100}, UserPress{300, true, elsewhere}, Reads{elsewhere, true, 300, text, Answer::usersClipboard},
           Reads{elsewhere, false, untimed, text, Answer::usersClipboard}, TellTheUser{},
@@ -112,9 +124,11 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
             if (const auto *key = std::get_if<SessionKey>(&s)) {
                 whose.sessionPasted(key->time);
             } else if (const auto *press = std::get_if<UserPress>(&s)) {
-                whose.userPressed(press->time, press->paste, press->program);
+                whose.userPressed(press->time, press->paste, press->program, press->opensAMenu);
             } else if (std::holds_alternative<TellTheUser>(s)) {
                 whose.followTheFocus();
+            } else if (std::holds_alternative<TakenFromPrimary>(s)) {
+                whose.takenElsewhere();
             } else {
                 const Reads &r = std::get<Reads>(s);
                 const WhoseRead::Verdict verdict =

@@ -606,6 +606,78 @@ TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
     }
 }
 
+// A paste nobody took waits on PRIMARY too, for a middle click anywhere: whichever
+// selection a paste takes it from, that paste gets it once (and is told), the clipboard's
+// next paste the user's clipboard, and PRIMARY what it held before; also when the offer
+// ends untaken. A read of PRIMARY no paste of the user's asked for leaves the words there;
+// a selection the user makes meanwhile stays theirs.
+TEST(InsertText, APasteNobodyTookWaitsOnPrimaryTooForOnePaste)
+{
+    struct Case {
+        const char *name;
+        std::function<std::optional<QString>(ModelledDesktop &)> userPastes;
+        QString pasted;
+        QString primaryAfter;
+        int told;
+    };
+    const auto middleClick = [](ModelledDesktop &d) {
+        d.clipboard.userPastes();
+        return d.primary.pasteIntoOtherApp();
+    };
+    const auto pasteKey = [](ModelledDesktop &d) {
+        d.clipboard.userPastes();
+        return d.clipboard.pasteWhereTheFocusIsNow();
+    };
+    const Case cases[] = {
+        {"a middle click", middleClick, "Dear Bob", "before", 1},
+        {"a paste key", pasteKey, "Dear Bob", "before", 1},
+        {"a read that is no paste (a clipboard manager's), then a middle click",
+         [&](ModelledDesktop &d) {
+             EXPECT_EQ(d.primary.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+             d.clock.advance(AccessibilityService::pasteSettle);
+             return middleClick(d);
+         },
+         "Dear Bob", "before", 1},
+        {"a copy first, then a middle click",
+         [&](ModelledDesktop &d) {
+             d.clipboard.copyFromOtherApp(ClipboardContents::plainText("copied"));
+             return middleClick(d);
+         },
+         "before", "before", 0},
+        {"a selection first, then a middle click",
+         [&](ModelledDesktop &d) {
+             d.primary.selectInOtherApp(QStringLiteral("newer"));
+             return middleClick(d);
+         },
+         "newer", "newer", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = 7;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.primary.selectInOtherApp(QStringLiteral("before"), 7);
+        EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+        int told = 0;
+        d.service.onLateRead([&] { ++told; });
+        d.clipboard.focusLeaves();
+        d.clipboard.focused = 8;
+
+        EXPECT_EQ(c.userPastes(d), c.pasted);
+        EXPECT_EQ(told, c.told);
+        d.clock.advance(AccessibilityService::pasteSettle);
+        EXPECT_EQ(d.primary.text(), c.primaryAfter);
+        if (c.told == 1) {
+            d.clipboard.userPastes();
+            EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("caption"));
+            EXPECT_EQ(d.primary.pasteIntoOtherApp(), c.primaryAfter);
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(d.clock.pendingTimers(), 0);
+    }
+}
+
 // A paste reported as not taken that its program reads after all (a busy page at 1.5 s) is
 // told, so that the message goes; and the program keeps getting the dictation.
 TEST(InsertText, AReadAfterThePasteWasReportedIsToldAndStillGetsTheDictation)

@@ -105,6 +105,11 @@ public:
             m_offer->whose.followTheFocus();
     }
     void endOffer() { m_offer.reset(); }
+    void offeredTextTakenElsewhere()
+    {
+        if (m_offer)
+            m_offer->whose.takenElsewhere();
+    }
     // A press of a key or a button while an offer is on: the first of ours is the offer's
     // paste key.
     void notePress(const X11UserActions::Press &press)
@@ -118,7 +123,8 @@ public:
         }
         const std::optional<Clipboard::ProgramId> program = press.paste ? focusedProgram() : std::nullopt;
         m_offer->whose.userPressed(press.time, press.paste,
-                                   program ? std::optional<WhoseRead::Program>(*program) : std::nullopt);
+                                   program ? std::optional<WhoseRead::Program>(*program) : std::nullopt,
+                                   press.opensAMenu);
     }
     // Called as a paste's read of the offer is answered, and as each request after it is,
     // until `pasteReadSettled()`.
@@ -210,7 +216,9 @@ private:
         // Every read of the words is told; whether it is a paste, the listener tells.
         std::optional<Clipboard::Reader> pastedBy;
         if (!read.format.isEmpty() && verdict.answer == WhoseRead::Answer::words)
-            pastedBy = read.offeredProgram ? Clipboard::Reader::offeredProgram : Clipboard::Reader::focusedProgram;
+            pastedBy = read.offeredProgram     ? Clipboard::Reader::offeredProgram
+                       : verdict.pastedTheWords ? Clipboard::Reader::focusedProgramsPaste
+                                                : Clipboard::Reader::focusedProgram;
         m_verdict = Verdict{verdict.answer, pastedBy};
         if (m_pasteRead && (verdict.aPaste || m_pasteReadPending))
             m_pasteRead();
@@ -589,6 +597,12 @@ bool QtClipboard::offeredProgramAsked() const
     return m_offeredTo && m_readers->offeredProgramAsked();
 }
 
+void QtClipboard::offeredTextTakenElsewhere()
+{
+    if (m_offeredTo)
+        m_readers->offeredTextTakenElsewhere();
+}
+
 void QtClipboard::offerFollowsTheFocus()
 {
     if (m_offeredTo)
@@ -609,7 +623,7 @@ void QtClipboard::noticeDataTaken(Reader reader)
         return;
     // The focus leaving the window whose program read the offer last is what the user does
     // there.
-    if (reader == Reader::focusedProgram && m_offeredTo && m_readers->focusedReaderWindow() != XCB_NONE
+    if (reader != Reader::offeredProgram && m_offeredTo && m_readers->focusedReaderWindow() != XCB_NONE
         && m_userActions->watchedWindow() != m_readers->focusedReaderWindow())
         watchTheUser(m_readers->focusedReaderWindow());
     if (m_dataTaken)

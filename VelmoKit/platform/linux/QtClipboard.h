@@ -66,6 +66,7 @@ public:
     void endOfferAfterItsPaste(const ClipboardContents &contents) override;
     bool offeredProgramAsked() const override;
     void offerFollowsTheFocus() override;
+    void offeredTextTakenElsewhere() override;
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // On X11: see X11UserActions.

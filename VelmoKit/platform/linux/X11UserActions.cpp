@@ -42,6 +42,7 @@ bool clicks(std::uint32_t button)
 }
 
 constexpr std::uint32_t middleButton = 2;
+constexpr std::uint32_t rightButton = 3;
 
 void note(QSet<xcb_keycode_t> &down, xcb_keycode_t keycode, bool pressed)
 {
@@ -192,7 +193,7 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
             return false;
         const bool paste = button == middleButton || landsInAMenu();
         if (m_pressed)
-            m_pressed({raw->time, false, paste});
+            m_pressed({raw->time, false, paste, button == rightButton && !paste});
         return paste;
     }
     return false;

@@ -34,11 +34,13 @@ public:
     X11UserActions &operator=(const X11UserActions &) = delete;
 
     // A press of a key or a button (not a wheel's turn), at its server time: this program's
-    // own synthetic key, or the user's, which may paste.
+    // own synthetic key, or the user's, which may paste, or open a context menu (a right
+    // click outside a menu).
     struct Press {
         std::uint32_t time = 0;
         bool ours = false;
         bool paste = false;
+        bool opensAMenu = false;
     };
     // Told of every key press and click while a watch runs, as they come: before any
     // request they make a program send. An empty function removes it.

@@ -8,6 +8,10 @@
 //   canvas key <sequence>       a key press reached the canvas
 //   copied                      the canvas put its selection (or its line) on the clipboard
 //   selected, dropped           the canvas's text was selected (Ctrl+A), the selection dropped (Escape)
+//   at <place> <x> <y>          under --edit-bar, where on the screen the user finds the toolbar's
+//                               Paste button (paste-button), the menu bar's Edit (edit-menu), and,
+//                               each time that menu opens, its Paste (paste-item); and a point in
+//                               the body past its text's end (body-end)
 // Options: --focus to|subject|password|body|canvas (default body), --select (selects "quick
 // brown" in the body), --own-clipboard (puts an image and a caption on the clipboard at
 // start), --copy-delay <ms> and --paste-delay <ms> (the canvas copies, the body pastes, that
@@ -16,7 +20,9 @@
 // the window full screen), --claims-active (its window tells the accessibility bus it is
 // active even once it is not, as a program that missed its deactivation does),
 // --copies-line (the canvas starts without a selection, and copies its whole line when
-// nothing is selected, as Kate, VS Code and the JetBrains editors do). The canvas is a
+// nothing is selected, as Kate, VS Code and the JetBrains editors do), --edit-bar (a menu bar
+// whose Edit menu (Alt+E) holds Paste, and a toolbar with a Paste button, both pasting into
+// the body, as an editor's do). The canvas is a
 // drawing area whose text is not in the accessibility tree: its selection can only be
 // copied. Its one line of text is selected from the start (under --copies-line, once Ctrl+A
 // selects it), and is then also the PRIMARY selection, as in any X11 program; Escape drops
@@ -26,16 +32,20 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCommandLineParser>
+#include <QContextMenuEvent>
 #include <QFormLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -54,6 +64,25 @@ void reportChanges(const QByteArray &name, QLineEdit *edit)
 {
     QObject::connect(edit, &QLineEdit::textChanged,
                      [name](const QString &text) { say("text " + name + ' ' + text.toUtf8().toBase64()); });
+}
+
+void sayWhere(const QByteArray &place, const QWidget *widget, QPoint point)
+{
+    const QPoint global = widget->mapToGlobal(point);
+    say("at " + place + ' ' + QByteArray::number(global.x()) + ' ' + QByteArray::number(global.y()));
+}
+
+// Where `action` of `menu` is, once the menu shows (it is placed as it shows).
+void sayWhereOnceShown(const QByteArray &place, QMenu *menu, QAction *action)
+{
+    auto *poll = new QTimer(menu);
+    QObject::connect(poll, &QTimer::timeout, [place, menu, action, poll] {
+        if (!menu->isVisible())
+            return;
+        poll->deleteLater();
+        sayWhere(place, menu, menu->actionGeometry(action).center());
+    });
+    poll->start(20);
 }
 
 QByteArray pngImage()
@@ -118,7 +147,8 @@ private:
     bool m_selected = false;
 };
 
-// A message body that pastes a while after Ctrl+V.
+// A message body that pastes a while after Ctrl+V. Its context menu tells where its Paste is
+// (context-paste).
 class Body final : public QPlainTextEdit {
 public:
     Body(const QString &text, int pasteDelay)
@@ -134,6 +164,14 @@ protected:
             QTimer::singleShot(m_pasteDelay, this, &QPlainTextEdit::paste);
         else
             QPlainTextEdit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu *menu = createStandardContextMenu(event->pos());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste")))
+            sayWhereOnceShown("context-paste", menu, paste);
+        menu->popup(event->globalPos());
     }
 
 private:
@@ -183,8 +221,9 @@ int main(int argc, char **argv)
     const QCommandLineOption fullScreenOption(QStringLiteral("full-screen"), QStringLiteral("Show full screen"));
     const QCommandLineOption claimsActiveOption(QStringLiteral("claims-active"), QStringLiteral("Always active"));
     const QCommandLineOption copiesLineOption(QStringLiteral("copies-line"), QStringLiteral("Copy the line"));
+    const QCommandLineOption editBarOption(QStringLiteral("edit-bar"), QStringLiteral("An Edit menu and a toolbar"));
     parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption,
-                       fullScreenOption, claimsActiveOption, copiesLineOption});
+                       fullScreenOption, claimsActiveOption, copiesLineOption, editBarOption});
     parser.process(app);
 
     QWidget window;
@@ -210,6 +249,21 @@ int main(int argc, char **argv)
     form->addRow(body);
     auto *canvas = new Canvas(parser.value(copyDelayOption).toInt(), parser.isSet(copiesLineOption));
     form->addRow(canvas);
+    QMenuBar *menuBar = nullptr;
+    QMenu *editMenu = nullptr;
+    QToolBar *toolBar = nullptr;
+    QAction *paste = nullptr;
+    if (parser.isSet(editBarOption)) {
+        menuBar = new QMenuBar;
+        editMenu = menuBar->addMenu(QStringLiteral("&Edit"));
+        paste = editMenu->addAction(QStringLiteral("&Paste"), body, &QPlainTextEdit::paste);
+        toolBar = new QToolBar;
+        toolBar->addAction(QStringLiteral("Paste"), body, &QPlainTextEdit::paste);
+        form->setMenuBar(menuBar);
+        form->insertRow(0, toolBar);
+        QObject::connect(editMenu, &QMenu::aboutToShow,
+                         [editMenu, paste] { sayWhereOnceShown("paste-item", editMenu, paste); });
+    }
     reportChanges("to", to);
     reportChanges("subject", subject);
     reportChanges("password", password);
@@ -290,6 +344,12 @@ int main(int argc, char **argv)
     QObject::connect(&ready, &QTimer::timeout, [&] {
         if (window.isActiveWindow() && focused->hasFocus()) {
             ready.stop();
+            if (toolBar) {
+                const QWidget *button = toolBar->widgetForAction(toolBar->actions().constFirst());
+                sayWhere("paste-button", button, button->rect().center());
+                sayWhere("edit-menu", menuBar, menuBar->actionGeometry(editMenu->menuAction()).center());
+                sayWhere("body-end", body, body->rect().bottomRight() - QPoint(8, 8));
+            }
             say("ready");
         } else {
             window.activateWindow();

@@ -8,7 +8,7 @@
 namespace Velmo::Testing {
 
 ScriptedClipboardOwner::ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers,
-                                               std::chrono::milliseconds incrementPause)
+                                               std::chrono::milliseconds incrementPause, const QByteArray &selection)
     : m_formats(std::move(formats))
     , m_answers(answers)
     , m_incrementPause(incrementPause)
@@ -20,7 +20,7 @@ ScriptedClipboardOwner::ScriptedClipboardOwner(QList<std::pair<QByteArray, QByte
     m_window = xcb_generate_id(m_connection);
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-    m_clipboard = atom("CLIPBOARD");
+    m_clipboard = atom(selection);
     m_targets = atom("TARGETS");
     m_incr = atom("INCR");
     xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);

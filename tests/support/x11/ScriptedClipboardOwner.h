@@ -32,9 +32,11 @@ public:
     // Data larger than this goes in increments of this size.
     static constexpr qsizetype incrementSize = 64 * 1024;
 
-    // Takes the clipboard with `formats` (target name and bytes).
+    // Takes the clipboard (or the selection named `selection`: "PRIMARY") with `formats`
+    // (target name and bytes).
     ScriptedClipboardOwner(QList<std::pair<QByteArray, QByteArray>> formats, Answers answers,
-                           std::chrono::milliseconds incrementPause = {});
+                           std::chrono::milliseconds incrementPause = {},
+                           const QByteArray &selection = QByteArrayLiteral("CLIPBOARD"));
     ~ScriptedClipboardOwner();
     ScriptedClipboardOwner(const ScriptedClipboardOwner &) = delete;
     ScriptedClipboardOwner &operator=(const ScriptedClipboardOwner &) = delete;
