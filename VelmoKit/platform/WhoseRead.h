@@ -59,8 +59,9 @@ public:
     void sessionPasted(Time time);
     // The user pressed a key or a button at `time`; `paste`: one that pastes (a paste key, a
     // middle click, a click in a menu), in `program` where it is known; `opensAMenu`: a right
-    // click, which pastes nothing itself: the context menu it opens may read the clipboard
-    // to show whether Paste can be chosen, and a later act chooses it.
+    // click or a context menu's key (Menu, Shift+F10), which pastes nothing itself: the
+    // context menu it opens may read the clipboard to show whether Paste can be chosen, and
+    // a later act (a click, or a key: Return, the item's accelerator) chooses it.
     void userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu = false);
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.

@@ -17,6 +17,8 @@ namespace {
 
 constexpr xcb_keysym_t keysymV = 0x0076;
 constexpr xcb_keysym_t keysymInsert = 0xff63;
+constexpr xcb_keysym_t keysymMenu = 0xff67;
+constexpr xcb_keysym_t keysymF10 = 0xffc7;
 
 bool isControl(xcb_keysym_t keysym)
 {
@@ -183,7 +185,7 @@ bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
             return false;
         const bool paste = !ours && isPasteKey(keycode);
         if (m_pressed)
-            m_pressed({raw->time, ours, paste});
+            m_pressed({raw->time, ours, paste, !ours && isContextMenuKey(keycode)});
         return paste && m_acted;
     }
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && m_acted) {
@@ -220,6 +222,16 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
     if (keysym == keysymInsert)
         return !m_shiftDown.isEmpty() && m_controlDown.isEmpty();
     return false;
+}
+
+// The keys that open the focused widget's context menu: the Menu key, which Qt takes with
+// any modifiers, and Shift+F10, GTK's, the browsers' and LibreOffice's.
+bool X11UserActions::isContextMenuKey(xcb_keycode_t keycode) const
+{
+    const xcb_keysym_t keysym = m_keymap.shortcutSymbol(keycode);
+    if (keysym == keysymMenu)
+        return true;
+    return keysym == keysymF10 && !m_shiftDown.isEmpty() && m_controlDown.isEmpty() && m_otherModifiersDown.isEmpty();
 }
 
 // Menus, a context menu's Paste among them, are override-redirect windows on top of the

@@ -35,7 +35,7 @@ public:
 
     // A press of a key or a button (not a wheel's turn), at its server time: this program's
     // own synthetic key, or the user's, which may paste, or open a context menu (a right
-    // click outside a menu).
+    // click outside a menu, the Menu key, Shift+F10).
     struct Press {
         std::uint32_t time = 0;
         bool ours = false;
@@ -61,6 +61,7 @@ private:
     bool isUsersPaste(const xcb_generic_event_t *event);
     void noteModifier(xcb_keycode_t keycode, bool pressed);
     bool isPasteKey(xcb_keycode_t keycode) const;
+    bool isContextMenuKey(xcb_keycode_t keycode) const;
     bool landsInAMenu() const;
     bool isFocusLeaving(const xcb_generic_event_t *event) const;
     void selectFocusChanges(xcb_window_t window, bool select);

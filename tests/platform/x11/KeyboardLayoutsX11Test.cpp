@@ -1,9 +1,12 @@
 // The user's paste keys are known as toolkits know them, whatever keyboard layouts the user
 // has: with a Russian layout first ("ru,us"), the key that types "м" is Ctrl+V with Ctrl, as
 // in GTK and Qt; in Dvorak, V is another key. Set before the clipboard starts, or changed
-// (setxkbmap) while it runs. The keys are pressed by their keycodes, as a keyboard does.
+// (setxkbmap) while it runs. So are the keys that open a context menu (the Menu key,
+// Shift+F10), wherever the layout puts them. The keys are pressed by their keycodes, as a
+// keyboard does.
 #include "platform/linux/QtClipboard.h"
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/X11UserActions.h"
 #include "support/EventLoop.h"
 #include "support/RequiredService.h"
 #include "support/x11/X11TestClient.h"
@@ -18,6 +21,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -46,7 +50,13 @@ public:
             const QString value = line.section(QLatin1Char(':'), 1).trimmed();
             if (name == QLatin1String("layout") || name == QLatin1String("variant"))
                 m_arguments << QLatin1Char('-') + name << value;
+            else if (name == QLatin1String("options"))
+                m_options = value;
         }
+        // An empty option clears those set, then the display's own are set again.
+        m_arguments << QStringLiteral("-option") << QString();
+        if (!m_options.isEmpty())
+            m_arguments << QStringLiteral("-option") << m_options;
         if (!m_arguments.contains(QStringLiteral("-layout")))
             m_arguments = {QStringLiteral("-layout"), QStringLiteral("us")};
         if (!m_arguments.contains(QStringLiteral("-variant")))
@@ -56,6 +66,7 @@ public:
 
 private:
     QStringList m_arguments;
+    QString m_options;
 };
 
 // A window on Qt's connection that counts the marks sent to it: one sent after keys comes
@@ -114,12 +125,16 @@ public:
         return 0;
     }
     // Presses `keycode` with Ctrl held, and waits until Qt's connection has had its events.
-    bool controlAnd(xcb_keycode_t keycode)
+    bool controlAnd(xcb_keycode_t keycode) { return press(keycode, {keycodeOf(0xffe3)}); } // Control_L
+    // Presses `keycode` with the keys `held` down, and waits likewise.
+    bool press(xcb_keycode_t keycode, const std::vector<xcb_keycode_t> &held)
     {
-        const xcb_keycode_t control = keycodeOf(0xffe3); // Control_L
-        for (const auto &[type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, keycode},
-                                         std::pair{XCB_KEY_RELEASE, keycode}, std::pair{XCB_KEY_RELEASE, control}})
-            xcb_test_fake_input(m_connection.get(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (const xcb_keycode_t code : held)
+            xcb_test_fake_input(m_connection.get(), XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+            xcb_test_fake_input(m_connection.get(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto code = held.rbegin(); code != held.rend(); ++code)
+            xcb_test_fake_input(m_connection.get(), XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_client_message_event_t mark{};
         mark.response_type = XCB_CLIENT_MESSAGE;
         mark.format = 32;
@@ -201,4 +216,65 @@ TEST(KeyboardLayouts, CtrlVIsThePasteKeyInEveryLayoutTheUserHas)
     ASSERT_NE(dvorakV, qwertyV);
     EXPECT_FALSE(offer.heardAsAPaste(keyboard, qwertyV)) << "Dvorak's K";
     EXPECT_TRUE(offer.heardAsAPaste(keyboard, dvorakV)) << "Dvorak's V";
+}
+
+TEST(KeyboardLayouts, TheContextMenuKeysInEveryLayoutTheUserHas)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("setxkbmap")));
+    const LayoutsRestored restored;
+    Keyboard keyboard;
+    const QStringList us = {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QString(),
+                            QStringLiteral("-option"), QString()};
+    ASSERT_TRUE(setxkbmap(us));
+    const xcb_keycode_t menu = keyboard.keycodeOf(0xff67);
+    const xcb_keycode_t capsLock = keyboard.keycodeOf(0xffe5);
+    const xcb_keycode_t f10 = keyboard.keycodeOf(0xffc7);
+    const xcb_keycode_t shift = keyboard.keycodeOf(0xffe1);
+    const xcb_keycode_t control = keyboard.keycodeOf(0xffe3);
+    ASSERT_TRUE(menu != 0 && capsLock != 0 && f10 != 0 && shift != 0 && control != 0);
+
+    // Heard from before the first layout change on.
+    X11UserActions actions(qtXcbConnection());
+    X11TestClient focused;
+    focused.focus();
+    settle();
+    actions.watch(focused.window(), [](X11UserActions::Action) {});
+    std::vector<X11UserActions::Press> presses;
+    actions.setPressObserver([&](const X11UserActions::Press &press) { presses.push_back(press); });
+
+    struct Case {
+        const char *name;
+        QStringList layout;
+        xcb_keycode_t key;
+        std::vector<xcb_keycode_t> held;
+        bool opensAMenu;
+    };
+    const QStringList ruUs = {QStringLiteral("-layout"), QStringLiteral("ru,us")};
+    const QStringList menuIsCompose = us + QStringList{QStringLiteral("-option"), QStringLiteral("compose:menu")};
+    const QStringList capsIsMenu = us + QStringList{QStringLiteral("-option"), QStringLiteral("caps:menu")};
+    const Case cases[] = {
+        {"Menu", us, menu, {}, true},
+        {"Ctrl+Menu, which Qt takes too", us, menu, {control}, true},
+        {"Shift+F10", us, f10, {shift}, true},
+        {"F10 alone", us, f10, {}, false},
+        {"Ctrl+Shift+F10", us, f10, {control, shift}, false},
+        {"ru,us: Menu", ruUs, menu, {}, true},
+        {"ru,us: Shift+F10", ruUs, f10, {shift}, true},
+        {"the Menu key made Compose", menuIsCompose, menu, {}, false},
+        {"Caps Lock made a Menu key", capsIsMenu, capsLock, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setxkbmap(c.layout));
+        settle();
+        presses.clear();
+        ASSERT_TRUE(keyboard.press(c.key, c.held));
+        ASSERT_FALSE(presses.empty());
+        EXPECT_EQ(presses.back().opensAMenu, c.opensAMenu);
+        for (std::size_t i = 0; i + 1 < presses.size(); ++i)
+            EXPECT_FALSE(presses[i].opensAMenu) << "a modifier held";
+    }
+    actions.setPressObserver({});
+    actions.stop();
 }

@@ -1,6 +1,6 @@
 // Every way a user pastes, in a Qt and a GTK program on the test display: the toolbar's
 // Paste button, the Edit menu by keyboard or by a tap of the touchpad, the text's context
-// menu, a middle click (which pastes the PRIMARY selection). After a dictation the
+// menu opened by a right click, by the Menu key or by Shift+F10, a middle click (which pastes the PRIMARY selection). After a dictation the
 // program read, each gives the user's own clipboard (or selection); after a paste nobody
 // read, the first gives the words, once, and the next Ctrl+V and middle click the user's.
 #include "GtkTarget.h"
@@ -24,7 +24,7 @@ using namespace Velmo::Testing;
 namespace {
 
 enum class Toolkit { qt, gtk };
-enum class Way { toolbarButton, menuByKeyboard, tapInAMenu, contextMenu, middleClick };
+enum class Way { toolbarButton, menuByKeyboard, tapInAMenu, contextMenu, menuKey, shiftF10, middleClick };
 enum class After { aRead, anUnreadPaste };
 
 struct PasteCase {
@@ -107,6 +107,13 @@ public:
             const qsizetype before = linesSoFar();
             return clickAt(placeOf(QStringLiteral("body-end")), "3")
                    && clickAt(placeOf(QStringLiteral("context-paste"), before));
+        }
+        case Way::menuKey:
+        case Way::shiftF10: {
+            // The context menu by keyboard; once it shows, its Paste by its accelerator.
+            const qsizetype before = linesSoFar();
+            return xdotool({"key", way == Way::menuKey ? "Menu" : "shift+F10"})
+                   && !placeOf(QStringLiteral("context-paste"), before).isEmpty() && xdotool({"key", "p"});
         }
         case Way::middleClick:
             return clickAt(placeOf(QStringLiteral("body-end")), "2");
@@ -201,6 +208,8 @@ std::vector<PasteCase> pasteCases()
                           {"MenuByKeyboard", Way::menuByKeyboard},
                           {"TapInAMenu", Way::tapInAMenu},
                           {"ContextMenu", Way::contextMenu},
+                          {"ContextMenuByMenuKey", Way::menuKey},
+                          {"ContextMenuByShiftF10", Way::shiftF10},
                           {"MiddleClick", Way::middleClick}};
     std::vector<PasteCase> cases;
     for (const Toolkit toolkit : {Toolkit::qt, Toolkit::gtk}) {

@@ -148,7 +148,8 @@ private:
 };
 
 // A message body that pastes a while after Ctrl+V. Its context menu tells where its Paste is
-// (context-paste).
+// (context-paste); Shift+F10 opens it too, as in the browsers and LibreOffice (Qt itself
+// opens it on the Menu key only).
 class Body final : public QPlainTextEdit {
 public:
     Body(const QString &text, int pasteDelay)
@@ -160,10 +161,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (m_pasteDelay > 0 && event->matches(QKeySequence::Paste))
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            const QPoint at = cursorRect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+            contextMenuEvent(&menu);
+        } else if (m_pasteDelay > 0 && event->matches(QKeySequence::Paste)) {
             QTimer::singleShot(m_pasteDelay, this, &QPlainTextEdit::paste);
-        else
+        } else {
             QPlainTextEdit::keyPressEvent(event);
+        }
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
