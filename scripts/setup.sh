@@ -25,7 +25,7 @@ libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-d
 at-spi2-core libatspi2.0-dev
 libicu-dev
 dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs lintian xdg-utils
-gdb
+gdb procps
 fonts-quicksand fonts-ebgaramond fonts-wqy-microhei
 fonts-lohit-deva
 "

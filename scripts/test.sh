@@ -333,6 +333,10 @@ prebuild_later_stages() {
 
 await_prebuild() { # stage
     [ -n "$PREBUILD_PID" ] || return 0
+    # Nothing else of ours runs now: at the lowest priority the build would get next to
+    # nothing of a busy machine's cores. Every process of its session, since ninja starts
+    # each compiler in a process group of its own; raising a priority takes root.
+    renice -n 0 -p $(ps -o pid= -s "$PREBUILD_PID") >/dev/null 2>&1 || true
     while [ ! -e "$PREBUILD_DIR/$1.done" ] && kill -0 "$PREBUILD_PID" 2>/dev/null; do
         sleep 2
     done
