@@ -39,11 +39,40 @@ void WaveformBarSprites::draw(QPainter &painter, const QRectF &bar, qreal rowHei
         drawDirectly(painter, bar, color);
         return;
     }
+    painter.drawImage(QPointF(bar.x(), 0), sprite(bar, rowHeight, scale, color));
+}
+
+bool WaveformBarSprites::copy(QImage &row, const QRectF &bar, qreal rowHeight, const QColor &color)
+{
+    const qreal scale = row.devicePixelRatio();
+    if (!isWhole(bar.x() * scale) || bar.height() <= 0 || rowHeight <= 0
+        || row.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QImage &picture = sprite(bar, rowHeight, scale, color);
+    const int left = qRound(bar.x() * scale);
+    const int first = std::max(left, 0);
+    const int last = std::min(left + picture.width(), row.width());
+    if (first >= last)
+        return true;
+    // Bars never overlap and the row is transparent: copying a bar's pixels is drawing it.
+    const int width = last - first;
+    const int rows = std::min(picture.height(), row.height());
+    const uchar *from = picture.constBits() + std::size_t(first - left) * sizeof(QRgb);
+    uchar *to = row.bits() + std::size_t(first) * sizeof(QRgb);
+    for (int y = 0; y < rows; ++y) {
+        std::copy_n(reinterpret_cast<const QRgb *>(from), width, reinterpret_cast<QRgb *>(to));
+        from += picture.bytesPerLine();
+        to += row.bytesPerLine();
+    }
+    return true;
+}
+
+const QImage &WaveformBarSprites::sprite(const QRectF &bar, qreal rowHeight, qreal scale, const QColor &color)
+{
     // A row's pictures for a few colours and scales, each a few hundred heights at most.
     if (m_sprites.size() >= maximumSprites)
         m_sprites.clear();
-    const Key key{color.rgba(), bar.width(), rowHeight, scale, qRound(bar.height() * 16)};
-    painter.drawImage(QPointF(bar.x(), 0), sprite(key, color));
+    return sprite(Key{color.rgba(), bar.width(), rowHeight, scale, qRound(bar.height() * 16)}, color);
 }
 
 WaveformBarSprites &WaveformBarSprites::ofThisThread()

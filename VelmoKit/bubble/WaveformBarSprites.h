@@ -22,6 +22,11 @@ public:
     // `rowHeight` tall that starts at 0), filled with `color` and with ends as round as the
     // bar is wide, or as it is tall when shorter.
     void draw(QPainter &painter, const QRectF &bar, qreal rowHeight, const QColor &color);
+    // The same bar copied into `row`, a transparent picture of the whole row at its device
+    // pixel ratio in which no other bar lies where this one does: pixel for pixel what
+    // draw() paints there, with no painter. False, leaving `row` as it was, when the bar
+    // does not start on a whole device pixel.
+    bool copy(QImage &row, const QRectF &bar, qreal rowHeight, const QColor &color);
 
     // The same bar drawn as a path, every time: what each picture is made with.
     static void drawDirectly(QPainter &painter, const QRectF &bar, const QColor &color);
@@ -47,6 +52,8 @@ private:
         }
     };
     const QImage &sprite(const Key &key, const QColor &color);
+    // The picture of `bar` at `scale`, made on first use.
+    const QImage &sprite(const QRectF &bar, qreal rowHeight, qreal scale, const QColor &color);
 
     QHash<Key, QImage> m_sprites;
 };

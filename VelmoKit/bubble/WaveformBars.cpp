@@ -3,17 +3,50 @@
 #include "bubble/BubbleViewModel.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace Velmo {
 
+namespace {
+
+// The row's picture as the window shows it, and its texture, owned here: the previous
+// frame's goes once the image node shows the next.
+class RowNode final : public QSGNode {
+public:
+    explicit RowNode(QSGImageNode *image)
+        : m_image(image)
+    {
+        // Smoothed where the window scales or moves it off whole pixels, as a painted item is.
+        m_image->setFiltering(QSGTexture::Linear);
+        appendChildNode(m_image);
+    }
+
+    void show(std::unique_ptr<QSGTexture> texture, const QRectF &rect)
+    {
+        m_image->setTexture(texture.get());
+        m_image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        m_image->setRect(rect);
+        m_texture = std::move(texture);
+    }
+
+private:
+    QSGImageNode *m_image; // a child, deleted with this node
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
 WaveformBars::WaveformBars(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    // The painter comes with smoothing on.
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 void WaveformBars::setViewModel(BubbleViewModel *viewModel)
@@ -55,14 +88,57 @@ QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
     return {left, (size.height() - height) / 2, barWidth, height};
 }
 
-void WaveformBars::paint(QPainter *painter)
+QImage WaveformBars::drawnRow(qreal scale) const
 {
     const QSizeF size(width(), height());
+    QImage row(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+    row.setDevicePixelRatio(scale);
+    row.fill(Qt::transparent);
     WaveformBarSprites &sprites = WaveformBarSprites::ofThisThread();
+    std::optional<QPainter> painter; // for a bar off whole pixels only
     for (int i = 0; i < barCount; ++i) {
         const QRectF bar = barRect(i, i < m_heights.size() ? m_heights[i] : restingHeight, size);
+        if (sprites.copy(row, bar, size.height(), m_color))
+            continue;
+        if (!painter) {
+            painter.emplace(&row);
+            painter->setRenderHint(QPainter::Antialiasing);
+        }
         sprites.draw(*painter, bar, size.height(), m_color);
     }
+    return row;
+}
+
+QSGNode *WaveformBars::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
+{
+    auto *rowNode = static_cast<RowNode *>(node);
+    std::unique_ptr<QSGTexture> texture;
+    if (width() > 0 && height() > 0 && window())
+        texture.reset(window()->createTextureFromImage(drawnRow(window()->effectiveDevicePixelRatio()),
+                                                       QQuickWindow::TextureHasAlphaChannel));
+    if (!texture) {
+        delete rowNode;
+        return nullptr;
+    }
+    if (!rowNode)
+        rowNode = new RowNode(window()->createImageNode());
+    rowNode->show(std::move(texture), boundingRect());
+    return rowNode;
+}
+
+void WaveformBars::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
+}
+
+void WaveformBars::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 } // namespace Velmo

@@ -4,7 +4,10 @@
 // the window, not the outline of each bar's old and new height, which Qt's software
 // renderer would clip every layer below to, thirty times a second. The heights come
 // straight from the view model, not through a binding, which would turn the list into a
-// script value and back for every set.
+// script value and back for every set. Each frame the item shows a new picture of the row
+// made by copying each bar's picture into it, with no painter: a painted item clears and
+// paints its own picture through a painter, over a quarter of what a frame cost the main
+// thread.
 #pragma once
 
 #include "bubble/WaveformBarSprites.h"
@@ -12,14 +15,15 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace Velmo {
 
 class BubbleViewModel;
 
-class WaveformBars : public QQuickPaintedItem {
+class WaveformBars : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Velmo::BubbleViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
@@ -44,11 +48,17 @@ public:
     // Where bar `index` lies in an item of `size` when `height` tall.
     static QRectF barRect(int index, qreal height, const QSizeF &size);
 
-    void paint(QPainter *painter) override;
+    // The row as the next frame shows it, `scale` device pixels to one.
+    QImage drawnRow(qreal scale) const;
 
 signals:
     void viewModelChanged();
     void colorChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void takeHeights();

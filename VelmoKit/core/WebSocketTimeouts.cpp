@@ -1,6 +1,5 @@
 #include "core/WebSocketTimeouts.h"
 
-#include "foundation/Race.h"
 #include "foundation/VelmoError.h"
 #include "foundation/Waiter.h"
 
@@ -37,19 +36,45 @@ QString timeoutMessage(const QString &label, std::uint64_t timeoutSeconds)
 
 namespace {
 
+// The operation against a timer on `clock`. The timer is a plain one, not a task of its
+// own: the operation wins nearly always (each audio packet's send), and a cancelled timer
+// task would end by throwing. Firing, it closes the socket, which ends the operation too.
 template<class T, class Operation>
-QCoro::Task<ValueOf<T>> raceAgainstTimer(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
-                                         QString label, CancellationToken token, Clock &clock, Operation operation)
+QCoro::Task<T> raceAgainstTimer(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds, QString label,
+                                CancellationToken token, Clock &clock, Operation operation)
 {
     // Cancelling the caller closes the socket, which ends the pending operation.
     OnCancel closeOnCancel(token, [socket] { socket->close(WebSocketCloseCode::goingAway); });
+    throwIfCancelled(token);
 
-    auto timer = [socket, timeoutSeconds, label, &clock](CancellationToken timerToken) -> QCoro::Task<T> {
-        co_await sleepFor(clock, secondsDuration(timeoutSeconds), timerToken);
-        socket->close(WebSocketCloseCode::goingAway);
+    const auto timedOut = std::make_shared<bool>(false); // touched on this executor only
+    const std::uint64_t timer =
+        clock.startTimer(secondsDuration(timeoutSeconds), Executor::here(), [socket, timedOut] {
+            *timedOut = true;
+            socket->close(WebSocketCloseCode::goingAway);
+        });
+    std::optional<ValueOf<T>> value;
+    std::exception_ptr error;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await operation();
+            value.emplace();
+        } else {
+            value.emplace(co_await operation());
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    clock.cancelTimer(timer);
+
+    if (*timedOut)
         throw VelmoError::asrFailed(timeoutMessage(label, timeoutSeconds));
-    };
-    co_return co_await raceBoth(token, std::move(operation), std::move(timer));
+    if (error && token.stop_requested())
+        throw CancelledError();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*value);
 }
 
 } // namespace
@@ -57,20 +82,15 @@ QCoro::Task<ValueOf<T>> raceAgainstTimer(std::shared_ptr<WebSocket> socket, std:
 QCoro::Task<void> sendWithTimeout(WebSocketMessage message, std::shared_ptr<WebSocket> socket,
                                   std::uint64_t timeoutSeconds, QString label, CancellationToken token, Clock &clock)
 {
-    auto send = [socket, message = std::move(message)](CancellationToken) -> QCoro::Task<void> {
-        co_await socketSend(socket, message);
-    };
-    co_await raceAgainstTimer<void>(socket, timeoutSeconds, std::move(label), token, clock, std::move(send));
+    co_await raceAgainstTimer<void>(socket, timeoutSeconds, std::move(label), token, clock,
+                                    [&] { return socketSend(socket, std::move(message)); });
 }
 
 QCoro::Task<WebSocketMessage> receiveWithTimeout(std::shared_ptr<WebSocket> socket, std::uint64_t timeoutSeconds,
                                                  QString label, CancellationToken token, Clock &clock)
 {
-    auto receive = [socket](CancellationToken) -> QCoro::Task<WebSocketMessage> {
-        co_return co_await socketReceive(socket);
-    };
     co_return co_await raceAgainstTimer<WebSocketMessage>(socket, timeoutSeconds, std::move(label), token, clock,
-                                                          std::move(receive));
+                                                          [&] { return socketReceive(socket); });
 }
 
 } // namespace Velmo

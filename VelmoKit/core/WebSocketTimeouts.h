@@ -3,8 +3,9 @@
 // sendWithTimeout / receiveWithTimeout race the socket operation against a timer on
 // `clock`. Timer first: the socket is closed with 1001 and the call fails with
 // VelmoError::asrFailed("<label> timed out (<n>s)"). Caller cancelled: the socket is closed
-// with 1001 at once. Socket errors pass through unwrapped. The call returns only after
-// both sides of the race have ended.
+// with 1001 at once, and the call ends with CancelledError once the operation has. Socket
+// errors pass through unwrapped. The call returns only after both sides of the race have
+// ended.
 #pragma once
 
 #include "foundation/Cancellation.h"

@@ -1,5 +1,6 @@
 // The waveform's bars copied from pictures look as the bars drawn as paths did: at every
-// height, at whole and fractional device scales, and after the colour changes.
+// height, at whole and fractional device scales, and after the colour changes; copied into
+// the row with no painter, exactly as drawn from the pictures.
 #include "bubble/WaveformBarSprites.h"
 #include "bubble/WaveformBars.h"
 
@@ -70,6 +71,18 @@ TEST(WaveformBarSprites, CopiedBarsLookLikeBarsDrawnAsPaths)
         });
         // A sixteenth of a pixel of height moves an end's smoothed edge by a few levels of 255.
         EXPECT_LE(largestDifference(drawn, copied), 12) << c.name;
+        // The waveform's frames copy each picture into the row with no painter where it lands
+        // on whole pixels: exactly what drawing them paints.
+        QImage row = paintRow({}, c.scale, [](QPainter &, const QRectF &) {});
+        for (int i = 0; i < c.heights.size(); ++i) {
+            const QRectF bar = WaveformBars::barRect(i, c.heights[i], ::row);
+            if (!sprites.copy(row, bar, ::row.height(), c.color)) {
+                QPainter painter(&row);
+                painter.setRenderHint(QPainter::Antialiasing);
+                sprites.draw(painter, bar, ::row.height(), c.color);
+            }
+        }
+        EXPECT_EQ(largestDifference(copied, row), 0) << c.name;
         // And the bars are there at all: the row is not empty.
         EXPECT_GT(largestDifference(drawn, paintRow({}, c.scale, [](QPainter &, const QRectF &) {})), 100) << c.name;
     }
