@@ -37,6 +37,10 @@ inline QString visibleWindowTitled(const QString &title)
 {
     using Reply = std::unique_ptr<void, decltype(&free)>;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {};
+    }
     const WindowTitleAtoms atoms = WindowTitleAtoms::intern(connection);
     QString found;
     std::vector<xcb_window_t> windows = {xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
