@@ -16,7 +16,7 @@ qcoro-qt6-dev qtkeychain-qt6-dev zlib1g-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 pulseaudio pulseaudio-utils espeak-ng sox libpulse-dev
 gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
-xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm gnome-terminal alacritty
+xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm less gnome-terminal alacritty
 qterminal terminology xfce4-terminal cool-retro-term termit pterm gnome-console zutty fonts-dejavu-core
 geany kate konsole
 chromium firefox-esr emacs-gtk vim-gtk3 libreoffice-writer

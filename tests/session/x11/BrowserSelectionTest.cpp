@@ -22,17 +22,23 @@ namespace {
 const QString selectionPageTitle = QStringLiteral("Velmo selection page");
 
 // A textarea in the window's top left corner, in a large fixed font with tall lines, focused
-// once loaded.
+// once loaded; a heading below it. Ready once the heading shows: a browser may hold a new page
+// back, and drop the keys meanwhile, until it has painted some content.
 const QByteArray selectionPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Velmo selection page</title>
 <style>body{margin:0} textarea{position:absolute;left:0;top:0;margin:0;padding:0;border:0;
-font:24px/200px monospace;width:600px;height:400px}</style></head>
-<body><textarea id="field"></textarea>
+font:24px/200px monospace;width:600px;height:400px} h1{position:absolute;left:0;top:420px;margin:0}</style></head>
+<body><textarea id="field"></textarea><h1>Velmo selection page</h1>
 <script>
 const field = document.getElementById('field');
 field.addEventListener('input', () => fetch('/report?what=text', {method: 'POST', body: field.value}));
 field.focus();
-fetch('/report?what=ready', {method: 'POST'});
+new PerformanceObserver((paints, observer) => {
+  if (paints.getEntriesByName('first-contentful-paint').length) {
+    observer.disconnect();
+    fetch('/report?what=ready', {method: 'POST'});
+  }
+}).observe({type: 'paint', buffered: true});
 </script></body></html>
 )";
 
@@ -83,7 +89,7 @@ user_pref("browser.startup.homepage_override.mstone", "ignore");
     }
     ~BrowserPage() { endBrowser(m_process, m_profile); }
 
-    // The page has loaded, and its window has the keyboard focus.
+    // The page shows its content, and its window has the keyboard focus.
     bool waitUntilFocused()
     {
         return waitUntil([&] { return reported(QStringLiteral("ready"), QString()); })

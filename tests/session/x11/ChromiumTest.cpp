@@ -37,10 +37,12 @@ const QString pageTitle = QStringLiteral("Velmo paste page");
 constexpr int busyMs = 1500;
 
 // Reports every change of a field (its text), every key, copy and paste event it sees; busy for
-// `busy` ms on each key.
+// `busy` ms on each key. Ready once it shows its heading: a browser may hold a new page back,
+// and drop the keys meanwhile, until it has painted some content.
 const QByteArray page = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Velmo paste page</title></head>
 <body>
+<h1>Velmo paste page</h1>
 <textarea id="plain" rows="6" cols="60"></textarea>
 <div id="rich" contenteditable="true" style="min-height:6em;border:1px solid"></div>
 <script>
@@ -60,7 +62,12 @@ document.addEventListener('copy', () => post('copy', String(document.getSelectio
 document.addEventListener('paste', e => post('paste', Array.from(e.clipboardData.types).join(' ')));
 const focus = new URLSearchParams(location.search).get('focus');
 document.getElementById(focus).focus();
-post('ready', focus);
+new PerformanceObserver((paints, observer) => {
+  if (paints.getEntriesByName('first-contentful-paint').length) {
+    observer.disconnect();
+    post('ready', focus);
+  }
+}).observe({type: 'paint', buffered: true});
 </script></body></html>
 )";
 
@@ -101,7 +108,7 @@ public:
     }
     ~ChromiumPage() { endBrowser(m_process, m_profile); }
 
-    // The page has loaded, and its window has the keyboard focus.
+    // The page shows its content, and its window has the keyboard focus.
     bool waitUntilFocused()
     {
         return waitUntil([&] { return last(QStringLiteral("ready")).has_value(); })
