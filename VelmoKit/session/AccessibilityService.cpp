@@ -257,10 +257,12 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
         while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
             co_await sleepFor(m_deps.clock, copyPollInterval, token);
     } catch (const CancelledError &) {
-        if (clipboard.changeCount() == countBefore)
+        if (clipboard.changeCount() == countBefore) {
             watchForALateCopy(std::move(saved), asked);
-        else
+            m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        } else {
             clipboard.setContents(saved);
+        }
         throw;
     }
     if (clipboard.changeCount() == countBefore) {
@@ -268,6 +270,7 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
         // copy may still show the selection.
         watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
                           std::move(told));
+        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
         co_return std::nullopt;
     }
 
@@ -568,7 +571,10 @@ QCoro::Task<void> AccessibilityService::readTheLateAnswer(std::optional<bool> by
         co_return;
     const CopyEvidence copy{copied.value_or(QString()), byTheAskedProgram, m_lateCopy->focusedProgramsSelection};
     std::function<void(CopyEvidence)> told = std::move(m_lateCopy->told);
-    logDetect(QStringLiteral("clip_late frontApp=") + m_lateCopy->frontApp + shapeOf(QStringLiteral("clip"), copy.copied));
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(m_deps.clock.monotonicNow()
+                                                                            - m_lateCopy->copyKeySentAt);
+    logDetect(QStringLiteral("clip_late frontApp=%1 after_ms=%2").arg(m_lateCopy->frontApp).arg(late.count())
+              + shapeOf(QStringLiteral("clip"), copy.copied));
     if (m_lateCopy->copiedByAnotherMeanwhile) {
         // The user's newer copy stays: there is nothing to put back.
         stopWatchingForALateCopy();

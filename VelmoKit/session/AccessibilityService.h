@@ -202,6 +202,7 @@ private:
         // The evidence the probe had, and who is told what the late copy brought.
         std::optional<QString> focusedProgramsSelection;
         QString frontApp;
+        Clock::Duration copyKeySentAt{};
         std::function<void(CopyEvidence)> told;
         // Ends the read of the late copy when the watch ends.
         CancellationSource answerRead;
