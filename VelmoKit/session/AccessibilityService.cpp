@@ -405,7 +405,16 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
     const bool mayAsk = pastesClipboard && !m_pastesUnasked.contains(terminalClass);
-    const bool asked = mayAsk && co_await targetAsksAboutTheOffer();
+    // So does a program that asked about the probe's put back (see followerAskBound).
+    const bool followsTheClipboard = !terminal && !noKeySent && targetAlone
+                                     && m_probePutBack.askedAsItLostTheClipboard(m_deps.clipboard.focusedProgram());
+    // In statements of their own: in `(a && co_await x) || (b && co_await y)` GCC 12 awaits y
+    // even where b is false.
+    bool asked = false;
+    if (mayAsk)
+        asked = co_await targetAsksAboutTheOffer(askBeforePasteBound);
+    else if (followsTheClipboard)
+        asked = co_await targetAsksAboutTheOffer(followerAskBound);
     if (m_pendingRestore)
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
@@ -472,11 +481,11 @@ QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
     co_return m_pasteTaken;
 }
 
-QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer()
+QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer(Clock::Duration bound)
 {
     // Not cancelled with the session: the offer is made, and its key follows within the
     // bound.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + askBeforePasteBound;
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + bound;
     while (!m_deps.clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < deadline)
         co_await sleepFor(m_deps.clock, copyPollInterval, {});
     co_return m_deps.clipboard.offeredProgramAsked();

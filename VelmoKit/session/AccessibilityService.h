@@ -117,6 +117,12 @@ public:
     // the answer pastes nothing; a terminal that took a paste without asking is not waited
     // for again.
     static constexpr Clock::Duration askBeforePasteBound = std::chrono::milliseconds(250);
+    // How long the paste key waits for a program that follows the clipboard's changes (it
+    // asked what the clipboard held as the probe's put back took it) to ask about the words'
+    // offer. Until it has, it pastes from the list of formats it was told before: a busy
+    // LibreOffice on its own X11 back end asks the offer for a format of its own, gets
+    // nothing, and erases the selection.
+    static constexpr Clock::Duration followerAskBound = std::chrono::milliseconds(1500);
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -273,9 +279,9 @@ private:
     // Puts our text on the clipboard for the paste target (again); true when it went to the
     // target alone.
     bool offerPendingPaste();
-    // Waits, within `askBeforePasteBound`, for the target of the offer to ask the clipboard
-    // what it holds; whether it did.
-    QCoro::Task<bool> targetAsksAboutTheOffer();
+    // Waits, within `bound`, for the target of the offer to ask the clipboard what it holds;
+    // whether it did.
+    QCoro::Task<bool> targetAsksAboutTheOffer(Clock::Duration bound);
     void onPasteTaken(Clipboard::Reader reader);
     // A program read the words as the PRIMARY selection.
     void onPrimaryTaken();

@@ -22,8 +22,10 @@ CopyProbePutBack::CopyProbePutBack(Clipboard &clipboard, Clock &clock)
     , m_clock(clock)
 {
     m_clipboard.setOfferAskedHandler([this] {
-        if (isWaitingForTheProgram())
-            giveEverythingAfter(afterTheAsk);
+        if (!isWaitingForTheProgram())
+            return;
+        m_askedAsItLost = m_waiting->program;
+        giveEverythingAfter(afterTheAsk);
     });
 }
 
@@ -36,12 +38,13 @@ CopyProbePutBack::~CopyProbePutBack()
 void CopyProbePutBack::putBack(const ClipboardContents &saved)
 {
     stopWaiting();
+    m_askedAsItLost.reset();
     // An empty list is no list to paste from: the program asks again.
     if (saved.isEmpty() || !m_clipboard.offerToFocusedProgram(plainTextOf(saved), saved)) {
         m_clipboard.setContents(saved);
         return;
     }
-    m_waiting = Waiting{saved, m_clipboard.changeCount(), 0};
+    m_waiting = Waiting{saved, m_clipboard.changeCount(), 0, m_clipboard.focusedProgram()};
     giveEverythingAfter(askBound);
 }
 

@@ -7,7 +7,9 @@
 // while every other program gets everything the clipboard held; once it has asked (it
 // asks only as it loses the clipboard; the clipboard tells), or within a bound, it gets
 // everything too. Never over anything written meanwhile (the words' offer, anyone's copy).
-// Main thread; it takes the clipboard's offer-asked handler.
+// A program that asked follows the clipboard's changes, and is told of the words' offer
+// before its paste key too (see AccessibilityService::followerAskBound). Main thread; it
+// takes the clipboard's offer-asked handler.
 #pragma once
 
 #include "foundation/Clock.h"
@@ -40,12 +42,18 @@ public:
     {
         return m_waiting && m_clipboard.changeCount() == m_waiting->changeCount;
     }
+    // Whether `program` asked what the clipboard held as the last put back took it from it.
+    bool askedAsItLostTheClipboard(const std::optional<Clipboard::ProgramId> &program) const
+    {
+        return program && m_askedAsItLost == program;
+    }
 
 private:
     struct Waiting {
         ClipboardContents saved;
         std::uint64_t changeCount = 0;
         std::uint64_t timer = 0;
+        std::optional<Clipboard::ProgramId> program;
     };
     // Everything comes back after `delay`, unless something was written by then.
     void giveEverythingAfter(Clock::Duration delay);
@@ -54,6 +62,7 @@ private:
     Clipboard &m_clipboard;
     Clock &m_clock;
     std::optional<Waiting> m_waiting;
+    std::optional<Clipboard::ProgramId> m_askedAsItLost;
 };
 
 } // namespace Velmo
