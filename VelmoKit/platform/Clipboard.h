@@ -67,6 +67,10 @@ public:
     // the offer (some ask what it holds on each change, before they take a paste key);
     // false when no offer is on the clipboard.
     virtual bool offeredProgramAsked() const = 0;
+    // Called on the main thread, after the clipboard has answered, the first time the
+    // program an offer is made to asks it for anything since the offer (as
+    // offeredProgramAsked() turns true). Only one handler; an empty function removes it.
+    virtual void setOfferAskedHandler(std::function<void()> handler) = 0;
     // From now until the offer ends, the program that has the keyboard focus when it reads
     // gets the offered text too (the program the offer was made to still does); every other
     // program what it got before. Nothing when no offer is on the clipboard.

@@ -63,6 +63,7 @@ public:
         return true;
     }
     bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
+    void setOfferAskedHandler(std::function<void()> handler) override { m_offerAskedHandler = std::move(handler); }
     void offerFollowsTheFocus() override { m_followsFocus = m_offered.has_value(); }
     void offeredTextTakenElsewhere() override { m_offeredTakenElsewhere = m_offered.has_value(); }
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
@@ -123,7 +124,13 @@ public:
     void userPastes() { tellUser(UserAction::pasted); }
     void focusLeaves() { tellUser(UserAction::focusLeft); }
     // The focused program asks what the clipboard holds, as some do on each change.
-    void askWhatItHolds() { m_offerAsked = m_offered.has_value(); }
+    void askWhatItHolds()
+    {
+        const bool first = m_offered && !m_offerAsked;
+        m_offerAsked = m_offered.has_value();
+        if (first && m_offerAskedHandler)
+            m_offerAskedHandler();
+    }
     // What any other program receives.
     std::optional<QString> readFromAnotherProgram()
     {
@@ -186,6 +193,7 @@ private:
     std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;
+    std::function<void()> m_offerAskedHandler;
 };
 
 } // namespace Velmo

@@ -81,6 +81,8 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
                                                                          std::function<void()> beforeSlowRead)
 {
     m_contextRead.reset();
+    // This session's own: an earlier one's late answer is not told to it.
+    std::function<void(CopyEvidence)> lateCopyTold = std::exchange(m_lateCopyTold, {});
     // A new session: a paste its program never read is no longer offered to it, and the
     // user's clipboard is what is read.
     finishPendingRestore();
@@ -149,7 +151,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_probe=skipped reason=%2").arg(frontApp, QLatin1String(reason)));
         co_return std::nullopt;
     }
-    std::optional<CopyEvidence> copy = co_await selectedTextViaCopy(token);
+    std::optional<CopyEvidence> copy = co_await selectedTextViaCopy(token, primary, frontApp, std::move(lateCopyTold));
     if (!copy) {
         logDetect(QStringLiteral("clip_path frontApp=%1 clip_result=nil (changeCount_unchanged)").arg(frontApp));
         co_return std::nullopt;
@@ -231,7 +233,9 @@ std::optional<QString> AccessibilityService::selectedTextViaRange(const Accessib
     return text.value;
 }
 
-QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCopy(CancellationToken token)
+QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCopy(
+    CancellationToken token, std::optional<QString> focusedProgramsSelection, QString frontApp,
+    std::function<void(CopyEvidence)> told)
 {
     // A paste still waiting to put the user's clipboard back would otherwise be probed as
     // if our own text were the user's.
@@ -253,15 +257,20 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
         while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
             co_await sleepFor(m_deps.clock, copyPollInterval, token);
     } catch (const CancelledError &) {
-        if (clipboard.changeCount() == countBefore)
+        if (clipboard.changeCount() == countBefore) {
             watchForALateCopy(std::move(saved), asked);
-        else
+            m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        } else {
             clipboard.setContents(saved);
+        }
         throw;
     }
     if (clipboard.changeCount() == countBefore) {
-        // The application may still be busy and copy later, over the user's clipboard.
-        watchForALateCopy(std::move(saved), asked);
+        // The application may still be busy and copy later, over the user's clipboard; that
+        // copy may still show the selection.
+        watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
+                          std::move(told));
+        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
         co_return std::nullopt;
     }
 
@@ -354,6 +363,11 @@ QCoro::Task<bool> AccessibilityService::replaceSelection(QString text, Cancellat
     return paste(std::move(text), PasteIntent::overTheSelection, std::move(token));
 }
 
+QCoro::Task<bool> AccessibilityService::leaveForTheUsersPaste(QString text, CancellationToken token)
+{
+    return paste(std::move(text), PasteIntent::leftForTheUser, std::move(token));
+}
+
 QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, CancellationToken token)
 {
     // A second paste before the first one's restore: put the user's clipboard back first,
@@ -366,13 +380,14 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
-    m_lastTextKept = keptFromTypedPaste(terminal, intent, text);
-    if (m_lastTextKept)
+    const bool leftForTheUser = intent == PasteIntent::leftForTheUser;
+    m_lastTextKept = leftForTheUser || keptFromTypedPaste(terminal, intent, text);
+    if (m_lastTextKept && !leftForTheUser)
         AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal would take the text as typed keys; it "
                                                                 "is left for the user's paste"));
     // No key is sent where none is known, or the text is kept from the program: it is left
     // for the user to paste, as a paste the program has not read is.
-    const bool noKeySent = terminal && (!terminal->known || m_lastTextKept);
+    const bool noKeySent = m_lastTextKept || (terminal && !terminal->known);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
     if (pastesPrimary && !noKeySent && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
@@ -390,7 +405,16 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
     const bool mayAsk = pastesClipboard && !m_pastesUnasked.contains(terminalClass);
-    const bool asked = mayAsk && co_await targetAsksAboutTheOffer();
+    // So does a program that asked about the probe's put back (see followerAskBound).
+    const bool followsTheClipboard = !terminal && !noKeySent && targetAlone
+                                     && m_probePutBack.askedAsItLostTheClipboard(m_deps.clipboard.focusedProgram());
+    // In statements of their own: in `(a && co_await x) || (b && co_await y)` GCC 12 awaits y
+    // even where b is false.
+    bool asked = false;
+    if (mayAsk)
+        asked = co_await targetAsksAboutTheOffer(askBeforePasteBound);
+    else if (followsTheClipboard)
+        asked = co_await targetAsksAboutTheOffer(followerAskBound);
     if (m_pendingRestore)
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
@@ -457,11 +481,11 @@ QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
     co_return m_pasteTaken;
 }
 
-QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer()
+QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer(Clock::Duration bound)
 {
     // Not cancelled with the session: the offer is made, and its key follows within the
     // bound.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + askBeforePasteBound;
+    const Clock::Duration deadline = m_deps.clock.monotonicNow() + bound;
     while (!m_deps.clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < deadline)
         co_await sleepFor(m_deps.clock, copyPollInterval, {});
     co_return m_deps.clipboard.offeredProgramAsked();
@@ -482,12 +506,17 @@ bool AccessibilityService::offerPendingPaste()
     return targetAlone;
 }
 
-void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked)
+void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked,
+                                             std::optional<QString> focusedProgramsSelection, QString frontApp,
+                                             std::function<void(CopyEvidence)> told)
 {
     stopWatchingForALateCopy();
     m_lateCopy.emplace();
     m_lateCopy->saved = std::move(saved);
     m_lateCopy->asked = asked;
+    m_lateCopy->focusedProgramsSelection = std::move(focusedProgramsSelection);
+    m_lateCopy->frontApp = std::move(frontApp);
+    m_lateCopy->told = std::move(told);
     m_lateCopy->timer = m_deps.clock.startTimer(lateCopyWatch, Executor::main(), [this] {
         if (m_lateCopy)
             m_lateCopy->timer = 0;
@@ -502,6 +531,7 @@ void AccessibilityService::stopWatchingForALateCopy()
     if (m_lateCopy->timer != 0)
         m_deps.clock.cancelTimer(m_lateCopy->timer);
     m_lateCopy->newerCopyRead.request_stop();
+    m_lateCopy->answerRead.request_stop();
     m_lateCopy.reset();
 }
 
@@ -514,24 +544,54 @@ void AccessibilityService::onClipboardChanged()
         dropPendingRestore();
         return;
     }
-    if (m_lateCopy->asked && m_deps.clipboard.changedBy(*m_lateCopy->asked) == false) {
+    const std::optional<bool> byTheAskedProgram =
+        m_lateCopy->asked ? m_deps.clipboard.changedBy(*m_lateCopy->asked) : std::nullopt;
+    if (byTheAskedProgram == false) {
         // Another program copied, or emptied the clipboard: the user's doing, which stays.
         // The probed application may still answer over it, so the watch goes on with the
         // user's newest copy as what comes back.
         AppLog::info(LogCategory::Accessibility,
                      QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
         dropPendingRestore();
+        if (m_lateCopy->readingTheAnswer)
+            m_lateCopy->copiedByAnotherMeanwhile = true;
         m_lateCopy->newerCopyRead.request_stop();
         m_lateCopy->newerCopyRead = CancellationSource();
         m_lateCopy->answeredMeanwhile = false;
         keepNewerCopy(m_lateCopy->newerCopyRead.get_token());
         return;
     }
+    // Copied again while its first answer is read: that read's put back covers it.
+    if (m_lateCopy->readingTheAnswer)
+        return;
     if (m_lateCopy->readingNewerCopy) {
         m_lateCopy->answeredMeanwhile = true;
         return;
     }
-    putBackOverTheLateCopy();
+    readTheLateAnswer(byTheAskedProgram, m_lateCopy->answerRead.get_token());
+}
+
+QCoro::Task<void> AccessibilityService::readTheLateAnswer(std::optional<bool> byTheAskedProgram, CancellationToken token)
+{
+    m_lateCopy->readingTheAnswer = true;
+    const std::optional<QString> copied = co_await m_deps.clipboard.readText();
+    // The watch ended meanwhile (this service may be gone).
+    if (token.stop_requested())
+        co_return;
+    const CopyEvidence copy{copied.value_or(QString()), byTheAskedProgram, m_lateCopy->focusedProgramsSelection};
+    std::function<void(CopyEvidence)> told = std::move(m_lateCopy->told);
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(m_deps.clock.monotonicNow()
+                                                                            - m_lateCopy->copyKeySentAt);
+    logDetect(QStringLiteral("clip_late frontApp=%1 after_ms=%2").arg(m_lateCopy->frontApp).arg(late.count())
+              + shapeOf(QStringLiteral("clip"), copy.copied));
+    if (m_lateCopy->copiedByAnotherMeanwhile) {
+        // The user's newer copy stays: there is nothing to put back.
+        stopWatchingForALateCopy();
+    } else {
+        putBackOverTheLateCopy();
+    }
+    if (told && copied)
+        told(copy);
 }
 
 QCoro::Task<void> AccessibilityService::keepNewerCopy(CancellationToken token)
@@ -559,7 +619,8 @@ void AccessibilityService::putBackOverTheLateCopy()
         offerPendingPaste();
     } else {
         dropPendingRestore();
-        m_deps.clipboard.setContents(saved);
+        // As for a copy in time: a command's paste may follow it at once.
+        m_probePutBack.putBack(saved);
     }
 }
 

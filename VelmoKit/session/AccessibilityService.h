@@ -10,7 +10,8 @@
 // The clipboard is the user's: the copy probe and every paste put back everything it held
 // (every format, or nothing), and never over something copied in the meantime. A copy
 // answered after the probe gave up is put back too, by the user's newest copy where
-// another program copied meanwhile. A paste is offered to the focused program alone where
+// another program copied meanwhile; what it brought is told to the session that sent the
+// probe (see onLateCopy and LateSelection). A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
 // user's clipboard (an empty one included), which it gets too once it has read our text
 // and the user pastes or copies again (a paste key, a middle click, a click in a menu),
@@ -116,6 +117,12 @@ public:
     // the answer pastes nothing; a terminal that took a paste without asking is not waited
     // for again.
     static constexpr Clock::Duration askBeforePasteBound = std::chrono::milliseconds(250);
+    // How long the paste key waits for a program that follows the clipboard's changes (it
+    // asked what the clipboard held as the probe's put back took it) to ask about the words'
+    // offer. Until it has, it pastes from the list of formats it was told before: a busy
+    // LibreOffice on its own X11 back end asks the offer for a format of its own, gets
+    // nothing, and erases the selection.
+    static constexpr Clock::Duration followerAskBound = std::chrono::milliseconds(1500);
 
     explicit AccessibilityService(Dependencies dependencies);
     // Puts a pending paste's clipboard back at once.
@@ -131,6 +138,7 @@ public:
     // tree is read on a worker (then only what the window system says: this thread never
     // waits for the tree).
     FocusedContext captureContext() override;
+    void onLateCopy(std::function<void(CopyEvidence)> told) override { m_lateCopyTold = std::move(told); }
     // Reads the clipboard, puts `text` on it, pastes it into the focused window (with a
     // terminal's own paste key there), and puts the clipboard back later. When the paste
     // cannot be sent (or the terminal's paste key is not known), or the focused program does
@@ -140,6 +148,7 @@ public:
     // As insertText; in a terminal, where it could not replace the selection, the text is
     // not sent but left as for a paste key that is not known.
     QCoro::Task<bool> replaceSelection(QString text, CancellationToken token = {}) override;
+    QCoro::Task<bool> leaveForTheUsersPaste(QString text, CancellationToken token = {}) override;
     EditShortcut lastPasteKey() const override { return m_lastPasteKey; }
     bool lastTextKeptFromTheProgram() const override { return m_lastTextKept; }
     void onLateRead(std::function<void()> read) override;
@@ -196,6 +205,16 @@ private:
     struct LateCopyWatch {
         ClipboardContents saved;
         std::optional<Clipboard::ProgramId> asked;
+        // The evidence the probe had, and who is told what the late copy brought.
+        std::optional<QString> focusedProgramsSelection;
+        QString frontApp;
+        Clock::Duration copyKeySentAt{};
+        std::function<void(CopyEvidence)> told;
+        // Ends the read of the late copy when the watch ends.
+        CancellationSource answerRead;
+        bool readingTheAnswer = false;
+        // Another program copied while the late copy was read: theirs stays.
+        bool copiedByAnotherMeanwhile = false;
         std::uint64_t timer = 0;
         // Ends the read of another program's copy when the watch ends or a newer copy comes.
         CancellationSource newerCopyRead;
@@ -221,7 +240,11 @@ private:
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     // What the copy key brought, and whether the program asked made the copy; none when
     // the clipboard did not change, or holds no text.
-    QCoro::Task<std::optional<CopyEvidence>> selectedTextViaCopy(CancellationToken token);
+    // `focusedProgramsSelection` and `frontApp`, with `told`, are for a late answer.
+    QCoro::Task<std::optional<CopyEvidence>> selectedTextViaCopy(CancellationToken token,
+                                                                 std::optional<QString> focusedProgramsSelection,
+                                                                 QString frontApp,
+                                                                 std::function<void(CopyEvidence)> told);
     QCoro::Task<std::optional<QString>> selectedTextInTerminal(CancellationToken token, QString frontApp);
     // Whether the selection a terminal's accessibility reports was made after the user last
     // typed there.
@@ -238,12 +261,17 @@ private:
     QCoro::Task<bool> paste(QString text, PasteIntent intent, CancellationToken token);
     bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
-    void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked);
+    void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked,
+                           std::optional<QString> focusedProgramsSelection = std::nullopt, QString frontApp = {},
+                           std::function<void(CopyEvidence)> told = {});
     void stopWatchingForALateCopy();
     void onClipboardChanged();
     // Reads what another program copied while a late copy is awaited: it replaces what the
     // watch puts back.
     QCoro::Task<void> keepNewerCopy(CancellationToken token);
+    // Reads what the probed program copied late, puts the clipboard back, and tells the
+    // session what it brought; `byTheAskedProgram` as the change's notice said.
+    QCoro::Task<void> readTheLateAnswer(std::optional<bool> byTheAskedProgram, CancellationToken token);
     void putBackOverTheLateCopy();
     // Whether the paste target reads the text (the clipboard's or PRIMARY's) within
     // `pasteBound` of the paste keys.
@@ -251,9 +279,9 @@ private:
     // Puts our text on the clipboard for the paste target (again); true when it went to the
     // target alone.
     bool offerPendingPaste();
-    // Waits, within `askBeforePasteBound`, for the target of the offer to ask the clipboard
-    // what it holds; whether it did.
-    QCoro::Task<bool> targetAsksAboutTheOffer();
+    // Waits, within `bound`, for the target of the offer to ask the clipboard what it holds;
+    // whether it did.
+    QCoro::Task<bool> targetAsksAboutTheOffer(Clock::Duration bound);
     void onPasteTaken(Clipboard::Reader reader);
     // A program read the words as the PRIMARY selection.
     void onPrimaryTaken();
@@ -278,6 +306,8 @@ private:
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
+    // Who the next probe's late answer is told to.
+    std::function<void(CopyEvidence)> m_lateCopyTold;
     std::optional<FocusSeen> m_focusSeen;
     // Counts session starts; a tree read that answers late tells only its own session.
     std::shared_ptr<std::uint64_t> m_sessionStarts = std::make_shared<std::uint64_t>(0);

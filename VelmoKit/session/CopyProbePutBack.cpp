@@ -21,42 +21,46 @@ CopyProbePutBack::CopyProbePutBack(Clipboard &clipboard, Clock &clock)
     : m_clipboard(clipboard)
     , m_clock(clock)
 {
+    m_clipboard.setOfferAskedHandler([this] {
+        if (!isWaitingForTheProgram())
+            return;
+        m_askedAsItLost = m_waiting->program;
+        giveEverythingAfter(afterTheAsk);
+    });
 }
 
 CopyProbePutBack::~CopyProbePutBack()
 {
+    m_clipboard.setOfferAskedHandler({});
     stopWaiting();
 }
 
 void CopyProbePutBack::putBack(const ClipboardContents &saved)
 {
     stopWaiting();
+    m_askedAsItLost.reset();
     // An empty list is no list to paste from: the program asks again.
     if (saved.isEmpty() || !m_clipboard.offerToFocusedProgram(plainTextOf(saved), saved)) {
         m_clipboard.setContents(saved);
         return;
     }
-    m_waiting = Waiting{saved, m_clipboard.changeCount(), m_clock.monotonicNow() + askBound, 0};
-    waitForTheAsk();
+    m_waiting = Waiting{saved, m_clipboard.changeCount(), 0, m_clipboard.focusedProgram()};
+    giveEverythingAfter(askBound);
 }
 
-void CopyProbePutBack::waitForTheAsk()
+void CopyProbePutBack::giveEverythingAfter(Clock::Duration delay)
 {
-    m_waiting->timer = m_clock.startTimer(pollInterval, Executor::main(), [this] {
+    if (m_waiting->timer != 0)
+        m_clock.cancelTimer(m_waiting->timer);
+    m_waiting->timer = m_clock.startTimer(delay, Executor::main(), [this] {
         if (!m_waiting)
             return;
         m_waiting->timer = 0;
-        if (m_clipboard.changeCount() != m_waiting->changeCount) {
-            stopWaiting();
-            return;
-        }
-        if (!m_clipboard.offeredProgramAsked() && m_clock.monotonicNow() < m_waiting->deadline) {
-            waitForTheAsk();
-            return;
-        }
+        const bool unchanged = isWaitingForTheProgram();
         const ClipboardContents saved = std::move(m_waiting->saved);
         stopWaiting();
-        m_clipboard.setContents(saved);
+        if (unchanged)
+            m_clipboard.setContents(saved);
     });
 }
 

@@ -88,6 +88,13 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
         co_return;
     }
 
+    // From here the model hears the words. A copy that came late may have made the session a
+    // command, which never takes Rire Mode: the classic path takes the audio instead.
+    if (settleKind(session) == InteractionType::command) {
+        co_await resetOmni();
+        co_await runClassicSession(session);
+        co_return;
+    }
     failure = failureOf([&] {
         session.pump().bind(
             [omni](QByteArray packet, CancellationToken token) { return omni->feedAudio(std::move(packet), token); },

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/Cancellation.h"
+#include "session/CopyEvidence.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -32,6 +33,10 @@ public:
                                                                 std::function<void()> beforeSlowRead = {}) = 0;
     // Empty when no application has the focus.
     virtual FocusedContext captureContext() = 0;
+    // For the next getSelectedText: should the program it asked to copy answer only after
+    // it gave up, `told` gets what that copy brought, once, on the main thread (see
+    // LateSelection). Never for a copy by another program, where the clipboard tells.
+    virtual void onLateCopy(std::function<void(CopyEvidence)> told) { (void)told; }
 };
 
 } // namespace Velmo

@@ -206,6 +206,12 @@ QCoro::Task<void> Orchestrator::sessionBody(OrchestratorRef self, std::shared_pt
         clock = &(*driver)->m_clock;
         slowReadTimer = clock->startTimer(slowReadAfter, Executor::main(), startCapture);
     }
+    // A copy that comes after the read gave up may still make the session a command.
+    if (reader)
+        reader->onLateCopy([self, sessionID = request.sessionID](CopyEvidence copy) {
+            if (const auto driver = self.lock())
+                (*driver)->handleLateCopy(sessionID, copy);
+        });
     PressReads reads;
     {
         // Stopped once the reads are in, before the request moves on (or as they fail).
@@ -243,12 +249,8 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
     m_appState.setSelectedText(isCommand ? *reads.selection : QString());
 
     const QString bundleID = reads.context.value(QStringLiteral("bundleId"));
-    AppLog::info(LogCategory::Rire,
-                 QStringLiteral("[mode-detect] decision interactionType=%1 selectedText_isNil=%2 selectedText_len=%3 frontApp=%4")
-                     .arg(isCommand ? QStringLiteral("command") : QStringLiteral("dictation"),
-                          reads.selection ? QStringLiteral("false") : QStringLiteral("true"))
-                     .arg(selectionLength)
-                     .arg(bundleID.isEmpty() || bundleID == QLatin1String("Unknown") ? QStringLiteral("unknown") : bundleID));
+    m_sessionFrontApp = bundleID.isEmpty() || bundleID == QLatin1String("Unknown") ? QStringLiteral("unknown") : bundleID;
+    logDecision(reads.selection);
 
     m_appState.setInteractionType(type);
     m_appState.setRealtimeTranscript(QString());
@@ -256,12 +258,7 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
     m_appState.setSessionOutputLanguage({AppState::storedOutputLanguage(m_preferences, m_languages.configuration())});
 
     if (isCommand && selectionLength > longestSelection) {
-        // No session after all: a microphone opened while the selection was copied closes.
-        clearSessionTasks();
-        m_appState.setActiveAudioInputName(std::nullopt);
-        showBubble();
-        //% "Selection is too long — try a shorter passage."
-        showInfo(qtTrId("command.selectionTooLong"), {});
+        refuseTooLongSelection();
         return std::nullopt;
     }
 
@@ -285,6 +282,27 @@ std::optional<SessionRequest> Orchestrator::decideSession(SessionRequest request
     if (!request.captureStart.isValid())
         request.captureStart = startSessionCapture(request);
     return request;
+}
+
+void Orchestrator::logDecision(const std::optional<QString> &selection) const
+{
+    const bool isCommand = selection && !selection->isEmpty();
+    AppLog::info(LogCategory::Rire,
+                 QStringLiteral("[mode-detect] decision interactionType=%1 selectedText_isNil=%2 selectedText_len=%3 frontApp=%4")
+                     .arg(isCommand ? QStringLiteral("command") : QStringLiteral("dictation"),
+                          selection ? QStringLiteral("false") : QStringLiteral("true"))
+                     .arg(selection ? graphemeCount(*selection) : 0)
+                     .arg(m_sessionFrontApp));
+}
+
+void Orchestrator::refuseTooLongSelection()
+{
+    // No session after all: a microphone opened while the selection was copied closes.
+    clearSessionTasks();
+    m_appState.setActiveAudioInputName(std::nullopt);
+    showBubble();
+    //% "Selection is too long — try a shorter passage."
+    showInfo(qtTrId("command.selectionTooLong"), {});
 }
 
 AudioCaptureSource Orchestrator::chooseCaptureSource()

@@ -1,7 +1,8 @@
 // The session driver: turns presses of the push-to-talk key into voice sessions, one at a
 // time, and brings everything back to rest afterwards. It registers the hotkey, binds the
 // audio meters to AppState, arms the microphone at key-down, reads the selection and the
-// focused context, decides between dictation and command, and runs the session's body
+// focused context, decides between dictation and command (again, should the selection's
+// copy come late: see LateSelection), and runs the session's body
 // (the pipeline) as one task; it handles the release, the 300-second limit, Esc and Shift,
 // the bubble's hints and messages, cancellation and the return to idle.
 //
@@ -173,6 +174,14 @@ private:
     TaskHandle<void> startSessionCapture(const SessionRequest &request);
     // Steps of a press once the reads are in; none when the press ends here.
     std::optional<SessionRequest> decideSession(SessionRequest request, const PressReads &reads);
+    void logDecision(const std::optional<QString> &selection) const;
+    // The copy the session's selection read asked for came after it gave up.
+    void handleLateCopy(const QUuid &sessionID, const CopyEvidence &copy);
+    // What changes when a dictation whose words have not gone to be processed becomes a
+    // command (its selection and kind are in AppState).
+    void becomeACommand();
+    // As at a press: no session, the message that the selection is too long.
+    void refuseTooLongSelection();
     AudioCaptureSource chooseCaptureSource();
     void armSessionTimeout(const QUuid &sessionID);
     void reregisterHotkey();
@@ -228,6 +237,8 @@ private:
     std::optional<TaskHandle<void>> m_silentHintTask;
     QMetaObject::Connection m_audioHintCancellable;
     std::optional<OutputLanguage> m_pendingLanguageOverride;
+    // The focused program the current session started in, as the decision logs name it.
+    QString m_sessionFrontApp;
     QList<QMetaObject::Connection> m_cancellables;
 
     bool m_started = false;

@@ -71,8 +71,11 @@ void applyPartialTranscript(const OrchestratorRef &driverRef, const QUuid &sessi
 
 } // namespace
 
-QString pasteFailedMessage(const TextInserter *inserter)
+QString pasteFailedMessage(const TextInserter *inserter, bool keptOffTheSelection)
 {
+    if (keptOffTheSelection)
+        //% "Not pasted over your selection: your next paste gives the text."
+        return qtTrId("error.keptFromSelection");
     if (inserter && inserter->lastTextKeptFromTheProgram())
         //% "Not typed into the terminal: your next paste gives the text."
         return qtTrId("error.keptFromTerminal");
@@ -146,6 +149,24 @@ QCoro::Task<bool> SessionPipeline::awaitCapture(Session &session, const std::fun
     co_return true;
 }
 
+InteractionType SessionPipeline::settleKind(Session &session)
+{
+    if (Orchestrator *driver = session.live()) {
+        session.request.lifecycle->markWordsSent();
+        session.request.interactionType = driver->appState().interactionType();
+    }
+    return session.request.interactionType;
+}
+
+QCoro::Task<bool> SessionPipeline::pasteDictation(Session &session, QString text)
+{
+    if (!m_services.inserter)
+        co_return false;
+    if (session.request.lifecycle->wordsKeptOffTheSelection())
+        co_return co_await m_services.inserter->leaveForTheUsersPaste(text, session.token);
+    co_return co_await m_services.inserter->insertText(text, session.token);
+}
+
 void SessionPipeline::beginListening(Session &session)
 {
     Orchestrator *driver = session.live();
@@ -161,10 +182,10 @@ QCoro::Task<void> SessionPipeline::deliver(Session &session, QString text, QStri
     if (!session.live())
         co_return;
     bool pasted = false;
-    if (m_services.inserter)
-        pasted = session.request.interactionType == InteractionType::command
-                     ? co_await m_services.inserter->replaceSelection(text, session.token)
-                     : co_await m_services.inserter->insertText(text, session.token);
+    if (session.request.interactionType == InteractionType::dictation)
+        pasted = co_await pasteDictation(session, text);
+    else if (m_services.inserter)
+        pasted = co_await m_services.inserter->replaceSelection(text, session.token);
     Orchestrator *driver = session.live();
     if (!driver)
         co_return;
@@ -195,7 +216,8 @@ void SessionPipeline::reportUnreadPaste(Session &session, std::optional<Delivery
     Orchestrator *driver = session.live();
     if (!driver)
         return;
-    const QString message = pasteFailedMessage(m_services.inserter.get());
+    const QString message =
+        pasteFailedMessage(m_services.inserter.get(), session.request.lifecycle->wordsKeptOffTheSelection());
     driver->failSession(message, session.id());
     if (!m_services.inserter)
         return;
@@ -373,6 +395,7 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
         co_return;
     }
     driver->appState().setRealtimeTranscript(transcript);
+    settleKind(session);
     LLMProvider &textService = driver->providerManager().llmService();
     const FocusedContext context = session.request.context;
     const VelmoError processingTimeout = VelmoError::llmFailed(QStringLiteral("Text processing timed out (30s)"));
@@ -397,9 +420,7 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
                 liveDriver->showInfo(*message, {});
             } else {
                 // Unpolished is better than nothing: the recogniser's own text is pasted.
-                bool pasted = false;
-                if (m_services.inserter)
-                    pasted = co_await m_services.inserter->insertText(transcript, session.token);
+                const bool pasted = co_await pasteDictation(session, transcript);
                 if (!pasted) {
                     reportUnreadPaste(session);
                 } else if (Orchestrator *stillLive = session.live()) {

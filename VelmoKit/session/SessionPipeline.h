@@ -82,6 +82,9 @@ private:
     QCoro::Task<QString> finishOmniTurn(Session &session, std::shared_ptr<OmniProvider> omni);
     // Recording starts once the recogniser takes audio; a key already up keeps "processing".
     void beginListening(Session &session);
+    // What the user said goes to be processed now: the session's kind, as the driver has
+    // it (a copy that came late may have made it a command), is settled.
+    InteractionType settleKind(Session &session);
     // A text pasted, and what its usage report says of it.
     struct Delivery {
         QString text;
@@ -96,6 +99,9 @@ private:
     // Ends the session with the message that the text was not pasted, and where it is;
     // `counted` is counted should a paste take it after all.
     void reportUnreadPaste(Session &session, std::optional<Delivery> counted = std::nullopt);
+    // Pastes a dictation's text at the cursor, unless a selection came to light after its
+    // words were sent: then it is left for the user's paste, and true when it was pasted.
+    QCoro::Task<bool> pasteDictation(Session &session, QString text);
 
     const SessionPipelineServices m_services;
     Clock &m_clock;
@@ -103,6 +109,6 @@ private:
 };
 
 // Text for a paste that was not taken, naming the key that pastes it by hand.
-QString pasteFailedMessage(const TextInserter *inserter);
+QString pasteFailedMessage(const TextInserter *inserter, bool keptOffTheSelection = false);
 
 } // namespace Velmo

@@ -12,9 +12,9 @@
 
 namespace Velmo {
 
-// Where the text goes: at the cursor (a dictation), or over the selection the session
-// started with (a command's result).
-enum class PasteIntent { atTheCursor, overTheSelection };
+// Where the text goes: at the cursor (a dictation), over the selection the session started
+// with (a command's result), or nowhere yet: left for the user's own paste.
+enum class PasteIntent { atTheCursor, overTheSelection, leftForTheUser };
 
 class TextInserter {
 public:
@@ -29,6 +29,9 @@ public:
     {
         return insertText(std::move(text), std::move(token));
     }
+    // Sends no key: `text` waits for the user's own paste as an unread one does (false, and
+    // onLateRead as after one).
+    virtual QCoro::Task<bool> leaveForTheUsersPaste(QString text, CancellationToken token = {}) = 0;
     // Whether the last text was kept from the focused program on purpose, not sent where it
     // would arrive as typed keys (see TypedPasteRule); it waits for the user's paste as an
     // unread one does.

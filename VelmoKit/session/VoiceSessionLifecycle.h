@@ -1,7 +1,7 @@
-// One voice session's identity and its release handshake. The session driver makes one at
-// every accepted press; the session task records audio, then waits for the release, which
-// the driver accepts (or the end of the session) and which wakes the task exactly once.
-// Main thread only.
+// One voice session's identity, its release handshake and whether its kind is settled. The
+// session driver makes one at every accepted press; the session task records audio, then
+// waits for the release, which the driver accepts (or the end of the session) and which
+// wakes the task exactly once. Main thread only.
 #pragma once
 
 #include "foundation/Waiter.h"
@@ -40,6 +40,14 @@ public:
     void beginRecording();
     // After the wait: releaseAccepted becomes finalizing.
     void beginFinalizing();
+    // What the user said has gone to be processed (the transcript to the backend, or the
+    // audio to the Rire Mode model): whether it is a dictation or a command is settled.
+    void markWordsSent() { m_wordsSent = true; }
+    bool wordsSent() const { return m_wordsSent; }
+    // A selection came to light only after a dictation's words were sent: they are not
+    // pasted over it (see LateSelection).
+    void keepWordsOffTheSelection() { m_wordsKeptOffTheSelection = true; }
+    bool wordsKeptOffTheSelection() const { return m_wordsKeptOffTheSelection; }
 
     // Returns once the session has been released or has ended, then read phase(). The
     // waiting task's cancellation does not end the wait: whoever abandons a session marks
@@ -51,6 +59,8 @@ private:
     void resumeWaiter();
 
     Phase m_phase = Phase::starting;
+    bool m_wordsSent = false;
+    bool m_wordsKeptOffTheSelection = false;
     std::optional<Waiter<void>> m_releaseContinuation;
 };
 

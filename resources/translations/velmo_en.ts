@@ -447,6 +447,10 @@
         <source>Not typed into the terminal: your next paste gives the text.</source>
         <translation>Not typed into the terminal: your next paste gives the text.</translation>
     </message>
+    <message id="error.keptFromSelection">
+        <source>Not pasted over your selection: your next paste gives the text.</source>
+        <translation>Not pasted over your selection: your next paste gives the text.</translation>
+    </message>
     <message id="command.noAction">
         <source>Nothing to change here.</source>
         <translation>Nothing to change here.</translation>

@@ -28,7 +28,7 @@ TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwr
         ClipboardContents after;
     };
     const Case cases[] = {
-        {"it asks", true, false, CopyProbePutBack::pollInterval, usersClipboard},
+        {"it asks", true, false, CopyProbePutBack::afterTheAsk, usersClipboard},
         {"it never asks", false, false, CopyProbePutBack::askBound, usersClipboard},
         {"another program copies first", false, true, CopyProbePutBack::askBound, ClipboardContents::plainText("newer")},
     };
@@ -44,9 +44,9 @@ TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwr
             clipboard.askWhatItHolds();
         if (c.anotherCopies)
             clipboard.copyFromOtherApp(ClipboardContents::plainText("newer"), another);
-        clock.advance(c.before - CopyProbePutBack::pollInterval);
+        clock.advance(c.before - CopyProbePutBack::afterTheAsk);
         EXPECT_EQ(putBack.isWaitingForTheProgram(), !c.anotherCopies);
-        clock.advance(CopyProbePutBack::pollInterval);
+        clock.advance(CopyProbePutBack::afterTheAsk);
         EXPECT_FALSE(putBack.isWaitingForTheProgram());
         EXPECT_EQ(clipboard.contents(), c.after);
         // No offer is left on: the probed program's next ask gets the whole clipboard.
@@ -54,4 +54,27 @@ TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwr
         EXPECT_FALSE(clipboard.offeredProgramAsked());
         EXPECT_EQ(clock.pendingTimers(), 0);
     }
+}
+
+// While the probed program has not asked, nothing wakes up for it: the clipboard tells of
+// the ask, however late a busy program makes it.
+TEST(CopyProbePutBack, WaitsForTheAskWithoutWakingUp)
+{
+    InMemoryClipboard clipboard;
+    clipboard.tellsReadersApart = true;
+    ManualClock clock;
+    CopyProbePutBack putBack(clipboard, clock);
+    putBack.putBack(usersClipboard);
+    const int started = clock.timersStarted();
+    clock.advance(CopyProbePutBack::askBound - std::chrono::seconds(1));
+    EXPECT_EQ(clock.timersStarted(), started) << "no timer while it waits";
+    EXPECT_TRUE(putBack.isWaitingForTheProgram());
+
+    clipboard.askWhatItHolds();
+    clock.advance(CopyProbePutBack::afterTheAsk);
+    EXPECT_FALSE(putBack.isWaitingForTheProgram());
+    clipboard.askWhatItHolds();
+    EXPECT_FALSE(clipboard.offeredProgramAsked()) << "no offer is left on";
+    EXPECT_EQ(clipboard.contents(), usersClipboard);
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }

@@ -711,3 +711,56 @@ TEST(InsertText, AReadAfterThePasteWasReportedIsToldAndStillGetsTheDictation)
     target.paste();
     EXPECT_EQ(toldForATakenPaste, 0);
 }
+
+// A program that asked what the clipboard held as the probe's put back took it from it
+// follows the clipboard's changes, and pastes from the list of formats it was last told:
+// its paste key waits until it has asked about the words' offer too (a busy one asks
+// late), or for a bound. One that did not ask gets its key at once.
+TEST(InsertText, AProgramThatFollowsTheClipboardHearsOfTheOfferBeforeItsPasteKey)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char *name;
+        bool askedAsItLost;
+        std::optional<milliseconds> asksAboutTheOfferAfter;
+        // When the paste key goes: not before the first, and before the second.
+        Clock::Duration keyNotBefore;
+        Clock::Duration keyBefore;
+    };
+    constexpr Clock::Duration bound = AccessibilityService::followerAskBound;
+    const Case cases[] = {
+        {"it asks about the offer late", true, milliseconds(400), milliseconds(400), milliseconds(700)},
+        {"it never asks", true, std::nullopt, bound, bound + milliseconds(300)},
+        {"it did not ask as it lost the clipboard", false, std::nullopt, Clock::Duration::zero(), milliseconds(50)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = ModelledDesktop::selectingProgram;
+        d.clipboard.copyFromOtherApp(imageAndText);
+        d.selects(QStringLiteral("word"));
+        d.selectedText();
+        if (c.askedAsItLost)
+            d.clipboard.askWhatItHolds();
+        d.clock.advance(std::chrono::seconds(1));
+        d.keys.sent.clear();
+        d.keys.onSend = {};
+
+        auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
+        settle();
+        const Clock::Duration started = d.clock.monotonicNow();
+        while (d.keys.sent.empty() && d.clock.monotonicNow() - started < std::chrono::seconds(3)) {
+            if (c.asksAboutTheOfferAfter && d.clock.monotonicNow() - started == *c.asksAboutTheOfferAfter)
+                d.clipboard.askWhatItHolds();
+            d.clock.advance(AccessibilityService::copyPollInterval);
+        }
+        EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
+        const Clock::Duration waited = d.clock.monotonicNow() - started;
+        EXPECT_GE(waited, c.keyNotBefore);
+        EXPECT_LT(waited, c.keyBefore);
+        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
+        d.clock.advance(AccessibilityService::pasteBound);
+        EXPECT_TRUE(finish(paste).get());
+    }
+}

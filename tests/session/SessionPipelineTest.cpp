@@ -17,6 +17,8 @@ namespace {
 
 struct RecordingInserter final : TextInserter {
     QStringList pasted;
+    // Left for the user's own paste.
+    QStringList kept;
     std::vector<PasteIntent> intents;
     bool works = true;
     // An unsent text is kept from the program on purpose (a terminal).
@@ -29,6 +31,12 @@ struct RecordingInserter final : TextInserter {
     QCoro::Task<bool> replaceSelection(QString text, CancellationToken) override
     {
         return paste(std::move(text), PasteIntent::overTheSelection);
+    }
+    QCoro::Task<bool> leaveForTheUsersPaste(QString text, CancellationToken) override
+    {
+        intents.push_back(PasteIntent::leftForTheUser);
+        kept << text;
+        co_return false;
     }
     QCoro::Task<bool> paste(QString text, PasteIntent intent)
     {

@@ -129,6 +129,8 @@ public:
     // Called as a paste's read of the offer is answered, and as each request after it is,
     // until `pasteReadSettled()`.
     void setPasteReadHandler(std::function<void()> handler) { m_pasteRead = std::move(handler); }
+    // Called as the offered program's first request since the offer is answered.
+    void setOfferAskedHandler(std::function<void()> handler) { m_offerAsked = std::move(handler); }
     void pasteReadSettled() { m_pasteReadPending = false; }
     // Makes the clipboard's owner `window` own it anew, as of now: every program hears of a
     // change, as of a copy.
@@ -210,8 +212,8 @@ private:
         }
         read.time = request.time;
         read.format = formatOf(request.target);
-        if (read.offeredProgram)
-            m_offer->asked = true;
+        if (read.offeredProgram && !std::exchange(m_offer->asked, true) && m_offerAsked)
+            m_offerAsked();
         const WhoseRead::Verdict verdict = m_offer->whose.answer(read);
         // Every read of the words is told; whether it is a paste, the listener tells.
         std::optional<Clipboard::Reader> pastedBy;
@@ -255,6 +257,7 @@ private:
     std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
     std::function<void()> m_pasteRead;
+    std::function<void()> m_offerAsked;
     bool m_pasteReadPending = false;
 };
 
@@ -365,6 +368,16 @@ QtClipboard::QtClipboard()
         connect(&m_pasteQuiet, &QTimer::timeout, this, &QtClipboard::announceAfterAPaste);
         // Restarted by each request while a paste is reading.
         m_readers->setPasteReadHandler([this] { m_pasteQuiet.start(); });
+        // Posted: Qt has yet to answer the request, and whoever listens may write the clipboard.
+        m_readers->setOfferAskedHandler([this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_offerAsked && offeredProgramAsked())
+                        m_offerAsked();
+                },
+                Qt::QueuedConnection);
+        });
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
         m_server = std::make_unique<X11SelectionServer>();
@@ -386,8 +399,11 @@ QtClipboard::~QtClipboard()
     m_dataTaken = nullptr;
     m_changed = nullptr;
     m_userActed = nullptr;
-    if (m_readers)
+    m_offerAsked = nullptr;
+    if (m_readers) {
         m_readers->setServeElsewhere({});
+        m_readers->setOfferAskedHandler({});
+    }
 }
 
 bool QtClipboard::ownsOurData() const

@@ -65,6 +65,7 @@ public:
     // On X11 the offer stays: it tells each read by the paste that asked for it (see WhoseRead).
     void endOfferAfterItsPaste(const ClipboardContents &contents) override;
     bool offeredProgramAsked() const override;
+    void setOfferAskedHandler(std::function<void()> handler) override { m_offerAsked = std::move(handler); }
     void offerFollowsTheFocus() override;
     void offeredTextTakenElsewhere() override;
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
@@ -119,6 +120,7 @@ private:
     std::function<void(Reader)> m_dataTaken;
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;
+    std::function<void()> m_offerAsked;
     std::unique_ptr<X11UserActions> m_userActions;
 };
 

@@ -459,12 +459,19 @@ TEST_F(ClipboardX11Test, AnOfferReachesTheFocusedProgramOverAnyOfItsConnections)
     ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
                                                 ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
     EXPECT_FALSE(clipboard.offeredProgramAsked());
+    int told = 0;
+    clipboard.setOfferAskedHandler([&told] { ++told; });
 
     std::optional<ClipboardContents> read;
     ASSERT_TRUE(runAsAnotherProgram([&] { read = readWholeClipboard(); }));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, ClipboardContents::plainText(QStringLiteral("dictation")));
     EXPECT_TRUE(clipboard.offeredProgramAsked());
+    // Told once, for the first of the read's requests (its list of formats, then the text).
+    EXPECT_TRUE(waitUntil([&told] { return told > 0; }));
+    settle();
+    EXPECT_EQ(told, 1);
+    clipboard.setOfferAskedHandler({});
 }
 
 namespace {

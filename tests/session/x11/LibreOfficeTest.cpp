@@ -1,11 +1,12 @@
 // Spoken commands in LibreOffice Writer with its own X11 back end (the one it uses without
 // a desktop-integration package): it owns the clipboard and PRIMARY over another X
-// connection than its window's, in the same process, and pastes for a while from the list of
-// formats it was last told, without asking again. Ten words in a row, each selected with
-// Shift+Ctrl+Right or a double click, the hotkey pressed at once and a command spoken over
+// connection than its window's, in the same process, pastes for a while from the list of
+// formats it was last told, without asking again, and may answer the copy probe after the
+// probe's own wait. Ten words in a row, each selected with Shift+Ctrl+Right or a double
+// click, the hotkey pressed at once and a command spoken over it for as long as a user says
 // it: the word becomes the command's result, each time, and the user's clipboard (a text,
-// its markup and an image) is whole afterwards. What Writer holds is read back as a user
-// would: select all and copy.
+// its markup and an image) is whole afterwards. What Writer holds is read back after each
+// as a user would select it all, from the selection that leaves the clipboard alone.
 #include "WritingDesktop.h"
 
 #include "support/Printers.h"
@@ -182,22 +183,27 @@ public:
     // Stops the office, as a busy one stands still, or lets it go on.
     bool setBusy(bool busy) { return m_office > 0 && ::kill(pid_t(m_office), busy ? SIGSTOP : SIGCONT) == 0; }
 
-    // The document's text, as select all and copy give it; the clipboard is Writer's after.
-    std::optional<QString> text()
+    // The document's text once it is `expected`, as select all shows it in the PRIMARY
+    // selection (the clipboard stays the user's); what it is else. The selection is dropped
+    // after: a click into a selection would start dragging it.
+    std::optional<QString> text(const QString &expected)
     {
-        if (!xdotool({"key", "--delay", "50", "ctrl+a", "ctrl+c"}))
+        if (!xdotool({"key", "ctrl+a"}))
             return std::nullopt;
         std::optional<QString> text;
         waitUntil([&] {
             std::optional<ClipboardContents> read;
-            runAsAnotherProgram([&] { read = readWholeClipboard(); });
-            for (const auto &[format, bytes] : read ? read->formats : QList<std::pair<QString, QByteArray>>()) {
-                // Until Writer's copy has come, the user's clipboard is there.
-                if (format == QLatin1String("text/plain") && bytes != "caption")
-                    text = QString::fromUtf8(bytes).trimmed();
-            }
-            return text.has_value();
+            runAsAnotherProgram([&] {
+                X11SelectionReader primary(QByteArrayLiteral("PRIMARY"));
+                read = primary.read(X11SelectionReader::Formats::text,
+                                    {std::chrono::seconds(5), std::chrono::seconds(5), qsizetype(1) << 20});
+            });
+            for (const auto &[format, bytes] : read ? read->formats : QList<std::pair<QString, QByteArray>>())
+                text = QString::fromUtf8(bytes).trimmed();
+            return text == expected;
         }, 10000);
+        if (!xdotool({"key", "ctrl+Home"}))
+            return std::nullopt;
         return text;
     }
 
@@ -228,7 +234,8 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     };
 
     // The copy probe waits long enough for Writer on a busy machine: what is checked is whose
-    // copy it is, not how fast Writer makes it.
+    // copy it is, not how fast Writer makes it. (With the app's own wait, a copy that comes
+    // later still makes a command, but a busy Writer may then not take the paste.)
     WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
                            RealDesktop::patientCopyProbe);
     desktop.classic.transcript = QStringLiteral("make it upper case");
@@ -240,8 +247,10 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
                                                        : QStringLiteral("Make it upper case.");
         return HttpResponse::json(200, QJsonDocument(QJsonObject{{"text", text}, {"action", "edit"}}).toJson());
     });
-    const QByteArray speech = synthesizedSpeech(QStringLiteral("make it upper case"));
+    QByteArray speech = synthesizedSpeech(QStringLiteral("make it upper case"));
     ASSERT_GT(speech.size(), 16000) << "espeak-ng and sox produced no speech";
+    // As long as a user takes to say it: 1.2 s of 16 kHz 16-bit mono.
+    speech.append(std::max<qsizetype>(0, 38400 - speech.size()), '\0');
 
     Writer writer;
     ASSERT_TRUE(writer.waitUntilFocused());
@@ -275,6 +284,12 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
         // The user moves on: the clipboard is theirs again, whole.
         EXPECT_TRUE(desktop.desktop.userActsAgain());
         EXPECT_TRUE(usersClipboardIsWhole());
+        QStringList document = writerWords;
+        for (int done = 0; done <= run; ++done)
+            document[done] = document[done].toUpper();
+        const QString expected = (document + QStringList{writerLastWord}).join(QLatin1Char('\n'));
+        EXPECT_EQ(writer.text(expected), expected);
+        EXPECT_TRUE(usersClipboardIsWhole());
     }
 
     // Writer busy as the hotkey is pressed: it cannot show that it holds the selection, so
@@ -286,6 +301,8 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     EXPECT_FALSE(desktop.desktop.service.isWatchingForALateCopy());
     ASSERT_TRUE(writer.setBusy(false));
     EXPECT_TRUE(waitUntil(usersClipboardIsWhole));
-    EXPECT_EQ(writer.text(), writerWords.join(QLatin1Char('\n')).toUpper() + QLatin1Char('\n') + writerLastWord);
+    const QString expected = writerWords.join(QLatin1Char('\n')).toUpper() + QLatin1Char('\n') + writerLastWord;
+    EXPECT_EQ(writer.text(expected), expected);
+    EXPECT_TRUE(usersClipboardIsWhole());
 }
 
