@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/linux/QtXcbConnection.h"
-#include "platform/linux/X11WindowNames.h"
 #include "support/EventLoop.h"
+#include "support/x11/X11DesktopPieces.h"
 #include "support/x11/X11TestClient.h"
 
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace Velmo::Testing {
 
@@ -28,45 +27,6 @@ namespace Velmo::Testing {
 inline bool doubleClickFirstWordIn(const QString &window)
 {
     return xdotool({"mousemove", "--window", window, "24", "8", "click", "--repeat", "2", "--delay", "100", "1"});
-}
-
-// The first viewable window whose title, as a window manager shows it (_NET_WM_NAME, else
-// WM_NAME), holds `title`, as xdotool names windows; empty while there is none. xdotool's own
-// search reads WM_NAME alone, where some browsers put only their name, not the page's title.
-inline QString visibleWindowTitled(const QString &title)
-{
-    using Reply = std::unique_ptr<void, decltype(&free)>;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return {};
-    }
-    const WindowTitleAtoms atoms = WindowTitleAtoms::intern(connection);
-    QString found;
-    std::vector<xcb_window_t> windows = {xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
-    while (!windows.empty()) {
-        const xcb_window_t window = windows.back();
-        windows.pop_back();
-        auto *attributes =
-            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
-        const Reply attributesHeld(attributes, &free);
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        if (x11WindowTitle(connection, window, atoms).value_or(QString()).contains(title)) {
-            found = QString::number(window);
-            break;
-        }
-        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        const Reply treeHeld(tree, &free);
-        if (!tree)
-            continue;
-        // Last child first, so that windows are looked at in the tree's order.
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; --i)
-            windows.push_back(children[i]);
-    }
-    xcb_disconnect(connection);
-    return found;
 }
 
 // Gives the keyboard focus to the visible window titled `title`, once there is one; its id,

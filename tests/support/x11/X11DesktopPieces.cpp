@@ -1,4 +1,5 @@
 #include "support/x11/X11DesktopPieces.h"
+#include "platform/linux/X11WindowNames.h"
 #include "support/EventLoop.h"
 #include "support/x11/X11TestClient.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace Velmo::Testing {
 
@@ -161,6 +163,34 @@ QList<xcb_window_t> stackingOrder()
         return {};
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     return QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+QString visibleWindowTitled(const QString &title)
+{
+    const Connection server;
+    if (xcb_connection_has_error(server.connection))
+        return {};
+    const WindowTitleAtoms atoms = WindowTitleAtoms::intern(server.connection);
+    std::vector<xcb_window_t> windows = {server.screen()->root};
+    while (!windows.empty()) {
+        const xcb_window_t window = windows.back();
+        windows.pop_back();
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            server.connection, xcb_get_window_attributes(server.connection, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (x11WindowTitle(server.connection, window, atoms).value_or(QString()).contains(title))
+            return QString::number(window);
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(server.connection, xcb_query_tree(server.connection, window), nullptr));
+        if (!tree)
+            continue;
+        // Last child first, so that windows are looked at in the tree's order.
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
+            windows.push_back(children[i]);
+    }
+    return {};
 }
 
 xcb_window_t topLevelOf(xcb_window_t window)

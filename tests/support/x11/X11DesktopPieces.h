@@ -61,6 +61,11 @@ QList<xcb_window_t> stackingOrder();
 // The child of the root that holds `window` (the window itself, or its window manager's
 // frame).
 xcb_window_t topLevelOf(xcb_window_t window);
+// The first viewable window whose title, as a window manager shows it (_NET_WM_NAME, else
+// WM_NAME), holds `title`, in the tree's order; its id as xdotool names windows, or empty.
+// xdotool's own search reads WM_NAME alone, where some browsers put only their name, not
+// the page's title.
+QString visibleWindowTitled(const QString &title);
 // The colour the screen shows at `point`.
 QColor screenPixel(QPoint point);
 
