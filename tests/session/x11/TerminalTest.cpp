@@ -812,7 +812,8 @@ TEST(Geany, ItsEditorTakesADictationAndACommand)
     RealDesktop desktop(RealDesktop::patientCopyProbe);
     Geany geany(QStringLiteral("selectme and not this"));
     ASSERT_TRUE(geany.activate(desktop.tree));
-    ASSERT_TRUE(holdsPseudoTerminalMaster(pid_t(geany.pid()))) << "its terminal tab's";
+    // Its terminal tab starts its shell once the window is up.
+    ASSERT_TRUE(waitUntil([&] { return holdsPseudoTerminalMaster(pid_t(geany.pid())); })) << "its terminal tab's";
     const auto pasteOrPressTheKeyNamed = [&](const QString &text) {
         if (desktop.paste(text))
             return;
@@ -850,7 +851,8 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
                         Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
     Geany geany(QStringLiteral("Notes:"));
     ASSERT_TRUE(geany.activate(desktop.tree));
-    ASSERT_TRUE(holdsPseudoTerminalMaster(pid_t(geany.pid()))) << "its terminal tab's";
+    // Its terminal tab starts its shell once the window is up.
+    ASSERT_TRUE(waitUntil([&] { return holdsPseudoTerminalMaster(pid_t(geany.pid())); })) << "its terminal tab's";
     ASSERT_TRUE(xdotool({"key", "End"}));
 
     QString expected = QStringLiteral("Notes:");
