@@ -209,6 +209,10 @@ public:
   </ToolBar>
 </gui>
 )");
+        // Saving, which reads it back, leaves the text as it was: Kate's default adds a line
+        // at the end, where a right click below the text would put the cursor.
+        writeFile(shell.path(QStringLiteral(".config/katerc")),
+                  "[KTextEditor Document]\nNewline at End of File=false\n");
         m_process.setProcessEnvironment(editorEnvironment(shell));
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QProcess::nullDevice());
