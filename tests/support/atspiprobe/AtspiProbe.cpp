@@ -164,9 +164,10 @@ bool walk(AtspiAccessible *object, int depth, const std::string &path,
     return true;
 }
 
-// `fresh`: every read asks the application, none is taken from the cache. A GTK 3
-// application's events then deadlock the probe (libatspi reads the states an event names
-// while it dispatches it): a place in another program is read from the cache.
+// `fresh`: every read asks the application, none is taken from the cache. Geany's (GTK 3)
+// events then hang the probe: libatspi asks for the states an event names while it
+// dispatches the event, and waits on itself. A place in another program is read from the
+// cache.
 AtspiAccessible *applicationOf(int pid, bool fresh = true)
 {
     AtspiAccessible *desktop = atspi_get_desktop(0);
