@@ -31,14 +31,15 @@ struct PasteRow {
     After after;
 };
 
+// After a read and after an unread paste in turn, so that each follows the other.
 const PasteRow pasteRows[] = {
     {"ToolbarButtonAfterARead", Way::toolbarButton, After::aRead},
-    {"MenuByKeyboardAfterARead", Way::menuByKeyboard, After::aRead},
-    {"ContextMenuAfterARead", Way::contextMenu, After::aRead},
-    {"ContextMenuByMenuKeyAfterARead", Way::menuKey, After::aRead},
     {"ToolbarButtonAfterAnUnreadPaste", Way::toolbarButton, After::anUnreadPaste},
+    {"MenuByKeyboardAfterARead", Way::menuByKeyboard, After::aRead},
     {"MenuByKeyboardAfterAnUnreadPaste", Way::menuByKeyboard, After::anUnreadPaste},
+    {"ContextMenuAfterARead", Way::contextMenu, After::aRead},
     {"ContextMenuAfterAnUnreadPaste", Way::contextMenu, After::anUnreadPaste},
+    {"ContextMenuByMenuKeyAfterARead", Way::menuKey, After::aRead},
     {"ContextMenuByMenuKeyAfterAnUnreadPaste", Way::menuKey, After::anUnreadPaste},
 };
 
