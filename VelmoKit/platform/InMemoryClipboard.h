@@ -69,6 +69,10 @@ public:
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
+    void setFormatsToldHandler(std::function<void(const FormatsTold &)> handler) override
+    {
+        m_formatsTold = std::move(handler);
+    }
 
     std::optional<ProgramId> focusedProgram() const override { return focused; }
     std::optional<bool> changedBy(ProgramId program) const override
@@ -123,9 +127,12 @@ public:
     // The user pastes, or moves the focus away: heard while an offer is on.
     void userPastes() { tellUser(UserAction::pasted); }
     void focusLeaves() { tellUser(UserAction::focusLeft); }
-    // The focused program asks what the clipboard holds, as some do on each change.
+    // The focused program asks what the clipboard holds, as some do on each change: told
+    // the formats of our data, plain text alone where an offer is on.
     void askWhatItHolds()
     {
+        if (m_ownedByUs && m_formatsTold)
+            m_formatsTold({focused, !m_offered && m_contents.holdsMoreThanPlainText()});
         const bool first = m_offered && !m_offerAsked;
         m_offerAsked = m_offered.has_value();
         if (first && m_offerAskedHandler)
@@ -134,9 +141,9 @@ public:
     // What any other program receives.
     std::optional<QString> readFromAnotherProgram()
     {
-        if (m_offered)
-            return text();
-        return pasteIntoOtherApp();
+        if (!m_offered && m_ownedByUs && m_dataTaken)
+            m_dataTaken(Reader::offeredProgram);
+        return text();
     }
 
     // Lets the reads waiting since `answersLater` was set take what it holds now.
@@ -194,6 +201,7 @@ private:
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;
     std::function<void()> m_offerAskedHandler;
+    std::function<void(const FormatsTold &)> m_formatsTold;
 };
 
 } // namespace Velmo

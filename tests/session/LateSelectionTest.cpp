@@ -119,9 +119,12 @@ public:
         clipboard.copyFromOtherApp(ClipboardContents::plainText(text), by);
         settle();
     }
+    // Virtual time runs while a paste key waits for Writer to ask about the offer.
     bool waitForOutcome()
     {
         return waitUntil([&] {
+            if (service->isPasteKeyWaitingForTheTarget())
+                clock.advance(AccessibilityService::copyPollInterval);
             const VoiceMode mode = appState.currentMode();
             return (mode == VoiceMode::idle && !driver->hasSessionTask()) || mode == VoiceMode::error
                 || mode == VoiceMode::info;

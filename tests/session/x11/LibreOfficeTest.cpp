@@ -233,11 +233,8 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
                && differenceBetween(users, *read) == std::nullopt;
     };
 
-    // The copy probe waits long enough for Writer on a busy machine: what is checked is whose
-    // copy it is, not how fast Writer makes it. (With the app's own wait, a copy that comes
-    // later still makes a command, but a busy Writer may then not take the paste.)
-    WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
-                           RealDesktop::patientCopyProbe);
+    // The copy probe waits as long as the app's does: a copy Writer makes later still counts.
+    WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden);
     desktop.classic.transcript = QStringLiteral("make it upper case");
     // A command gets its selection in upper case; a dictation its own words, which must never
     // replace the selection.
