@@ -7,7 +7,8 @@
 // clicks are not told). `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
-// reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
+// reads wait until `answerReads()`, as reads from a slow owner do (`unansweredReads`: ones
+// that gave up on it); `text()` and
 // `contents()` look at it without waiting.
 #pragma once
 
@@ -28,6 +29,10 @@ public:
     // A read gets what the clipboard held when it began, however late it answers.
     QCoro::Task<std::optional<QString>> readText() override
     {
+        if (unansweredReads > 0 && !m_ownedByUs) {
+            --unansweredReads;
+            co_return std::nullopt;
+        }
         std::optional<QString> read = text();
         co_await answer();
         co_return read;
@@ -159,6 +164,9 @@ public:
     std::optional<ProgramId> focused;
     bool tellsReadersApart = false;
     bool answersLater = false;
+    // The next reads of another program's text find its owner not listing its formats in
+    // time: they give none.
+    int unansweredReads = 0;
     int writesByUs = 0;
     // Reads of everything it holds.
     int contentReads = 0;

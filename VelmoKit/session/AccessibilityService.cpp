@@ -282,9 +282,19 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     if (othersRicherData)
         m_formatListsTold.mayHaveBeenToldUntilNow(asked);
 
+    const std::uint64_t countOfTheCopy = clipboard.changeCount();
     const std::optional<QString> copied = co_await clipboard.readCopiedText();
     // Told of by now: the read waited behind the change's notice.
     const std::optional<bool> byTheAskedProgram = asked ? clipboard.changedBy(*asked) : std::nullopt;
+    if (!copied && byTheAskedProgram != false && clipboard.changeCount() == countOfTheCopy) {
+        // A busy program may list what it copied later still (or it copied no text): its copy
+        // is read on as an answer that came after the probe gave up, and put back then.
+        watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
+                          std::move(told));
+        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        readTheLateAnswer(byTheAskedProgram, m_lateCopy->answerRead.get_token());
+        co_return std::nullopt;
+    }
     m_probePutBack.putBack(saved);
     if (!copied)
         co_return std::nullopt;
@@ -381,7 +391,13 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
-    ClipboardContents saved = co_await m_usersClipboard.read();
+    // While the probed program's copy is on the clipboard, read as a late answer, the user's
+    // clipboard is what it replaced.
+    ClipboardContents saved;
+    if (m_lateCopy && m_lateCopy->readingTheAnswer)
+        saved = m_lateCopy->saved;
+    else
+        saved = co_await m_usersClipboard.read();
     // Held from here by the pending restore alone.
     m_usersClipboard.forget();
     throwIfCancelled(token);
