@@ -252,15 +252,17 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     Writer writer;
     ASSERT_TRUE(writer.waitUntilFocused());
     // The user has copied in Writer before: its first copy, which loads its clipboard code,
-    // takes seconds on a busy machine.
-    ASSERT_TRUE(writer.selectWord(0));
-    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
-    ASSERT_TRUE(waitUntil([&] {
+    // takes seconds on a busy machine. A Writer still opening its document may not take the
+    // keys at all: nothing is copied, and the user selects and copies again.
+    const auto copiedTheFirstWord = [] {
         std::optional<ClipboardContents> read;
         runAsAnotherProgram([&] { read = readWholeClipboard(); });
         return read && std::any_of(read->formats.begin(), read->formats.end(), [](const auto &format) {
                    return format.first == QLatin1String("text/plain") && format.second.trimmed() == "alpha";
                });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return writer.selectWord(0) && xdotool({"key", "ctrl+c"}) && waitUntil(copiedTheFirstWord, 15000);
     }));
     // Then copied a text, its markup and an image elsewhere.
     ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},
