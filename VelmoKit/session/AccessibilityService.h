@@ -9,7 +9,8 @@
 //
 // The clipboard is the user's: the copy probe and every paste put back everything it held
 // (every format, or nothing), and never over something copied in the meantime. A copy
-// answered after the probe gave up is put back too, by the user's newest copy where
+// answered after the probe gave up (or made in time, but not listed by its busy program
+// in time) is put back too, by the user's newest copy where
 // another program copied meanwhile; what it brought is told to the session that sent the
 // probe (see onLateCopy and LateSelection). A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
