@@ -20,6 +20,28 @@ struct PasteTarget {
     void paste() { pasted.append(desktop.clipboard.pasteIntoOtherApp().value_or(QString())); }
 };
 
+// Pastes "WORD", moving virtual time on until its paste key goes (the focused program
+// asking about the offer `asksAfter` from `from`, where given), and lets the program take
+// it: how long after `from` the key went.
+Clock::Duration pasteKeyWait(ModelledDesktop &d, Clock::Duration from, std::optional<std::chrono::milliseconds> asksAfter)
+{
+    d.keys.sent.clear();
+    d.keys.onSend = {};
+    auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
+    settle();
+    while (d.keys.sent.empty() && d.clock.monotonicNow() - from < std::chrono::seconds(3)) {
+        if (asksAfter && d.clock.monotonicNow() - from == *asksAfter)
+            d.clipboard.askWhatItHolds();
+        d.clock.advance(AccessibilityService::copyPollInterval);
+    }
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
+    const Clock::Duration waited = d.clock.monotonicNow() - from;
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_TRUE(finish(paste).get());
+    return waited;
+}
+
 } // namespace
 
 TEST(InsertText, ClipboardComesBackWithEveryFormatOnceTheTargetHasPasted)
@@ -747,24 +769,10 @@ TEST(InsertText, AProgramThatFollowsTheClipboardHearsOfTheOfferBeforeItsPasteKey
         if (c.askedAsItLost)
             d.clipboard.askWhatItHolds();
         d.clock.advance(std::chrono::seconds(1));
-        d.keys.sent.clear();
-        d.keys.onSend = {};
 
-        auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
-        settle();
-        const Clock::Duration started = d.clock.monotonicNow();
-        while (d.keys.sent.empty() && d.clock.monotonicNow() - started < std::chrono::seconds(3)) {
-            if (c.asksAboutTheOfferAfter && d.clock.monotonicNow() - started == *c.asksAboutTheOfferAfter)
-                d.clipboard.askWhatItHolds();
-            d.clock.advance(AccessibilityService::copyPollInterval);
-        }
-        EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
-        const Clock::Duration waited = d.clock.monotonicNow() - started;
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
         EXPECT_GE(waited, c.keyNotBefore);
         EXPECT_LT(waited, c.keyBefore);
-        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
-        d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_TRUE(finish(paste).get());
     }
 }
 
@@ -813,21 +821,9 @@ TEST(InsertText, AProgramToldOfOtherFormatsLatelyGetsItsPasteKeyOnceItCannotPast
         d.clipboard.focused = target;
         d.clock.advance(c.toldBefore);
 
-        auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
-        settle();
-        const Clock::Duration started = d.clock.monotonicNow();
-        while (d.keys.sent.empty() && d.clock.monotonicNow() - started < std::chrono::seconds(3)) {
-            if (c.asksAboutTheOfferAfter && d.clock.monotonicNow() - started == *c.asksAboutTheOfferAfter)
-                d.clipboard.askWhatItHolds();
-            d.clock.advance(AccessibilityService::copyPollInterval);
-        }
-        EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
-        const Clock::Duration waited = d.clock.monotonicNow() - started;
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
         EXPECT_GE(waited, c.keyNotBefore);
         EXPECT_LT(waited, c.keyBefore);
-        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
-        d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_TRUE(finish(paste).get());
     }
 }
 
@@ -860,22 +856,9 @@ TEST(InsertText, AProgramWhoseCopyReplacedAnotherProgramsRicherDataGetsItsPasteK
         d.clipboard.copyFromOtherApp(c.usersCopy, ModelledDesktop::selectingProgram + 1);
         d.selects(QStringLiteral("word"));
         ASSERT_EQ(d.selectedText(), QStringLiteral("word"));
-        const Clock::Duration copied = d.clock.monotonicNow();
-        d.keys.onSend = {};
 
-        auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
-        settle();
-        while (d.keys.sent.size() < 2 && d.clock.monotonicNow() - copied < std::chrono::seconds(3)) {
-            if (c.asksAboutTheOfferAfter && d.clock.monotonicNow() - copied == *c.asksAboutTheOfferAfter)
-                d.clipboard.askWhatItHolds();
-            d.clock.advance(AccessibilityService::copyPollInterval);
-        }
-        EXPECT_EQ(d.keys.sent, (std::vector{EditShortcut::copy, EditShortcut::paste}));
-        const Clock::Duration waited = d.clock.monotonicNow() - copied;
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
         EXPECT_GE(waited, c.keyNotBefore);
         EXPECT_LT(waited, c.keyBefore);
-        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
-        d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_TRUE(finish(paste).get());
     }
 }
