@@ -50,6 +50,8 @@ public:
 
     // The row as the next frame shows it, `scale` device pixels to one.
     QImage drawnRow(qreal scale) const;
+    // The same drawn into `row`, reusing its pixels when it has the size.
+    void drawRow(QImage &row, qreal scale) const;
 
 signals:
     void viewModelChanged();
