@@ -43,11 +43,13 @@ public:
     {
         auto *painter = static_cast<QPainter *>(
             m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
-        if (!painter || m_row.isNull())
+        // The renderer cleared only this region: drawn anywhere else, the bars would land on
+        // the last frame's.
+        const QRegion *clip = state->clipRegion();
+        if (!painter || m_row.isNull() || !clip || clip->isEmpty())
             return;
         // The clip is in the window's coordinates: set before the item's transform.
-        if (const QRegion *clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setClipRegion(*clip, Qt::ReplaceClip);
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         // Smoothed where the window scales or moves it off whole pixels, as a painted item is.
