@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,13 @@ struct ClipboardContents {
     {
         return {{{QStringLiteral("text/plain"), text.toUtf8()}}};
     }
+    // Plain text, in any encoding.
+    static bool isPlainText(const QString &format) { return format.startsWith(QLatin1String("text/plain")); }
+    // Formats beyond plain text: what an offer of text does not serve.
+    bool holdsMoreThanPlainText() const
+    {
+        return std::any_of(formats.begin(), formats.end(), [](const auto &format) { return !isPlainText(format.first); });
+    }
 };
 
 class Clipboard {
@@ -48,6 +56,10 @@ public:
     virtual std::optional<OwnerId> currentOwner() const = 0;
     // The plain text it holds, if any.
     virtual QCoro::Task<std::optional<QString>> readText() = 0;
+    // As readText(), for a copy the focused program made on a copy key: its owner answered
+    // the key, and a busy one lists what it copied as late, so its answer is waited for
+    // longer.
+    virtual QCoro::Task<std::optional<QString>> readCopiedText() { return readText(); }
     // Everything it holds; empty when it holds nothing, or its owner did not answer in time.
     virtual QCoro::Task<ClipboardContents> readContents() = 0;
     // Replaces what it holds; empty contents leave it empty.
@@ -114,6 +126,17 @@ public:
     // Whether the change the changed handler is being told of was made by `program`: false
     // when another program made it (or emptied the clipboard); none when it cannot tell.
     virtual std::optional<bool> changedBy(ProgramId program) const = 0;
+
+    // What another program was told of the formats this program's data holds (on X11, its
+    // answer to TARGETS): which program (none when it cannot tell), and whether the list
+    // held formats beyond plain text, which an offer of text does not serve.
+    struct FormatsTold {
+        std::optional<ProgramId> program;
+        bool beyondPlainText = false;
+    };
+    // Called on the main thread each time another program is told that list. Only one
+    // handler; an empty function removes it.
+    virtual void setFormatsToldHandler(std::function<void(const FormatsTold &)> handler) = 0;
 };
 
 } // namespace Velmo

@@ -7,7 +7,8 @@
 // clicks are not told). `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
-// reads wait until `answerReads()`, as reads from a slow owner do; `text()` and
+// reads wait until `answerReads()`, as reads from a slow owner do (`unansweredReads`: ones
+// that gave up on it); `text()` and
 // `contents()` look at it without waiting.
 #pragma once
 
@@ -28,6 +29,10 @@ public:
     // A read gets what the clipboard held when it began, however late it answers.
     QCoro::Task<std::optional<QString>> readText() override
     {
+        if (unansweredReads > 0 && !m_ownedByUs) {
+            --unansweredReads;
+            co_return std::nullopt;
+        }
         std::optional<QString> read = text();
         co_await answer();
         co_return read;
@@ -69,6 +74,10 @@ public:
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
+    void setFormatsToldHandler(std::function<void(const FormatsTold &)> handler) override
+    {
+        m_formatsTold = std::move(handler);
+    }
 
     std::optional<ProgramId> focusedProgram() const override { return focused; }
     std::optional<bool> changedBy(ProgramId program) const override
@@ -123,9 +132,12 @@ public:
     // The user pastes, or moves the focus away: heard while an offer is on.
     void userPastes() { tellUser(UserAction::pasted); }
     void focusLeaves() { tellUser(UserAction::focusLeft); }
-    // The focused program asks what the clipboard holds, as some do on each change.
+    // The focused program asks what the clipboard holds, as some do on each change: told
+    // the formats of our data, plain text alone where an offer is on.
     void askWhatItHolds()
     {
+        if (m_ownedByUs && m_formatsTold)
+            m_formatsTold({focused, !m_offered && m_contents.holdsMoreThanPlainText()});
         const bool first = m_offered && !m_offerAsked;
         m_offerAsked = m_offered.has_value();
         if (first && m_offerAskedHandler)
@@ -134,9 +146,9 @@ public:
     // What any other program receives.
     std::optional<QString> readFromAnotherProgram()
     {
-        if (m_offered)
-            return text();
-        return pasteIntoOtherApp();
+        if (!m_offered && m_ownedByUs && m_dataTaken)
+            m_dataTaken(Reader::offeredProgram);
+        return text();
     }
 
     // Lets the reads waiting since `answersLater` was set take what it holds now.
@@ -152,6 +164,9 @@ public:
     std::optional<ProgramId> focused;
     bool tellsReadersApart = false;
     bool answersLater = false;
+    // The next reads of another program's text find its owner not listing its formats in
+    // time: they give none.
+    int unansweredReads = 0;
     int writesByUs = 0;
     // Reads of everything it holds.
     int contentReads = 0;
@@ -194,6 +209,7 @@ private:
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;
     std::function<void()> m_offerAskedHandler;
+    std::function<void(const FormatsTold &)> m_formatsTold;
 };
 
 } // namespace Velmo

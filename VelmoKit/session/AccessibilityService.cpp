@@ -58,7 +58,9 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     , m_treeReader(m_deps.treeReads, m_deps.clock)
     , m_usersClipboard(m_deps.clipboard)
     , m_probePutBack(m_deps.clipboard, m_deps.clock)
+    , m_formatListsTold(m_deps.clock)
 {
+    m_deps.clipboard.setFormatsToldHandler([this](const Clipboard::FormatsTold &told) { m_formatListsTold.told(told); });
     m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { onPasteTaken(reader); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
     m_deps.clipboard.setUserActedHandler([this](Clipboard::UserAction action) { onUserActed(action); });
@@ -72,6 +74,7 @@ AccessibilityService::~AccessibilityService()
     m_deps.clipboard.setDataTakenHandler({});
     m_deps.clipboard.setChangedHandler({});
     m_deps.clipboard.setUserActedHandler({});
+    m_deps.clipboard.setFormatsToldHandler({});
     stopWatchingForALateCopy();
     finishPendingRestore();
     m_primaryPaste.reset();
@@ -248,6 +251,7 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     throwIfCancelled(token);
     const std::uint64_t countBefore = clipboard.changeCount();
     const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
+    const bool othersRicherData = countBefore == m_othersChangeCount && saved.holdsMoreThanPlainText();
     m_deps.keys.send(EditShortcut::copy);
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
@@ -260,6 +264,7 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
         if (clipboard.changeCount() == countBefore) {
             watchForALateCopy(std::move(saved), asked);
             m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+            m_lateCopy->othersRicherData = othersRicherData;
         } else {
             clipboard.setContents(saved);
         }
@@ -271,12 +276,25 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
         watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
                           std::move(told));
         m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        m_lateCopy->othersRicherData = othersRicherData;
         co_return std::nullopt;
     }
+    if (othersRicherData)
+        m_formatListsTold.mayHaveBeenToldUntilNow(asked);
 
-    const std::optional<QString> copied = co_await clipboard.readText();
+    const std::uint64_t countOfTheCopy = clipboard.changeCount();
+    const std::optional<QString> copied = co_await clipboard.readCopiedText();
     // Told of by now: the read waited behind the change's notice.
     const std::optional<bool> byTheAskedProgram = asked ? clipboard.changedBy(*asked) : std::nullopt;
+    if (!copied && byTheAskedProgram != false && clipboard.changeCount() == countOfTheCopy) {
+        // A busy program may list what it copied later still (or it copied no text): its copy
+        // is read on as an answer that came after the probe gave up, and put back then.
+        watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
+                          std::move(told));
+        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        readTheLateAnswer(byTheAskedProgram, m_lateCopy->answerRead.get_token());
+        co_return std::nullopt;
+    }
     m_probePutBack.putBack(saved);
     if (!copied)
         co_return std::nullopt;
@@ -373,7 +391,13 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
     finishPendingRestore();
-    ClipboardContents saved = co_await m_usersClipboard.read();
+    // While the probed program's copy is on the clipboard, read as a late answer, the user's
+    // clipboard is what it replaced.
+    ClipboardContents saved;
+    if (m_lateCopy && m_lateCopy->readingTheAnswer)
+        saved = m_lateCopy->saved;
+    else
+        saved = co_await m_usersClipboard.read();
     // Held from here by the pending restore alone.
     m_usersClipboard.forget();
     throwIfCancelled(token);
@@ -408,13 +432,16 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // So does a program that asked about the probe's put back (see followerAskBound).
     const bool followsTheClipboard = !terminal && !noKeySent && targetAlone
                                      && m_probePutBack.askedAsItLostTheClipboard(m_deps.clipboard.focusedProgram());
-    // In statements of their own: in `(a && co_await x) || (b && co_await y)` GCC 12 awaits y
-    // even where b is false.
+    Clock::Duration askBound = mayAsk ? askBeforePasteBound
+                               : followsTheClipboard ? followerAskBound
+                                                     : Clock::Duration::zero();
+    // And one told lately that the clipboard holds more than the words (see FormatListsTold).
+    if (targetAlone && !noKeySent)
+        askBound = std::max(askBound, m_formatListsTold.keptFor(m_deps.clipboard.focusedProgram()));
+    // In a statement of its own: GCC 12 mishandles co_await inside && and ||.
     bool asked = false;
-    if (mayAsk)
-        asked = co_await targetAsksAboutTheOffer(askBeforePasteBound);
-    else if (followsTheClipboard)
-        asked = co_await targetAsksAboutTheOffer(followerAskBound);
+    if (askBound > Clock::Duration::zero())
+        asked = co_await targetAsksAboutTheOffer(askBound);
     if (m_pendingRestore)
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
@@ -486,8 +513,10 @@ QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer(Clock::Duration 
     // Not cancelled with the session: the offer is made, and its key follows within the
     // bound.
     const Clock::Duration deadline = m_deps.clock.monotonicNow() + bound;
+    m_pasteKeyWaits = true;
     while (!m_deps.clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < deadline)
         co_await sleepFor(m_deps.clock, copyPollInterval, {});
+    m_pasteKeyWaits = false;
     co_return m_deps.clipboard.offeredProgramAsked();
 }
 
@@ -537,6 +566,7 @@ void AccessibilityService::stopWatchingForALateCopy()
 
 void AccessibilityService::onClipboardChanged()
 {
+    m_othersChangeCount = m_deps.clipboard.changeCount();
     // Someone else's now: what was read of it is no longer what it holds.
     m_usersClipboard.forget();
     if (!m_lateCopy) {
@@ -574,7 +604,7 @@ void AccessibilityService::onClipboardChanged()
 QCoro::Task<void> AccessibilityService::readTheLateAnswer(std::optional<bool> byTheAskedProgram, CancellationToken token)
 {
     m_lateCopy->readingTheAnswer = true;
-    const std::optional<QString> copied = co_await m_deps.clipboard.readText();
+    const std::optional<QString> copied = co_await m_deps.clipboard.readCopiedText();
     // The watch ended meanwhile (this service may be gone).
     if (token.stop_requested())
         co_return;
@@ -584,6 +614,8 @@ QCoro::Task<void> AccessibilityService::readTheLateAnswer(std::optional<bool> by
                                                                             - m_lateCopy->copyKeySentAt);
     logDetect(QStringLiteral("clip_late frontApp=%1 after_ms=%2").arg(m_lateCopy->frontApp).arg(late.count())
               + shapeOf(QStringLiteral("clip"), copy.copied));
+    if (m_lateCopy->othersRicherData && !m_lateCopy->copiedByAnotherMeanwhile)
+        m_formatListsTold.mayHaveBeenToldUntilNow(m_lateCopy->asked);
     if (m_lateCopy->copiedByAnotherMeanwhile) {
         // The user's newer copy stays: there is nothing to put back.
         stopWatchingForALateCopy();
@@ -603,6 +635,7 @@ QCoro::Task<void> AccessibilityService::keepNewerCopy(CancellationToken token)
     if (token.stop_requested())
         co_return;
     m_lateCopy->readingNewerCopy = false;
+    m_lateCopy->othersRicherData = newer.holdsMoreThanPlainText();
     m_lateCopy->saved = std::move(newer);
     if (m_lateCopy->answeredMeanwhile)
         putBackOverTheLateCopy();

@@ -9,7 +9,8 @@
 //
 // The clipboard is the user's: the copy probe and every paste put back everything it held
 // (every format, or nothing), and never over something copied in the meantime. A copy
-// answered after the probe gave up is put back too, by the user's newest copy where
+// answered after the probe gave up (or made in time, but not listed by its busy program
+// in time) is put back too, by the user's newest copy where
 // another program copied meanwhile; what it brought is told to the session that sent the
 // probe (see onLateCopy and LateSelection). A paste is offered to the focused program alone where
 // the clipboard can do that: it gets our text whenever it asks, and everyone else the
@@ -56,6 +57,7 @@
 #include "session/CopyEvidence.h"
 #include "session/CopyProbePutBack.h"
 #include "session/FocusedAppReader.h"
+#include "session/FormatListsTold.h"
 #include "session/PrimarySelectionPaste.h"
 #include "session/TextInserter.h"
 #include "session/TreeReader.h"
@@ -155,6 +157,8 @@ public:
     void openAccessibilitySettings();
 
     bool isRestorePending() const { return m_pendingRestore.has_value(); }
+    // A paste's key waits for its target to ask about the offer.
+    bool isPasteKeyWaitingForTheTarget() const { return m_pasteKeyWaits; }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
     bool isReadingTheUsersClipboard() const { return m_usersClipboard.isReading(); }
     bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
@@ -204,6 +208,9 @@ private:
     // copied since), and the program that was asked to copy, where the clipboard can tell.
     struct LateCopyWatch {
         ClipboardContents saved;
+        // What the clipboard holds until the asked program copies is another program's data,
+        // holding more than plain text (see FormatListsTold).
+        bool othersRicherData = false;
         std::optional<Clipboard::ProgramId> asked;
         // The evidence the probe had, and who is told what the late copy brought.
         std::optional<QString> focusedProgramsSelection;
@@ -303,9 +310,14 @@ private:
     TreeReader m_treeReader;
     UsersClipboard m_usersClipboard;
     CopyProbePutBack m_probePutBack;
+    FormatListsTold m_formatListsTold;
     std::optional<FocusedContext> m_contextRead;
     std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
+    bool m_pasteKeyWaits = false;
+    // The change count as another program last changed the clipboard: while it is still the
+    // count, the clipboard holds that program's data.
+    std::uint64_t m_othersChangeCount = 0;
     // Who the next probe's late answer is told to.
     std::function<void(CopyEvidence)> m_lateCopyTold;
     std::optional<FocusSeen> m_focusSeen;

@@ -20,6 +20,28 @@ struct PasteTarget {
     void paste() { pasted.append(desktop.clipboard.pasteIntoOtherApp().value_or(QString())); }
 };
 
+// Pastes "WORD", moving virtual time on until its paste key goes (the focused program
+// asking about the offer `asksAfter` from `from`, where given), and lets the program take
+// it: how long after `from` the key went.
+Clock::Duration pasteKeyWait(ModelledDesktop &d, Clock::Duration from, std::optional<std::chrono::milliseconds> asksAfter)
+{
+    d.keys.sent.clear();
+    d.keys.onSend = {};
+    auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
+    settle();
+    while (d.keys.sent.empty() && d.clock.monotonicNow() - from < std::chrono::seconds(3)) {
+        if (asksAfter && d.clock.monotonicNow() - from == *asksAfter)
+            d.clipboard.askWhatItHolds();
+        d.clock.advance(AccessibilityService::copyPollInterval);
+    }
+    EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
+    const Clock::Duration waited = d.clock.monotonicNow() - from;
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
+    d.clock.advance(AccessibilityService::pasteBound);
+    EXPECT_TRUE(finish(paste).get());
+    return waited;
+}
+
 } // namespace
 
 TEST(InsertText, ClipboardComesBackWithEveryFormatOnceTheTargetHasPasted)
@@ -715,7 +737,8 @@ TEST(InsertText, AReadAfterThePasteWasReportedIsToldAndStillGetsTheDictation)
 // A program that asked what the clipboard held as the probe's put back took it from it
 // follows the clipboard's changes, and pastes from the list of formats it was last told:
 // its paste key waits until it has asked about the words' offer too (a busy one asks
-// late), or for a bound. One that did not ask gets its key at once.
+// late), or for a bound. One that did not ask waits only as its copy replaced the user's
+// image and text (see the test after next).
 TEST(InsertText, AProgramThatFollowsTheClipboardHearsOfTheOfferBeforeItsPasteKey)
 {
     using std::chrono::milliseconds;
@@ -731,7 +754,9 @@ TEST(InsertText, AProgramThatFollowsTheClipboardHearsOfTheOfferBeforeItsPasteKey
     const Case cases[] = {
         {"it asks about the offer late", true, milliseconds(400), milliseconds(400), milliseconds(700)},
         {"it never asks", true, std::nullopt, bound, bound + milliseconds(300)},
-        {"it did not ask as it lost the clipboard", false, std::nullopt, Clock::Duration::zero(), milliseconds(50)},
+        {"it did not ask as it lost the clipboard", false, std::nullopt,
+         FormatListsTold::kept - std::chrono::seconds(1) - milliseconds(20),
+         FormatListsTold::kept - std::chrono::seconds(1) + milliseconds(50)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -744,23 +769,96 @@ TEST(InsertText, AProgramThatFollowsTheClipboardHearsOfTheOfferBeforeItsPasteKey
         if (c.askedAsItLost)
             d.clipboard.askWhatItHolds();
         d.clock.advance(std::chrono::seconds(1));
-        d.keys.sent.clear();
-        d.keys.onSend = {};
 
-        auto paste = start([&d](CancellationToken token) { return d.service.insertText("WORD", token); });
-        settle();
-        const Clock::Duration started = d.clock.monotonicNow();
-        while (d.keys.sent.empty() && d.clock.monotonicNow() - started < std::chrono::seconds(3)) {
-            if (c.asksAboutTheOfferAfter && d.clock.monotonicNow() - started == *c.asksAboutTheOfferAfter)
-                d.clipboard.askWhatItHolds();
-            d.clock.advance(AccessibilityService::copyPollInterval);
-        }
-        EXPECT_EQ(d.keys.sent, std::vector{EditShortcut::paste});
-        const Clock::Duration waited = d.clock.monotonicNow() - started;
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
         EXPECT_GE(waited, c.keyNotBefore);
         EXPECT_LT(waited, c.keyBefore);
-        EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("WORD"));
-        d.clock.advance(AccessibilityService::pasteBound);
-        EXPECT_TRUE(finish(paste).get());
+    }
+}
+
+// A program may paste from the list of formats it was last told without asking again, for a
+// while (see FormatListsTold): told lately that the clipboard held the user's image and
+// text, its paste key waits until it asks about the words' offer, or until that list is old
+// enough. Told plain text alone since, long ago, or told nothing itself, it gets its key at
+// once.
+TEST(InsertText, AProgramToldOfOtherFormatsLatelyGetsItsPasteKeyOnceItCannotPasteFromThatList)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char *name;
+        // The program that asks what the clipboard holds, and how long before the paste.
+        int asking;
+        Clock::Duration toldBefore;
+        bool toldPlainTextSince;
+        std::optional<milliseconds> asksAboutTheOfferAfter;
+        Clock::Duration keyNotBefore;
+        Clock::Duration keyBefore;
+    };
+    constexpr int target = ModelledDesktop::selectingProgram;
+    constexpr Clock::Duration kept = FormatListsTold::kept;
+    const Case cases[] = {
+        {"it never asks about the offer", target, milliseconds(500), false, std::nullopt, kept - milliseconds(500),
+         kept - milliseconds(400)},
+        {"it asks about the offer", target, milliseconds(500), false, milliseconds(300), milliseconds(300),
+         milliseconds(400)},
+        {"it was told plain text alone since", target, milliseconds(500), true, std::nullopt, {}, milliseconds(50)},
+        {"it was told long ago", target, kept, false, std::nullopt, {}, milliseconds(50)},
+        {"another program was told", target + 1, milliseconds(500), false, std::nullopt, {}, milliseconds(50)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        // The user's clipboard, put back after an earlier paste.
+        d.clipboard.setContents(imageAndText);
+        d.clipboard.focused = c.asking;
+        d.clipboard.askWhatItHolds();
+        if (c.toldPlainTextSince) {
+            d.clipboard.offerToFocusedProgram(QStringLiteral("caption"), imageAndText);
+            d.clipboard.askWhatItHolds();
+            d.clipboard.setContents(imageAndText);
+        }
+        d.clipboard.focused = target;
+        d.clock.advance(c.toldBefore);
+
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
+        EXPECT_GE(waited, c.keyNotBefore);
+        EXPECT_LT(waited, c.keyBefore);
+    }
+}
+
+// The focused program may have asked another program's copy what it holds, unheard, up to
+// the moment its own copy (the probe's) replaced it: where that copy held more than plain
+// text, the paste key waits as for a list told then, unless the program has since asked
+// about the probe's put back or about the words' offer.
+TEST(InsertText, AProgramWhoseCopyReplacedAnotherProgramsRicherDataGetsItsPasteKeyOnceItCannotPasteFromItsList)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char *name;
+        ClipboardContents usersCopy;
+        std::optional<milliseconds> asksAboutTheOfferAfter;
+        // When the paste key goes, from the copy: not before the first, and before the second.
+        Clock::Duration keyNotBefore;
+        Clock::Duration keyBefore;
+    };
+    constexpr Clock::Duration kept = FormatListsTold::kept;
+    const Case cases[] = {
+        {"it never asks", imageAndText, std::nullopt, kept - milliseconds(20), kept + milliseconds(20)},
+        {"it asks about the offer", imageAndText, milliseconds(300), milliseconds(300), milliseconds(320)},
+        {"the user copied plain text", ClipboardContents::plainText("caption"), std::nullopt, {}, milliseconds(20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelledDesktop d;
+        d.clipboard.tellsReadersApart = true;
+        d.clipboard.focused = ModelledDesktop::selectingProgram;
+        d.clipboard.copyFromOtherApp(c.usersCopy, ModelledDesktop::selectingProgram + 1);
+        d.selects(QStringLiteral("word"));
+        ASSERT_EQ(d.selectedText(), QStringLiteral("word"));
+
+        const Clock::Duration waited = pasteKeyWait(d, d.clock.monotonicNow(), c.asksAboutTheOfferAfter);
+        EXPECT_GE(waited, c.keyNotBefore);
+        EXPECT_LT(waited, c.keyBefore);
     }
 }

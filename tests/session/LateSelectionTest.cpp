@@ -119,9 +119,12 @@ public:
         clipboard.copyFromOtherApp(ClipboardContents::plainText(text), by);
         settle();
     }
+    // Virtual time runs while a paste key waits for Writer to ask about the offer.
     bool waitForOutcome()
     {
         return waitUntil([&] {
+            if (service->isPasteKeyWaitingForTheTarget())
+                clock.advance(AccessibilityService::copyPollInterval);
             const VoiceMode mode = appState.currentMode();
             return (mode == VoiceMode::idle && !driver->hasSessionTask()) || mode == VoiceMode::error
                 || mode == VoiceMode::info;
@@ -306,6 +309,42 @@ TEST_F(LateSelectionTest, InRireModeTheCopyCountsUntilTheModelHearsTheWords)
             EXPECT_EQ(omni->fed(), fedBefore);
             EXPECT_EQ(pastedIntoWriter, QStringList{word.toUpper()});
         }
+        clipboard.focusLeaves();
+        letTimePass();
+        EXPECT_EQ(clipboard.contents(), imageAndText);
+    }
+}
+
+// Writer copies in time, but is too busy to list what it copied when the probe reads it:
+// the session starts as a dictation, and the copy is read on as a late answer. Read while
+// the user speaks, it makes the session a command on the selection; never read, the session
+// stays a dictation. Either way the user's clipboard comes back whole.
+TEST_F(LateSelectionTest, ACopyWhoseDataIsReadLateStillMakesTheSessionACommand)
+{
+    for (const bool readLate : {true, false}) {
+        SCOPED_TRACE(readLate ? "read late" : "never read");
+        backend.clearRequests();
+        pastedIntoWriter.clear();
+        keys.onSend = [this, readLate](EditShortcut key) {
+            if (key == EditShortcut::copy) {
+                clipboard.copyFromOtherApp(ClipboardContents::plainText(word), writer);
+                clipboard.unansweredReads = readLate ? 1 : 2;
+                clipboard.answersLater = readLate;
+            }
+            if (key == EditShortcut::paste)
+                pastedIntoWriter << clipboard.pasteIntoOtherApp().value_or(QString());
+        };
+
+        pressWhileWriterIsBusy();
+        speak(8000);
+        clipboard.answerReads();
+        settle();
+        releaseHotkey();
+        ASSERT_TRUE(waitForOutcome());
+
+        ASSERT_EQ(textRequests().size(), 1u);
+        EXPECT_EQ(bodyOf(textRequests()[0])["task"], readLate ? "command" : "polish");
+        EXPECT_EQ(pastedIntoWriter, QStringList{readLate ? word.toUpper() : spokenWords});
         clipboard.focusLeaves();
         letTimePass();
         EXPECT_EQ(clipboard.contents(), imageAndText);

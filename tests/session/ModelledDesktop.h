@@ -44,7 +44,7 @@ public:
     bool paste(const QString &text)
     {
         auto task = start([this, text](CancellationToken token) { return service.insertText(text, token); });
-        for (int step = 0; step < 200 && !task.isFinished(); ++step)
+        for (int step = 0; step < 400 && !task.isFinished(); ++step)
             clock.advance(AccessibilityService::copyPollInterval);
         return finish(task).get();
     }

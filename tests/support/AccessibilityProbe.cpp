@@ -35,7 +35,7 @@ AccessibilityProbe::Result AccessibilityProbe::run(const QStringList &arguments,
 {
     QProcess probe;
     probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
-                QStringList{QString::number(QCoreApplication::applicationPid())} + arguments);
+                QStringList{QString::number(pid())} + arguments);
     Result result;
     QByteArray output;
     const QByteArray listening("listening\n");
@@ -107,6 +107,20 @@ AccessibilityProbe::Result AccessibilityProbe::describe(const QString &name)
     return run({QStringLiteral("describe"), name});
 }
 
+std::optional<QRect> AccessibilityProbe::placeOf(const QString &name)
+{
+    const Result result = run({QStringLiteral("place"), name});
+    const QStringList numbers = result.output.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!result.ok() || numbers.size() != 4)
+        return std::nullopt;
+    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+}
+
+std::optional<QRect> AccessibilityProbe::placeOfTheFocus()
+{
+    return placeOf(QStringLiteral("--focused"));
+}
+
 QStringList AccessibilityProbe::unnamedInMenu(const std::function<void()> &moveFocus)
 {
     const Result result = run({QStringLiteral("menu"), QStringLiteral("unnamed")}, moveFocus, Repeat::untilHeard);
@@ -151,7 +165,7 @@ AccessibilityProbe::Result AccessibilityProbe::followFocus(const std::function<v
 {
     QProcess probe;
     probe.start(QStringLiteral(VELMO_ATSPI_PROBE),
-                {QString::number(QCoreApplication::applicationPid()), QStringLiteral("focus")});
+                {QString::number(pid()), QStringLiteral("focus")});
     Result result;
     const auto ended = [&probe] { return probe.state() == QProcess::NotRunning; };
     const bool started = probe.waitForStarted(5000);
@@ -181,6 +195,11 @@ AccessibilityProbe::Result AccessibilityProbe::followFocus(const std::function<v
     result.output = QString::fromUtf8(probe.readAllStandardOutput());
     result.errors = QString::fromUtf8(probe.readAllStandardError());
     return result;
+}
+
+qint64 AccessibilityProbe::pid() const
+{
+    return m_pid.value_or(QCoreApplication::applicationPid());
 }
 
 bool AccessibilityProbe::waitUntilOnBus()

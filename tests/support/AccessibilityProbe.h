@@ -3,15 +3,24 @@
 // process while this one keeps its event loop turning to answer the bus.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Velmo::Testing {
 
 class AccessibilityProbe {
 public:
+    // The probe reads this process's windows, or those of the process `pid`.
+    AccessibilityProbe() = default;
+    explicit AccessibilityProbe(qint64 pid)
+        : m_pid(pid)
+    {
+    }
+
     struct Result {
         int status = -1; // the probe's exit status; -1 when it did not finish
         QString output;
@@ -33,6 +42,10 @@ public:
     // The role, name and description ("dialog 'Sign Out' 'Velmo will stop…'") of every
     // object named `name`, one line each.
     Result describe(const QString &name);
+    // Where the first showing object named `name` is on the screen; none when none shows.
+    std::optional<QRect> placeOf(const QString &name);
+    // The same for the showing object that has the focus.
+    std::optional<QRect> placeOfTheFocus();
 
     // The same within the popup menu whose item takes the focus through `moveFocus` (a
     // popup menu is no child of the application on the bus: a screen reader meets it through
@@ -86,6 +99,9 @@ public:
 private:
     enum class Repeat { once, untilHeard, untilInputEnds };
     Result run(const QStringList &arguments, const std::function<void()> &meanwhile, Repeat repeat);
+    qint64 pid() const;
+
+    std::optional<qint64> m_pid;
 };
 
 } // namespace Velmo::Testing

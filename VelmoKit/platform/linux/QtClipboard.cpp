@@ -45,6 +45,7 @@ public:
         m_ownerChangeEvent = xfixesSelectionNotifyEvent(connection).value_or(0);
         m_clipboard = internAtom(connection, QByteArrayLiteral("CLIPBOARD"));
         m_listTargets = internAtoms(connection, {"TARGETS", "TIMESTAMP", "MULTIPLE"});
+        m_formatList = m_listTargets.front();
         m_textTargets = internAtoms(connection, x11TextTargets() + QList<QByteArray>{x11Utf8MimeTarget, "COMPOUND_TEXT"});
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -65,6 +66,8 @@ public:
             m_verdict.reset();
             if (request->selection == m_clipboard && m_offer)
                 judge(*request);
+            if (request->selection == m_clipboard && request->target == m_formatList && m_listAsked)
+                m_listAsked(programOfClient(request->requestor), answer().value_or(WhoseRead::Answer::usersClipboard));
             // Taken from Qt: answered elsewhere.
             if (request->selection == m_clipboard && m_serveElsewhere && m_serveElsewhere(*request))
                 return true;
@@ -131,6 +134,10 @@ public:
     void setPasteReadHandler(std::function<void()> handler) { m_pasteRead = std::move(handler); }
     // Called as the offered program's first request since the offer is answered.
     void setOfferAskedHandler(std::function<void()> handler) { m_offerAsked = std::move(handler); }
+    // Called, before Qt answers, for each request for the clipboard's list of formats: by
+    // which program (none when the server cannot tell), and what the request gets.
+    using ListAskedHandler = std::function<void(std::optional<Clipboard::ProgramId>, WhoseRead::Answer)>;
+    void setListAskedHandler(ListAskedHandler handler) { m_listAsked = std::move(handler); }
     void pasteReadSettled() { m_pasteReadPending = false; }
     // Makes the clipboard's owner `window` own it anew, as of now: every program hears of a
     // change, as of a copy.
@@ -237,6 +244,12 @@ private:
         return QByteArray::number(target);
     }
 
+    // The program of the X client that made `window`, over whichever connection it asks.
+    std::optional<Clipboard::ProgramId> programOfClient(xcb_window_t window) const
+    {
+        const std::optional<qint64> process = x11ClientProcess(m_connection, clientOf(window));
+        return process ? std::optional<Clipboard::ProgramId>(Clipboard::ProgramId(*process)) : std::nullopt;
+    }
     // A program is its process, over whichever of its connections it acts.
     std::optional<Clipboard::ProgramId> programOf(xcb_window_t window) const
     {
@@ -250,12 +263,14 @@ private:
     std::optional<Verdict> m_verdict;
     xcb_window_t m_focusedReaderWindow = XCB_NONE;
     std::vector<xcb_atom_t> m_listTargets;
+    xcb_atom_t m_formatList = XCB_NONE;
     std::vector<xcb_atom_t> m_textTargets;
     std::optional<Offer> m_offer;
     std::uint8_t m_ownerChangeEvent = 0;
     xcb_atom_t m_clipboard = XCB_NONE;
     std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
+    ListAskedHandler m_listAsked;
     std::function<void()> m_pasteRead;
     std::function<void()> m_offerAsked;
     bool m_pasteReadPending = false;
@@ -270,6 +285,11 @@ bool isNotData(const QString &format)
     static const QStringList protocol = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INCR",
                                          "application/x-qt-image"};
     return protocol.contains(format);
+}
+
+bool namesMoreThanPlainText(const QStringList &formats)
+{
+    return !std::all_of(formats.begin(), formats.end(), &ClipboardContents::isPlainText);
 }
 
 // Our data on the clipboard: reports each read by another program. The report is posted,
@@ -378,6 +398,20 @@ QtClipboard::QtClipboard()
                 },
                 Qt::QueuedConnection);
         });
+        // Judged as the request comes, while Qt holds the data it answers with; told later.
+        m_readers->setListAskedHandler([this](std::optional<ProgramId> program, WhoseRead::Answer answer) {
+            if (!m_ours || !QGuiApplication::clipboard()->ownsClipboard())
+                return;
+            const FormatsTold told{program, answer == WhoseRead::Answer::usersClipboard
+                                                && namesMoreThanPlainText(m_ours->QMimeData::formats())};
+            QMetaObject::invokeMethod(
+                this,
+                [this, told] {
+                    if (m_formatsTold)
+                        m_formatsTold(told);
+                },
+                Qt::QueuedConnection);
+        });
         m_readThread = Executor::create(QStringLiteral("Velmo.Clipboard.Reads"));
         m_reader = std::make_shared<X11SelectionReader>();
         m_server = std::make_unique<X11SelectionServer>();
@@ -400,9 +434,11 @@ QtClipboard::~QtClipboard()
     m_changed = nullptr;
     m_userActed = nullptr;
     m_offerAsked = nullptr;
+    m_formatsTold = nullptr;
     if (m_readers) {
         m_readers->setServeElsewhere({});
         m_readers->setOfferAskedHandler({});
+        m_readers->setListAskedHandler({});
     }
 }
 
@@ -441,13 +477,14 @@ ClipboardContents QtClipboard::readThroughQt(bool textOnly) const
 
 // Static, and holding what it uses: the clipboard may be gone by the time the read ends.
 QCoro::Task<ClipboardContents> QtClipboard::readOnWorker(std::shared_ptr<Executor> worker,
-                                                        std::shared_ptr<X11SelectionReader> reader, bool textOnly)
+                                                        std::shared_ptr<X11SelectionReader> reader, bool textOnly,
+                                                        std::chrono::milliseconds ownerBound)
 {
     Waiter<std::optional<ClipboardContents>> done;
     worker->post(
-        [done, reader, textOnly] {
+        [done, reader, textOnly, ownerBound] {
             const auto formats = textOnly ? X11SelectionReader::Formats::text : X11SelectionReader::Formats::all;
-            done.resume(reader->read(formats, {ownerAnswerBound, readStallBound, readSizeLimit}));
+            done.resume(reader->read(formats, {ownerBound, readStallBound, readSizeLimit}));
         },
         [done] { done.resume(std::nullopt); });
     const std::optional<ClipboardContents> read = co_await done;
@@ -461,11 +498,21 @@ QCoro::Task<ClipboardContents> QtClipboard::readOnWorker(std::shared_ptr<Executo
 
 QCoro::Task<std::optional<QString>> QtClipboard::readText()
 {
+    return readTextWithin(ownerAnswerBound);
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::readCopiedText()
+{
+    return readTextWithin(copyOwnerAnswerBound);
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::readTextWithin(std::chrono::milliseconds ownerBound)
+{
     ClipboardContents contents;
     if (readsOnWorker()) {
         const std::shared_ptr<Executor> worker = m_readThread;
         const std::shared_ptr<X11SelectionReader> reader = m_reader;
-        contents = co_await readOnWorker(worker, reader, true);
+        contents = co_await readOnWorker(worker, reader, true, ownerBound);
     } else {
         contents = readThroughQt(true);
     }
@@ -483,7 +530,7 @@ QCoro::Task<ClipboardContents> QtClipboard::readContents()
     // Named first: GCC 12 destroys temporaries in an awaited call's arguments twice.
     const std::shared_ptr<Executor> worker = m_readThread;
     const std::shared_ptr<X11SelectionReader> reader = m_reader;
-    co_return co_await readOnWorker(worker, reader, false);
+    co_return co_await readOnWorker(worker, reader, false, ownerAnswerBound);
 }
 
 void QtClipboard::noteLargeData(const ClipboardContents &contents)

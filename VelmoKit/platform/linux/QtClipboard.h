@@ -3,9 +3,10 @@
 // notice of our writes is not counted twice. Data we put on the clipboard tells us when
 // another program reads it. On X11 another program's data is read on a worker thread with
 // a connection of its own (X11SelectionReader): an owner that does not list its formats
-// within `ownerAnswerBound` is not read at all (its data reads as none), and one that then
-// sends nothing for `readStallBound` keeps only what came before; data that keeps coming
-// is read whole, up to `readSizeLimit` in all. Elsewhere Qt reads it, and waits for it.
+// within `ownerAnswerBound` (`copyOwnerAnswerBound` for a copy made on a copy key) is not
+// read at all (its data reads as none), and one that then sends nothing for
+// `readStallBound` keeps only what came before; data that keeps coming is read whole, up
+// to `readSizeLimit` in all. Elsewhere Qt reads it, and waits for it.
 // Main thread; needs a QGuiApplication.
 //
 // On X11 every request for our data names the window asking for it, and so the X client
@@ -46,6 +47,8 @@ class QtClipboard final : public QObject, public Clipboard {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds ownerAnswerBound{200};
+    // How long the owner of a copy made on a copy key may take to list its formats.
+    static constexpr std::chrono::milliseconds copyOwnerAnswerBound{2000};
     static constexpr std::chrono::milliseconds readStallBound{1000};
     static constexpr qsizetype readSizeLimit = qsizetype(256) * 1024 * 1024;
     // After a paste read the offer, how long no program asks before every program hears
@@ -59,6 +62,7 @@ public:
     // On X11: the clipboard's owner window, asked of the server.
     std::optional<OwnerId> currentOwner() const override;
     QCoro::Task<std::optional<QString>> readText() override;
+    QCoro::Task<std::optional<QString>> readCopiedText() override;
     QCoro::Task<ClipboardContents> readContents() override;
     void setContents(const ClipboardContents &contents) override;
     bool offerToFocusedProgram(const QString &text, const ClipboardContents &others) override;
@@ -72,6 +76,11 @@ public:
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // On X11: see X11UserActions.
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
+    // On X11: each request for TARGETS while our data is on the clipboard.
+    void setFormatsToldHandler(std::function<void(const FormatsTold &)> handler) override
+    {
+        m_formatsTold = std::move(handler);
+    }
     // On X11: programs are processes, whichever X connection they use (the server tells
     // each connection's process), and a change's are those that the server announced as the
     // clipboard's new owner since the change before (none: emptied).
@@ -91,7 +100,10 @@ private:
     // What the clipboard holds, through Qt: our own data, or what Qt reads elsewhere.
     ClipboardContents readThroughQt(bool textOnly) const;
     static QCoro::Task<ClipboardContents> readOnWorker(std::shared_ptr<Executor> worker,
-                                                      std::shared_ptr<X11SelectionReader> reader, bool textOnly);
+                                                      std::shared_ptr<X11SelectionReader> reader, bool textOnly,
+                                                      std::chrono::milliseconds ownerBound);
+    // The plain text it holds, its owner given `ownerBound` to list its formats.
+    QCoro::Task<std::optional<QString>> readTextWithin(std::chrono::milliseconds ownerBound);
     void noticeChanged();
     // After a paste read our offer and the programs stopped asking: every program hears of
     // a change, so that none pastes again from what it kept.
@@ -121,6 +133,7 @@ private:
     std::function<void()> m_changed;
     std::function<void(UserAction)> m_userActed;
     std::function<void()> m_offerAsked;
+    std::function<void(const FormatsTold &)> m_formatsTold;
     std::unique_ptr<X11UserActions> m_userActions;
 };
 

@@ -59,6 +59,11 @@ protected:
         auto task = start([this](CancellationToken) { return clipboard.readText(); });
         return finish(task).take();
     }
+    std::optional<QString> readCopiedText()
+    {
+        auto task = start([this](CancellationToken) { return clipboard.readCopiedText(); });
+        return finish(task).take();
+    }
     // Once Qt has heard of what earlier tests left on the clipboard: our data goes there
     // with the time Qt last heard of, and the server takes no owner older than the last
     // change.
@@ -253,6 +258,21 @@ TEST_F(ClipboardX11Test, ATextListedUnderSeveralNamesIsReadOnceAndEachNameComesB
                                          << bytes.size();
         }
     }
+}
+
+// A program that copied on a copy key may be too busy to list what it copied as soon as an
+// owner should: its copy is waited for longer than any other read waits for an owner.
+TEST_F(ClipboardX11Test, ACopyWhoseBusyOwnerListsItsFormatsLateIsStillRead)
+{
+    static_assert(Owner::busyFor > QtClipboard::ownerAnswerBound && Owner::busyFor < QtClipboard::copyOwnerAnswerBound);
+    {
+        Owner busy({{"UTF8_STRING", "other"}}, Owner::Answers::everythingOnceIdle);
+        ASSERT_TRUE(busy.ownsTheClipboard());
+        EXPECT_EQ(readText(), std::nullopt) << "any other read gives up";
+    }
+    Owner busy({{"UTF8_STRING", "selected"}, {"text/html", "<b>selected</b>"}}, Owner::Answers::everythingOnceIdle);
+    ASSERT_TRUE(busy.ownsTheClipboard());
+    EXPECT_EQ(readCopiedText(), QStringLiteral("selected"));
 }
 
 TEST_F(ClipboardX11Test, AnOwnerThatStopsAnsweringCostsTheReadItsBoundsAndNeverTheMainThread)

@@ -233,11 +233,8 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
                && differenceBetween(users, *read) == std::nullopt;
     };
 
-    // The copy probe waits long enough for Writer on a busy machine: what is checked is whose
-    // copy it is, not how fast Writer makes it. (With the app's own wait, a copy that comes
-    // later still makes a command, but a busy Writer may then not take the paste.)
-    WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
-                           RealDesktop::patientCopyProbe);
+    // The copy probe waits as long as the app's does: a copy Writer makes later still counts.
+    WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden);
     desktop.classic.transcript = QStringLiteral("make it upper case");
     // A command gets its selection in upper case; a dictation its own words, which must never
     // replace the selection.
@@ -255,15 +252,17 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     Writer writer;
     ASSERT_TRUE(writer.waitUntilFocused());
     // The user has copied in Writer before: its first copy, which loads its clipboard code,
-    // takes seconds on a busy machine.
-    ASSERT_TRUE(writer.selectWord(0));
-    ASSERT_TRUE(xdotool({"key", "ctrl+c"}));
-    ASSERT_TRUE(waitUntil([&] {
+    // takes seconds on a busy machine. A Writer still opening its document may not take the
+    // keys at all: nothing is copied, and the user selects and copies again.
+    const auto copiedTheFirstWord = [] {
         std::optional<ClipboardContents> read;
         runAsAnotherProgram([&] { read = readWholeClipboard(); });
         return read && std::any_of(read->formats.begin(), read->formats.end(), [](const auto &format) {
                    return format.first == QLatin1String("text/plain") && format.second.trimmed() == "alpha";
                });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return writer.selectWord(0) && xdotool({"key", "ctrl+c"}) && waitUntil(copiedTheFirstWord, 15000);
     }));
     // Then copied a text, its markup and an image elsewhere.
     ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},

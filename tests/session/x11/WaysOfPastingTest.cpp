@@ -6,6 +6,7 @@
 #include "GtkTarget.h"
 #include "ProgramWindows.h"
 #include "TargetProgram.h"
+#include "WaysOfPasting.h"
 
 #include "support/Printers.h"
 #include "support/x11/ScriptedClipboardOwner.h"
@@ -24,8 +25,6 @@ using namespace Velmo::Testing;
 namespace {
 
 enum class Toolkit { qt, gtk };
-enum class Way { toolbarButton, menuByKeyboard, tapInAMenu, contextMenu, menuKey, shiftF10, middleClick };
-enum class After { aRead, anUnreadPaste };
 
 struct PasteCase {
     std::string name;
@@ -124,25 +123,6 @@ public:
 private:
     std::unique_ptr<TargetProgram> m_program;
     QString m_bundleId;
-};
-
-// A window that takes no text (xev): a paste there is never read.
-class WindowTakingNoText {
-public:
-    WindowTakingNoText()
-    {
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral("xev"), {QStringLiteral("-name"), QStringLiteral("velmo-takes-no-text")});
-    }
-    ~WindowTakingNoText()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool focus() { return !focusVisibleWindowNamed(QStringLiteral("velmo-takes-no-text")).isEmpty(); }
-
-private:
-    QProcess m_process;
 };
 
 class WaysOfPasting : public ::testing::TestWithParam<PasteCase> {};

@@ -12,6 +12,9 @@
 //                                           NAME, one line each
 //   velmo_atspi_probe PID describe NAME    the role, name and description of every visible
 //                                           object named NAME, one line each
+//   velmo_atspi_probe PID place NAME       where the first showing object named NAME is on
+//                                           the screen, "X Y WIDTH HEIGHT" (for a real click)
+//   velmo_atspi_probe PID place --focused  the same for the showing object with the focus
 //   velmo_atspi_probe PID alert            the next alert the application announces (an
 //                                           object of the role alert that shows or changes
 //                                           its text), as "alert 'TEXT'": prints "listening"
@@ -161,10 +164,15 @@ bool walk(AtspiAccessible *object, int depth, const std::string &path,
     return true;
 }
 
-AtspiAccessible *applicationOf(int pid)
+// `fresh`: every read asks the application, none is taken from the cache. Geany's (GTK 3)
+// events then hang the probe: libatspi asks for the states an event names while it
+// dispatches the event, and waits on itself. A place in another program is read from the
+// cache.
+AtspiAccessible *applicationOf(int pid, bool fresh = true)
 {
     AtspiAccessible *desktop = atspi_get_desktop(0);
-    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    if (fresh)
+        atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
     const int count = atspi_accessible_get_child_count(desktop, nullptr);
     AtspiAccessible *found = nullptr;
     for (int i = 0; i < count && !found; ++i) {
@@ -216,6 +224,22 @@ int doAction(AtspiAccessible *object, const std::string &actionName)
     g_object_unref(action);
     std::fprintf(stderr, "no action \"%s\"; offered:%s\n", actionName.c_str(), offered.c_str());
     return 2;
+}
+
+// Prints where `object` is on the screen, "X Y WIDTH HEIGHT".
+int printPlace(AtspiAccessible *object)
+{
+    AtspiComponent *component = atspi_accessible_get_component_iface(object);
+    AtspiRect *rect = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+    if (component)
+        g_object_unref(component);
+    if (!rect) {
+        std::fprintf(stderr, "the object tells no place\n");
+        return 2;
+    }
+    std::printf("%d %d %d %d\n", rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return 0;
 }
 
 int setText(AtspiAccessible *object, const std::string &text)
@@ -527,7 +551,7 @@ int followFocus(int pid)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PID alert|alerts|heard|events|focus | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PID alert|alerts|heard|events|focus | [menu] unnamed|tree|do NAME ACTION|settext NAME TEXT|states NAME|place NAME|place --focused\n", argv[0]);
         return 1;
     }
     if (atspi_init() > 1) {
@@ -538,8 +562,8 @@ int main(int argc, char **argv)
     // off there: a Press that opens a window under a sanitizer on a busy machine takes
     // seconds. The wait only guards against a hung application.
     atspi_set_timeout(30000, 30000);
-    AtspiAccessible *application = applicationOf(std::atoi(argv[1]));
     const std::string command = argv[2];
+    AtspiAccessible *application = applicationOf(std::atoi(argv[1]), command != "place");
     if (application && command == "alert") {
         g_object_unref(application);
         return nextAlert(std::atoi(argv[1]));
@@ -599,6 +623,25 @@ int main(int argc, char **argv)
         });
         if (status != 0)
             std::fprintf(stderr, "no visible object named \"%s\"\n", argv[3]);
+    } else if (action == "place" && argc == 4) {
+        // A menu of the menu bar keeps its items visible while closed: only a showing one
+        // is where a click reaches it.
+        const std::string name = argv[3];
+        AtspiAccessible *found = nullptr;
+        walk(application, 0, "", [&](AtspiAccessible *object, int, const std::string &) {
+            const bool wanted = name == "--focused" ? hasState(object, ATSPI_STATE_FOCUSED) : nameOf(object) == name;
+            if (!wanted || !hasState(object, ATSPI_STATE_SHOWING))
+                return true;
+            found = static_cast<AtspiAccessible *>(g_object_ref(object));
+            return false;
+        });
+        if (found) {
+            status = printPlace(found);
+            g_object_unref(found);
+        } else {
+            std::fprintf(stderr, "no showing object %s\n", name.c_str());
+            status = 2;
+        }
     } else if ((action == "do" && argc == 5) || (action == "settext" && argc == 5)) {
         AtspiAccessible *object = findNamed(application, argv[3]);
         if (!object) {

@@ -83,6 +83,8 @@ void ScriptedClipboardOwner::answer(const xcb_selection_request_event_t &request
 {
     if (m_answers == Answers::nothing || m_hung)
         return;
+    if (m_answers == Answers::everythingOnceIdle && !std::exchange(m_answeredOnce, true))
+        std::this_thread::sleep_for(busyFor);
     if (request.target == m_targets) {
         std::vector<xcb_atom_t> targets{m_targets};
         for (const auto &format : std::as_const(m_formats))

@@ -27,8 +27,12 @@ public:
         formatsOnly,
         // Sends every format but the last; asked for that one, it stops answering anything.
         hangsAtTheLast,
+        // Answers everything, the first request only after `busyFor` (a busy program).
+        everythingOnceIdle,
         nothing
     };
+    // How long a busy owner takes to its first answer.
+    static constexpr std::chrono::milliseconds busyFor{700};
     // Data larger than this goes in increments of this size.
     static constexpr qsizetype incrementSize = 64 * 1024;
 
@@ -77,6 +81,7 @@ private:
     std::map<QByteArray, int> m_requestsByTarget;
     std::atomic<bool> m_stop = false;
     bool m_hung = false;
+    bool m_answeredOnce = false;
     std::thread m_thread;
 };
 

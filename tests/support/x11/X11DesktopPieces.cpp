@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -203,6 +204,42 @@ xcb_window_t topLevelOf(xcb_window_t window)
             return window;
         window = tree->parent;
     }
+}
+
+std::optional<QRect> shownMenu()
+{
+    const Connection server;
+    if (xcb_connection_has_error(server.connection))
+        return std::nullopt;
+    const xcb_atom_t type = server.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t menuTypes[] = {server.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU"),
+                                    server.atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")};
+    const xcb_window_t root = server.screen()->root;
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(server.connection, xcb_query_tree(server.connection, root), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    // The top of the stack first: a submenu shows above its menu.
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        const xcb_window_t window = children[i];
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            server.connection, xcb_get_window_attributes(server.connection, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const Reply<xcb_get_property_reply_t> types(xcb_get_property_reply(
+            server.connection, xcb_get_property(server.connection, 0, window, type, XCB_ATOM_ATOM, 0, 16), nullptr));
+        if (!types)
+            continue;
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(types.get()));
+        const int count = xcb_get_property_value_length(types.get()) / int(sizeof(xcb_atom_t));
+        if (std::none_of(atoms, atoms + count, [&](xcb_atom_t atom) { return std::ranges::count(menuTypes, atom) > 0; }))
+            continue;
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(server.connection, xcb_get_geometry(server.connection, window), nullptr));
+        if (geometry)
+            return QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+    }
+    return std::nullopt;
 }
 
 QColor screenPixel(QPoint point)

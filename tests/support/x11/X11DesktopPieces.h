@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QString>
 
@@ -66,6 +67,10 @@ xcb_window_t topLevelOf(xcb_window_t window);
 // xdotool's own search reads WM_NAME alone, where some browsers put only their name, not
 // the page's title.
 QString visibleWindowTitled(const QString &title);
+// Where the menu that shows is on the screen, the topmost where several do (a submenu):
+// a viewable top-level window of a menu's type, as the toolkits mark their popup and menu
+// bar menus; none while none shows.
+std::optional<QRect> shownMenu();
 // The colour the screen shows at `point`.
 QColor screenPixel(QPoint point);
 
