@@ -108,14 +108,16 @@ void AudioUploadPump::finishInput()
         m_queue->finish();
 }
 
-void AudioUploadPump::bind(Consumer consumer, ErrorHandler onError)
+void AudioUploadPump::bind(Consumer consumer, ErrorHandler onError, std::shared_ptr<Executor> executor)
 {
     std::lock_guard lock(m_lock);
     if (m_consumerTask)
         return;
     if (m_failed)
         throw AudioUploadPumpError(AudioUploadPumpError::Code::overflow);
-    m_consumerTask = spawnTask([weak = weak_from_this(), queue = m_queue, consumer = std::move(consumer),
+    if (!executor)
+        executor = Executor::background();
+    m_consumerTask = spawnTask(executor, [weak = weak_from_this(), queue = m_queue, consumer = std::move(consumer),
                                 onError = std::move(onError)](CancellationToken token) -> QCoro::Task<void> {
         co_await consume(weak, queue, consumer, onError, token);
     });

@@ -48,9 +48,10 @@ public:
 
     // Capture thread. True when the chunk was taken and every complete packet queued.
     bool append(const QByteArray &chunk);
-    // Starts the one consumer task (a second bind is ignored). Throws overflow when the
-    // pump has already failed and nothing was bound.
-    void bind(Consumer consumer, ErrorHandler onError);
+    // Starts the one consumer task (a second bind is ignored) on `executor`, the background
+    // executor when none is given. Throws overflow when the pump has already failed and
+    // nothing was bound.
+    void bind(Consumer consumer, ErrorHandler onError, std::shared_ptr<Executor> executor = {});
     // Closes input and flushes the last short packet. Idempotent.
     void finishInput();
     // Finishes input and waits for the consumer to send everything, at most `timeout`.

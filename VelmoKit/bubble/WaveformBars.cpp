@@ -5,25 +5,74 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Velmo {
 
 namespace {
 
-// The row's picture as the window shows it, and its texture, owned here: the previous
-// frame's goes once the image node shows the next.
-class RowNode final : public QSGNode {
+// Draws the row's picture with the window renderer's own painter, clipped as the renderer
+// says: a frame makes no texture (an object and a copy of the picture, freed a frame later)
+// for a picture that is shown once.
+class RowNode final : public QSGRenderNode {
 public:
-    explicit RowNode(QSGImageNode *image)
+    explicit RowNode(QQuickWindow *window)
+        : m_window(window)
+    {
+    }
+
+    // `row` fills `rect`, in the item's coordinates.
+    void show(QImage row, const QRectF &rect)
+    {
+        m_row = std::move(row);
+        m_rect = rect;
+        markDirty(QSGNode::DirtyMaterial);
+    }
+    // The picture shown now, to be drawn over for the next frame once nothing shows it.
+    QImage takeRow() { return std::exchange(m_row, QImage()); }
+
+    void render(const RenderState *state) override
+    {
+        auto *painter = static_cast<QPainter *>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        // The renderer cleared only this region: drawn anywhere else, the bars would land on
+        // the last frame's.
+        const QRegion *clip = state->clipRegion();
+        if (!painter || m_row.isNull() || !clip || clip->isEmpty())
+            return;
+        // The clip is in the window's coordinates: set before the item's transform.
+        painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        // Smoothed where the window scales or moves it off whole pixels, as a painted item is.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawImage(m_rect, m_row);
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return m_rect; }
+
+private:
+    QQuickWindow *m_window;
+    QImage m_row;
+    QRectF m_rect;
+};
+
+// Elsewhere (a back end set by QT_QUICK_BACKEND) the row is a texture, made each frame.
+class RowTextureNode final : public QSGNode {
+public:
+    explicit RowTextureNode(QSGImageNode *image)
         : m_image(image)
     {
-        // Smoothed where the window scales or moves it off whole pixels, as a painted item is.
         m_image->setFiltering(QSGTexture::Linear);
         appendChildNode(m_image);
     }
@@ -40,6 +89,11 @@ private:
     QSGImageNode *m_image; // a child, deleted with this node
     std::unique_ptr<QSGTexture> m_texture;
 };
+
+bool drawsWithAPainter(const QQuickWindow &window)
+{
+    return window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
 
 } // namespace
 
@@ -90,9 +144,18 @@ QRectF WaveformBars::barRect(int index, qreal height, const QSizeF &size)
 
 QImage WaveformBars::drawnRow(qreal scale) const
 {
+    QImage row;
+    drawRow(row, scale);
+    return row;
+}
+
+void WaveformBars::drawRow(QImage &row, qreal scale) const
+{
     const QSizeF size(width(), height());
-    QImage row(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))),
-               QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)));
+    // The last frame's picture, when it has the size: no allocation per frame.
+    if (row.size() != pixels || row.format() != QImage::Format_ARGB32_Premultiplied)
+        row = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     row.setDevicePixelRatio(scale);
     row.fill(Qt::transparent);
     WaveformBarSprites &sprites = WaveformBarSprites::ofThisThread();
@@ -107,23 +170,27 @@ QImage WaveformBars::drawnRow(qreal scale) const
         }
         sprites.draw(*painter, bar, size.height(), m_color);
     }
-    return row;
 }
 
 QSGNode *WaveformBars::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
-    auto *rowNode = static_cast<RowNode *>(node);
-    std::unique_ptr<QSGTexture> texture;
-    if (width() > 0 && height() > 0 && window())
-        texture.reset(window()->createTextureFromImage(drawnRow(window()->effectiveDevicePixelRatio()),
-                                                       QQuickWindow::TextureHasAlphaChannel));
-    if (!texture) {
-        delete rowNode;
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
         return nullptr;
     }
+    if (!drawsWithAPainter(*window())) {
+        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(
+            drawnRow(window()->effectiveDevicePixelRatio()), QQuickWindow::TextureHasAlphaChannel));
+        auto *textureNode = node ? static_cast<RowTextureNode *>(node) : new RowTextureNode(window()->createImageNode());
+        textureNode->show(std::move(texture), boundingRect());
+        return textureNode;
+    }
+    auto *rowNode = static_cast<RowNode *>(node);
     if (!rowNode)
-        rowNode = new RowNode(window()->createImageNode());
-    rowNode->show(std::move(texture), boundingRect());
+        rowNode = new RowNode(window());
+    QImage row = rowNode->takeRow();
+    drawRow(row, window()->effectiveDevicePixelRatio());
+    rowNode->show(std::move(row), boundingRect());
     return rowNode;
 }
 

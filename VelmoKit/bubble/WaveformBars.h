@@ -4,10 +4,10 @@
 // the window, not the outline of each bar's old and new height, which Qt's software
 // renderer would clip every layer below to, thirty times a second. The heights come
 // straight from the view model, not through a binding, which would turn the list into a
-// script value and back for every set. Each frame the item shows a new picture of the row
-// made by copying each bar's picture into it, with no painter: a painted item clears and
-// paints its own picture through a painter, over a quarter of what a frame cost the main
-// thread.
+// script value and back for every set. Each frame the item draws a picture of the row made
+// by copying each bar's picture into it, with no painter (a painted item clears and paints
+// its own picture through a painter, over a quarter of what a frame cost the main thread),
+// and the software renderer's painter draws that picture: no texture is made for it.
 #pragma once
 
 #include "bubble/WaveformBarSprites.h"
@@ -50,6 +50,8 @@ public:
 
     // The row as the next frame shows it, `scale` device pixels to one.
     QImage drawnRow(qreal scale) const;
+    // The same drawn into `row`, reusing its pixels when it has the size.
+    void drawRow(QImage &row, qreal scale) const;
 
 signals:
     void viewModelChanged();

@@ -13,8 +13,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace Velmo {
+
+class Executor;
 
 // Receives every partial transcript, on the client's executor, before it enters the stream.
 using PartialTextCallback = std::function<void(const QString &)>;
@@ -33,6 +36,9 @@ public:
     virtual QCoro::Task<QString> stop(CancellationToken token) = 0;
     // Closes the socket (1000), ends the stream and fails a pending stop; never fails.
     virtual QCoro::Task<void> disconnect() = 0;
+    // Where its operations run: a caller that only feeds it audio runs there too, so that
+    // no packet's send waits for another thread to wake. Empty when there is no one place.
+    virtual std::shared_ptr<Executor> executor() const { return {}; }
 };
 
 } // namespace Velmo

@@ -13,9 +13,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Velmo {
+
+class Executor;
 
 class OmniProvider {
 public:
@@ -34,6 +37,9 @@ public:
                                             CancellationToken token) = 0;
     // Closes the connection (1000) and clears the turn; never fails.
     virtual QCoro::Task<void> reset() = 0;
+    // Where its operations run: a caller that only feeds it audio runs there too, so that
+    // no packet's send waits for another thread to wake. Empty when there is no one place.
+    virtual std::shared_ptr<Executor> executor() const { return {}; }
 };
 
 } // namespace Velmo

@@ -45,6 +45,7 @@ public:
     QCoro::Task<void> feedAudio(QByteArray packet, CancellationToken token) override;
     QCoro::Task<QString> finishTurn(std::optional<OutputLanguageOption> languageOverride, CancellationToken token) override;
     QCoro::Task<void> reset() override;
+    std::shared_ptr<Executor> executor() const override { return m_executor; }
 
 private:
     friend RealtimeClient<QwenOmni>;

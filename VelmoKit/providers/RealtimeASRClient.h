@@ -52,6 +52,7 @@ public:
         });
     }
     QCoro::Task<void> seed(RealtimeSessionResponse session) override { return this->seedGrant(std::move(session)); }
+    std::shared_ptr<Executor> executor() const override { return this->m_executor; }
 
     // The grant the next connect would use: cached while it has more than 15 s left.
     QCoro::Task<RealtimeSessionResponse> resolveSessionURL(CancellationToken token)

@@ -101,7 +101,8 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
             [driverRef = session.driverRef, id, omni](std::exception_ptr) -> QCoro::Task<void> {
                 co_await reportPumpFailure(driverRef, id);
                 co_await omni->reset();
-            });
+            },
+            omni->executor());
     });
     if (failure) {
         co_await resetOmni();

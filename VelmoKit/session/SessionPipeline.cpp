@@ -326,7 +326,8 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
             [driverRef = session.driverRef, id, recognizer](std::exception_ptr) -> QCoro::Task<void> {
                 co_await reportPumpFailure(driverRef, id);
                 co_await recognizer->disconnect();
-            });
+            },
+            recognizer->executor());
     });
     if (failure) {
         co_await recognizer->disconnect();

@@ -79,7 +79,9 @@ private:
         auto *self = static_cast<PulseMicrophoneStream *>(data);
         const void *bytes = nullptr;
         size_t length = 0;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+        // Peeked until it has nothing left rather than asked for the readable size first:
+        // each call into the library makes a system call (its check for a fork).
+        while (pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
             // A hole (no bytes) stands for audio the server dropped: nothing to hand on.
             if (bytes)
                 self->m_onData(QByteArray(static_cast<const char *>(bytes), qsizetype(length)));

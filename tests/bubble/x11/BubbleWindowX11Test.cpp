@@ -5,6 +5,8 @@
 #include "bubble/BubbleDrawnShape.h"
 #include "bubble/BubbleWindowController.h"
 #include "bubble/QuickBubbleWindow.h"
+#include "bubble/BubbleViewModel.h"
+#include "bubble/WaveformBars.h"
 
 #include "bubble/BubbleInputs.h"
 #include "platform/linux/X11WindowHints.h"
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace Velmo;
@@ -164,6 +167,57 @@ TEST_F(BubbleWindowX11Fixture, AClickOnTheBubbleReachesTheWindowBelow)
     run("xdotool", {"mousemove", QString::number(capsule.x()), QString::number(capsule.y()), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return !target.clicks.isEmpty(); }));
     EXPECT_EQ(target.clicks.first(), capsule);
+}
+
+// A waveform frame repaints only the bars' part of the window. What the window holds there
+// on the X server, frame after frame and after a frame that repaints the capsule's edge
+// over them, is what a whole picture of that moment shows: no bar is drawn over the last
+// frame's, none is left out.
+TEST_F(BubbleWindowX11Fixture, OnScreenEachWaveformFrameShowsTheBarsAsAWholePictureDoes)
+{
+    QQuickView *view = showBubble();
+    ASSERT_TRUE(view);
+    QQuickItem *root = view->rootObject();
+    auto *row = root->findChild<QQuickItem *>("capsuleRow");
+    auto *bars = root->findChild<WaveformBars *>();
+    ASSERT_TRUE(row && bars);
+    ASSERT_TRUE(waitUntil([&] { return root->opacity() == 1 && row->opacity() == 1; }));
+    int frames = 0;
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] { ++frames; });
+    const auto nextFrame = [&] {
+        const int before = frames;
+        return waitUntil([&] { return frames > before; });
+    };
+    const QRect area = bars->mapRectToScene(bars->boundingRect()).toAlignedRect();
+    // Premultiplied pixels, as the window holds them; the server's copy may say nothing of
+    // their alpha, so only the colour is compared.
+    const auto colours = [](const QImage &picture) {
+        QImage colour = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < colour.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(colour.scanLine(y));
+            for (int x = 0; x < colour.width(); ++x)
+                line[x] |= 0xff000000;
+        }
+        return colour.convertToFormat(QImage::Format_RGB32);
+    };
+    const auto onTheServer = [&] {
+        return colours(
+            view->screen()->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height()).toImage());
+    };
+    const auto asAWhole = [&] { return colours(view->grabWindow().copy(area)); };
+
+    for (int tick = 0; tick < 8; ++tick) {
+        QList<float> bands;
+        for (int i = 0; i < 10; ++i)
+            bands.append(float(0.5 + 0.5 * std::sin(0.9 * tick + i)));
+        state.setFrequencyBands(bands);
+        ASSERT_TRUE(nextFrame()) << "frame " << tick;
+        EXPECT_EQ(onTheServer(), asAWhole()) << "frame " << tick;
+    }
+    // A command's accent repaints the edge, which lies over the whole capsule, bars and all.
+    state.setInteractionType(InteractionType::command);
+    ASSERT_TRUE(waitUntil([&] { return nextFrame() && onTheServer() == asAWhole(); }))
+        << "after the accent's change";
 }
 
 namespace {
