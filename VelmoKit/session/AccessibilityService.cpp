@@ -429,15 +429,16 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
                                       ? m_deps.windowClass->focusedWindowClass().join(QLatin1Char(' '))
                                       : QString();
     const bool mayAsk = pastesClipboard && !m_pastesUnasked.contains(terminalClass);
+    // Asked of the server once: the program the key goes to, where it goes to one alone.
+    const std::optional<Clipboard::ProgramId> keyTarget =
+        targetAlone && !noKeySent ? m_deps.clipboard.focusedProgram() : std::nullopt;
     // So does a program that asked about the probe's put back (see followerAskBound).
-    const bool followsTheClipboard = !terminal && !noKeySent && targetAlone
-                                     && m_probePutBack.askedAsItLostTheClipboard(m_deps.clipboard.focusedProgram());
+    const bool followsTheClipboard = !terminal && m_probePutBack.askedAsItLostTheClipboard(keyTarget);
     Clock::Duration askBound = mayAsk ? askBeforePasteBound
                                : followsTheClipboard ? followerAskBound
                                                      : Clock::Duration::zero();
     // And one told lately that the clipboard holds more than the words (see FormatListsTold).
-    if (targetAlone && !noKeySent)
-        askBound = std::max(askBound, m_formatListsTold.keptFor(m_deps.clipboard.focusedProgram()));
+    askBound = std::max(askBound, m_formatListsTold.keptFor(keyTarget));
     // In a statement of its own: GCC 12 mishandles co_await inside && and ||.
     bool asked = false;
     if (askBound > Clock::Duration::zero())
