@@ -1,6 +1,7 @@
 #include "bubble/WaveformBars.h"
 
 #include "bubble/BubbleViewModel.h"
+#include "bubble/WaveformRowOnWindow.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -8,6 +9,7 @@
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -24,38 +26,41 @@ namespace {
 // for a picture that is shown once.
 class RowNode final : public QSGRenderNode {
 public:
-    explicit RowNode(QQuickWindow *window)
+    RowNode(QQuickWindow *window, std::shared_ptr<WaveformRowOnWindow> onWindow)
         : m_window(window)
+        , m_onWindow(std::move(onWindow))
     {
     }
 
-    // `row` fills `rect`, in the item's coordinates.
-    void show(QImage row, const QRectF &rect)
+    // The row, newly drawn, fills `rect`, in the item's coordinates.
+    void show(const QRectF &rect)
     {
-        m_row = std::move(row);
         m_rect = rect;
+        m_askedByRow = true;
         markDirty(QSGNode::DirtyMaterial);
     }
-    // The picture shown now, to be drawn over for the next frame once nothing shows it.
-    QImage takeRow() { return std::exchange(m_row, QImage()); }
 
     void render(const RenderState *state) override
     {
         auto *painter = static_cast<QPainter *>(
             m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
-        // The renderer cleared only this region: drawn anywhere else, the bars would land on
-        // the last frame's.
         const QRegion *clip = state->clipRegion();
-        if (!painter || m_row.isNull() || !clip || clip->isEmpty())
+        const bool askedByRow = std::exchange(m_askedByRow, false);
+        const QImage &row = m_onWindow->row;
+        if (!painter || row.isNull() || !clip || clip->isEmpty())
             return;
         // The clip is in the window's coordinates: set before the item's transform.
         painter->setClipRegion(*clip, Qt::ReplaceClip);
         painter->setTransform(matrix()->toTransform());
+        // Only a renderer on the window's own thread, where rows are shown straight on it,
+        // may leave it what lies under the row.
+        if (QThread::currentThread() == m_window->thread())
+            m_onWindow->noteRendererDrawing(*painter, m_rect, inheritedOpacity(), askedByRow);
         painter->setOpacity(inheritedOpacity());
         // Smoothed where the window scales or moves it off whole pixels, as a painted item is.
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->drawImage(m_rect, m_row);
+        painter->drawImage(m_rect, row);
     }
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override { return BoundedRectRendering; }
@@ -63,8 +68,11 @@ public:
 
 private:
     QQuickWindow *m_window;
-    QImage m_row;
+    std::shared_ptr<WaveformRowOnWindow> m_onWindow;
     QRectF m_rect;
+    // Whether this frame draws a row the item drew for it: the renderer then repaints all
+    // that lies under the row first.
+    bool m_askedByRow = false;
 };
 
 // Elsewhere (a back end set by QT_QUICK_BACKEND) the row is a texture, made each frame.
@@ -99,8 +107,14 @@ bool drawsWithAPainter(const QQuickWindow &window)
 
 WaveformBars::WaveformBars(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_onWindow(std::make_shared<WaveformRowOnWindow>())
 {
     setFlag(ItemHasContents);
+}
+
+WaveformBars::~WaveformBars()
+{
+    m_onWindow->leaveWindow();
 }
 
 void WaveformBars::setViewModel(BubbleViewModel *viewModel)
@@ -122,7 +136,20 @@ void WaveformBars::takeHeights()
     if (heights == m_heights)
         return;
     m_heights = std::move(heights);
-    update();
+    if (!showOnWindow())
+        update();
+}
+
+bool WaveformBars::showOnWindow()
+{
+    QQuickWindow *shownOn = window();
+    if (!shownOn || !isVisible())
+        return false;
+    const QRectF inWindow = mapRectToScene(boundingRect());
+    if (!m_onWindow->canShow(*shownOn, inWindow))
+        return false;
+    drawRow(m_onWindow->row, shownOn->effectiveDevicePixelRatio());
+    return m_onWindow->show(*shownOn, inWindow);
 }
 
 void WaveformBars::setColor(const QColor &color)
@@ -187,16 +214,17 @@ QSGNode *WaveformBars::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
     }
     auto *rowNode = static_cast<RowNode *>(node);
     if (!rowNode)
-        rowNode = new RowNode(window());
-    QImage row = rowNode->takeRow();
-    drawRow(row, window()->effectiveDevicePixelRatio());
-    rowNode->show(std::move(row), boundingRect());
+        rowNode = new RowNode(window(), m_onWindow);
+    drawRow(m_onWindow->row, window()->effectiveDevicePixelRatio());
+    rowNode->show(boundingRect());
     return rowNode;
 }
 
 void WaveformBars::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        m_onWindow->leaveWindow();
     if (change == ItemDevicePixelRatioHasChanged)
         update();
 }

@@ -8,6 +8,8 @@
 // by copying each bar's picture into it, with no painter (a painted item clears and paints
 // its own picture through a painter, over a quarter of what a frame cost the main thread),
 // and the software renderer's painter draws that picture: no texture is made for it.
+// Once a frame has drawn the row, the next sets of heights skip Qt Quick's frames and go
+// straight to the window (WaveformRowOnWindow).
 #pragma once
 
 #include "bubble/WaveformBarSprites.h"
@@ -19,9 +21,12 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace Velmo {
 
 class BubbleViewModel;
+class WaveformRowOnWindow;
 
 class WaveformBars : public QQuickItem {
     Q_OBJECT
@@ -37,6 +42,7 @@ public:
     static constexpr qreal restingHeight = 4;
 
     explicit WaveformBars(QQuickItem *parent = nullptr);
+    ~WaveformBars() override;
 
     BubbleViewModel *viewModel() const { return m_viewModel; }
     void setViewModel(BubbleViewModel *viewModel);
@@ -64,10 +70,14 @@ protected:
 
 private:
     void takeHeights();
+    // Shows the current heights straight on the window, where that needs no Qt Quick frame.
+    bool showOnWindow();
 
     QPointer<BubbleViewModel> m_viewModel;
     QList<qreal> m_heights;
     QColor m_color;
+    // The row as the window shows it, shared with the node that draws it.
+    std::shared_ptr<WaveformRowOnWindow> m_onWindow;
 };
 
 } // namespace Velmo

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -169,10 +170,11 @@ TEST_F(BubbleWindowX11Fixture, AClickOnTheBubbleReachesTheWindowBelow)
     EXPECT_EQ(target.clicks.first(), capsule);
 }
 
-// A waveform frame repaints only the bars' part of the window. What the window holds there
-// on the X server, frame after frame and after a frame that repaints the capsule's edge
-// over them, is what a whole picture of that moment shows: no bar is drawn over the last
-// frame's, none is left out.
+// A new set of heights changes only the bars, so it goes to the window without a Qt Quick
+// frame, drawn over what the window's renderer last drew under them. What the window holds
+// there on the X server is then what Qt Quick draws for the same row: no bar drawn over the
+// last row's, none left out, and what lies under the bars as it is; also after a frame that
+// repaints the capsule's edge and sheen, under the bars and over them.
 TEST_F(BubbleWindowX11Fixture, OnScreenEachWaveformFrameShowsTheBarsAsAWholePictureDoes)
 {
     QQuickView *view = showBubble();
@@ -184,10 +186,6 @@ TEST_F(BubbleWindowX11Fixture, OnScreenEachWaveformFrameShowsTheBarsAsAWholePict
     ASSERT_TRUE(waitUntil([&] { return root->opacity() == 1 && row->opacity() == 1; }));
     int frames = 0;
     QObject::connect(view, &QQuickWindow::frameSwapped, view, [&] { ++frames; });
-    const auto nextFrame = [&] {
-        const int before = frames;
-        return waitUntil([&] { return frames > before; });
-    };
     const QRect area = bars->mapRectToScene(bars->boundingRect()).toAlignedRect();
     // Premultiplied pixels, as the window holds them; the server's copy may say nothing of
     // their alpha, so only the colour is compared.
@@ -204,20 +202,34 @@ TEST_F(BubbleWindowX11Fixture, OnScreenEachWaveformFrameShowsTheBarsAsAWholePict
         return colours(
             view->screen()->grabWindow(view->winId(), area.x(), area.y(), area.width(), area.height()).toImage());
     };
-    const auto asAWhole = [&] { return colours(view->grabWindow().copy(area)); };
+    // The server's picture, then the whole window as Qt Quick draws it with the bars drawn
+    // anew (a picture of the window alone repaints only what Qt Quick knows to be stale).
+    const auto serverShowsWhatQtQuickDraws = [&] {
+        const QImage server = onTheServer();
+        bars->update();
+        const bool same = server == colours(view->grabWindow().copy(area));
+        settle();
+        return same;
+    };
+    int tick = 0;
+    const auto checkRows = [&](const std::string &when) {
+        for (int i = 0; i < 4; ++i, ++tick) {
+            const int framesBefore = frames;
+            QList<float> bands;
+            for (int band = 0; band < 10; ++band)
+                bands.append(float(0.5 + 0.5 * std::sin(0.9 * tick + band)));
+            state.setFrequencyBands(bands);
+            settle();
+            EXPECT_EQ(frames, framesBefore) << when << ", row " << i << ": a Qt Quick frame was drawn";
+            EXPECT_TRUE(serverShowsWhatQtQuickDraws()) << when << ", row " << i;
+        }
+    };
 
-    for (int tick = 0; tick < 8; ++tick) {
-        QList<float> bands;
-        for (int i = 0; i < 10; ++i)
-            bands.append(float(0.5 + 0.5 * std::sin(0.9 * tick + i)));
-        state.setFrequencyBands(bands);
-        ASSERT_TRUE(nextFrame()) << "frame " << tick;
-        EXPECT_EQ(onTheServer(), asAWhole()) << "frame " << tick;
-    }
-    // A command's accent repaints the edge, which lies over the whole capsule, bars and all.
+    ASSERT_TRUE(serverShowsWhatQtQuickDraws()) << "at first";
+    checkRows("listening");
     state.setInteractionType(InteractionType::command);
-    ASSERT_TRUE(waitUntil([&] { return nextFrame() && onTheServer() == asAWhole(); }))
-        << "after the accent's change";
+    ASSERT_TRUE(waitUntil([&] { return serverShowsWhatQtQuickDraws(); })) << "after the accent's change";
+    checkRows("after the accent's change");
 }
 
 namespace {
@@ -390,10 +402,12 @@ TEST_F(BubbleUnderWindowManagerFixture, WithoutACompositorTheCutFollowsTheShapeF
     });
 
     ASSERT_TRUE(waitUntil([&] { return item("capsuleRow")->opacity() == 1 && root.opacity() == 1; }));
+    // The bars move inside the capsule: the cut stays as it was, whether a row takes a Qt
+    // Quick frame or goes straight to the window.
     for (int i = 0; i < 6; ++i) {
-        const int framesBefore = frames;
         state.setFrequencyBands(QList<float>(10, float(i % 2 + 1) / 2));
-        ASSERT_TRUE(waitUntil([&] { return frames > framesBefore; }));
+        settle();
+        EXPECT_EQ(view->mask(), drawn()) << "row " << i;
     }
     state.setErrorMessage(QStringLiteral("No microphone"));
     state.setCurrentMode(VoiceMode::error);
