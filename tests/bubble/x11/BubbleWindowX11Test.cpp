@@ -17,6 +17,7 @@
 #include "support/x11/X11DesktopPieces.h"
 #include "support/x11/X11TestClient.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -228,7 +230,17 @@ TEST_F(BubbleWindowX11Fixture, OnScreenEachWaveformFrameShowsTheBarsAsAWholePict
     ASSERT_TRUE(serverShowsWhatQtQuickDraws()) << "at first";
     checkRows("listening");
     state.setInteractionType(InteractionType::command);
-    ASSERT_TRUE(waitUntil([&] { return serverShowsWhatQtQuickDraws(); })) << "after the accent's change";
+    // The new accent, badge and hints blend in over a few frames first (a third of a
+    // second): until the window has drawn nothing for longer than that.
+    QElapsedTimer sinceLastFrame;
+    sinceLastFrame.start();
+    int framesSeen = frames;
+    ASSERT_TRUE(waitUntil([&] {
+        if (std::exchange(framesSeen, frames) != frames)
+            sinceLastFrame.restart();
+        return sinceLastFrame.elapsed() > 500;
+    }));
+    EXPECT_TRUE(serverShowsWhatQtQuickDraws()) << "after the accent's change";
     checkRows("after the accent's change");
 }
 
