@@ -253,18 +253,17 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     const std::optional<Clipboard::ProgramId> asked = clipboard.focusedProgram();
     const bool othersRicherData = countBefore == m_othersChangeCount && saved.holdsMoreThanPlainText();
     m_deps.keys.send(EditShortcut::copy);
+    const Clock::Duration copyKeySentAt = m_deps.clock.monotonicNow();
 
     // Polls on the clock instead of spinning a nested event loop: the main loop runs on,
     // so the clipboard's change notices (and everything else) arrive as usual.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + m_deps.copyProbeWait;
+    const Clock::Duration deadline = copyKeySentAt + m_deps.copyProbeWait;
     try {
         while (clipboard.changeCount() == countBefore && m_deps.clock.monotonicNow() < deadline)
             co_await sleepFor(m_deps.clock, copyPollInterval, token);
     } catch (const CancelledError &) {
         if (clipboard.changeCount() == countBefore) {
-            watchForALateCopy(std::move(saved), asked);
-            m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
-            m_lateCopy->othersRicherData = othersRicherData;
+            watchForALateCopy(std::move(saved), asked, copyKeySentAt, othersRicherData);
         } else {
             clipboard.setContents(saved);
         }
@@ -273,10 +272,8 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     if (clipboard.changeCount() == countBefore) {
         // The application may still be busy and copy later, over the user's clipboard; that
         // copy may still show the selection.
-        watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
-                          std::move(told));
-        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
-        m_lateCopy->othersRicherData = othersRicherData;
+        watchForALateCopy(std::move(saved), asked, copyKeySentAt, othersRicherData, std::move(focusedProgramsSelection),
+                          std::move(frontApp), std::move(told));
         co_return std::nullopt;
     }
     if (othersRicherData)
@@ -289,9 +286,9 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
     if (!copied && byTheAskedProgram != false && clipboard.changeCount() == countOfTheCopy) {
         // A busy program may list what it copied later still (or it copied no text): its copy
         // is read on as an answer that came after the probe gave up, and put back then.
-        watchForALateCopy(std::move(saved), asked, std::move(focusedProgramsSelection), std::move(frontApp),
-                          std::move(told));
-        m_lateCopy->copyKeySentAt = deadline - m_deps.copyProbeWait;
+        // The other program's data it replaced was counted above, as of now.
+        watchForALateCopy(std::move(saved), asked, copyKeySentAt, false, std::move(focusedProgramsSelection),
+                          std::move(frontApp), std::move(told));
         readTheLateAnswer(byTheAskedProgram, m_lateCopy->answerRead.get_token());
         co_return std::nullopt;
     }
@@ -537,13 +534,16 @@ bool AccessibilityService::offerPendingPaste()
 }
 
 void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked,
+                                             Clock::Duration copyKeySentAt, bool othersRicherData,
                                              std::optional<QString> focusedProgramsSelection, QString frontApp,
                                              std::function<void(CopyEvidence)> told)
 {
     stopWatchingForALateCopy();
     m_lateCopy.emplace();
     m_lateCopy->saved = std::move(saved);
+    m_lateCopy->othersRicherData = othersRicherData;
     m_lateCopy->asked = asked;
+    m_lateCopy->copyKeySentAt = copyKeySentAt;
     m_lateCopy->focusedProgramsSelection = std::move(focusedProgramsSelection);
     m_lateCopy->frontApp = std::move(frontApp);
     m_lateCopy->told = std::move(told);

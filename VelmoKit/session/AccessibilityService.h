@@ -269,6 +269,7 @@ private:
     bool sendPasteKeys(const std::optional<TerminalPasteKey> &terminal);
 
     void watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked,
+                           Clock::Duration copyKeySentAt, bool othersRicherData,
                            std::optional<QString> focusedProgramsSelection = std::nullopt, QString frontApp = {},
                            std::function<void(CopyEvidence)> told = {});
     void stopWatchingForALateCopy();
