@@ -253,12 +253,12 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
     }
 }
 
-// The stream asks for 20 ms fragments with the server's latency fitted to them, so each
-// buffer is handed on as soon as the source delivers it, with no read period of the
-// capture's own. The test source is a pipe fed 20 ms at a time (it cannot go below that)
-// from the moment the stream runs: the first buffer holds the first delivery (two at most
-// on a loaded machine), where a capture that reads every 50 ms would hand over 50 ms or
-// more at once; and buffers stay one delivery long.
+// The stream asks for 20 ms fragments with the server's latency fitted to them, and its
+// read period starts at its first read, so the first buffer is handed on as soon as the
+// source delivers it. The test source is a pipe fed 20 ms at a time (it cannot go below
+// that) from the moment the stream runs: the first buffer holds the first delivery (two at
+// most on a loaded machine), where a capture that waits out a period before its first read
+// would hand over a period or more at once; and buffers stay one delivery long.
 TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
 {
     REQUIRE_TEST_AUDIO_SERVER();

@@ -1,5 +1,7 @@
 #include "platform/linux/PulseAudioClient.h"
 
+#include "platform/linux/PulseMainLoop.h"
+
 #include <QCoreApplication>
 
 #include <pulse/pulseaudio.h>
@@ -43,7 +45,7 @@ PulseAudioClient::PulseAudioClient() = default;
 
 PulseAudioClient::~PulseAudioClient()
 {
-    if (!m_mainloop)
+    if (!m_loop || !m_loop->isValid())
         return;
     {
         Lock lock(*this);
@@ -55,20 +57,18 @@ PulseAudioClient::~PulseAudioClient()
             m_context = nullptr;
         }
     }
-    pa_threaded_mainloop_stop(m_mainloop);
-    pa_threaded_mainloop_free(m_mainloop);
+    m_loop.reset();
 }
 
 bool PulseAudioClient::connect()
 {
-    m_mainloop = pa_threaded_mainloop_new();
-    if (!m_mainloop)
+    m_loop = std::make_unique<PulseMainLoop>();
+    if (!m_loop->isValid())
         return false;
-    pa_threaded_mainloop_set_name(m_mainloop, "Velmo.Audio.Server");
     QByteArray name = QCoreApplication::applicationName().toUtf8();
     if (name.isEmpty())
         name = "Velmo";
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), name.constData());
+    m_context = pa_context_new(m_loop->api(), name.constData());
     if (!m_context)
         return false;
     pa_context_set_state_callback(m_context, &PulseAudioClient::onContextState, this);
@@ -76,8 +76,7 @@ bool PulseAudioClient::connect()
     pa_context_set_subscribe_callback(m_context, [](pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
         static_cast<PulseAudioClient *>(self)->notifyListeners();
     }, this);
-    if (pa_threaded_mainloop_start(m_mainloop) < 0)
-        return false;
+    m_loop->start("Velmo.Audio.Server");
 
     Lock lock(*this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -146,14 +145,14 @@ void PulseAudioClient::removeChangeListener(int id)
 }
 
 PulseAudioClient::Lock::Lock(PulseAudioClient &client)
-    : m_mainloop(client.m_mainloop)
+    : m_loop(*client.m_loop)
 {
-    pa_threaded_mainloop_lock(m_mainloop);
+    m_loop.lock();
 }
 
 PulseAudioClient::Lock::~Lock()
 {
-    pa_threaded_mainloop_unlock(m_mainloop);
+    m_loop.unlock();
 }
 
 bool PulseAudioClient::isConnected() const
@@ -163,12 +162,12 @@ bool PulseAudioClient::isConnected() const
 
 void PulseAudioClient::waitForSignal()
 {
-    pa_threaded_mainloop_wait(m_mainloop);
+    m_loop->wait();
 }
 
 void PulseAudioClient::signal()
 {
-    pa_threaded_mainloop_signal(m_mainloop, 0);
+    m_loop->signal();
 }
 
 void PulseAudioClient::await(pa_operation *operation)

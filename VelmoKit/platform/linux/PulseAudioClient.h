@@ -1,5 +1,5 @@
 // One connection to the audio server through its own client library (PulseAudio; PipeWire
-// desktops serve the same protocol): a threaded main loop, a context subscribed to source,
+// desktops serve the same protocol): a main loop on its own thread, a context subscribed to source,
 // sink and server changes, and synchronous reads of the device lists. The process shares
 // one connection while anyone holds it; it goes with its last holder.
 //
@@ -18,9 +18,10 @@
 
 struct pa_context;
 struct pa_operation;
-struct pa_threaded_mainloop;
 
 namespace Velmo {
+
+class PulseMainLoop;
 
 struct PulseDevice {
     QByteArray name; // the server's identifier, e.g. "alsa_input.pci-0000_00_1f.3.analog-stereo"
@@ -65,9 +66,10 @@ public:
         Lock &operator=(const Lock &) = delete;
 
     private:
-        pa_threaded_mainloop *m_mainloop;
+        PulseMainLoop &m_loop;
     };
     pa_context *context() const { return m_context; }
+    PulseMainLoop &mainLoop() { return *m_loop; }
     bool isConnected() const; // with the lock held
     // Waits, with the lock held, for the next callback that calls signal().
     void waitForSignal();
@@ -82,7 +84,7 @@ private:
     static void onContextState(pa_context *context, void *self);
     void notifyListeners();
 
-    pa_threaded_mainloop *m_mainloop = nullptr;
+    std::unique_ptr<PulseMainLoop> m_loop;
     pa_context *m_context = nullptr;
     // With the lock held.
     std::map<int, std::function<void()>> m_listeners;

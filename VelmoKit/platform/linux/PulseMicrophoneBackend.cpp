@@ -1,6 +1,7 @@
 #include "platform/linux/PulseMicrophoneBackend.h"
 
 #include "platform/linux/PulseAudioClient.h"
+#include "platform/linux/PulseMainLoop.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -17,7 +18,7 @@ MicrophoneDevice describeMicrophone(const PulseDevice &device)
 
 // A record stream on the client's connection. Its buffers are read and handed on on the
 // client's thread, with the client's lock held: a hop to another thread would wake one more
-// thread a hundred times a second while the user speaks.
+// thread for each read while the user speaks.
 class PulseMicrophoneStream final : public MicrophoneStream {
 public:
     PulseMicrophoneStream(std::shared_ptr<PulseAudioClient> client, MicrophoneBackend::DataHandler onData)
@@ -87,6 +88,7 @@ private:
                 self->m_onData(QByteArray(static_cast<const char *>(bytes), qsizetype(length)));
             pa_stream_drop(stream);
         }
+        self->m_client->mainLoop().holdNextPollUntil(std::chrono::steady_clock::now() + PulseMicrophoneBackend::readPeriod);
     }
 
     std::shared_ptr<PulseAudioClient> m_client;
