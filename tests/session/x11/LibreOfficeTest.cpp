@@ -134,16 +134,21 @@ public:
     }
 
     // Finds where each word is on the screen once the document shows, laid out (a busy
-    // Writer may still be moving it): the same places in two looks.
+    // Writer may still be moving it): the same places in two looks. No word is selected
+    // meanwhile: a selected word shows in other colours.
     bool findWords()
     {
+        if (!xdotool({"key", "ctrl+Home"}))
+            return false;
         return waitUntil([&] {
             const QList<QPoint> before = m_wordPlaces;
             return lookForWords() && m_wordPlaces == before;
         });
     }
 
-    // The middle of each line of the words' colour.
+    // The middle of each line of the words' colour that starts at the page's margin, as every
+    // word does: the toolbars and the status bar show icons in that colour too (the status
+    // bar's once the document is modified, which a busy Writer may show late).
     bool lookForWords()
     {
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -151,7 +156,7 @@ public:
             const QColor colour = screen.pixelColor(x, y);
             return colour.red() > 200 && colour.green() < 80 && colour.blue() < 80;
         };
-        m_wordPlaces.clear();
+        QList<QRect> lines;
         std::optional<QRect> line;
         for (int y = 0; y < screen.height(); ++y) {
             int left = screen.width();
@@ -165,10 +170,20 @@ public:
             if (right >= 0)
                 line = line ? line->united(QRect(left, y, right - left + 1, 1)) : QRect(left, y, right - left + 1, 1);
             else if (line)
-                m_wordPlaces.append(std::exchange(line, std::nullopt)->center());
+                lines.append(*std::exchange(line, std::nullopt));
         }
-        // Below the toolbars' icons in that colour.
-        m_wordPlaces = m_wordPlaces.mid(m_wordPlaces.size() - writerWords.size() - 1);
+        const auto startsAt = [](const QRect &line, int margin) { return std::abs(line.left() - margin) <= 8; };
+        const auto atMargin = [&](int margin) {
+            return std::count_if(lines.begin(), lines.end(), [&](const QRect &line) { return startsAt(line, margin); });
+        };
+        const auto margin = std::max_element(lines.begin(), lines.end(), [&](const QRect &a, const QRect &b) {
+            return atMargin(a.left()) < atMargin(b.left());
+        });
+        m_wordPlaces.clear();
+        for (const QRect &word : lines) {
+            if (margin != lines.end() && startsAt(word, margin->left()))
+                m_wordPlaces.append(word.center());
+        }
         return m_wordPlaces.size() == writerWords.size() + 1;
     }
 
