@@ -55,6 +55,18 @@ struct WatchedPipe {
             self->loop.holdNextPollUntil(Steady::now() + self->hold);
     }
 
+    bool write() { return ::write(fds[1], "x", 1) == 1; }
+    // The times of the reads once `bytes` bytes were read.
+    std::vector<Steady::time_point> readsOnceRead(int bytes)
+    {
+        loop.lock();
+        while (bytesRead < bytes)
+            loop.wait();
+        const auto done = reads;
+        loop.unlock();
+        return done;
+    }
+
     PulseMainLoop &loop;
     const std::chrono::milliseconds hold;
     int fds[2] = {-1, -1};
@@ -64,11 +76,19 @@ struct WatchedPipe {
     int bytesRead = 0;
 };
 
-TEST(PulseMainLoop, AHeldLoopWakesOncePerHoldAndReadsAllThatCameMeanwhile)
-{
+class PulseMainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(loop.isValid());
+        loop.start("test loop");
+    }
+
     PulseMainLoop loop;
-    ASSERT_TRUE(loop.isValid());
-    loop.start("test loop");
+};
+
+TEST_F(PulseMainLoopTest, AHeldLoopWakesOncePerHoldAndReadsAllThatCameMeanwhile)
+{
     constexpr auto hold = 40ms;
     WatchedPipe pipe(loop, hold);
 
@@ -76,14 +96,10 @@ TEST(PulseMainLoop, AHeldLoopWakesOncePerHoldAndReadsAllThatCameMeanwhile)
     constexpr int written = 100;
     const auto start = Steady::now();
     for (int i = 0; i < written; ++i) {
-        ASSERT_EQ(::write(pipe.fds[1], "x", 1), 1);
+        ASSERT_TRUE(pipe.write());
         std::this_thread::sleep_until(start + (i + 1) * 5ms);
     }
-    loop.lock();
-    while (pipe.bytesRead < written)
-        loop.wait();
-    const auto reads = pipe.reads;
-    loop.unlock();
+    const auto reads = pipe.readsOnceRead(written);
 
     // However late a busy machine runs the loop, reads are never closer than the hold.
     ASSERT_GE(reads.size(), 2u);
@@ -91,18 +107,12 @@ TEST(PulseMainLoop, AHeldLoopWakesOncePerHoldAndReadsAllThatCameMeanwhile)
         EXPECT_GE(reads[i] - reads[i - 1], hold) << "read " << i;
 }
 
-TEST(PulseMainLoop, OtherThreadsTakeTheLockWhileTheLoopIsHeld)
+TEST_F(PulseMainLoopTest, OtherThreadsTakeTheLockWhileTheLoopIsHeld)
 {
-    PulseMainLoop loop;
-    ASSERT_TRUE(loop.isValid());
-    loop.start("test loop");
     constexpr auto hold = 1000ms;
     WatchedPipe pipe(loop, hold);
-    ASSERT_EQ(::write(pipe.fds[1], "x", 1), 1);
-    loop.lock();
-    while (pipe.reads.empty())
-        loop.wait();
-    loop.unlock();
+    ASSERT_TRUE(pipe.write());
+    pipe.readsOnceRead(1);
 
     // The loop now sleeps out its hold; the lock is not held for it.
     std::atomic_bool locked{false};
@@ -117,19 +127,12 @@ TEST(PulseMainLoop, OtherThreadsTakeTheLockWhileTheLoopIsHeld)
     EXPECT_LT(Steady::now() - asked, hold / 2);
 }
 
-TEST(PulseMainLoop, AnUnheldLoopReadsEachInputAsItComes)
+TEST_F(PulseMainLoopTest, AnUnheldLoopReadsEachInputAsItComes)
 {
-    PulseMainLoop loop;
-    ASSERT_TRUE(loop.isValid());
-    loop.start("test loop");
     WatchedPipe pipe(loop, 0ms);
     for (int i = 1; i <= 3; ++i) {
-        ASSERT_EQ(::write(pipe.fds[1], "x", 1), 1);
-        loop.lock();
-        while (pipe.bytesRead < i)
-            loop.wait();
-        EXPECT_EQ(pipe.reads.size(), size_t(i));
-        loop.unlock();
+        ASSERT_TRUE(pipe.write());
+        EXPECT_EQ(pipe.readsOnceRead(i).size(), size_t(i));
     }
 }
 
