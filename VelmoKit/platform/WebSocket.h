@@ -1,5 +1,6 @@
 // The WebSocket seam the recogniser clients talk to: a completion-based socket in the
-// manner of the platform's WebSocket tasks. Completions may arrive on any thread.
+// manner of the platform's WebSocket tasks. Completions may arrive on any thread (the
+// request's executor, where it names one).
 //   - open: the factory starts connecting at once (URL, extra header fields, 60 s timeout);
 //     messages sent before the connection is up are queued.
 //   - send: one text or binary message, completion when handed to the connection.
@@ -22,6 +23,8 @@
 #include <stdexcept>
 
 namespace Velmo {
+
+class Executor;
 
 struct WebSocketMessage {
     enum class Type { Text, Binary };
@@ -90,6 +93,10 @@ struct WebSocketRequest {
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::chrono::seconds timeout{60};
+    // Where the socket lives and calls its completions; a shared network thread when
+    // empty. A client that runs on an executor of its own names it: then no message it
+    // sends or receives has to wake another thread on the way.
+    std::shared_ptr<Executor> executor;
 };
 
 class WebSocketFactory {

@@ -32,8 +32,11 @@ RealtimeSessionRequest DoubaoASR::sessionRequest()
 WebSocketRequest DoubaoASR::socketRequest(const RealtimeSessionResponse &grant) const
 {
     const QByteArray connectionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    const QUrl url = grant.validatedWebSocketURL(QStringLiteral("doubao"), QStringLiteral("/ws/asr/doubao"));
-    return {url, {{"X-Api-Connect-Id", connectionId}}, std::chrono::seconds(60)};
+    WebSocketRequest request;
+    request.url = grant.validatedWebSocketURL(QStringLiteral("doubao"), QStringLiteral("/ws/asr/doubao"));
+    request.headers = {{"X-Api-Connect-Id", connectionId}};
+    request.timeout = std::chrono::seconds(60);
+    return request;
 }
 
 QCoro::Task<void> DoubaoASR::handshake(std::shared_ptr<WebSocket> socket, CancellationToken token)

@@ -91,7 +91,7 @@ QCoro::Task<void> QwenOmni::connectHere(QString instructions, CancellationToken 
     WebSocketRequest request;
     request.url = grant.validatedWebSocketURL(QStringLiteral("qwen"), QStringLiteral("/ws/omni"));
     request.timeout = std::chrono::seconds(60);
-    const auto socket = m_sockets->open(request);
+    const auto socket = openSocket(request);
     m_webSocketTask = socket;
 
     std::exception_ptr failure;

@@ -113,7 +113,7 @@ private:
         m_partialCallback = std::move(onPartial);
         m_state = RecognizerState::connecting;
 
-        const auto socket = this->m_sockets->open(client().socketRequest(grant));
+        const auto socket = this->openSocket(client().socketRequest(grant));
         m_webSocketTask = socket;
 
         std::exception_ptr failure;

@@ -92,6 +92,14 @@ protected:
         });
     }
 
+    // Opens a connection that lives on the client's executor: the audio it sends and the
+    // results it receives then wake only this thread, not a network thread besides.
+    std::shared_ptr<WebSocket> openSocket(WebSocketRequest request)
+    {
+        request.executor = m_executor;
+        return m_sockets->open(request);
+    }
+
     // Calls `onTimeout` on the executor once `seconds` have passed, unless the returned
     // timeout is cancelled first: a wait that ended cancels its timer, so it never fires late.
     ClientTimeout startTimeout(std::uint64_t seconds, std::function<void()> onTimeout)

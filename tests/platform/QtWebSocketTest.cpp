@@ -1,10 +1,14 @@
 #include "core/WebSocketTimeouts.h"
+#include "foundation/Executor.h"
 #include "platform/linux/QtWebSocket.h"
 #include "support/EventLoop.h"
 
+#include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -215,4 +219,43 @@ TEST(QtWebSocket, UnreadMessagesOverTheLimitCloseTheConnection)
         EXPECT_EQ(finish(reads).take(), "123 / " + c.error.toUtf8());
         finish(sends);
     }
+}
+
+// A socket opened on a client's executor lives on that executor's thread: every completion
+// comes there. It keeps the executor only as long as it lives, so once the client has
+// closed it and let both go, the peer hears the close code and the thread ends.
+TEST(QtWebSocket, ASocketOnAClientsExecutorCompletesThereAndLetsItGo)
+{
+    EchoServer server;
+    QtWebSocketFactory factory;
+    const int threadsBefore = Executor::liveWorkerThreads();
+    auto executor = Executor::create(QStringLiteral("Test.Client"));
+    QThread *const clientThread = executor->thread();
+    auto socket = factory.open({server.url(), {}, std::chrono::seconds(60), executor});
+
+    struct Seen {
+        std::atomic_int onClientThread = 0;
+        std::atomic_int elsewhere = 0;
+        std::atomic_bool echoed = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto note = [seen, clientThread] {
+        ++(QThread::currentThread() == clientThread ? seen->onClientThread : seen->elsewhere);
+    };
+    socket->send(WebSocketMessage::makeText("hello"), [note](std::exception_ptr) { note(); });
+    socket->receive([note, seen](std::exception_ptr error, WebSocketMessage message) {
+        note();
+        seen->echoed = !error && message.text == "echo:hello";
+    });
+    ASSERT_TRUE(waitUntil([&] { return seen->onClientThread + seen->elsewhere == 2; }));
+    EXPECT_EQ(seen->onClientThread, 2);
+    EXPECT_TRUE(seen->echoed);
+
+    socket->close(WebSocketCloseCode::normalClosure);
+    socket.reset();
+    executor.reset();
+    EXPECT_TRUE(waitUntil([&] { return !server.closeCodes.empty(); }));
+    EXPECT_EQ(server.closeCodes, std::vector<int>{WebSocketCloseCode::normalClosure});
+    EXPECT_TRUE(waitUntil([&] { return Executor::liveWorkerThreads() <= threadsBefore; }))
+        << "the client's thread still runs";
 }

@@ -58,6 +58,7 @@ TEST_F(QwenASRTest, StreamsAudioAndReturnsTheJoinedTranscriptWhenTheSessionFinis
         EXPECT_EQ(s->request().url.toString(), grant.url);
         EXPECT_EQ(s->request().headers, (QList<QPair<QByteArray, QByteArray>>{{"OpenAI-Beta", "realtime=v1"}}));
         EXPECT_EQ(s->request().timeout, 60s);
+        EXPECT_EQ(s->request().executor, client->executor()) << "the socket lives on the client's thread";
 
         const QByteArray packet(4096, '\x07');
         EXPECT_EQ(describe(finish(startSend(packet))), "ok");

@@ -118,6 +118,7 @@ TEST_F(QwenOmniTest, ATurnCommitsRequestsTheResponseAndReturnsTheAssembledText)
         const auto s = current();
         EXPECT_TRUE(s->request().headers.isEmpty());
         EXPECT_EQ(s->request().url.path(), "/ws/omni");
+        EXPECT_EQ(s->request().executor, client->executor()) << "the socket lives on the client's thread";
         const auto sent = s->sentMessages();
         EXPECT_EQ(eventTypes(sent), (QStringList{"session.update", "input_audio_buffer.append",
                                                  "input_audio_buffer.commit", "response.create"}));

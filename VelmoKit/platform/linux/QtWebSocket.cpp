@@ -28,19 +28,21 @@ std::exception_ptr socketError(const QString &message)
 
 class QtWebSocket final : public WebSocket, public std::enable_shared_from_this<QtWebSocket> {
 public:
-    explicit QtWebSocket(WebSocketLimits limits)
-        : m_limits(limits)
+    QtWebSocket(std::shared_ptr<Executor> executor, WebSocketLimits limits)
+        : m_executor(executor ? std::move(executor) : networkExecutor())
+        , m_limits(limits)
         , m_inbox(limits)
     {
     }
 
     ~QtWebSocket() override
     {
-        // The QWebSocket belongs to the network thread: delete it there. After a close the
-        // closing handshake is let finish (briefly), so the peer learns the close code.
+        // The QWebSocket belongs to the executor's thread: delete it there. After a close the
+        // closing handshake is let finish (briefly), so the peer learns the close code. An
+        // executor that goes meanwhile takes the QWebSocket with it (see openHere()).
         QPointer<QWebSocket> socket = m_socket;
         const bool closing = closeRequested();
-        networkExecutor()->post([socket, closing] {
+        m_executor->post([socket, closing] {
             if (!socket)
                 return;
             if (closing && socket->state() != QAbstractSocket::UnconnectedState) {
@@ -59,22 +61,22 @@ public:
     void start(const WebSocketRequest &request, std::optional<QSslConfiguration> ssl)
     {
         std::weak_ptr<QtWebSocket> weak = weak_from_this();
-        networkExecutor()->post([weak, request, ssl] {
+        m_executor->post([weak, request, ssl] {
             if (auto self = weak.lock())
-                self->openOnNetworkThread(request, ssl);
+                self->openHere(request, ssl);
         });
     }
 
     void send(WebSocketMessage message, SendCompletion completion) override
     {
         std::weak_ptr<QtWebSocket> weak = weak_from_this();
-        networkExecutor()->post([weak, message = std::move(message), completion = std::move(completion)]() mutable {
+        m_executor->post([weak, message = std::move(message), completion = std::move(completion)]() mutable {
             auto self = weak.lock();
             if (!self) {
                 completion(socketError(QStringLiteral("Socket is not connected")));
                 return;
             }
-            self->sendOnNetworkThread(std::move(message), std::move(completion));
+            self->sendHere(std::move(message), std::move(completion));
         });
     }
 
@@ -91,7 +93,7 @@ public:
         fail(QStringLiteral("Socket is not connected"));
         // Held strongly: an owner that drops the socket right after closing it still gets
         // its close frame sent.
-        networkExecutor()->post([self = shared_from_this(), code] {
+        m_executor->post([self = shared_from_this(), code] {
             if (self->m_socket)
                 self->m_socket->close(QWebSocketProtocol::CloseCode(code));
         });
@@ -108,11 +110,13 @@ private:
         return m_closeRequested;
     }
 
-    void openOnNetworkThread(const WebSocketRequest &request, const std::optional<QSslConfiguration> &ssl)
+    void openHere(const WebSocketRequest &request, const std::optional<QSslConfiguration> &ssl)
     {
         if (isClosed())
             return;
-        m_socket = new QWebSocket();
+        // A child of the executor's context: should the executor go before the socket is
+        // deleted, the socket goes with it, on its thread, rather than live on unowned.
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, m_executor->context());
         // Qt refuses a frame or message over these as soon as its header says so, closing
         // with 1009 before the payload is read.
         m_socket->setMaxAllowedIncomingFrameSize(quint64(m_limits.maxFrameBytes));
@@ -169,10 +173,10 @@ private:
         auto queued = std::move(m_queuedSends);
         m_queuedSends.clear();
         for (auto &[message, completion] : queued)
-            sendOnNetworkThread(std::move(message), std::move(completion));
+            sendHere(std::move(message), std::move(completion));
     }
 
-    void sendOnNetworkThread(WebSocketMessage message, SendCompletion completion)
+    void sendHere(WebSocketMessage message, SendCompletion completion)
     {
         if (isClosed()) {
             completion(socketError(m_inbox.reason()));
@@ -214,7 +218,7 @@ private:
         if (!m_inbox.close(reason))
             return;
         std::weak_ptr<QtWebSocket> weak = weak_from_this();
-        networkExecutor()->post([weak, reason] {
+        m_executor->post([weak, reason] {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -225,7 +229,9 @@ private:
         });
     }
 
-    // Network thread only.
+    const std::shared_ptr<Executor> m_executor;
+
+    // The executor's thread only.
     QPointer<QWebSocket> m_socket;
     bool m_connected = false;
     std::deque<std::pair<WebSocketMessage, SendCompletion>> m_queuedSends;
@@ -247,7 +253,7 @@ QtWebSocketFactory::QtWebSocketFactory(std::optional<QSslConfiguration> sslConfi
 
 std::shared_ptr<WebSocket> QtWebSocketFactory::open(const WebSocketRequest &request)
 {
-    auto socket = std::make_shared<QtWebSocket>(m_limits);
+    auto socket = std::make_shared<QtWebSocket>(request.executor, m_limits);
     socket->start(request, m_sslConfiguration);
     return socket;
 }

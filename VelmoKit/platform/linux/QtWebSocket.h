@@ -1,6 +1,7 @@
-// The real WebSocket behind the seam, on QWebSocket. Every socket lives on one shared
-// network thread ("Velmo.WebSocket"); calls from any thread are posted there and
-// completions are called from there. TLS is verified normally; tests inject a
+// The real WebSocket behind the seam, on QWebSocket. A socket lives on the executor its
+// request names, else on one shared network thread ("Velmo.WebSocket"); calls from any
+// thread are posted there and completions are called from there. It keeps that executor
+// alive while it lives. TLS is verified normally; tests inject a
 // configuration that trusts their own throw-away certificate authority. Incoming data is
 // bounded by the factory's WebSocketLimits.
 #pragma once
