@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace Velmo;
 using namespace Velmo::Testing;
@@ -39,8 +40,9 @@ void SessionStartWithALargeClipboardFromASlowProgram(benchmark::State &state)
     double held = 0;
     for (auto _ : state) {
         const std::uint64_t changes = clipboard.changeCount();
-        ScriptedClipboardOwner owner(names, ScriptedClipboardOwner::Answers::everything, pause);
-        if (!owner.ownsTheClipboard() || !waitUntil([&] { return clipboard.changeCount() != changes; })) {
+        std::optional<ScriptedClipboardOwner> owner;
+        owner.emplace(names, ScriptedClipboardOwner::Answers::everything, pause);
+        if (!owner->ownsTheClipboard() || !waitUntil([&] { return clipboard.changeCount() != changes; })) {
             state.SkipWithError("the slow program did not take the clipboard");
             return;
         }
@@ -58,8 +60,17 @@ void SessionStartWithALargeClipboardFromASlowProgram(benchmark::State &state)
             state.SkipWithError("the text was not read whole");
             return;
         }
-        if (owner.dataRequests() != 1) {
+        if (owner->dataRequests() != 1) {
             state.SkipWithError("the text was read more than once");
+            return;
+        }
+        // The owner goes with this run. The notice of its going must come before the next
+        // owner takes the clipboard: coming after, on a busy machine, it would be a change
+        // that overtakes the next run's read, which is then rightly read again.
+        const std::uint64_t beforeGoing = clipboard.changeCount();
+        owner.reset();
+        if (!waitUntil([&] { return clipboard.changeCount() != beforeGoing; })) {
+            state.SkipWithError("the slow program's going was not noticed");
             return;
         }
     }
