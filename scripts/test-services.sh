@@ -74,8 +74,18 @@ if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-keyring-daemon >/d
     && command -v secret-tool >/dev/null; then
     printf 'velmo-test-keyring' | gnome-keyring-daemon --foreground --unlock --components=secrets \
         >"$VELMO_SERVICES_DIR/keyring.env" 2>"$VELMO_SERVICES_DIR/keyring.log" &
-    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $!"
-    if velmo_wait_for sh -c 'printf probe | secret-tool store --label=velmo-probe velmo-test-services probe \
+    VELMO_KEYRING_PID=$!
+    VELMO_SERVICE_PIDS="$VELMO_SERVICE_PIDS $VELMO_KEYRING_PID"
+    # Nothing may ask for the Secret Service before this daemon owns its name: the bus would
+    # start a second keyring daemon for the call (its service file), one without the
+    # password, whose keyring stays locked. Asking who owns a name starts nothing.
+    velmo_keyring_owns_secrets() {
+        [ "$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null \
+            | awk '{print $2}')" = "$VELMO_KEYRING_PID" ]
+    }
+    if velmo_wait_for velmo_keyring_owns_secrets \
+        && velmo_wait_for sh -c 'printf probe | secret-tool store --label=velmo-probe velmo-test-services probe \
             && secret-tool clear velmo-test-services probe'; then
         velmo_services_log "Secret Service (gnome-keyring) unlocked"
     else

@@ -6,6 +6,8 @@
 #   tsan    ThreadSanitizer build in build-tsan/: the tests of the code that runs on several
 #           threads (tests/CMakeLists.txt lists them)
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
+#   readme  the README's command to run the app (scripts/run.sh --smoke): its own plain
+#           build in build/, file by file as a person's build compiles, then a smoke run
 # It installs the packages first (setup.sh) and gives each stage fresh services for its
 # tests (test-services.sh). Exits non-zero when any stage fails.
 #
@@ -13,7 +15,7 @@
 # start or the run stops at once, and a skipped test fails its stage. Skipped tests are
 # counted apart from passed ones either way.
 #
-# Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz" (which stages),
+# Knobs (environment): VELMO_TEST_STAGES="normal asan tsan fuzz readme" (which stages),
 # VELMO_JOBS=2 (build and test parallelism), VELMO_FUZZ_SECONDS=40 (per fuzz target),
 # VELMO_SCHEDULE_RANDOM=1 (each stage's tests in a random order, ctest --schedule-random).
 set -uo pipefail
@@ -21,7 +23,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${VELMO_JOBS:-2}
-STAGES=${VELMO_TEST_STAGES:-normal asan tsan fuzz}
+STAGES=${VELMO_TEST_STAGES:-normal asan tsan fuzz readme}
 FUZZ_SECONDS=${VELMO_FUZZ_SECONDS:-40}
 # Compile time is most of a CI run. Unity builds (eight sources per compiler run) parse the
 # Qt, QCoro and GoogleTest headers once per batch instead of once per file, which halves it.
@@ -226,6 +228,28 @@ stage_tsan() {
     return "$status"
 }
 
+# What scripts/run.sh builds: the app alone, Release, without unity batches. The other
+# stages compile eight sources at a time, where one source's includes hide another's
+# missing ones; this build compiles each source on its own, as a person's does.
+build_readme() {
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF >/dev/null || return 1
+    cmake --build "$ROOT/build" --parallel "$JOBS" --target velmo
+}
+
+stage_readme() {
+    await_prebuild readme
+    build_readme || { FAILED_TESTS+=("build: the README's build of the app"); return 1; }
+    local scratch status=0
+    scratch=$(mktemp -d)
+    log "the README's run command: scripts/run.sh --smoke"
+    HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data \
+        VELMO_API_BASE_URL=127.0.0.1:9 VELMO_AUTH_URL=127.0.0.1:9 \
+        cmake -DVELMO="$ROOT/scripts/run.sh" -P "$ROOT/tests/support/CheckSmokeRun.cmake" \
+        || { FAILED_TESTS+=("scripts/run.sh --smoke"); status=1; }
+    rm -rf "$scratch"
+    return "$status"
+}
+
 # The fuzz targets: tests/<subsystem>/fuzz/<name>Fuzz.cpp.
 FUZZ_SOURCES=()
 while IFS= read -r source; do
@@ -315,13 +339,13 @@ PREBUILD_DIR=""
 prebuild_later_stages() {
     local later=() stage
     for stage in $STAGES; do
-        case "$stage" in asan | tsan | fuzz) later+=("$stage") ;; esac
+        case "$stage" in asan | tsan | fuzz | readme) later+=("$stage") ;; esac
     done
     [ ${#later[@]} -gt 0 ] && [ -z "$PREBUILD_PID" ] || return 0
     PREBUILD_DIR=$(mktemp -d)
     # A session of its own, so that stop_prebuild ends the compilers with it.
     setsid nice -n 19 bash -c "
-        $(declare -f configure build build_asan build_tsan build_fuzz)
+        $(declare -f configure build build_asan build_tsan build_fuzz build_readme)
         $(declare -p ROOT JOBS UNITY_FLAGS SANITIZER_FLAGS FUZZ_SOURCES)
         for stage in ${later[*]}; do
             build_\$stage >'$PREBUILD_DIR/'\$stage.log 2>&1

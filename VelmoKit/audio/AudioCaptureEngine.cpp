@@ -23,6 +23,7 @@ public:
         m_converter.emplace(m_stream->format());
         m_hasFormat.store(true, std::memory_order_release);
     }
+    void readOut() { m_stream->readOut(); }
 
 private:
     void handleData(const QByteArray &bytes)
@@ -147,13 +148,18 @@ void AudioCaptureEngine::buildCaptureSession(const StartRequest &request, double
     m_captureSessionGeneration = request.generation;
 }
 
-bool AudioCaptureEngine::tearDownCaptureSession(std::optional<qint64> generation)
+bool AudioCaptureEngine::tearDownCaptureSession(std::optional<qint64> generation, ReadOut readOut)
 {
     if (generation && m_captureSessionGeneration != generation)
         return false;
     const bool hadSession = m_captureSession != nullptr;
-    if (hadSession)
-        runBlocking(*m_sampleQueue, [this] { m_captureSession.reset(); });
+    if (hadSession) {
+        runBlocking(*m_sampleQueue, [this, readOut] {
+            if (readOut == ReadOut::first)
+                m_captureSession->readOut();
+            m_captureSession.reset();
+        });
+    }
     m_captureSessionGeneration.reset();
     return hadSession;
 }

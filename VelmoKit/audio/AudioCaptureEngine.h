@@ -50,9 +50,11 @@ public:
 
     // Capture thread only.
     void startCaptureOnQueue(StartRequest request);
+    // Whether a tear-down first hands on what the microphone captured up to then.
+    enum class ReadOut { skip, first };
     // Capture thread only. Removes the session if no generation is given or the session is
     // that generation's; returns whether a session was removed.
-    bool tearDownCaptureSession(std::optional<qint64> generation = std::nullopt);
+    bool tearDownCaptureSession(std::optional<qint64> generation = std::nullopt, ReadOut readOut = ReadOut::skip);
 
 private:
     class CaptureSession;

@@ -34,6 +34,25 @@ private:
     std::atomic_bool m_armed{true};
 };
 
+// Posts its job to the main thread when the last holder lets go of it.
+class PostedOnRelease {
+public:
+    explicit PostedOnRelease(std::function<void()> job)
+        : m_job(std::move(job))
+    {
+    }
+    ~PostedOnRelease()
+    {
+        if (m_job)
+            Executor::main()->post(std::move(m_job));
+    }
+    PostedOnRelease(const PostedOnRelease &) = delete;
+    PostedOnRelease &operator=(const PostedOnRelease &) = delete;
+
+private:
+    std::function<void()> m_job;
+};
+
 } // namespace
 
 AudioService::AudioService(Dependencies dependencies, QObject *parent)
@@ -121,12 +140,26 @@ void AudioService::completeStart(qint64 generation, const std::shared_ptr<ChunkH
 
 void AudioService::stopCapture()
 {
+    stop(AudioCaptureEngine::ReadOut::skip, {});
+}
+
+void AudioService::finishCapture(std::function<void()> onFinished)
+{
+    stop(AudioCaptureEngine::ReadOut::first, std::move(onFinished));
+}
+
+void AudioService::stop(AudioCaptureEngine::ReadOut readOut, std::function<void()> onFinished)
+{
     ++m_captureGeneration;
     m_runningChunkHandler.reset();
     setCapturing(false);
     setMeters(0.0f, QList<float>(10, 0.0f));
     m_engine->bluetoothRouteCoordinator()->releaseRoute();
-    m_engine->postToCaptureQueue([](AudioCaptureEngine &engine) { engine.tearDownCaptureSession(); });
+    // Told when the tear-down has run, or when it never will because the engine went.
+    const auto finished = std::make_shared<PostedOnRelease>(std::move(onFinished));
+    m_engine->postToCaptureQueue([readOut, finished](AudioCaptureEngine &engine) {
+        engine.tearDownCaptureSession(std::nullopt, readOut);
+    });
 }
 
 void AudioService::publishMeters(float level, std::vector<float> bands, qint64 generation)

@@ -43,6 +43,10 @@ public:
     QCoro::Task<void> startCapture(AudioCaptureSource source, ChunkHandler onChunk, CancellationToken token = {});
     // Returns at once; the meters drop to zero immediately.
     void stopCapture();
+    // Stops as stopCapture() does, but the chunk handler first gets every buffer the
+    // microphone captured up to the call, including what the audio server still held.
+    // `onFinished` then runs on the main thread (also when the service went first).
+    void finishCapture(std::function<void()> onFinished);
 
     static QCoro::Task<bool> requestPermission(MicrophonePermission &permission);
     static void openMicrophoneSettings(MicrophonePermission &permission);
@@ -59,6 +63,7 @@ private:
     void publishMeters(float level, std::vector<float> bands, qint64 generation);
     void setMeters(float level, QList<float> bands);
     void setCapturing(bool capturing);
+    void stop(AudioCaptureEngine::ReadOut readOut, std::function<void()> onFinished);
 
     std::shared_ptr<AudioCaptureEngine> m_engine;
     float m_audioLevel = 0.0f;

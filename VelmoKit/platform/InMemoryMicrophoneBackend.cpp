@@ -16,6 +16,7 @@ public:
         m_backend.m_live.removeAll(m_live);
     }
     PcmFormat format() const override { return m_format; }
+    void readOut() override { m_backend.handOnWaiting(m_live); }
 
 private:
     InMemoryMicrophoneBackend &m_backend;
@@ -38,23 +39,44 @@ void InMemoryMicrophoneBackend::setOpenHook(std::function<void()> hook)
 
 void InMemoryMicrophoneBackend::deliver(const QByteArray &bytes)
 {
+    capture(bytes, true);
+}
+
+void InMemoryMicrophoneBackend::hold(const QByteArray &bytes)
+{
+    capture(bytes, false);
+}
+
+void InMemoryMicrophoneBackend::capture(const QByteArray &bytes, bool handOn)
+{
     std::lock_guard lock(m_mutex);
     for (const auto &live : m_live) {
         if (live->quiet)
             continue;
+        live->waiting.append(bytes);
+        if (!handOn)
+            continue;
+        // Everything waiting goes, in order: a held buffer never comes after a later one.
         std::weak_ptr<Live> weak = live;
-        postTo(live->thread, [this, weak, bytes] {
-            // The stream may have closed since: only a live one hears it.
-            std::shared_ptr<Live> target;
-            {
-                std::lock_guard lock(m_mutex);
-                target = weak.lock();
-                if (!target || target->quiet || !m_live.contains(target))
-                    return;
-            }
-            target->onData(bytes);
+        postTo(live->thread, [this, weak] {
+            if (const auto target = weak.lock())
+                handOnWaiting(target);
         });
     }
+}
+
+void InMemoryMicrophoneBackend::handOnWaiting(const std::shared_ptr<Live> &live)
+{
+    QList<QByteArray> buffers;
+    {
+        std::lock_guard lock(m_mutex);
+        // The stream may have closed since: only a live one hears it.
+        if (live->quiet || !m_live.contains(live))
+            return;
+        buffers.swap(live->waiting);
+    }
+    for (const auto &buffer : buffers)
+        live->onData(buffer);
 }
 
 void InMemoryMicrophoneBackend::vanish(const QString &uid)

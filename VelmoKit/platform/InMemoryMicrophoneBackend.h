@@ -1,6 +1,8 @@
 // A capture stack the tests drive: they list devices, choose their formats and failures,
 // hold an open in progress, feed buffers to the open stream and make devices vanish.
-// Buffers reach the stream on the thread that opened it, one at a time, as the seam allows.
+// Buffers reach the stream on the thread that opened it, one at a time and in order, as the
+// seam allows. Like the audio server, the model may hold captured buffers back until the
+// stream's read-out asks for them.
 #pragma once
 
 #include "foundation/Executor.h"
@@ -26,6 +28,9 @@ public:
     void setOpenHook(std::function<void()> hook);
     // Feeds a buffer to the open stream, if any (dropped when its device has vanished).
     void deliver(const QByteArray &bytes);
+    // A buffer captured but held back, as the server holds what came in since the
+    // client's last read: the stream gets it at its read-out, or after a later deliver().
+    void hold(const QByteArray &bytes);
     // Removes a device: its open stream goes quiet, as an unplugged device does.
     void vanish(const QString &uid);
 
@@ -43,7 +48,12 @@ private:
         std::weak_ptr<Executor> thread;
         DataHandler onData;
         bool quiet = false;
+        QList<QByteArray> waiting; // captured, in order, not handed on yet
     };
+    // Queues `bytes` for every live stream; `handOn`: and has the stream's thread take it.
+    void capture(const QByteArray &bytes, bool handOn);
+    // On the stream's thread: hands on all that waits.
+    void handOnWaiting(const std::shared_ptr<Live> &live);
     class Stream;
     friend class Stream;
 

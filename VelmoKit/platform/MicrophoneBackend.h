@@ -63,6 +63,10 @@ class MicrophoneStream {
 public:
     virtual ~MicrophoneStream() = default;
     virtual PcmFormat format() const = 0;
+    // On the thread that opened it: returns once every buffer the device captured up to
+    // the call has been handed on, also what the audio server still held then. What a
+    // user said just before letting go of the key is at the server at that moment.
+    virtual void readOut() = 0;
 };
 
 class MicrophoneBackend {
@@ -74,8 +78,9 @@ public:
     virtual std::optional<MicrophoneDevice> defaultDevice() = 0;
     // Opens and starts the device; the calling thread must run an event loop. `onData` is
     // called with buffers in the stream's format (buffers need not hold whole frames), one
-    // at a time, on a thread of the backend's (the real one: the audio client's own), never
-    // once the stream is destroyed; buffers may come before open() returns. Throws
+    // at a time, on a thread of the backend's (the real one: the audio client's own) or,
+    // during readOut(), on its caller's, never once the stream is destroyed; buffers may
+    // come before open() returns. Throws
     // MicrophoneOpenError. Prefers 16 kHz mono 16-bit when the device can give it.
     virtual std::unique_ptr<MicrophoneStream> open(const MicrophoneDevice &device, DataHandler onData) = 0;
 };

@@ -69,9 +69,11 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
     if (failure) {
         prefetch.cancel();
         session.stopCapture();
+        co_await session.completeAudioIfReleased();
         session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
+    co_await session.completeAudioIfReleased();
     if (Orchestrator *liveDriver = session.live(); !liveDriver || liveDriver->discardIfTooShort(id, session.pump()))
         co_return;
 
@@ -84,6 +86,7 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
     }
     if (failure) {
         session.stopCapture();
+        co_await session.completeAudioIfReleased();
         session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
@@ -116,6 +119,7 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
     if (!session.live())
         co_return;
     session.request.lifecycle->beginFinalizing();
+    co_await session.completeAudioIfReleased();
     try {
         co_await session.pump().drain(drainLimit, resetOmni, session.token);
     } catch (...) {

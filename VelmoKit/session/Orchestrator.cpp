@@ -328,9 +328,13 @@ void Orchestrator::handleRelease(const QUuid &sessionID)
     if (!isCurrent(sessionID) || !m_activeLifecycle->acceptRelease())
         return;
     cancelTask(m_sessionTimeoutTask);
-    if (m_activeAudioPump)
-        m_activeAudioPump->finishInput();
-    m_audioService.stopCapture();
+    // The last words are still at the audio server when the key comes up: the pump closes
+    // only once the capture has read them out.
+    m_audioService.finishCapture([pump = m_activeAudioPump, lifecycle = m_activeLifecycle] {
+        if (pump)
+            pump->finishInput();
+        lifecycle->markAudioComplete();
+    });
     cancelSilenceHint();
     m_appState.setCurrentMode(VoiceMode::processing);
 }
@@ -416,7 +420,7 @@ void Orchestrator::failSession(const QString &message, const QUuid &sessionID)
 
 bool Orchestrator::discardIfTooShort(const QUuid &sessionID, const AudioUploadPump &pump)
 {
-    if (!isCurrent(sessionID) || !m_activeLifecycle->isReleased() || pump.acceptedBytes() >= shortestUtteranceBytes)
+    if (!isCurrent(sessionID) || !m_activeLifecycle->isAudioComplete() || pump.acceptedBytes() >= shortestUtteranceBytes)
         return false;
     clearSessionTasks();
     hideBubble();

@@ -39,6 +39,15 @@ struct SessionPipeline::Session {
         if (Orchestrator *driver = current())
             driver->audioService().stopCapture();
     }
+    // Once the key is up: returns when the microphone's last audio is in the pump (what
+    // the audio server held at the release comes a moment after it), or the session ended.
+    // Read what the pump accepted only after this.
+    QCoro::Task<void> completeAudioIfReleased() const
+    {
+        const auto lifecycle = request.lifecycle;
+        if (lifecycle->isReleased())
+            co_await lifecycle->waitForCompleteAudio();
+    }
     // Ends a live session with `message`, unless its key is up with too little audio to
     // be worth a word: then it ends silently.
     void failUnlessTooShort(const QString &message) const

@@ -142,6 +142,8 @@ QCoro::Task<bool> SessionPipeline::awaitCapture(Session &session, const std::fun
         co_return false;
     }
     // A tap shorter than 100 ms ends here, silently.
+    co_await session.completeAudioIfReleased();
+    driver = session.live();
     if (!driver || driver->discardIfTooShort(session.id(), session.pump())) {
         abandon();
         co_return false;
@@ -295,9 +297,11 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
     }
     if (failure) {
         session.stopCapture();
+        co_await session.completeAudioIfReleased();
         session.failUnlessTooShort(isCancellation(failure) ? voiceUnavailable() : Orchestrator::userMessage(failure));
         co_return;
     }
+    co_await session.completeAudioIfReleased();
     if (Orchestrator *driver = session.live(); !driver || driver->discardIfTooShort(id, session.pump()))
         co_return;
 
@@ -316,6 +320,7 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
         if (Orchestrator *driver = session.driver(); driver && recognizerCannotRecover(failure))
             driver->providerManager().forgetASR(recognizer);
         session.stopCapture();
+        co_await session.completeAudioIfReleased();
         session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
@@ -349,6 +354,7 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
         co_return;
     }
     session.request.lifecycle->beginFinalizing();
+    co_await session.completeAudioIfReleased();
     const std::function<QCoro::Task<void>()> disconnectOnTimeout = [recognizer] { return recognizer->disconnect(); };
     try {
         co_await session.pump().drain(drainLimit, disconnectOnTimeout, session.token);

@@ -23,6 +23,7 @@ void VoiceSessionLifecycle::markTerminal()
         return;
     m_phase = Phase::terminal;
     resumeWaiter();
+    m_audioComplete.resume(); // nothing more comes: the session is over
 }
 
 void VoiceSessionLifecycle::beginRecording()
@@ -45,6 +46,11 @@ QCoro::Task<void> VoiceSessionLifecycle::waitForRelease()
     Waiter<void> waiter;
     m_releaseContinuation = waiter;
     co_await waiter;
+}
+
+QCoro::Task<void> VoiceSessionLifecycle::waitForCompleteAudio()
+{
+    co_await m_audioComplete;
 }
 
 void VoiceSessionLifecycle::resumeWaiter()

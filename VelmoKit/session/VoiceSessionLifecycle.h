@@ -55,6 +55,13 @@ public:
     // markTerminal. One waiter at a time.
     QCoro::Task<void> waitForRelease();
 
+    // After the release, the microphone has handed on its last audio (what the audio
+    // server still held at the release included) and the pump's input is closed.
+    void markAudioComplete() { m_audioComplete.resume(); }
+    bool isAudioComplete() const { return m_audioComplete.isDone(); }
+    // Returns once the audio is complete or the session has ended, by a posted call.
+    QCoro::Task<void> waitForCompleteAudio();
+
 private:
     void resumeWaiter();
 
@@ -62,6 +69,7 @@ private:
     bool m_wordsSent = false;
     bool m_wordsKeptOffTheSelection = false;
     std::optional<Waiter<void>> m_releaseContinuation;
+    Waiter<void> m_audioComplete;
 };
 
 } // namespace Velmo

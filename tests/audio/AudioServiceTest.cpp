@@ -152,6 +152,52 @@ TEST(AudioService, DeliversConvertedChunksAndMetersUntilStopped)
     EXPECT_EQ(f.service->audioLevel(), 0.0f);
 }
 
+// What the device captured but the server had not handed on yet: a finish delivers it
+// before it says so (the meters drop at once all the same); a stop, for an abandoned
+// session, drops it.
+TEST(AudioService, AFinishHandsOnWhatTheServerStillHeldBeforeItEndsAndAStopDoesNot)
+{
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finish" : "stop");
+        ServiceFixture f;
+        Received received;
+        f.startAndWait(AudioCaptureSource::systemDefault(), received.handler());
+        const QByteArray first = loudChunk(160, 1000), held = loudChunk(320, 2000), later = loudChunk(160, 3000);
+        f.microphones->deliver(first);
+        ASSERT_TRUE(waitUntil([&] { return received.bytes() == first; }));
+        f.microphones->hold(held);
+
+        bool finished = false;
+        QByteArray receivedWhenFinished;
+        if (finish) {
+            f.service->finishCapture([&] {
+                finished = true;
+                receivedWhenFinished = received.bytes();
+            });
+        } else {
+            f.service->stopCapture();
+        }
+        EXPECT_FALSE(f.service->isCapturing());
+        EXPECT_EQ(f.service->audioLevel(), 0.0f);
+        ASSERT_TRUE(waitUntil([&] { return f.microphones->liveStreamCount() == 0 && (finished || !finish); }));
+        f.microphones->deliver(later);
+        settle();
+        EXPECT_EQ(received.bytes(), finish ? first + held : first);
+        if (finish)
+            EXPECT_EQ(receivedWhenFinished, first + held) << "told only once all was handed on";
+    }
+}
+
+TEST(AudioService, AFinishIsToldAlsoWhenTheServiceGoesFirst)
+{
+    ServiceFixture f;
+    f.startAndWait(AudioCaptureSource::systemDefault(), Received().handler());
+    bool finished = false;
+    f.service->finishCapture([&] { finished = true; });
+    f.service.reset();
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
+}
+
 TEST(AudioService, StopDuringSetUpCancelsTheStartAndPublishesNoMeters)
 {
     ServiceFixture f;

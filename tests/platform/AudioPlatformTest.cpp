@@ -258,7 +258,8 @@ TEST(AudioPlatform, TheMicrophoneBackendOpensThePipeIn16kHzMono16Bit)
 // source delivers it. The test source is a pipe fed 20 ms at a time (it cannot go below
 // that) from the moment the stream runs: the first buffer holds the first delivery (two at
 // most on a loaded machine), where a capture that waits out a period before its first read
-// would hand over a period or more at once; and buffers stay one delivery long.
+// would hand over a period or more at once. After that, each buffer holds what came in one
+// read period: two or three deliveries, never a backlog.
 TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
 {
     REQUIRE_TEST_AUDIO_SERVER();
@@ -305,7 +306,8 @@ TEST(AudioPlatform, TheMicrophoneStreamHandsOnEachDeliveryFromTheStart)
     EXPECT_GT(sizes.front(), 0);
     EXPECT_LE(sizes.front(), 2 * deliveryBytes) << "first buffer after " << firstBufferAfterMs << " ms";
     std::sort(sizes.begin(), sizes.end());
-    EXPECT_LE(sizes[sizes.size() / 2], deliveryBytes);
+    const qsizetype perPeriod = deliveryBytes * (PulseMicrophoneBackend::readPeriod / std::chrono::milliseconds(20) + 1);
+    EXPECT_LE(sizes[sizes.size() / 2], perPeriod);
 }
 
 // Audio written into the pipe while nothing records stays there for the next stream that

@@ -244,8 +244,9 @@ TEST(QtWebSocket, ASocketOnAClientsExecutorCompletesThereAndLetsItGo)
     };
     socket->send(WebSocketMessage::makeText("hello"), [note](std::exception_ptr) { note(); });
     socket->receive([note, seen](std::exception_ptr error, WebSocketMessage message) {
-        note();
+        // Before the count that the test waits for moves.
         seen->echoed = !error && message.text == "echo:hello";
+        note();
     });
     ASSERT_TRUE(waitUntil([&] { return seen->onClientThread + seen->elsewhere == 2; }));
     EXPECT_EQ(seen->onClientThread, 2);

@@ -145,7 +145,11 @@ public:
     {
         ASSERT_TRUE(waitUntil([&] { return sending.isStalled(); }));
         releaseHotkey();
-        ASSERT_TRUE(waitUntil([&] { return phase() == VoiceSessionLifecycle::Phase::finalizing; }));
+        // The drain's bound starts once the capture has read out the last audio, on its
+        // own threads: only then may the clock move.
+        ASSERT_TRUE(waitUntil([&] {
+            return phase() == VoiceSessionLifecycle::Phase::finalizing && driver->activeLifecycle()->isAudioComplete();
+        }));
         settle();
         clock.advance(SessionPipeline::drainLimit - std::chrono::milliseconds(100));
         settle();
@@ -370,6 +374,22 @@ TEST_F(SessionPipelineTest, AReleaseBeforeTheRecogniserIsReadySendsTheQueuedAudi
     recognizer->connecting.open();
     waitForOutcome();
     EXPECT_EQ(recognizer->received(), spoken);
+    EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
+}
+
+// At the release the audio server still holds what was said in the last moments: the
+// capture reads it out, and the recogniser gets it before the end of the audio.
+TEST_F(SessionPipelineTest, WhatTheServerStillHoldsAtTheReleaseReachesTheRecogniser)
+{
+    const QByteArray spoken = speech(12000);
+    pressHotkey();
+    speak(spoken.left(7000));
+    microphones->hold(spoken.mid(7000, 3000));
+    microphones->hold(spoken.mid(10000));
+    releaseHotkey();
+    waitForOutcome();
+    EXPECT_EQ(recognizer->received(), spoken) << "every byte said before the release, in order";
+    EXPECT_EQ(recognizer->stops, 1);
     EXPECT_EQ(inserter->pasted, QStringList{"Hello, world."});
 }
 
@@ -763,6 +783,18 @@ TEST_F(DiraPipelineTest, TheModelHearsTheDictationWithItsInstructionsAndItsTextI
     EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
     waitForReport();
     EXPECT_EQ(bodyOf(reports()[0]), (QJsonObject{{"words", 3}, {"mode", "dira"}, {"task", "dictation"}}));
+}
+
+TEST_F(DiraPipelineTest, WhatTheServerStillHoldsAtTheReleaseReachesTheModel)
+{
+    const QByteArray spoken = speech(10000);
+    pressHotkey();
+    speak(spoken.left(6000));
+    microphones->hold(spoken.mid(6000));
+    releaseHotkey();
+    waitForOutcome();
+    EXPECT_EQ(omni->fed(), spoken) << "every byte said before the release, in order";
+    EXPECT_EQ(inserter->pasted, QStringList{" Hi there, Bob.\n"});
 }
 
 TEST_F(DiraPipelineTest, ACommandNeverTakesRireMode)

@@ -42,6 +42,7 @@ private:
             --*m_open;
         }
         PcmFormat format() const override { return m_inner->format(); }
+        void readOut() override { m_inner->readOut(); }
 
     private:
         std::unique_ptr<MicrophoneStream> m_inner;

@@ -5,6 +5,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <utility>
+
 namespace Velmo {
 
 namespace {
@@ -18,7 +20,8 @@ MicrophoneDevice describeMicrophone(const PulseDevice &device)
 
 // A record stream on the client's connection. Its buffers are read and handed on on the
 // client's thread, with the client's lock held: a hop to another thread would wake one more
-// thread for each read while the user speaks.
+// thread for each read while the user speaks. What one wake of the thread reads is handed
+// on as one buffer.
 class PulseMicrophoneStream final : public MicrophoneStream {
 public:
     PulseMicrophoneStream(std::shared_ptr<PulseAudioClient> client, MicrophoneBackend::DataHandler onData)
@@ -29,8 +32,9 @@ public:
 
     ~PulseMicrophoneStream() override
     {
+        PulseAudioClient::Lock lock(*m_client);
+        m_client->mainLoop().cancelWhenIdle(this);
         if (m_stream) {
-            PulseAudioClient::Lock lock(*m_client);
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_set_read_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
@@ -51,7 +55,7 @@ public:
         m_stream = pa_stream_new(m_client->context(), "Dictation", &spec, nullptr);
         if (!m_stream)
             throw MicrophoneOpenError(MicrophoneOpenError::Reason::failedToStart);
-        pa_stream_set_state_callback(m_stream, [](pa_stream *, void *client) { static_cast<PulseAudioClient *>(client)->signal(); }, m_client.get());
+        pa_stream_set_state_callback(m_stream, &PulseMicrophoneStream::signalClient, m_client.get());
         pa_stream_set_read_callback(m_stream, &PulseMicrophoneStream::onReadable, this);
 
         pa_buffer_attr attributes;
@@ -73,7 +77,42 @@ public:
         }
     }
 
+    // The server answers a request for the stream's timing after every buffer it sent
+    // before, and the answer counts what the server had captured for the stream by then:
+    // once that much is read, all that was said up to the call is handed on.
+    void readOut() override
+    {
+        PulseAudioClient::Lock lock(*m_client);
+        PulseMainLoop &loop = m_client->mainLoop();
+        m_readingOut = true;
+        loop.cancelWhenIdle(this);
+        handOnWaiting();
+        loop.endHold();
+        if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + PulseMicrophoneBackend::readOutLimit;
+        pa_operation *timing = pa_stream_update_timing_info(m_stream, [](pa_stream *, int, void *client) {
+            static_cast<PulseAudioClient *>(client)->signal();
+        }, m_client.get());
+        if (!timing)
+            return;
+        while (pa_operation_get_state(timing) == PA_OPERATION_RUNNING && loop.waitUntil(deadline)) {
+        }
+        const bool answered = pa_operation_get_state(timing) == PA_OPERATION_DONE;
+        if (!answered)
+            pa_operation_cancel(timing);
+        pa_operation_unref(timing);
+        const pa_timing_info *info = answered ? pa_stream_get_timing_info(m_stream) : nullptr;
+        if (!info || info->write_index_corrupt)
+            return;
+        const int64_t captured = info->write_index;
+        while (m_readPosition < captured && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && loop.waitUntil(deadline)) {
+        }
+    }
+
 private:
+    static void signalClient(pa_stream *, void *client) { static_cast<PulseAudioClient *>(client)->signal(); }
+
     // On the client's thread, with its lock held.
     static void onReadable(pa_stream *stream, size_t, void *data)
     {
@@ -83,17 +122,35 @@ private:
         // Peeked until it has nothing left rather than asked for the readable size first:
         // each call into the library makes a system call (its check for a fork).
         while (pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+            self->m_readPosition += int64_t(length);
             // A hole (no bytes) stands for audio the server dropped: nothing to hand on.
             if (bytes)
-                self->m_onData(QByteArray(static_cast<const char *>(bytes), qsizetype(length)));
+                self->m_waiting.append(static_cast<const char *>(bytes), qsizetype(length));
             pa_stream_drop(stream);
         }
-        self->m_client->mainLoop().holdNextPollUntil(std::chrono::steady_clock::now() + PulseMicrophoneBackend::readPeriod);
+        PulseMainLoop &loop = self->m_client->mainLoop();
+        if (self->m_readingOut) {
+            self->handOnWaiting();
+            self->m_client->signal();
+            return;
+        }
+        loop.runWhenIdle(self, [self] { self->handOnWaiting(); });
+        loop.holdNextPollUntil(std::chrono::steady_clock::now() + PulseMicrophoneBackend::readPeriod);
+    }
+
+    void handOnWaiting()
+    {
+        if (!m_waiting.isEmpty())
+            m_onData(std::exchange(m_waiting, QByteArray()));
     }
 
     std::shared_ptr<PulseAudioClient> m_client;
     MicrophoneBackend::DataHandler m_onData;
     pa_stream *m_stream = nullptr;
+    // With the client's lock held.
+    QByteArray m_waiting;     // read in this wake, not handed on yet
+    int64_t m_readPosition = 0; // bytes of the stream read so far, holes included
+    bool m_readingOut = false;
 };
 
 std::optional<MicrophoneDevice> findSource(const std::function<bool(const PulseServerDevices &, const PulseDevice &)> &matches)

@@ -60,15 +60,16 @@ struct Stage {
         double appPercent;            // the same less the fakes' thread and the speaker
         double startMs;               // the app's processor time before the steady part
     };
-    // One whole dictation of `spoken`; none when it did not reach the target. The processor
-    // time counts from `steadyAfter` after the capture runs until the speech ends.
+    // One whole dictation of `spoken`; none when it did not reach the target or the
+    // recogniser did not get every sample of it. The processor time counts from
+    // `steadyAfter` after the capture runs until the speech ends.
     std::optional<Dictation> dictate(const QByteArray &spoken, std::chrono::milliseconds steadyAfter = {})
     {
         WritingDesktop &d = *desktop;
         d.pressHotkey();
         if (!waitUntil([&] { return d.audio.isCapturing() && d.driver->activeAudioPump(); }))
             return std::nullopt;
-        const auto pump = d.driver->activeAudioPump();
+        const qsizetype heardBefore = d.classicAudio().size();
         const auto speechStart = std::chrono::steady_clock::now();
         const double fakesAtStart = d.fakesCpuSeconds();
         const double processAtStart = processCpuSeconds();
@@ -96,9 +97,10 @@ struct Stage {
         const double app = process - (d.fakesCpuSeconds() - before->fakes) - speakerShare * wall;
         const double start = before->process - processAtStart - (before->fakes - fakesAtStart)
                              - speakerShare * seconds(before->wall - speechStart);
-        if (!spokeAll || !waitUntil([&] { return pump->acceptedBytes() >= spoken.size(); }))
+        if (!spokeAll)
             return std::nullopt;
         expected += QStringLiteral(" One, two, three.");
+        // Let go as the user does, at once after the last word.
         const auto released = std::chrono::steady_clock::now();
         d.releaseHotkey();
         if (!waitUntil([&] { return target.text(QStringLiteral("body")) == expected; }))
@@ -108,6 +110,11 @@ struct Stage {
         // that belongs to it and starts nothing.
         if (!d.waitForOutcome())
             return std::nullopt;
+        // The figures count only with every sample said delivered, the last ones too.
+        if (d.classicAudio().mid(heardBefore) != spoken) {
+            qWarning() << "the recogniser received" << d.classicAudio().size() - heardBefore << "bytes of" << spoken.size();
+            return std::nullopt;
+        }
         d.desktop.userActsAgain();
         waitUntil([&] { return !d.pipeline->isReporting(); });
         return Dictation{releaseToTextMs, 100.0 * process / wall, 100.0 * app / wall, 1000.0 * start};

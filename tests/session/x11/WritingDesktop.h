@@ -219,6 +219,17 @@ public:
             });
     }
     std::vector<HttpRequest> reports() const { return backend.requestsTo("/api/usage/report"); }
+    // Every PCM byte the classic recogniser has received, read on the fakes' own thread.
+    QByteArray classicAudio()
+    {
+        QByteArray heard;
+        const auto read = [&] { heard = classic.audio(); };
+        if (classicServer.thread() == QThread::currentThread())
+            read();
+        else
+            QMetaObject::invokeMethod(&classicServer, read, Qt::BlockingQueuedConnection);
+        return heard;
+    }
 
     // Outside services.
     FakeHttpServer backend;
