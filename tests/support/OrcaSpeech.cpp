@@ -121,6 +121,12 @@ OrcaSpeech::OrcaSpeech()
     const bool ownNamespace = namespaceCheck.waitForFinished(10000) && namespaceCheck.exitStatus() == QProcess::NormalExit
                               && namespaceCheck.exitCode() == 0;
     s.orca.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Orca's own words (roles, "Screen reader on") in English whatever the developer's
+    // language, as the views' words are in the tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    s.orca.setProcessEnvironment(environment);
     if (ownNamespace)
         s.orca.start(QStringLiteral("unshare"),
                      QStringList{"--pid", "--fork", "--mount-proc", "--kill-child", "orca"} + orcaArguments);
