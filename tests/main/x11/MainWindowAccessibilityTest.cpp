@@ -236,7 +236,7 @@ TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounc
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     // Nothing happened as it opens: its banner reads as text, as the page's does.
-    EXPECT_THAT(statesOf(taken), ::testing::Not(HasSubstr("alert "))) << "the editor's banner tells no alert at its opening";
+    EXPECT_THAT(statesOf(taken), ::testing::Not(HasSubstr("notification "))) << "the editor's banner tells no alert at its opening";
     EXPECT_THAT(statesOf(taken), HasSubstr("label "));
 
     // Registered a moment, then refused again: each answer is announced, the refusal too.
@@ -538,9 +538,9 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
     });
 }
 
-// What the language manager tells, Orca says, once: the limit as it is reached, and how a
-// save goes, failing and then going through.
-TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerTells)
+// What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
+// reached, how a save goes, failing and then going through, and the key's answers.
+TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
 {
     OrcaSpeech orca;
     VELMO_REQUIRE_NONE_MISSING(orca.missing());
@@ -579,6 +579,24 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerTells)
         {"Save fails", [&] { saveWith(500); }, {"Saving…", "Couldn’t save your output languages."}},
         {"Save again", [&] { saveWith(200); }, {"Saving…"}},
         {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}},
+    });
+
+    // The hotkey editor tells the key's answers as they come.
+    const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.setHotkeyMode(HotkeyMode::optionSpace);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    const auto answer = [&](bool registered) {
+        return [&, registered] {
+            appState.recordHotkeyRegistration(HotkeyMode::optionSpace, registered,
+                                              registered ? std::nullopt : std::optional(taken));
+        };
+    };
+    expectSpokenOnce(orca, {
+        {"the key is registered", answer(true), {"Alt + Space is registered. Hold it now to try Velmo Rire."}},
+        {"the key is refused", answer(false), {taken}},
     });
 }
 
