@@ -23,6 +23,7 @@ chromium firefox-esr emacs-gtk vim-gtk3 libreoffice-writer
 python3-gi gir1.2-gtk-3.0 gir1.2-vte-2.91
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev
 at-spi2-core libatspi2.0-dev
+orca speech-dispatcher speech-dispatcher-espeak-ng python3-speechd
 libicu-dev
 dpkg-dev file appstream desktop-file-utils libglib2.0-bin e2fsprogs lintian xdg-utils
 gdb procps

@@ -4,7 +4,10 @@
 #     as default microphone (16 kHz mono s16le). Tests write PCM into $VELMO_TEST_MIC_FIFO;
 #   - an Xvfb X server on a free display (DISPLAY), for key grabs, XTest and xdotool;
 #   - the AT-SPI accessibility bus on the session bus, so Qt programs in the tests expose
-#     their accessibility tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
+#     their accessibility tree (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1);
+#   - Orca, the desktop's screen reader, with speech-dispatcher: the tests that judge what a
+#     reader hears start it for their program and read its speech (tests/support/OrcaSpeech.h);
+#     speech-dispatcher, which Orca starts, plays into PulseAudio's null sink.
 # On a developer's machine each service is best-effort: a failure is logged and the tests
 # that need it skip. With CI=true every service must start: sourcing this file then
 # returns 1 after naming each one that did not (the services that did start still run, so
@@ -154,6 +157,13 @@ if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -n "${DISPLAY:-}" ] && [ -x /usr/
     fi
 else
     velmo_service_missing AT-SPI "at-spi-bus-launcher, the session bus or the X server is missing"
+fi
+
+# Orca: checked here, started by the tests that listen to it.
+if command -v orca >/dev/null && command -v speech-dispatcher >/dev/null; then
+    velmo_services_log "Orca $(orca --version 2>/dev/null | tr -d '\n') with speech-dispatcher"
+else
+    velmo_service_missing Orca "orca or speech-dispatcher not installed; the screen reader's speech cannot be judged"
 fi
 
 velmo_stop_test_services() {

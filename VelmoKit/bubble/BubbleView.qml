@@ -1,6 +1,7 @@
 import QtQuick
 import Velmo.Bubble
 import Velmo.Ui
+import Velmo.Ui.Kit
 
 // The bubble's content, filling its 540 x 220 window: the capsule row at the bottom
 // centre (hint, capsule, hint) and, for a message, the card above it. Everything shown is
@@ -64,11 +65,12 @@ Item {
             GradientStop { position: 0.5; color: root.white(root.strong ? 0.055 : 0.035) }
             GradientStop { position: 1.0; color: "transparent" }
         }
-        // A reader announces the message as the card shows, and again when it changes while
-        // shown; the suggestions are its description.
-        Accessible.role: Accessible.AlertMessage
+        // A reader reads the message with the suggestions as its description, and is told
+        // it as the card shows and again when it changes while shown.
+        Accessible.role: Accessible.Grouping
         Accessible.name: root.cardMessage
         Accessible.description: root.cardSuggestions.length > 0 ? root.vm.trySayingText + " " + root.cardSuggestions.join(", ") : ""
+        Announcement { text: root.cardMessage }
         Behavior on opacity { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
         Behavior on y { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
@@ -195,6 +197,9 @@ Item {
             // only, never with the waveform's frames.
             Accessible.role: Accessible.StatusBar
             Accessible.name: root.vm.statusText
+            // Told as it changes: the bubble never has the keyboard, so a reader would not
+            // speak the status's new name.
+            Announcement { text: root.vm.statusText }
             width: 216
             height: 40
             radius: 20

@@ -90,6 +90,7 @@ Rectangle {
         offeredStep = controller.currentStep
         shownStep = controller.currentStepId
         steps.replace(null, stepComponent(shownStep), {}, StackView.Immediate)
+        nameStepArea()
         Qt.callLater(() => focusStep(false))
     }
 
@@ -115,6 +116,7 @@ Rectangle {
         replacing = true
         steps.replace(null, stepComponent(shownStep))
         replacing = false
+        nameStepArea()
         focusStep(true)
         tellStepWithoutControls()
         offerTimer.restart()
@@ -131,6 +133,18 @@ Rectangle {
         }
         stepTold.text = ""
         stepTold.text = step ? titleOf(step) : ""
+    }
+    // A reader names the new places around the keyboard as it comes to them: the step is a
+    // pane named by its title, so the step's title is said as the keyboard enters it (the
+    // stack that holds the steps is no place of its own, which a reader would call a bare
+    // "layered pane").
+    function nameStepArea() {
+        const step = steps.currentItem
+        if (!step)
+            return
+        const accessible = Kit.accessibleOf(step)
+        accessible.role = Accessible.Pane
+        accessible.name = titleOf(step)
     }
     function titleOf(item) {
         if (item.objectName === "title" && item.text !== undefined)
@@ -193,6 +207,7 @@ Rectangle {
         StackView {
             id: steps
             objectName: "stepArea"
+            Accessible.ignored: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

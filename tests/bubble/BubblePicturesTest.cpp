@@ -402,8 +402,9 @@ TEST_F(BubblePicturesFixture, AReaderHearsTheStateAndTheMessageButNotTheWaveform
     state.setErrorMessage(message);
     state.setCurrentMode(VoiceMode::error);
     ASSERT_FALSE(settledPicture(true).isNull());
-    EXPECT_EQ(shown(QAccessible::AlertMessage).join('|'), message);
-    EXPECT_TRUE(heard.events().contains(QString("show 0x%1 '%2'").arg(int(QAccessible::AlertMessage), 0, 16).arg(message)))
+    // Told with the state's own word ("Error"), which its status tells.
+    EXPECT_TRUE(shown(QAccessible::Notification).contains(message)) << shown(QAccessible::Notification).join('|').toStdString();
+    EXPECT_TRUE(heard.events().contains(QString("show 0x%1 '%2'").arg(int(QAccessible::Notification), 0, 16).arg(message)))
         << heard.events().join('\n').toStdString();
     EXPECT_TRUE(heard.emptyAlerts().isEmpty()) << heard.emptyAlerts().join('\n').toStdString();
 }

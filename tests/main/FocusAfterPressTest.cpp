@@ -301,7 +301,7 @@ TEST(FocusAfterPress, ReachingTheLanguageLimitIsTold)
     window.settleLayout();
     ASSERT_TRUE(window.writing()->atLimit());
     const QString alert = QString("show 0x%1 '%2'")
-                              .arg(int(QAccessible::AlertMessage), 0, 16)
+                              .arg(int(QAccessible::Notification), 0, 16)
                               .arg(window.writing()->statusLine());
     EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
 }

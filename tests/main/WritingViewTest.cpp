@@ -209,7 +209,7 @@ TEST_F(WritingViewTest, AFailedSaveIsAnnouncedWithItsText)
     backend.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !writing()->languageSaveFailure().isEmpty(); }));
     settle();
-    const QString alert = QString("show 0x%1 '%2'").arg(int(QAccessible::AlertMessage), 0, 16).arg(writing()->languageSaveFailure());
+    const QString alert = QString("show 0x%1 '%2'").arg(int(QAccessible::Notification), 0, 16).arg(writing()->languageSaveFailure());
     EXPECT_TRUE(heard.events().contains(alert)) << heard.events().join('\n').toStdString();
     EXPECT_TRUE(heard.emptyAlerts().isEmpty()) << heard.emptyAlerts().join('\n').toStdString();
     EXPECT_EQ(view.activeFocusItem(), find("saveLanguages"));

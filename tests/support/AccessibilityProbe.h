@@ -55,13 +55,13 @@ public:
     QStringList unnamedInMenu(const std::function<void()> &moveFocus);
     Result actInMenu(const QString &name, const QString &action, const std::function<void()> &moveFocus);
 
-    // The next alert the application announces (an object of the role alert that appears
-    // or changes its text) as "alert 'text'", once `raise` has run. `raise` runs again
+    // The next alert the application announces (an object of the role notification that
+    // appears, what Orca speaks) as "notification 'text'", once `raise` has run. `raise` runs again
     // every quarter of a second until the probe has heard one, as for the menus above.
     Result nextAlert(const std::function<void()> &raise);
 
     // The words of every alert a screen reader hears while `meanwhile` runs, in order: an
-    // alert is heard as it shows, and as its text changes while it shows. The alerts of the
+    // alert is heard as it shows (a notification; renamed while it shows, it is not). The alerts of the
     // windows are read first, so one that shows as it is being destroyed is heard with its
     // words. Words are read as the probe takes each event in, after `meanwhile`: a call
     // covers one change (alertsHeardDuring in support/AlertsHeard.h waits for it to be told).

@@ -310,7 +310,7 @@ void AccessibilityEvents::record(QQuickItem *item, const char *what)
     const QString name = object ? object->text(QAccessible::Name) : QString();
     const QAccessible::Role role = object ? object->role() : QAccessible::NoRole;
     m_events << QString("%1 0x%2 '%3'").arg(what).arg(int(role), 0, 16).arg(name);
-    if (role == QAccessible::AlertMessage && item->isVisible() && QByteArray(what) != "hide" && name.trimmed().isEmpty())
+    if (role == QAccessible::Notification && item->isVisible() && QByteArray(what) != "hide" && name.trimmed().isEmpty())
         m_emptyAlerts << QString("an alert (%1) %2 without its text").arg(item->objectName(), what);
 }
 
@@ -351,7 +351,7 @@ QStringList alertFaults(QQuickWindow &window)
 {
     QStringList faults;
     walk(rootOf(window), [&](QAccessibleInterface *object) {
-        if (object->role() == QAccessible::AlertMessage && object->text(QAccessible::Name).trimmed().isEmpty())
+        if (object->role() == QAccessible::Notification && object->text(QAccessible::Name).trimmed().isEmpty())
             faults << describe(object) + " is a showing alert without its text";
     });
     return faults;

@@ -1,14 +1,16 @@
 import QtQuick
 import Velmo.Ui.Kit
 
-// Tells a screen reader `text` as it comes with what shows it and each time it changes: an
-// alert the eye does not see, named before it shows, so a reader hears the words at the
-// moment it is told and never an empty alert named a moment later. Changes that come
-// together (the words, whether they alert, whether what holds it shows) are told once, as
-// they stand after them. Words that came while what holds them was hidden are told once it
-// shows; words already told, or there before it was ever shown (a sheet's standing answer),
-// are not told again when it shows: an alert is for what just happened. Place it inside
-// what draws the text (it takes no room): it shows and hides with it.
+// Tells a screen reader `text` as it comes with what shows it and each time it changes: a
+// notification the eye does not see, named before it shows, so a reader hears the words at
+// the moment it is told and never an empty one named a moment later. Orca speaks an object
+// that appears only for a notification (an alert that shows is silent there), and a name
+// change only on what has the keyboard: new words are told by showing it again. Changes
+// that come together (the words, whether they alert, whether what holds it shows) are told
+// once, as they stand after them. Words that came while what holds them was hidden are told
+// once it shows; words already told, or there before it was ever shown (a sheet's standing
+// answer), are not told again when it shows: an alert is for what just happened. Place it
+// inside what draws the text (it takes no room): it shows and hides with it.
 Item {
     id: root
 
@@ -39,7 +41,7 @@ Item {
     }
 
     visible: false
-    Accessible.role: Accessible.AlertMessage
+    Accessible.role: Accessible.Notification
     onTextChanged: {
         root.fresh = true
         pending.restart()

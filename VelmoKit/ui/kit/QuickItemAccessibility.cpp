@@ -59,6 +59,29 @@ public:
         return QAccessibleQuickItem::role();
     }
 
+    // A text field that holds words is read with them: its placeholder, which Qt Quick
+    // gives as the description, would be read after them as if it were what it holds.
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString text = QAccessibleQuickItem::text(kind);
+        if (kind == QAccessible::Description && role() == QAccessible::EditableText
+            && !item()->property("text").toString().isEmpty()
+            && text == item()->property("placeholderText").toString())
+            return {};
+        return text;
+    }
+
+    // Qt Quick reports the text's attributes (none) as holding for no character at all: a
+    // reader that reads a text run by run (Orca splits a line by its language there) then
+    // finds no words in it, and reads a field as empty. No attribute holds for the whole text.
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        Q_UNUSED(offset);
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
     // A button (or a tab, or a list's row) is read by its name: the texts and keycaps drawn
     // on it are no objects of their own, which would say the same again.
     int childCount() const override { return isButton() ? 0 : QAccessibleQuickItem::childCount(); }

@@ -13,6 +13,7 @@
 #include "support/AccessibilityProbe.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "support/OrcaSpeech.h"
 #include "support/RequiredService.h"
 #include "support/x11/X11DesktopPieces.h"
 #include "support/x11/X11TestClient.h"
@@ -138,7 +139,7 @@ TEST_F(BubbleWindowX11Fixture, TheFocusedWindowKeepsTheKeyboardWhileTheBubbleSho
 }
 
 // A failed dictation is heard: the bubble announces its message over the accessibility bus
-// as an alert that carries the text, and a reader reads its state as a status.
+// as a notification that carries the text, and a reader reads its state as a status.
 TEST_F(BubbleWindowX11Fixture, AScreenReaderHearsTheBubblesStateAndItsMessage)
 {
     AccessibilityProbe probe;
@@ -149,16 +150,35 @@ TEST_F(BubbleWindowX11Fixture, AScreenReaderHearsTheBubblesStateAndItsMessage)
         << probe.tree().toStdString();
 
     const QString message = QStringLiteral("Voice service is unavailable. Please try again.");
-    const AccessibilityProbe::Result announced = probe.nextAlert([&] {
-        state.setErrorMessage({});
-        state.setCurrentMode(VoiceMode::listening);
-        settle();
+    // The state's word comes with it ("Error").
+    const QStringList announced = probe.alertsDuring([&] {
         state.setErrorMessage(message);
         state.setCurrentMode(VoiceMode::error);
-        settle();
+        EXPECT_TRUE(waitUntil([&] { return probe.states(message).output.contains("notification "); }));
     });
-    EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
-    EXPECT_EQ(announced.output.trimmed(), "alert '" + message + "'");
+    EXPECT_EQ(announced.count(message), 1) << announced.join(" | ").toStdString();
+}
+
+// Through one dictation Orca says each state the bubble shows, once, while the keyboard
+// stays in the window the user writes in.
+TEST_F(BubbleWindowX11Fixture, OrcaSaysEachStateOfADictation)
+{
+    OrcaSpeech orca;
+    VELMO_REQUIRE_NONE_MISSING(orca.missing());
+    const auto becomes = [&](VoiceMode mode) {
+        return [this, mode] {
+            state.setCurrentMode(mode);
+            if (mode == VoiceMode::connecting)
+                controller.show({400, 300});
+            settle();
+        };
+    };
+    expectSpokenOnce(orca, {
+        {"the hotkey is pressed", becomes(VoiceMode::connecting), {"Connecting…"}},
+        {"the recogniser answers", becomes(VoiceMode::listening), {"Listening…"}},
+        {"the hotkey is released", becomes(VoiceMode::processing), {"Processing…"}},
+        {"the words are written", becomes(VoiceMode::idle), {"Ready"}},
+    });
 }
 
 TEST_F(BubbleWindowX11Fixture, AClickOnTheBubbleReachesTheWindowBelow)

@@ -9,6 +9,7 @@
 #include "support/AlertsHeard.h"
 #include "support/BusyButtonHeard.h"
 #include "support/ListWalkHeard.h"
+#include "support/OrcaSpeech.h"
 #include "support/RequiredService.h"
 
 #include <QJsonArray>
@@ -235,7 +236,7 @@ TEST_F(MainWindowAccessibilityTest, TheHotkeyStatusIsReadAndARefusedKeyIsAnnounc
     press("Change…");
     ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
     // Nothing happened as it opens: its banner reads as text, as the page's does.
-    EXPECT_THAT(statesOf(taken), ::testing::Not(HasSubstr("alert "))) << "the editor's banner tells no alert at its opening";
+    EXPECT_THAT(statesOf(taken), ::testing::Not(HasSubstr("notification "))) << "the editor's banner tells no alert at its opening";
     EXPECT_THAT(statesOf(taken), HasSubstr("label "));
 
     // Registered a moment, then refused again: each answer is announced, the refusal too.
@@ -534,6 +535,68 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
          },
          {"Saved"}},
+    });
+}
+
+// What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
+// reached, how a save goes, failing and then going through, and the key's answers.
+TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
+{
+    OrcaSpeech orca;
+    VELMO_REQUIRE_NONE_MISSING(orca.missing());
+    // Orca follows the active window only, as the user's window is.
+    view.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == &view; }));
+    signInAlice("zh-Hans");
+    storeCycle({"auto", "en", "ja"});
+    mainWindow.select(int(SidebarTab::writing));
+    ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
+    // Pressed by the reader's actions: the bridge hands each key to the reader first, which,
+    // busy with its debug output, answers keys at a test's pace too late for Qt.
+    const auto saveWith = [&](int status) {
+        HttpResponse answer = status == 200 ? HttpResponse::json(200, configurationAnswer({"auto", "en", "ja", "ko", "fr"}))
+                                            : HttpResponse::json(status, R"({"error":"internal_error"})");
+        answer.hold = status == 200;
+        backend.script("POST", languagesPath, {answer});
+        press("Save");
+    };
+    expectSpokenOnce(orca, {
+        // Read as it opens, below the limit: what is said of the limit is said as it comes.
+        {"Manage… opens the sheet",
+         [&] {
+             press("Manage…");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+         },
+         {"Manage output languages dialog"}},
+        {"two more languages reach the limit",
+         [&] {
+             // What a press on each language's row does.
+             auto *writing = qvariant_cast<WritingPageModel *>(page()->property("model"));
+             for (const char *id : {"ko", "fr"})
+                 writing->toggleOutputLanguage(id);
+         },
+         {"Limit reached. Remove a language to add another."}},
+        {"Save fails", [&] { saveWith(500); }, {"Saving…", "Couldn’t save your output languages."}},
+        {"Save again", [&] { saveWith(200); }, {"Saving…"}},
+        {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}},
+    });
+
+    // The hotkey editor tells the key's answers as they come.
+    const QString taken = QStringLiteral("Another application already uses this key as its shortcut.");
+    appState.setHotkeyMode(HotkeyMode::optionSpace);
+    mainWindow.select(int(SidebarTab::settings));
+    ASSERT_TRUE(waitUntil([&] { return find("changeShortcut"); }));
+    press("Change…");
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen("hotkeyEditor"); }));
+    const auto answer = [&](bool registered) {
+        return [&, registered] {
+            appState.recordHotkeyRegistration(HotkeyMode::optionSpace, registered,
+                                              registered ? std::nullopt : std::optional(taken));
+        };
+    };
+    expectSpokenOnce(orca, {
+        {"the key is registered", answer(true), {"Alt + Space is registered. Hold it now to try Velmo Rire."}},
+        {"the key is refused", answer(false), {taken}},
     });
 }
 

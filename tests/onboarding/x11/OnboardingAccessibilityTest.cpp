@@ -12,11 +12,13 @@
 #include "support/AlertsHeard.h"
 #include "support/BusyButtonHeard.h"
 #include "support/ListWalkHeard.h"
+#include "support/OrcaSpeech.h"
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
 #include "support/RequiredService.h"
 #include "ui/kit/Kit.h"
 
+#include <QInputMethodEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -183,7 +185,7 @@ TEST_F(OnboardingAccessibilityTest, FromWelcomeToTheClosingScreenByAccessibleAct
         const QQuickItem *send = findVisible(view->contentItem(), "sendButton");
         return send && send->property("text").toString() == "Resend Sign-In Link";
     })) << "the link is sent to the address typed";
-    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("alert "))
+    EXPECT_THAT(statesOf("Check your inbox: we sent you a sign-in link."), HasSubstr("notification "))
         << "told as it appears";
     deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
     ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
@@ -278,7 +280,7 @@ TEST_F(OnboardingAccessibilityTest, ARefusedHotkeyIsAnnouncedAsItsExplanationApp
         settle();
     });
     EXPECT_TRUE(announced.ok()) << announced.errors.toStdString();
-    EXPECT_THAT(announced.output.toStdString(), ::testing::StartsWith("alert '" + refusal.toStdString() + " "));
+    EXPECT_THAT(announced.output.toStdString(), ::testing::StartsWith("notification '" + refusal.toStdString() + " "));
 }
 
 // From step to step a reader hears exactly the alerts of what just happened: a step that
@@ -627,6 +629,104 @@ TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShow
                   ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::closing); }));
               }),
               QStringList{"focus: push button 'Open Velmo' 'You're set. Hold Right Ctrl in any app. Velmo will write.'"});
+}
+
+// What the window tells, Orca says, once: the answers of the hotkey check, the sign-in link
+// sent, the languages' save and its failure, the title of each step the keyboard comes to,
+// and a field with its words (not its placeholder).
+TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
+{
+    OrcaSpeech orca;
+    VELMO_REQUIRE_NONE_MISSING(orca.missing());
+    showOnboarding();
+    if (!probe.waitUntilOnBus())
+        VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
+    // Orca follows the keyboard in the active window only, as the user's window is.
+    view->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == view.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::welcome); }));
+    act("Next");
+    ASSERT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::signIn); }));
+    act("Continue with E-mail");
+    act("E-mail address", "SetFocus");
+    // Entered as an input method commits it: the bridge hands each key to the reader
+    // first, which, busy with its debug output, answers keys typed at a test's pace too
+    // late for Qt.
+    QInputMethodEvent entered;
+    entered.setCommitString(QStringLiteral("alice@example.com"));
+    QCoreApplication::sendEvent(findVisible(view->contentItem(), "emailField"), &entered);
+    settle();
+    // As Tab and Shift+Tab move it.
+    const auto focus = [&](const char *name) {
+        findVisible(view->contentItem(), name)->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+    };
+    const QString refusal = QStringLiteral("Another program is using Alt + Space.");
+    expectedLog = {"Failed to register the Alt + Space hotkey", refusal,
+                   "Onboarding language save failed (profile saved, output languages failed)"};
+
+    expectSpokenOnce(orca, {
+        {"on to the Send button", [&] { focus("sendButton"); }, {"Send Sign-In Link"}, {}},
+        {"back to the filled address field", [&] { focus("emailField"); },
+         {"alice@example.com"},
+         {"you@example.com"}},
+        {"the link is sent", [&] { act("Send Sign-In Link"); }, {"Check your inbox: we sent you a sign-in link."}, {}},
+        {"the link signs in: on to the permissions",
+         [&] {
+             deliverCallback(QUrl("velmo://auth-callback?code=" + authService.magicLinkCode("alice@example.com")));
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::permissions); }));
+         },
+         {"Enable permissions"},
+         {"layered pane"}},
+        {"both granted: on to the hotkey",
+         [&] {
+             grant(true, true);
+             clock.advanceSeconds(1);
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::hotkey); }));
+         },
+         {"Choose your hotkey"},
+         {"layered pane"}},
+        {"a key the desktop refuses",
+         [&] {
+             keyboard->refuseHotKeys = refusal;
+             clickAtCentre(view.get(), findVisible(view->contentItem(), "preset3"));
+         },
+         {refusal},
+         {}},
+        {"the first key again, and it is heard",
+         [&] {
+             keyboard->refuseHotKeys.reset();
+             clickAtCentre(view.get(), findVisible(view->contentItem(), "preset0"));
+             settle();
+             keyboard->press(hotkeyBinding(HotkeyMode::fn).key);
+             keyboard->release(hotkeyBinding(HotkeyMode::fn).key);
+         },
+         {"Got it. Your hotkey works."},
+         {}},
+        {"Next: on to the languages",
+         [&] {
+             act("Next");
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::languageSetup); }));
+         },
+         {"Set your languages"},
+         {}},
+        {"Next: the languages' save fails",
+         [&] {
+             backend.script("POST", outputLanguagesPath, {HttpResponse::json(500, R"({"error":"internal_error"})")});
+             act("Next");
+         },
+         {"Saving…", "Your languages were not saved"},
+         {}},
+        {"Retry: the save starts",
+         [&] {
+             answerSaves(SaveAnswer::held);
+             act("Retry");
+             EXPECT_TRUE(waitUntil([&] { return flow->saving(); }));
+         },
+         {"Saving…"},
+         {}},
+        {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}, {}},
+    });
 }
 
 } // namespace

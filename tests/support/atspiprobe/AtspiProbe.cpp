@@ -16,14 +16,13 @@
 //                                           the screen, "X Y WIDTH HEIGHT" (for a real click)
 //   velmo_atspi_probe PID place --focused  the same for the showing object with the focus
 //   velmo_atspi_probe PID alert            the next alert the application announces (an
-//                                           object of the role alert that shows or changes
-//                                           its text), as "alert 'TEXT'": prints "listening"
-//                                           once it waits and "heard" once it heard one
+//                                           object of the role notification that shows), as
+//                                           "notification 'TEXT'": prints "listening" once it
+//                                           waits and "heard" once it heard one
 //   velmo_atspi_probe PID alerts           the words of every alert a screen reader hears
-//                                           until standard input ends (each alert as it
-//                                           shows, and as its text changes while it shows),
-//                                           a line each in order; prints "listening" once it
-//                                           listens
+//                                           until standard input ends (each notification as
+//                                           it shows), a line each in order; prints
+//                                           "listening" once it listens
 //   velmo_atspi_probe PID heard            the same alerts, as "alert: WORDS", and between
 //                                           them each object that takes the focus, as
 //                                           "focus: ROLE 'NAME' 'DESCRIPTION'": what a
@@ -372,13 +371,18 @@ struct AlertWait {
 };
 AlertWait alertWait;
 
-// An alert announces itself as it shows and as its text changes.
+// What a screen reader speaks as it appears, Orca's rule: an object of the role notification
+// that shows. An alert that shows, and a name change of what has no focus, are not spoken.
+bool announces(AtspiAccessible *object)
+{
+    return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_NOTIFICATION;
+}
+
+// An alert announces itself as it shows.
 void onAlert(AtspiEvent *event, void *)
 {
-    const bool shows = std::strcmp(event->type, "object:state-changed:showing") != 0 || event->detail1 == 1;
-    if (!alertWait.done && shows && event->source
-        && int(atspi_accessible_get_process_id(event->source, nullptr)) == alertWait.pid
-        && atspi_accessible_get_role(event->source, nullptr) == ATSPI_ROLE_ALERT) {
+    if (!alertWait.done && event->detail1 == 1 && event->source
+        && int(atspi_accessible_get_process_id(event->source, nullptr)) == alertWait.pid && announces(event->source)) {
         alertWait.heard = roleOf(event->source) + " '" + nameOf(event->source) + "'";
         alertWait.done = true;
         atspi_event_quit();
@@ -390,7 +394,7 @@ void onAlert(AtspiEvent *event, void *)
 int nextAlert(int pid)
 {
     alertWait.pid = pid;
-    if (!listenFor({"object:state-changed:showing", "object:property-change:accessible-name"}, onAlert))
+    if (!listenFor({"object:state-changed:showing"}, onAlert))
         return 1;
     if (!alertWait.done) {
         std::fprintf(stderr, "no alert was announced\n");
@@ -401,8 +405,7 @@ int nextAlert(int pid)
     return 0;
 }
 
-// The alerts a screen reader hears, in order: an alert is heard as it shows, and as its
-// text changes while it shows. The alerts there are when listening starts are known
+// The alerts a screen reader hears, in order: an alert is heard as it shows. The alerts there are when listening starts are known
 // beforehand, with their words, as a reader that has read the window knows them: one that
 // shows as it is being destroyed is heard, though it is gone by the time the probe could ask.
 struct KnownAlert {
@@ -425,7 +428,7 @@ std::string pathOf(AtspiAccessible *object)
 // Every alert under `object`, hidden ones too.
 void learnAlerts(AtspiAccessible *object, int depth)
 {
-    if (atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_ALERT)
+    if (announces(object))
         alertLog.known[pathOf(object)] = {nameOf(object), hasState(object, ATSPI_STATE_SHOWING)};
     const int count = depth < 100 ? atspi_accessible_get_child_count(object, nullptr) : 0;
     for (int i = 0; i < count && i < 500; ++i) {
@@ -447,14 +450,14 @@ void onAlertEvent(AtspiEvent *event, void *)
     // is heard with the words it had, as a reader that read them before knows them.
     const auto found = alertLog.known.find(pathOf(source));
     KnownAlert *alert = found != alertLog.known.end() ? &found->second : nullptr;
-    const bool there = atspi_accessible_get_role(source, nullptr) == ATSPI_ROLE_ALERT;
+    const bool there = announces(source);
     if (!alert && there)
         alert = &alertLog.known[pathOf(source)]; // made since: hidden until it shows
     if (alert) {
         if (const std::string name = there ? nameOf(source) : ""; !name.empty())
             alert->name = name;
         const bool renamed = std::strcmp(event->type, "object:property-change:accessible-name") == 0;
-        if (renamed ? alert->showing : event->detail1 == 1 && !alert->showing)
+        if (!renamed && event->detail1 == 1 && !alert->showing)
             alertLog.heard.push_back(alertLog.withFocus ? "alert: " + alert->name : alert->name);
         if (!renamed)
             alert->showing = event->detail1 == 1;
