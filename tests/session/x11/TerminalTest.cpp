@@ -383,6 +383,28 @@ TEST(Xterm, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
     expectADictationToWaitForTheRunningProgram(desktop, xterm);
 }
 
+// A dictation (or a model's answer) holding a control character would reach the program
+// running in the terminal as a key: ^C interrupts it. It is never typed there, and waits
+// for the user's own paste.
+TEST(Xterm, ATextHoldingAControlCharacterIsNeverTypedIntoTheRunningProgram)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm(runningProgram);
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+    const QString shell = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 2, 2);
+    QStringList sleeper;
+    ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Stop\x03 now.")));
+    EXPECT_TRUE(desktop.service.lastTextKeptFromTheProgram());
+
+    ::kill(sleeper.first().toInt(), SIGTERM);
+    ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("sleep ended")));
+    EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
 TEST(Xterm, DictationAtAPromptJoinsWhatTheUserTyped)
 {
     REQUIRE_TERMINAL();
