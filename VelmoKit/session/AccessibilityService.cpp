@@ -744,6 +744,8 @@ void AccessibilityService::givePrimaryBack(PendingRestore &restore)
 
 void AccessibilityService::onUserActed(Clipboard::UserAction action)
 {
+    if (action == Clipboard::UserAction::pasted)
+        m_probePutBack.userPasted();
     if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
         return;
     if (m_pendingRestore->taken) {
