@@ -37,6 +37,7 @@ const QLatin1String fileLocationSchemes[] = {
     QLatin1String("davs"), QLatin1String("webdav"), QLatin1String("webdavs"), QLatin1String("nfs"),
     QLatin1String("afp"), QLatin1String("mtp"), QLatin1String("gphoto2"), QLatin1String("afc"),
     QLatin1String("admin"), QLatin1String("trash"), QLatin1String("google-drive"), QLatin1String("gdrive"),
+    QLatin1String("ssh"), QLatin1String("scp"), QLatin1String("rsync"),
 };
 
 // Quotes as typeset (“…”, „…“, «…», ‘…’, ‹…›): titles quote names with them as often as
@@ -84,6 +85,12 @@ bool isWrittenWithoutSpaces(QChar c)
     default:
         return false;
     }
+}
+
+// Whether a word of such a script ends right before `at`.
+bool followsAWordWrittenWithoutSpaces(const QString &text, qsizetype at)
+{
+    return at > 0 && isWrittenWithoutSpaces(text[at - 1]);
 }
 
 // Whether the slash at `at` opens a folder's name ("/home/..."), not a lone word after a
@@ -141,7 +148,7 @@ bool endsInAFileLocationScheme(QStringView scheme)
 // that follows, or 0 when none starts here.
 qsizetype schemeAt(const QString &text, qsizetype at)
 {
-    if (at > 0 && isWordCharacter(text[at - 1]))
+    if (at > 0 && isWordCharacter(text[at - 1]) && !followsAWordWrittenWithoutSpaces(text, at))
         return 0;
     if (at >= text.size() || !text[at].isLetter() || text[at].unicode() > 127)
         return 0;
@@ -247,8 +254,18 @@ std::optional<PathStart> pathStartAt(const QString &text, qsizetype at)
         return PathStart{PathKind::address, at + scheme + 1};
     }
     if (!mayStartAPath(text, at)) {
-        if (at > 0 && isWrittenWithoutSpaces(text[at - 1]) && text[at] == slash && opensAFolder(text, at))
+        // Right after such a word ("打开C:\Users\..."), any path but a lone word after a
+        // slash ("日本/中国").
+        if (!followsAWordWrittenWithoutSpaces(text, at))
+            return std::nullopt;
+        if (text[at] == slash && opensAFolder(text, at))
             return PathStart{PathKind::local, at};
+        if (const qsizetype home = homeSlashAt(text, at); home >= 0)
+            return PathStart{PathKind::local, home};
+        if (const qsizetype drive = driveSeparatorAt(text, at); drive >= 0)
+            return PathStart{PathKind::windows, drive};
+        if (startsANetworkShare(text, at))
+            return PathStart{PathKind::windows, at + 1};
         return std::nullopt;
     }
     if (const qsizetype home = homeSlashAt(text, at); home >= 0)
@@ -351,7 +368,8 @@ QString withLocalPathsAsBaseNames(const QString &text)
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype scheme = schemeAt(text, at);
-        if (scheme > 0 && !namesAFileLocation(text, at, scheme) && mayStartAPath(text, at)) {
+        if (scheme > 0 && !namesAFileLocation(text, at, scheme)
+            && (mayStartAPath(text, at) || followsAWordWrittenWithoutSpaces(text, at))) {
             const qsizetype end = webAddressEnd(text, at);
             result.append(withoutCredentials(text, at, scheme, end));
             at = end;

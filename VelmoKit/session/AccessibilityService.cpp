@@ -98,9 +98,9 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     // seconds later, unless another session has started since.
     const std::uint64_t sessionStart = ++*m_sessionStarts;
     const auto lateFocus = [this, starts = std::weak_ptr(m_sessionStarts), sessionStart,
-                            program = m_deps.clipboard.focusedProgram()](TreeReads late) {
+                            program = m_deps.clipboard.focusedProgram(), told = lateCopyTold](TreeReads late) {
         if (const auto current = starts.lock(); current && *current == sessionStart)
-            noteFocusSeenLate(late, program);
+            noteFocusSeenLate(late, program, told);
     };
     const std::optional<TreeReads> reads = co_await m_treeReader.read<TreeReads>(
         treeReadBound, token, [tree = &m_deps.tree] { return readTree(*tree); }, lateFocus);
@@ -172,13 +172,23 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     co_return copy->copied;
 }
 
-void AccessibilityService::noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program)
+void AccessibilityService::noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program,
+                                             const std::function<void(CopyEvidence)> &told)
 {
     if (m_focusSeen || !(late.ax.terminal || late.ax.textEntry))
         return;
-    m_focusSeen = FocusSeen{program, late.ax.terminal, late.toolkit};
-    logDetect(QStringLiteral("ax_late frontApp=%1 terminal=%2 text_entry=%3")
-                  .arg(late.frontApp, boolText(late.ax.terminal), boolText(late.ax.textEntry)));
+    // A text field or editor that shows a selection holds it still: the session started as
+    // a dictation without it, and the words must not go over it.
+    const std::optional<QString> selection =
+        late.ax.textEntry && late.ax.text && !late.ax.text->trimmed().isEmpty() ? late.ax.text : std::nullopt;
+    m_focusSeen = FocusSeen{program, late.ax.terminal, late.toolkit, selection.has_value()};
+    logDetect(QStringLiteral("ax_late frontApp=%1 terminal=%2 text_entry=%3 selection=%4")
+                  .arg(late.frontApp, boolText(late.ax.terminal), boolText(late.ax.textEntry),
+                       boolText(selection.has_value())));
+    // The program's own word for its selection, as in time: it may still make the session
+    // a command (see LateSelection).
+    if (selection && told)
+        told(CopyEvidence{*selection, true, *selection});
 }
 
 AccessibilityService::TreeReads AccessibilityService::readTree(AccessibilityTree &tree)
@@ -348,6 +358,11 @@ std::optional<TerminalPasteKey> AccessibilityService::focusedTerminal() const
     return std::nullopt;
 }
 
+bool AccessibilityService::selectionSeenLate() const
+{
+    return m_focusSeen && m_focusSeen->selectionSeenLate && stillHasTheFocus(m_focusSeen->program);
+}
+
 std::optional<WindowFacts> AccessibilityService::focusedWindowFacts() const
 {
     return m_deps.windowFacts ? m_deps.windowFacts->focusedWindowFacts() : std::nullopt;
@@ -402,13 +417,16 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     const std::optional<TerminalPasteKey> terminal = focusedTerminal();
     const bool pastesPrimary = terminal && terminal->pastesPrimary;
     const bool leftForTheUser = intent == PasteIntent::leftForTheUser;
+    // Only a command's result goes over a selection: a dictation's words, pasted where a late
+    // tree answer showed one, would replace the user's text.
+    const bool overALateSelection = intent == PasteIntent::atTheCursor && !terminal && selectionSeenLate();
     m_lastTextKept = leftForTheUser || keptFromTypedPaste(terminal, intent, text);
     if (m_lastTextKept && !leftForTheUser)
         AppLog::info(LogCategory::Accessibility, QStringLiteral("The terminal would take the text as typed keys; it "
                                                                 "is left for the user's paste"));
     // No key is sent where none is known, or the text is kept from the program: it is left
     // for the user to paste, as a paste the program has not read is.
-    const bool noKeySent = m_lastTextKept || (terminal && !terminal->known);
+    const bool noKeySent = m_lastTextKept || overALateSelection || (terminal && !terminal->known);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
     if (pastesPrimary && !noKeySent && m_primaryPaste)
         co_await m_primaryPaste->hold(text, token);
@@ -444,7 +462,8 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
         m_pendingRestore->keySent = true;
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const bool sent = !m_lastTextKept && (!pastesPrimary || m_primaryPaste) && sendPasteKeys(terminal);
+    const bool sent = !m_lastTextKept && !overALateSelection && (!pastesPrimary || m_primaryPaste)
+                      && sendPasteKeys(terminal);
     // A paste key is known by its name only: a program that never reads the text did not
     // paste it (yet).
     if (sent && co_await targetTakesThePaste()) {
@@ -725,6 +744,8 @@ void AccessibilityService::givePrimaryBack(PendingRestore &restore)
 
 void AccessibilityService::onUserActed(Clipboard::UserAction action)
 {
+    if (action == Clipboard::UserAction::pasted)
+        m_probePutBack.userPasted();
     if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
         return;
     if (m_pendingRestore->taken) {

@@ -183,6 +183,9 @@ private:
         bool terminal = false;
         // The toolkit of the program, which tells whose terminal widget it is.
         std::optional<QString> toolkit;
+        // Seen by a tree read that answered after the session started: a text field or
+        // editor holding a selection.
+        bool selectionSeenLate = false;
     };
     struct PendingRestore {
         ClipboardContents saved;
@@ -241,8 +244,13 @@ private:
     // A session start's tree read that answered after its bound: what it shows had the
     // focus then (a terminal, or a text field or editor) decides where the words go, as an
     // answer in time would have, while `program` has the focus still. The whole read is the
-    // program's own word; without it, a program running a terminal gets no key.
-    void noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program);
+    // program's own word; without it, a program running a terminal gets no key. A selection
+    // it shows in a text field or editor is told to `told` as the session's late selection,
+    // and a dictation's words are never pasted over it.
+    void noteFocusSeenLate(const TreeReads &late, std::optional<Clipboard::ProgramId> program,
+                           const std::function<void(CopyEvidence)> &told);
+    // A late tree answer showed a selection in the program that has the focus still.
+    bool selectionSeenLate() const;
     static AxSelection selectedTextViaAX(const std::optional<FrontmostApplication> &front);
     static std::optional<QString> selectedTextViaRange(const AccessibilityElement &element);
     // What the copy key brought, and whether the program asked made the copy; none when

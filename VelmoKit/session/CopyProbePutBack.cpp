@@ -22,7 +22,7 @@ CopyProbePutBack::CopyProbePutBack(Clipboard &clipboard, Clock &clock)
     , m_clock(clock)
 {
     m_clipboard.setOfferAskedHandler([this] {
-        if (!isWaitingForTheProgram())
+        if (!isWaitingForTheProgram() || m_waiting->userPasted)
             return;
         m_askedAsItLost = m_waiting->program;
         giveEverythingAfter(afterTheAsk);

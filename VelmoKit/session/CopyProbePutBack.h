@@ -37,6 +37,15 @@ public:
 
     // Puts `saved` back over the probed program's copy; that program has the keyboard focus.
     void putBack(const ClipboardContents &saved);
+    // The user pasted (a session cancelled, say): the put back already answers their paste
+    // with everything it holds, and taking the clipboard anew in the middle of that paste
+    // would make its program paste nothing (its later requests come from before the new
+    // owner). Everything comes back only at the bound, not as the program asks.
+    void userPasted()
+    {
+        if (m_waiting)
+            m_waiting->userPasted = true;
+    }
     // Nothing written since the put back, and the program has not got everything yet.
     bool isWaitingForTheProgram() const
     {
@@ -54,6 +63,7 @@ private:
         std::uint64_t changeCount = 0;
         std::uint64_t timer = 0;
         std::optional<Clipboard::ProgramId> program;
+        bool userPasted = false;
     };
     // Everything comes back after `delay`, unless something was written by then.
     void giveEverythingAfter(Clock::Duration delay);

@@ -76,12 +76,12 @@ QString pasteFailedMessage(const TextInserter *inserter, bool keptOffTheSelectio
     if (keptOffTheSelection)
         //% "Not pasted over your selection: your next paste gives the text."
         return qtTrId("error.keptFromSelection");
+    const QString pasteKey = QLatin1String(editShortcutKeys(inserter ? inserter->lastPasteKey() : EditShortcut::paste));
     if (inserter && inserter->lastTextKeptFromTheProgram())
-        //% "Not typed into the terminal: your next paste gives the text."
-        return qtTrId("error.keptFromTerminal");
-    const EditShortcut pasteKey = inserter ? inserter->lastPasteKey() : EditShortcut::paste;
+        //% "Not typed into the terminal. Your next paste gives the text: press %1 here, or paste it anywhere else."
+        return qtTrId("error.keptFromTerminal").arg(pasteKey);
     //% "The text couldn't be pasted. Your next paste gives it: press %1 here, or paste it anywhere else."
-    return qtTrId("error.pasteFailed").arg(QLatin1String(editShortcutKeys(pasteKey)));
+    return qtTrId("error.pasteFailed").arg(pasteKey);
 }
 
 std::shared_ptr<SessionPipeline> SessionPipeline::create(SessionPipelineServices services)

@@ -444,8 +444,8 @@
         <translation>The text couldn&apos;t be pasted. Your next paste gives it: press %1 here, or paste it anywhere else.</translation>
     </message>
     <message id="error.keptFromTerminal">
-        <source>Not typed into the terminal: your next paste gives the text.</source>
-        <translation>Not typed into the terminal: your next paste gives the text.</translation>
+        <source>Not typed into the terminal. Your next paste gives the text: press %1 here, or paste it anywhere else.</source>
+        <translation>Not typed into the terminal. Your next paste gives the text: press %1 here, or paste it anywhere else.</translation>
     </message>
     <message id="error.keptFromSelection">
         <source>Not pasted over your selection: your next paste gives the text.</source>

@@ -77,10 +77,15 @@ TEST(LocalPaths, BecomeTheirBaseNamesWhereverTheyStandInADescription)
         {"Files — sftp://ana@host/, Viewer-ftp://ana@ftp.example.org/pub/a.pdf", "Files — , Viewer-a.pdf"},
         {"google-drive://ana@gmail.com/Projects/x.odt - LibreOffice", "x.odt - LibreOffice"},
         {"gdrive:/ana@gmail.com/x.odt, gdrive://ana@gmail.com/Plans/y.odt", "gdrive:x.odt, y.odt"},
+        {"ssh://ana@host:22/home/ana", "ana"},
+        {"VS Code — ssh://ana@host/srv/app/main.py", "VS Code — main.py"},
         // Right after letters of a script written without spaces.
         {"打开/home/ana/写真/x.png", "打开x.png"},
         {"ファイル/home/ana/x.txtを保存", "ファイルx.txtを保存"},
         {"日本/中国 and 東京/", "日本/中国 and 東京/"},
+        {"打开C:\\Users\\ana\\x.png", "打开x.png"},
+        {"打开~/写真/x.png, 链接sftp://ana@host/home/ana/y.txt", "打开x.png, 链接y.txt"},
+        {"链接https://user:secret@host/x", "链接https://host/x"},
         // Web addresses keep their paths: nothing on this machine.
         {"Docs – https://example.com/home/ana/guide.html – Firefox", "Docs – https://example.com/home/ana/guide.html – Firefox"},
         {"//example.com/a/b", "//example.com/a/b"},
@@ -181,7 +186,8 @@ GeneratedPath generatedPath(std::mt19937 &random, bool toAFolder, const QString 
                                        "", "~", "~bob", "~svc-backup$", "file:///home/ana", "file://",
                                        "C:\\Users\\ana", "D:", "c:\\Program Files (x86)", "\\\\server\\share",
                                        "\\\\fs01.corp\\home$\\ana", "sftp://ana@host", "smb://ana@fs.local/share",
-                                       "SMB://fs", "ftp://ana@ftp.example.org:2121/pub", "davs://ana@cloud.example.org"});
+                                       "SMB://fs", "ftp://ana@ftp.example.org:2121/pub", "davs://ana@cloud.example.org",
+                                       "ssh://ana@host:22"});
     const bool address = root.contains(QLatin1String("://"));
     const bool windows = root.contains(QLatin1Char(':')) && !address;
     const QChar separator = windows || root.startsWith(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
@@ -223,7 +229,7 @@ struct GeneratedTitle {
 GeneratedTitle generatedTitle(std::mt19937 &random)
 {
     QString prefix = pick(random, {"", "Editor", "Mousepad", "ana@desk", "Öffnen", "日本語", "Saved to",
-                                   "https://example.com/home/ana/Guide"});
+                                   "https://example.com/home/ana/Guide", "打开"});
     if (!prefix.isEmpty()) {
         // What may follow a web address and is not part of it, then what else titles put
         // before a path.
@@ -231,6 +237,9 @@ GeneratedTitle generatedTitle(std::mt19937 &random)
         if (!prefix.contains(QLatin1String("://")))
             separators += {"–", "-", ":", ": ", "(", "[", "„", "‘", "‹", "`", "=", ",", ";", "*", "→", "·", "•", "…",
                            "<", "{", "@"};
+        // Scripts written without spaces run straight into the path ("打开C:\Users\...").
+        if (prefix == QLatin1String("打开"))
+            separators = {""};
         prefix += pick(random, separators);
     }
     const bool toAFolder = std::bernoulli_distribution(0.2)(random);

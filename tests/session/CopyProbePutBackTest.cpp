@@ -16,7 +16,9 @@ const ClipboardContents usersClipboard{{{"text/plain", "caption"}, {"image/png",
 } // namespace
 
 // The probed program is offered the user's plain text alone; everyone gets the whole
-// clipboard once it has asked, or after the bound, but never over a newer copy.
+// clipboard once it has asked, or after the bound, but never over a newer copy. An ask of
+// the user's own paste (a session cancelled) is answered with everything already: the
+// clipboard is not taken anew under it before the bound.
 TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwritesANewerCopy)
 {
     constexpr Clipboard::ProgramId another = 9;
@@ -26,11 +28,13 @@ TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwr
         bool anotherCopies;
         Clock::Duration before;
         ClipboardContents after;
+        bool userPastes = false;
     };
     const Case cases[] = {
         {"it asks", true, false, CopyProbePutBack::afterTheAsk, usersClipboard},
         {"it never asks", false, false, CopyProbePutBack::askBound, usersClipboard},
         {"another program copies first", false, true, CopyProbePutBack::askBound, ClipboardContents::plainText("newer")},
+        {"the user pastes, and it asks", true, false, CopyProbePutBack::askBound, usersClipboard, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,12 +44,16 @@ TEST(CopyProbePutBack, TheProbedProgramGetsEverythingOnceItAskedAndNothingOverwr
         CopyProbePutBack putBack(clipboard, clock);
         putBack.putBack(usersClipboard);
         EXPECT_EQ(clipboard.contents(), usersClipboard) << "what everyone else gets";
+        if (c.userPastes)
+            putBack.userPasted();
         if (c.asks)
             clipboard.askWhatItHolds();
+        const int writes = clipboard.writesByUs;
         if (c.anotherCopies)
             clipboard.copyFromOtherApp(ClipboardContents::plainText("newer"), another);
         clock.advance(c.before - CopyProbePutBack::afterTheAsk);
         EXPECT_EQ(putBack.isWaitingForTheProgram(), !c.anotherCopies);
+        EXPECT_EQ(clipboard.writesByUs, writes) << "not taken anew before then";
         clock.advance(CopyProbePutBack::afterTheAsk);
         EXPECT_FALSE(putBack.isWaitingForTheProgram());
         EXPECT_EQ(clipboard.contents(), c.after);

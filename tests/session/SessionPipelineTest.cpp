@@ -511,18 +511,30 @@ TEST_F(SessionPipelineTest, AnUntakenPasteNamesTheKeyThatPastesInThatProgram)
     }
 }
 
-// A text kept from a terminal, where it would have arrived as typed keys, says so instead.
+// A text kept from a terminal, where it would have arrived as typed keys, says so instead,
+// and names the key that pastes it there, as an untaken paste's message does.
 TEST_F(SessionPipelineTest, ATextKeptFromATerminalSaysSo)
 {
     inserter->works = false;
     inserter->keeps = true;
     focusedApp->selection = QStringLiteral("quiet");
-    dictate();
-    EXPECT_EQ(inserter->intents, std::vector{PasteIntent::overTheSelection});
-    EXPECT_EQ(shownError(), QStringLiteral("Not typed into the terminal: your next paste gives the text."));
-    ASSERT_TRUE(inserter->lateRead) << "the user's paste ends the message";
-    inserter->lateRead();
-    EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    const std::pair<EditShortcut, QString> keys[] = {
+        {EditShortcut::terminalPaste, "Ctrl+Shift+V"},
+        {EditShortcut::selectionPaste, "Shift+Insert"},
+    };
+    for (const auto &[key, name] : keys) {
+        SCOPED_TRACE(name.toStdString());
+        inserter->pasteKey = key;
+        inserter->intents.clear();
+        dictate();
+        EXPECT_EQ(inserter->intents, std::vector{PasteIntent::overTheSelection});
+        EXPECT_EQ(shownError(), QStringLiteral("Not typed into the terminal. Your next paste gives the text: press %1 "
+                                               "here, or paste it anywhere else.")
+                                    .arg(name));
+        ASSERT_TRUE(inserter->lateRead) << "the user's paste ends the message";
+        inserter->lateRead();
+        EXPECT_EQ(appState.currentMode(), VoiceMode::idle);
+    }
 }
 
 // A paste reported as not taken that a paste takes after all (a busy page, late; the user's

@@ -64,7 +64,6 @@ struct WorkerDesktop {
         auto application = tree.model.setFrontmost(QStringLiteral("Mail"), QStringLiteral("org.example.mail"));
         auto window = InMemoryAccessibilityElement::create(AccessibilityRole::window);
         window->set(TextAttribute::title, QStringLiteral("New Message"));
-        auto field = InMemoryAccessibilityElement::create(AccessibilityRole::textArea);
         field->set(TextAttribute::selectedText, QStringLiteral("hello"));
         application->setFocusedWindow(window).setFocusedElement(field);
         window->add(field);
@@ -77,6 +76,7 @@ struct WorkerDesktop {
     ~WorkerDesktop() { tree.answer(); }
 
     StalledTree tree;
+    InMemoryAccessibilityElement::Ptr field = InMemoryAccessibilityElement::create(AccessibilityRole::textArea);
     InMemoryClipboard clipboard;
     ScriptedKeySynthesizer keys;
     RecordingAccessibilitySettingsPane settingsPane;
@@ -144,40 +144,72 @@ TEST(SlowTree, CancelledWhileTheTreeIsRead)
     EXPECT_TRUE(d.keys.sent.empty());
 }
 
-// An editor with a terminal tab (Geany) on a busy machine: its tree answers after the
-// session start's bound. Where it shows the editor had the focus, the words get the
-// editor's Ctrl+V once that answer is in; without it, a program running a terminal gets no
-// key (the words wait for the key the bubble names).
-TEST(SlowTree, ALateAnswerShowingTheEditorHadTheFocusGivesItsPasteKey)
+// An editor with a terminal tab (Geany, Kate with its terminal panel) on a busy machine: its
+// tree answers after the session start's bound, so the session starts as a dictation. Where
+// the answer shows the editor had the focus, the words get the editor's Ctrl+V once that
+// answer is in; where it shows a selection there, that selection is told to the session (it
+// may still become a command on it) and a dictation's words are never pasted over it: only
+// a command's result is. Without an answer, a program running a terminal gets no key (the
+// words wait for the key the bubble names).
+TEST(SlowTree, ALateAnswerGivesTheEditorsPasteKeyButNeverOverItsSelection)
 {
-    for (const bool answered : {true, false}) {
-        SCOPED_TRACE(answered ? "answered before the paste" : "not answered");
+    struct Case {
+        const char *name;
+        bool answered;
+        QString selectedInTheEditor;
+        PasteIntent intent;
+        std::vector<EditShortcut> keys;
+        std::optional<QString> told;
+    };
+    const QString word = QStringLiteral("quiet");
+    const Case cases[] = {
+        {"answered, nothing selected", true, {}, PasteIntent::atTheCursor, {EditShortcut::paste}, std::nullopt},
+        {"not answered", false, {}, PasteIntent::atTheCursor, {}, std::nullopt},
+        {"answered, a word selected: a dictation", true, word, PasteIntent::atTheCursor, {}, word},
+        {"answered, a word selected: the command it became", true, word, PasteIntent::overTheSelection,
+         {EditShortcut::paste}, word},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const CapturedLog log;
         WorkerDesktop d;
+        d.field->set(TextAttribute::selectedText, c.selectedInTheEditor);
         FixedWindowClass windowClass;
-        windowClass.names = {"geany", "Geany"};
+        windowClass.names = {"kate", "kate"};
         windowClass.runsATerminal = true;
         d.clipboard.focused = 1;
-        d.primary.typedSinceSelecting = true; // the editor's selection is no longer the user's
+        // Kate keeps a selection the user dropped as PRIMARY: no evidence either way.
+        d.primary.selectInOtherApp(word, 1);
         AccessibilityService service{{d.tree, d.clipboard, d.keys, d.settingsPane, d.clock,
                                       Executor::create(QStringLiteral("Velmo.AccessibilityService.Reads")),
                                       AccessibilityService::copyWait, &windowClass, &d.primary, &d.windowFacts}};
+        std::vector<QString> told;
+        service.onLateCopy([&told](const CopyEvidence &copy) {
+            told.push_back(copy.copied);
+            EXPECT_EQ(judgeCopy(copy), CopyVerdict::selection);
+        });
         auto selection = start([&service](CancellationToken token) { return service.getSelectedText(token); });
         settle();
         ASSERT_TRUE(d.tree.waitForARead());
         d.clock.advance(AccessibilityService::treeReadBound);
         EXPECT_EQ(finish(selection).take(), std::nullopt);
-        if (answered) {
+        if (c.answered) {
             d.tree.answer();
             EXPECT_TRUE(waitUntil([&] {
                 return CapturedLog::texts(QtInfoMsg).filter(QStringLiteral("ax_late")).size() == 1;
             }));
         }
+        EXPECT_EQ(told, c.told ? std::vector{*c.told} : std::vector<QString>());
 
-        auto paste = start([&service](CancellationToken token) { return service.insertText("Hello world.", token); });
+        auto paste = start([&service, &c](CancellationToken token) {
+            return c.intent == PasteIntent::atTheCursor ? service.insertText("Make it upper case.", token)
+                                                        : service.replaceSelection("QUIET", token);
+        });
         for (int step = 0; step < 200 && !paste.isFinished(); ++step)
             d.clock.advance(AccessibilityService::copyPollInterval);
-        EXPECT_EQ(d.keys.sent, answered ? std::vector{EditShortcut::paste} : std::vector<EditShortcut>());
+        EXPECT_EQ(d.keys.sent, c.keys);
+        if (c.keys.empty())
+            EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), "Make it upper case.") << "the user's own paste gives the words";
         d.tree.answer();
     }
 }

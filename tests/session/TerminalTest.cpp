@@ -494,10 +494,11 @@ TEST(Terminal, ServiceGoingAwayPutsThePrimarySelectionBack)
 
 // What a terminal pastes reaches the program running there as typed keys: a command's
 // result (the selection is the terminal's output, which no paste replaces: a pager takes
-// each letter as a command) and a text with a line break (a Return nobody asked for) are
-// never sent there. They wait where the key the bubble names pastes them, for the user.
-// Elsewhere, and a text of one line in a terminal, are pasted as ever.
-TEST(Terminal, ACommandsResultOrALineBreakIsNeverTypedIntoIt)
+// each letter as a command) and a text with a control character (a line break is a Return
+// nobody asked for, ^C an interrupt, an escape a key sequence) are never sent there. They
+// wait where the key the bubble names pastes them, for the user. Elsewhere, and a text of
+// one line in a terminal, are pasted as ever.
+TEST(Terminal, ACommandsResultOrAControlCharacterIsNeverTypedIntoIt)
 {
     enum Reads { clipboard, primary };
     struct Case {
@@ -518,6 +519,12 @@ TEST(Terminal, ACommandsResultOrALineBreakIsNeverTypedIntoIt)
         {"two lines in xterm", xterm, dictation, "one\ntwo", false, primary},
         {"two lines with a carriage return in kitty", kitty, dictation, "one\r\ntwo", false, clipboard},
         {"a trailing line break", xterm, dictation, "ls\n", false, primary},
+        {"an interrupt in xterm", xterm, dictation, "Stop\x03 now.", false, primary},
+        {"an escape sequence in kitty", kitty, dictation, "a\x1b[2~b", false, clipboard},
+        {"a tab, which completes", xterm, dictation, "ls\tdir", false, primary},
+        {"a delete and a C1 control", kitty, dictation, QStringLiteral("a\x7f b") + QChar(0x9b), false, clipboard},
+        {"an interrupt in an editor, which inserts it as text", {"mousepad", "Mousepad"}, dictation, "Stop\x03 now.",
+         true, clipboard},
         {"one line in xterm", xterm, dictation, "Hello world.", true, primary},
         {"a command in an editor", {"mousepad", "Mousepad"}, command, "QUIET", true, clipboard},
         {"two lines in Emacs, which inserts them as text", {"emacs", "Emacs"}, dictation, "one\ntwo", true, clipboard},

@@ -1,6 +1,7 @@
 // The accessibility service against a real application on the test display: AT-SPI for
 // the tree, the X11 clipboard, XTest for the keys.
 #include "GtkFieldTarget.h"
+#include "GtkTarget.h"
 #include "TargetProgram.h"
 
 #include "support/Printers.h"
@@ -239,6 +240,37 @@ TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
     EXPECT_EQ(desktop.selectedText(), std::nullopt);
     ASSERT_TRUE(xdotool({"key", "shift+Home"}));
     EXPECT_EQ(desktop.selectedText(), QStringLiteral("quick brown fox"));
+}
+
+// A command cancelled with Esc once the copy probe has put the user's clipboard back, and
+// the user's own Ctrl+V at once in a GTK text view, which asks for one format after another
+// as it pastes: the paste gives what the user copied, every time.
+TEST(FocusedApplication, TheUsersPasteRightAfterACancelledCommandGivesTheirClipboard)
+{
+    REQUIRE_DESKTOP();
+    VELMO_REQUIRE_NONE_MISSING(missingGtk());
+    RealDesktop desktop;
+    // Without its accessibility bridge: its selection can only be copied.
+    qputenv("NO_AT_BRIDGE", "1");
+    GtkTarget target;
+    qunsetenv("NO_AT_BRIDGE");
+    ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("ready")); }));
+
+    QString selected = QStringLiteral("fox");
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray copied = "USERCLIP" + QByteArray::number(i);
+        ScriptedClipboardOwner user({{"UTF8_STRING", copied}}, ScriptedClipboardOwner::Answers::everything);
+        ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+        ASSERT_TRUE(xdotool({"key", "ctrl+End", "shift+ctrl+Left"}));
+        EXPECT_EQ(desktop.selectedText(), selected);
+        // Esc: the session ends, nothing is pasted. The user pastes at once.
+        ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+        const QString expected = QStringLiteral("The quick brown ") + QString::fromLatin1(copied);
+        EXPECT_TRUE(waitUntil([&] { return target.text("body") == expected; }, 5000))
+            << target.text("body").value_or(QString()).toStdString();
+        selected = QString::fromLatin1(copied);
+    }
 }
 
 TEST(FocusedApplication, InsertPastesAtTheCursorAndPutsTheClipboardBack)

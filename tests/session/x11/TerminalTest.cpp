@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <signal.h>
 
@@ -383,6 +384,28 @@ TEST(Xterm, DictationDuringARunningProgramNeitherInterruptsItNorIsLost)
     expectADictationToWaitForTheRunningProgram(desktop, xterm);
 }
 
+// A dictation (or a model's answer) holding a control character would reach the program
+// running in the terminal as a key: ^C interrupts it. It is never typed there, and waits
+// for the user's own paste.
+TEST(Xterm, ATextHoldingAControlCharacterIsNeverTypedIntoTheRunningProgram)
+{
+    REQUIRE_TERMINAL();
+    RealDesktop desktop;
+    Xterm xterm(runningProgram);
+    ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
+    const QString shell = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 2, 2);
+    QStringList sleeper;
+    ASSERT_TRUE(waitUntil([&] { return !(sleeper = childrenOf(shell)).isEmpty(); }));
+
+    EXPECT_EQ(desktop.selectedText(), std::nullopt);
+    EXPECT_FALSE(desktop.paste(QStringLiteral("Stop\x03 now.")));
+    EXPECT_TRUE(desktop.service.lastTextKeptFromTheProgram());
+
+    ::kill(sleeper.first().toInt(), SIGTERM);
+    ASSERT_TRUE(xterm.shell.waitForLog(QStringLiteral("sleep ended")));
+    EXPECT_FALSE(xterm.shell.log().contains(QStringLiteral("interrupted"))) << xterm.shell.log().join('\n').toStdString();
+}
+
 TEST(Xterm, DictationAtAPromptJoinsWhatTheUserTyped)
 {
     REQUIRE_TERMINAL();
@@ -732,6 +755,69 @@ TEST(Kate, ItsEditorTakesEveryDictationAndInItsTerminalPanelTheKeyNamedPastes)
     for (const QString &words : dictations)
         line.remove(words);
     EXPECT_EQ(line, QStringLiteral("Notes:"));
+}
+
+// Kate's tree, as it answers on a busy machine: after a session start's bound.
+class LateTree final : public AccessibilityTree {
+public:
+    explicit LateTree(AccessibilityTree &tree)
+        : m_tree(tree)
+    {
+    }
+    std::optional<FrontmostApplication> frontmostApplication() override
+    {
+        std::this_thread::sleep_for(AccessibilityService::treeReadBound + std::chrono::milliseconds(300));
+        return m_tree.frontmostApplication();
+    }
+
+private:
+    AccessibilityTree &m_tree;
+};
+
+// With its terminal panel opened (its program holds a pseudo-terminal) and its tree
+// answering late, a session on a word selected in Kate's editor starts as a dictation. The
+// late answer shows the word: it is told to the session as its selection, a dictation's
+// words never go over it, and the command the session becomes replaces it.
+TEST(Kate, ALateTreeNeverPastesADictationOverTheSelectedWord)
+{
+    REQUIRE_TERMINAL();
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("kate")));
+    std::optional<TestWindowManager> windowManager;
+    VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
+    RealDesktop desktop(AccessibilityService::copyWait, std::make_unique<XTestKeySynthesizer>(),
+                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    LateTree lateTree(desktop.tree);
+    AccessibilityService service{{lateTree, desktop.clipboard, *desktop.keys, desktop.settingsPane, Clock::system(),
+                                  desktop.treeReads, desktop.copyProbeWait, &desktop.windowClass,
+                                  &desktop.primarySelection, &desktop.windowFacts}};
+    Kate kate(QStringLiteral("w2 quiet"), Kate::withItsTree);
+    ASSERT_TRUE(kate.activate());
+    ASSERT_TRUE(waitUntil([&] { return frontmostBundleId(desktop.tree) == QLatin1String("kate"); }));
+    ASSERT_TRUE(kate.openTheTerminalPanel());
+    ASSERT_TRUE(kate.clickInTheEditor());
+    ASSERT_TRUE(xdotool({"key", "ctrl+Home", "End", "shift+ctrl+Left"}));
+
+    for (const bool becameACommand : {false, true}) {
+        SCOPED_TRACE(becameACommand ? "the command it became" : "a dictation");
+        std::optional<QString> told;
+        service.onLateCopy([&told](const CopyEvidence &copy) { told = copy.copied; });
+        auto selection = start([&service](CancellationToken token) { return service.getSelectedText(token); });
+        EXPECT_EQ(finish(selection).take(), std::nullopt);
+        // The user speaks on while the tree answers.
+        EXPECT_TRUE(waitUntil([&] { return told.has_value(); }));
+        EXPECT_EQ(told, QStringLiteral("quiet"));
+        if (becameACommand) {
+            auto paste = start([&service](CancellationToken token) { return service.replaceSelection("QUIET", token); });
+            EXPECT_TRUE(finish(paste).get());
+            EXPECT_EQ(kate.firstLineOnceSaved(QStringLiteral("w2 QUIET")), QStringLiteral("w2 QUIET"));
+        } else {
+            auto paste = start(
+                [&service](CancellationToken token) { return service.insertText("Make it upper case.", token); });
+            EXPECT_FALSE(finish(paste).get());
+            EXPECT_EQ(kate.firstLineOnceSaved(QStringLiteral("w2 quiet")), QStringLiteral("w2 quiet"))
+                << "the word is not replaced";
+        }
+    }
 }
 
 // Without its tree nothing shows what has Kate's focus, and its editor keeps a selection
