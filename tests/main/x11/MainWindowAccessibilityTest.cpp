@@ -578,6 +578,11 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
          {"Limit reached. Remove a language to add another."}},
         {"Save fails", [&] { saveWith(500); }, {"Saving…", "Couldn’t save your output languages."}},
         {"Save again", [&] { saveWith(200); }, {"Saving…"}},
+        // Met while it saves, Save says that a press does nothing now.
+        {"the keyboard goes to Cancel", [&] { find("cancelLanguages")->forceActiveFocus(Qt::BacktabFocusReason); },
+         {"Cancel push button"}},
+        {"and back to the saving Save", [&] { find("saveLanguages")->forceActiveFocus(Qt::TabFocusReason); },
+         {"Save push button grayed"}},
         {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}},
     });
 
