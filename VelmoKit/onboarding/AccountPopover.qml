@@ -103,10 +103,14 @@ Popup {
                     font.weight: Font.Medium
                     inkOpacity: 0.86
                 }
-                // The confirmation takes the popover's place rather than lying over it.
+                // The confirmation takes the popover's place rather than lying over it, and
+                // the keyboard goes straight to it: no stop on the account button between.
                 onClicked: {
+                    confirmation.accountButton = root.focusReturn.opener
+                    root.focusReturn.placedElsewhere()
                     root.close()
                     confirmation.open()
+                    confirmation.focusReturn.placedElsewhere()
                 }
             }
         }
@@ -158,14 +162,26 @@ Popup {
     }
 
     // The confirmation, as a kit sheet: Cancel, and Sign Out in the danger colour. Cancel
-    // (or Escape) brings the popover back as it was, once the keyboard is back with the
-    // account button.
+    // (or Escape) brings the popover back as it was, the keyboard straight on its Sign Out
+    // (Escape there still gives it to the account button); after Sign Out the keyboard is
+    // with the account button.
     Popup {
         id: confirmation
         objectName: "signOutConfirmation"
         property bool signingOut: false
+        property Item accountButton: null
         onAboutToShow: signingOut = false
-        onClosed: if (!signingOut) Qt.callLater(root.open)
+        onClosed: {
+            if (!signingOut) {
+                Qt.callLater(reopenPopover)
+            } else if (accountButton && accountButton.visible && accountButton.enabled) {
+                accountButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+        }
+        function reopenPopover() {
+            root.open()
+            root.focusReturn.opener = accountButton
+        }
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -90,6 +90,8 @@ Item {
     component ForwardButton: KitButton {
         id: button
         property bool busy: false
+        // Busy, it reads as unavailable to a screen reader, as a press does nothing then.
+        readonly property bool accessibleBusy: busy
 
         focusRadius: 8
         verticalPadding: 10

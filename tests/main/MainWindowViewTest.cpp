@@ -172,6 +172,60 @@ TEST_F(MainWindowViewTest, CancelInTheSignOutConfirmationKeepsThePopoverAndTheSe
     EXPECT_FALSE(popover->property("visible").toBool());
 }
 
+// By keyboard around Sign Out each key stops only on the control it leads to (a reader
+// hears no account button in between) and no single key signs the user out: Cancel,
+// Return on it and Escape all bring back the popover; only Tab to Sign Out and Space do.
+TEST_F(MainWindowViewTest, AroundSignOutEachKeyStopsOnlyWhereItLeadsAndNoneAloneSignsOut)
+{
+    restoreAlicesSession();
+    auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");
+    auto *confirmation = view.rootObject()->findChild<QObject *>("signOutConfirmation");
+    ASSERT_TRUE(popover && confirmation);
+    QStringList stops;
+    const QMetaObject::Connection watch = QObject::connect(&view, &QQuickWindow::activeFocusItemChanged, [&] {
+        // The window's and a popup's own items take the keyboard in passing: no control.
+        if (view.activeFocusItem() && !view.activeFocusItem()->objectName().isEmpty())
+            stops << view.activeFocusItem()->objectName();
+    });
+    find("accountButton")->forceActiveFocus(Qt::TabFocusReason);
+    const struct {
+        const char *what;
+        Qt::Key key;
+        QString stop;
+        bool popoverOpen;
+        bool asking;
+        bool signedIn;
+    } keys[] = {
+        {"Space on the account button", Qt::Key_Space, "signOutButton", true, false, true},
+        {"Space on Sign Out", Qt::Key_Space, "cancelSignOut", false, true, true},
+        {"Space on Cancel", Qt::Key_Space, "signOutButton", true, false, true},
+        {"Space on Sign Out again", Qt::Key_Space, "cancelSignOut", false, true, true},
+        {"Return on Cancel", Qt::Key_Return, "signOutButton", true, false, true},
+        {"Return on Sign Out", Qt::Key_Return, "cancelSignOut", false, true, true},
+        {"Escape in the question", Qt::Key_Escape, "signOutButton", true, false, true},
+        {"Escape in the popover", Qt::Key_Escape, "accountButton", false, false, true},
+        {"Space on the account button once more", Qt::Key_Space, "signOutButton", true, false, true},
+        {"Space on Sign Out once more", Qt::Key_Space, "cancelSignOut", false, true, true},
+        {"Tab to the question's Sign Out", Qt::Key_Tab, "confirmSignOut", false, true, true},
+        {"Space on the question's Sign Out", Qt::Key_Space, "accountButton", false, false, false},
+    };
+    for (const auto &step : keys) {
+        SCOPED_TRACE(step.what);
+        stops.clear();
+        QTest::keyClick(&view, step.key);
+        EXPECT_TRUE(waitUntil([&] {
+            return popover->property("opened").toBool() == step.popoverOpen
+                && confirmation->property("opened").toBool() == step.asking
+                && auth->isAuthenticated() == step.signedIn && !stops.isEmpty() && stops.last() == step.stop;
+        }));
+        settle();
+        EXPECT_EQ(stops.join(", ").toStdString(), step.stop.toStdString());
+        EXPECT_EQ(popover->property("visible").toBool(), step.popoverOpen);
+        EXPECT_EQ(auth->isAuthenticated(), step.signedIn);
+    }
+    QObject::disconnect(watch);
+}
+
 TEST_F(MainWindowViewTest, TheAccountButtonTogglesItsPopoverAndAPressElsewhereClosesIt)
 {
     auto *popover = view.rootObject()->findChild<QObject *>("accountPopover");

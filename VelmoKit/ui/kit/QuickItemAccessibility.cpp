@@ -1,6 +1,6 @@
 #include "ui/kit/QuickItemAccessibility.h"
 
-#include "ui/kit/ExpandedStateWatcher.h"
+#include "ui/kit/AccessibleStateWatcher.h"
 
 #include <QAccessible>
 #include <QtQml/qqml.h>
@@ -15,6 +15,23 @@ namespace {
 
 // An item that shows or hides more (a "More" chip) declares `accessibleExpanded`.
 constexpr char expandedProperty[] = "accessibleExpanded";
+// A button whose work is under way declares `accessibleBusy`: it keeps the keyboard, but a
+// press does nothing meanwhile, so it reads as unavailable (Orca says "grayed"; it says
+// nothing of the busy state itself).
+constexpr char busyProperty[] = "accessibleBusy";
+
+// Connects the notification of the item's own `property`, if it declares it, to a watcher
+// that tells a reader `changes`.
+void watchDeclaredState(QQuickItem *item, const char *property, QAccessible::State changes)
+{
+    const QMetaObject *meta = item->metaObject();
+    const int index = meta->indexOfProperty(property);
+    if (index < 0 || !meta->property(index).hasNotifySignal())
+        return;
+    auto *watcher = new AccessibleStateWatcher(item, changes);
+    QObject::connect(item, meta->property(index).notifySignal(), watcher,
+                     watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("changed()")));
+}
 
 class QuickItemAccessible final : public QAccessibleQuickItem {
 public:
@@ -28,13 +45,13 @@ public:
             QAccessibleStateChangeEvent event(item, changed);
             QAccessible::updateAccessibility(&event);
         });
-        const QMetaObject *meta = item->metaObject();
-        const int expanded = meta->indexOfProperty(expandedProperty);
-        if (expanded >= 0 && meta->property(expanded).hasNotifySignal()) {
-            auto *watcher = new ExpandedStateWatcher(item);
-            QObject::connect(item, meta->property(expanded).notifySignal(), watcher,
-                             watcher->metaObject()->method(watcher->metaObject()->indexOfSlot("changed()")));
-        }
+        QAccessible::State expanded;
+        expanded.expanded = true;
+        watchDeclaredState(item, expandedProperty, expanded);
+        QAccessible::State busy;
+        busy.busy = true;
+        busy.disabled = true;
+        watchDeclaredState(item, busyProperty, busy);
     }
 
     QAccessible::State state() const override
@@ -43,6 +60,10 @@ public:
         if (!item()->isEnabled()) {
             state.disabled = true;
             state.focusable = false;
+        }
+        if (item()->property(busyProperty).toBool()) {
+            state.busy = true;
+            state.disabled = true;
         }
         if (const QVariant expanded = item()->property(expandedProperty); expanded.isValid()) {
             state.expandable = true;

@@ -15,6 +15,8 @@ KitButton {
     property int controlSize: Kit.Regular
     property bool isDefaultAction: false
     property bool busy: false
+    // Busy, it reads as unavailable to a screen reader, as a press does nothing then.
+    readonly property bool accessibleBusy: busy
 
     readonly property var metrics: Kit.controlMetrics(controlSize)
 

@@ -90,6 +90,10 @@ public:
         return result.output.toStdString();
     }
 
+    // Writing's language manager and Settings' hotkey editor, through a save that fails and
+    // one that goes through and the key's two answers, as Orca says them.
+    void orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(OrcaSpeech &orca);
+
     AccessibilityProbe probe;
 };
 
@@ -539,7 +543,8 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
 }
 
 // What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
-// reached, how a save goes, failing and then going through, and the key's answers.
+// reached, how a save goes, failing and then going through, and the key's answers; with
+// the window on each of the screens it is made for (one Orca for all, quicker to start once).
 TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
 {
     OrcaSpeech orca;
@@ -548,6 +553,28 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
     view.requestActivate();
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == &view; }));
     signInAlice("zh-Hans");
+    const QSize natural = view.size();
+    const struct {
+        const char *screen;
+        QSize size;
+    } screens[] = {
+        {"860 x 600", QSize(860, 600)},
+        {"1366 x 768", QSize(1366, 768)},
+        {"1920 x 1080 at 200 %", QSize(960, 540)},
+    };
+    for (const auto &[screen, size] : screens) {
+        SCOPED_TRACE(screen);
+        view.resize(natural.boundedTo(size));
+        orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(orca);
+        if (HasFatalFailure())
+            return;
+        QMetaObject::invokeMethod(view.rootObject()->findChild<QObject *>("hotkeyEditor"), "close");
+        ASSERT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
+    }
+}
+
+void MainWindowAccessibilityTest::orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(OrcaSpeech &orca)
+{
     storeCycle({"auto", "en", "ja"});
     mainWindow.select(int(SidebarTab::writing));
     ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
@@ -564,7 +591,7 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
         // Read as it opens, below the limit: what is said of the limit is said as it comes.
         {"Manage… opens the sheet",
          [&] {
-             press("Manage…");
+             click("manageLanguages");
              EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
          },
          {"Manage output languages dialog"}},
@@ -578,6 +605,11 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
          {"Limit reached. Remove a language to add another."}},
         {"Save fails", [&] { saveWith(500); }, {"Saving…", "Couldn’t save your output languages."}},
         {"Save again", [&] { saveWith(200); }, {"Saving…"}},
+        // Met while it saves, Save says that a press does nothing now.
+        {"the keyboard goes to Cancel", [&] { find("cancelLanguages")->forceActiveFocus(Qt::BacktabFocusReason); },
+         {"Cancel push button"}},
+        {"and back to the saving Save", [&] { find("saveLanguages")->forceActiveFocus(Qt::TabFocusReason); },
+         {"Save push button grayed"}},
         {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}},
     });
 

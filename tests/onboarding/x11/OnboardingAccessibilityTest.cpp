@@ -723,7 +723,8 @@ TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
              act("Retry");
              EXPECT_TRUE(waitUntil([&] { return flow->saving(); }));
          },
-         {"Saving…"},
+         // The keyboard lands on Next, which says that a press does nothing while it saves.
+         {"Next push button grayed", "Saving…"},
          {}},
         {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}, {}},
     });
