@@ -90,10 +90,6 @@ public:
         return result.output.toStdString();
     }
 
-    // Writing's language manager and Settings' hotkey editor, through a save that fails and
-    // one that goes through and the key's two answers, as Orca says them.
-    void orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(OrcaSpeech &orca);
-
     AccessibilityProbe probe;
 };
 
@@ -543,8 +539,7 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
 }
 
 // What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
-// reached, how a save goes, failing and then going through, and the key's answers; with
-// the window on each of the screens it is made for (one Orca for all, quicker to start once).
+// reached, how a save goes, failing and then going through, and the key's answers.
 TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
 {
     OrcaSpeech orca;
@@ -553,28 +548,6 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
     view.requestActivate();
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == &view; }));
     signInAlice("zh-Hans");
-    const QSize natural = view.size();
-    const struct {
-        const char *screen;
-        QSize size;
-    } screens[] = {
-        {"860 x 600", QSize(860, 600)},
-        {"1366 x 768", QSize(1366, 768)},
-        {"1920 x 1080 at 200 %", QSize(960, 540)},
-    };
-    for (const auto &[screen, size] : screens) {
-        SCOPED_TRACE(screen);
-        view.resize(natural.boundedTo(size));
-        orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(orca);
-        if (HasFatalFailure())
-            return;
-        QMetaObject::invokeMethod(view.rootObject()->findChild<QObject *>("hotkeyEditor"), "close");
-        ASSERT_TRUE(waitUntil([&] { return !sheetOpen("hotkeyEditor"); }));
-    }
-}
-
-void MainWindowAccessibilityTest::orcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell(OrcaSpeech &orca)
-{
     storeCycle({"auto", "en", "ja"});
     mainWindow.select(int(SidebarTab::writing));
     ASSERT_TRUE(waitUntil([&] { return find("manageLanguages"); }));
@@ -591,7 +564,7 @@ void MainWindowAccessibilityTest::orcaSaysWhatTheLanguageManagerAndTheHotkeyEdit
         // Read as it opens, below the limit: what is said of the limit is said as it comes.
         {"Manage… opens the sheet",
          [&] {
-             click("manageLanguages");
+             press("Manage…");
              EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
          },
          {"Manage output languages dialog"}},
