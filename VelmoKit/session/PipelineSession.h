@@ -48,12 +48,20 @@ struct SessionPipeline::Session {
         if (lifecycle->isReleased())
             co_await lifecycle->waitForCompleteAudio();
     }
+    // Ends silently a session whose key is up with less than 100 ms of audio, once that
+    // audio is complete; true when it ended, or was no longer live.
+    QCoro::Task<bool> discardIfTooShort() const
+    {
+        co_await completeAudioIfReleased();
+        Orchestrator *driver = live();
+        co_return !driver || driver->discardIfTooShort(id(), pump());
+    }
     // Ends a live session with `message`, unless its key is up with too little audio to
     // be worth a word: then it ends silently.
-    void failUnlessTooShort(const QString &message) const
+    QCoro::Task<void> failUnlessTooShort(QString message) const
     {
-        if (Orchestrator *driver = live(); driver && !driver->discardIfTooShort(id(), pump()))
-            driver->failSession(message, id());
+        if (!co_await discardIfTooShort())
+            fail(message);
     }
     void fail(const QString &message) const
     {
