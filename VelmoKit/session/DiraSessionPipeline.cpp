@@ -69,10 +69,12 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
     if (failure) {
         prefetch.cancel();
         session.stopCapture();
-        co_await session.failUnlessTooShort(voiceUnavailable());
+        co_await session.completeAudioIfReleased();
+        session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
-    if (co_await session.discardIfTooShort())
+    co_await session.completeAudioIfReleased();
+    if (Orchestrator *liveDriver = session.live(); !liveDriver || liveDriver->discardIfTooShort(id, session.pump()))
         co_return;
 
     const auto connectTimeout = VelmoError::asrFailed(QStringLiteral("Rire Mode connect timed out (15s)"));
@@ -84,7 +86,8 @@ QCoro::Task<void> SessionPipeline::runDiraSession(Session &session)
     }
     if (failure) {
         session.stopCapture();
-        co_await session.failUnlessTooShort(voiceUnavailable());
+        co_await session.completeAudioIfReleased();
+        session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
 

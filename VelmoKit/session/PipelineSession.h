@@ -48,20 +48,12 @@ struct SessionPipeline::Session {
         if (lifecycle->isReleased())
             co_await lifecycle->waitForCompleteAudio();
     }
-    // Ends silently a session whose key is up with less than 100 ms of audio, once that
-    // audio is complete; true when it ended, or was no longer live.
-    QCoro::Task<bool> discardIfTooShort() const
-    {
-        co_await completeAudioIfReleased();
-        Orchestrator *driver = live();
-        co_return !driver || driver->discardIfTooShort(id(), pump());
-    }
     // Ends a live session with `message`, unless its key is up with too little audio to
     // be worth a word: then it ends silently.
-    QCoro::Task<void> failUnlessTooShort(QString message) const
+    void failUnlessTooShort(const QString &message) const
     {
-        if (!co_await discardIfTooShort())
-            fail(message);
+        if (Orchestrator *driver = live(); driver && !driver->discardIfTooShort(id(), pump()))
+            driver->failSession(message, id());
     }
     void fail(const QString &message) const
     {

@@ -142,7 +142,9 @@ QCoro::Task<bool> SessionPipeline::awaitCapture(Session &session, const std::fun
         co_return false;
     }
     // A tap shorter than 100 ms ends here, silently.
-    if (co_await session.discardIfTooShort()) {
+    co_await session.completeAudioIfReleased();
+    driver = session.live();
+    if (!driver || driver->discardIfTooShort(session.id(), session.pump())) {
         abandon();
         co_return false;
     }
@@ -295,10 +297,12 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
     }
     if (failure) {
         session.stopCapture();
-        co_await session.failUnlessTooShort(isCancellation(failure) ? voiceUnavailable() : Orchestrator::userMessage(failure));
+        co_await session.completeAudioIfReleased();
+        session.failUnlessTooShort(isCancellation(failure) ? voiceUnavailable() : Orchestrator::userMessage(failure));
         co_return;
     }
-    if (co_await session.discardIfTooShort())
+    co_await session.completeAudioIfReleased();
+    if (Orchestrator *driver = session.live(); !driver || driver->discardIfTooShort(id, session.pump()))
         co_return;
 
     PartialTextCallback onPartial = [driverRef = session.driverRef, id](const QString &text) {
@@ -316,7 +320,8 @@ QCoro::Task<void> SessionPipeline::runClassicSession(Session &session)
         if (Orchestrator *driver = session.driver(); driver && recognizerCannotRecover(failure))
             driver->providerManager().forgetASR(recognizer);
         session.stopCapture();
-        co_await session.failUnlessTooShort(voiceUnavailable());
+        co_await session.completeAudioIfReleased();
+        session.failUnlessTooShort(voiceUnavailable());
         co_return;
     }
 
