@@ -83,7 +83,15 @@ public:
     }
 
     bool ready() const { return m_ready; }
-    QString window() const { return windowOf(pid()); }
+
+    // The user comes back to the editor and sees it in front before they go on: its window
+    // has the focus and its program shows that window as the active one.
+    bool backInFront(AtspiAccessibilityTree &tree)
+    {
+        const QString program = isGeany() ? QStringLiteral("geany") : QStringLiteral("kate");
+        return xdotool({"windowfocus", "--sync", windowOf(pid())})
+               && waitUntil([&] { return frontmostBundleId(tree) == program; });
+    }
 
     // Saves the file until its last line is `expected`; the line it has.
     QString lastLineOnceSaved(const QString &expected)
@@ -124,10 +132,11 @@ private:
                         "sleep", "0.1", "mouseup", button});
     }
 
-    // Once the menu shows, its Paste by its accelerator.
+    // Once the menu shows, its Paste by its accelerator, a moment later: the time a user
+    // takes to see it. (A busy program maps its menu before the menu has the keyboard.)
     static bool chooseTheShownMenusPaste()
     {
-        return waitUntil([] { return shownMenu().has_value(); }) && xdotool({"key", "p"});
+        return waitUntil([] { return shownMenu().has_value(); }) && xdotool({"sleep", "0.25", "key", "p"});
     }
 
     EditorProgram m_program;
@@ -178,7 +187,7 @@ TEST_P(WaysOfPastingInEditors, GiveTheWordsOnceAndThenTheUsersClipboard)
             EXPECT_EQ(desktop.selectedText(), std::nullopt);
             EXPECT_FALSE(desktop.paste(words));
             desktop.service.onLateRead([&] { ++toldLate; });
-            ASSERT_TRUE(xdotool({"windowfocus", "--sync", editor.window()}));
+            ASSERT_TRUE(editor.backInFront(desktop.tree));
         }
         ASSERT_TRUE(editor.pasteBy(row.way));
         EXPECT_EQ(editor.lastLineOnceSaved(expected), expected);
