@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
-#   normal  Release build in build-ci/, every test, its two packages (check_packages), then
-#           the benchmarks' smoke runs
+#   normal  Release build in build/, the README's own: the app and its libraries compiled
+#           file by file as scripts/run.sh compiles them (one source's includes cannot hide
+#           another's missing ones), the tests in unity batches; every test, its two
+#           packages (check_packages), then the benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
 #   tsan    ThreadSanitizer build in build-tsan/: the tests of the code that runs on several
 #           threads (tests/CMakeLists.txt lists them)
 #   fuzz    clang libFuzzer build in build-fuzz/, each fuzz target for a bounded time
-#   readme  the README's command to run the app (scripts/run.sh --smoke): its own plain
-#           build in build/, file by file as a person's build compiles, then a smoke run
+#   readme  the README's command to run the app (scripts/run.sh --smoke): its build of the
+#           app in build/ (nothing left to compile after the normal stage), then a smoke run
 # It installs the packages first (setup.sh) and gives each stage fresh services for its
 # tests (test-services.sh). Exits non-zero when any stage fails.
 #
@@ -119,7 +121,7 @@ has_tests() { # build-dir, ctest options...
 # validators; it is removed again afterwards. The archive must hold one bundle folder
 # named like it (the program, bundle.json with this version, the icons), relocatable.
 check_packages() {
-    local dir=$ROOT/build-ci
+    local dir=$ROOT/build
     local out=$dir/packages scratch status=0
     log "packages (.deb and bundle archive)"
     rm -rf "$out"
@@ -179,15 +181,16 @@ check_packages() {
 }
 
 stage_normal() {
-    configure build-ci -DCMAKE_BUILD_TYPE=Release "${UNITY_FLAGS[@]}" || return 1
-    build build-ci || return 1
+    # The same configuration as scripts/run.sh's, so that its build finds the app built.
+    configure build -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF -DVELMO_UNITY_TESTS=ON || return 1
+    build build || return 1
     prebuild_later_stages
-    run_ctest build-ci -LE benchmark --parallel "$JOBS" || return 1
-    check_packages || { FAILED_TESTS+=("build-ci: the package check"); return 1; }
+    run_ctest build -LE benchmark --parallel "$JOBS" || return 1
+    check_packages || { FAILED_TESTS+=("build: the package check"); return 1; }
     # A benchmark that reports an error exits non-zero (tests/support/BenchmarkMain.cpp).
-    if has_tests build-ci -L benchmark; then
+    if has_tests build -L benchmark; then
         log "benchmarks (smoke run)"
-        run_ctest build-ci -L benchmark --verbose || return 1
+        run_ctest build -L benchmark --verbose || return 1
     fi
 }
 
@@ -228,17 +231,7 @@ stage_tsan() {
     return "$status"
 }
 
-# What scripts/run.sh builds: the app alone, Release, without unity batches. The other
-# stages compile eight sources at a time, where one source's includes hide another's
-# missing ones; this build compiles each source on its own, as a person's does.
-build_readme() {
-    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF >/dev/null || return 1
-    cmake --build "$ROOT/build" --parallel "$JOBS" --target velmo
-}
-
 stage_readme() {
-    await_prebuild readme
-    build_readme || { FAILED_TESTS+=("build: the README's build of the app"); return 1; }
     local scratch status=0
     scratch=$(mktemp -d)
     log "the README's run command: scripts/run.sh --smoke"
@@ -339,13 +332,13 @@ PREBUILD_DIR=""
 prebuild_later_stages() {
     local later=() stage
     for stage in $STAGES; do
-        case "$stage" in asan | tsan | fuzz | readme) later+=("$stage") ;; esac
+        case "$stage" in asan | tsan | fuzz) later+=("$stage") ;; esac
     done
     [ ${#later[@]} -gt 0 ] && [ -z "$PREBUILD_PID" ] || return 0
     PREBUILD_DIR=$(mktemp -d)
     # A session of its own, so that stop_prebuild ends the compilers with it.
     setsid nice -n 19 bash -c "
-        $(declare -f configure build build_asan build_tsan build_fuzz build_readme)
+        $(declare -f configure build build_asan build_tsan build_fuzz)
         $(declare -p ROOT JOBS UNITY_FLAGS SANITIZER_FLAGS FUZZ_SOURCES)
         for stage in ${later[*]}; do
             build_\$stage >'$PREBUILD_DIR/'\$stage.log 2>&1
