@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <mutex>
 #include <thread>
@@ -127,6 +130,15 @@ OrcaSpeech::OrcaSpeech()
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     s.orca.setProcessEnvironment(environment);
+    // Orca goes with the test program however that ends, a timeout's kill or a crash too:
+    // left running, it would speak the next test's windows beside that test's own Orca. In
+    // its namespace it goes with `unshare`, whose child it is.
+    const pid_t testProgram = ::getpid();
+    s.orca.setChildProcessModifier([testProgram] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != testProgram)
+            ::_exit(127);
+    });
     if (ownNamespace)
         s.orca.start(QStringLiteral("unshare"),
                      QStringList{"--pid", "--fork", "--mount-proc", "--kill-child", "orca"} + orcaArguments);
