@@ -163,12 +163,11 @@ OrcaSpeech::OrcaSpeech()
 OrcaSpeech::~OrcaSpeech()
 {
     Shared &s = *m_shared;
+    // Killed at once: asked to end, Orca did not within 10 s, and a test's Orca has nothing
+    // to put away (its speech server goes with its namespace).
     if (s.orca.state() != QProcess::NotRunning) {
-        s.orca.terminate();
-        if (!s.orca.waitForFinished(10000)) {
-            s.orca.kill();
-            s.orca.waitForFinished(10000);
-        }
+        s.orca.kill();
+        s.orca.waitForFinished(10000);
     }
     if (s.follower >= 0)
         ::close(s.follower);
