@@ -538,10 +538,23 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
     });
 }
 
+// A screen the window is made for, and the window's size on it.
+struct Screen {
+    const char *name;
+    QSize size;
+};
+
+// Each screen its own test, with its own Orca: all three in one took too much of a test's
+// time on a busy machine.
+class MainWindowOrcaTest : public MainWindowAccessibilityTest, public ::testing::WithParamInterface<Screen> {};
+
+void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.name; }
+
 // What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
 // reached, how a save goes, failing and then going through, and the key's answers.
-TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
+TEST_P(MainWindowOrcaTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
 {
+    view.resize(GetParam().size);
     OrcaSpeech orca;
     VELMO_REQUIRE_NONE_MISSING(orca.missing());
     // Orca follows the active window only, as the user's window is.
@@ -604,5 +617,15 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
         {"the key is refused", answer(false), {taken}},
     });
 }
+
+// 860 x 600, the window's least size; 1366 x 768, where it keeps its own size; a full-HD
+// screen at 200 %.
+const Screen screens[] = {
+    {"At860x600", QSize(860, 600)},
+    {"At1366x768", QSize(960, 680)},
+    {"AtFullHdAt200Percent", QSize(960, 540)},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOrcaTest, ::testing::ValuesIn(screens),
+                         [](const ::testing::TestParamInfo<Screen> &screen) { return std::string(screen.param.name); });
 
 } // namespace
