@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <mutex>
 #include <thread>
 #include <vector>
