@@ -298,10 +298,15 @@ TEST_F(OnboardingStepsPicturesTest, ThePracticeEditorFollowsTheLessonAndTakesFoc
     editor->setProperty("text", "Pasted by the pipeline.");
     EXPECT_EQ(practice.text(), "Pasted by the pipeline.");
 
-    // The next lesson's text replaces all of it; the focus request after it focuses again.
+    // The next lesson's text replaces all of it, in an editor of its own while the keyboard
+    // is elsewhere; the focus request after it focuses again.
     editor->setFocus(false);
     practice.nextLesson();
     practice.nextLesson();
+    // The old editor goes a turn later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor = qobject_cast<QQuickItem *>(find(*view, "practiceEditor"));
+    ASSERT_TRUE(editor);
     EXPECT_EQ(editor->property("text").toString(), practice.text());
     EXPECT_FALSE(editor->hasActiveFocus());
     clock.advance(OnboardingPractice::lessonFocusDelay);

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -127,6 +129,15 @@ OrcaSpeech::OrcaSpeech()
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     s.orca.setProcessEnvironment(environment);
+    // Orca goes with the test program however that ends, a timeout's kill or a crash too:
+    // left running, it would speak the next test's windows beside that test's own Orca. In
+    // its namespace it goes with `unshare`, whose child it is.
+    const pid_t testProgram = ::getpid();
+    s.orca.setChildProcessModifier([testProgram] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != testProgram)
+            ::_exit(127);
+    });
     if (ownNamespace)
         s.orca.start(QStringLiteral("unshare"),
                      QStringList{"--pid", "--fork", "--mount-proc", "--kill-child", "orca"} + orcaArguments);
@@ -151,12 +162,11 @@ OrcaSpeech::OrcaSpeech()
 OrcaSpeech::~OrcaSpeech()
 {
     Shared &s = *m_shared;
+    // Killed at once: asked to end, Orca did not within 10 s, and a test's Orca has nothing
+    // to put away (its speech server goes with its namespace).
     if (s.orca.state() != QProcess::NotRunning) {
-        s.orca.terminate();
-        if (!s.orca.waitForFinished(10000)) {
-            s.orca.kill();
-            s.orca.waitForFinished(10000);
-        }
+        s.orca.kill();
+        s.orca.waitForFinished(10000);
     }
     if (s.follower >= 0)
         ::close(s.follower);

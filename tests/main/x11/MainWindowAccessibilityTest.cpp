@@ -446,8 +446,8 @@ TEST_F(MainWindowAccessibilityTest, AReaderHearsWhatTheViewRulesCheck)
 
 // Across what a user does in the window a reader hears exactly the alerts of what just
 // happened: the answer to the key chosen, registered or refused; the native language's save
-// as it runs and ends; nothing from a sheet that closes, nor from a page that goes with a
-// warning it kept hidden (all permissions granted).
+// as it runs and ends; the full list of languages shown; nothing from a sheet that closes,
+// nor from a page that goes with a warning it kept hidden (all permissions granted).
 TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappened)
 {
     signInAlice();
@@ -518,10 +518,15 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return !find("saveStatusBanner")->isVisible(); }));
          },
          {}},
-        {"the language manager's save starts",
+        {"the language manager opens",
          [&] {
              click("manageLanguages");
              EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+         },
+         {}},
+        {"More languages shows the full list", [&] { click("moreLess"); }, {"Less"}},
+        {"the language manager's save starts",
+         [&] {
              HttpResponse held = HttpResponse::json(200, configurationAnswer({"auto", "en", "ja"}));
              held.hold = true;
              backend.script("POST", languagesPath, {held});
@@ -535,13 +540,34 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
              EXPECT_TRUE(waitUntil([&] { return !sheetOpen("languageManagerSheet"); }));
          },
          {"Saved"}},
+        // The chip's words went back as it closed: no news.
+        {"the language manager opens again, its full list hidden",
+         [&] {
+             click("manageLanguages");
+             EXPECT_TRUE(waitUntil([&] { return sheetOpen("languageManagerSheet"); }));
+         },
+         {}},
     });
 }
 
+// A screen the window is made for, and the window's size on it.
+struct Screen {
+    const char *name;
+    QSize size;
+};
+
+// Each screen its own test, with its own Orca: all three in one took too much of a test's
+// time on a busy machine.
+class MainWindowOrcaTest : public MainWindowAccessibilityTest, public ::testing::WithParamInterface<Screen> {};
+
+void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.name; }
+
 // What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
-// reached, how a save goes, failing and then going through, and the key's answers.
-TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
+// reached, the full list shown and hidden, how a save goes, failing and then going through,
+// and the key's answers.
+TEST_P(MainWindowOrcaTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEditorTell)
 {
+    view.resize(GetParam().size);
     OrcaSpeech orca;
     VELMO_REQUIRE_NONE_MISSING(orca.missing());
     // Orca follows the active window only, as the user's window is.
@@ -576,6 +602,11 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
                  writing->toggleOutputLanguage(id);
          },
          {"Limit reached. Remove a language to add another."}},
+        // The chip's expansion is told as its new words, with no stale state of it.
+        {"the keyboard comes to More languages", [&] { find("moreLess")->forceActiveFocus(Qt::TabFocusReason); },
+         {"More languages collapsed push button"}},
+        {"More languages shows the full list", [&] { press("More languages"); }, {"Less"}, {"collapsed"}},
+        {"Less hides it", [&] { press("Less"); }, {"More languages"}, {"expanded"}},
         {"Save fails", [&] { saveWith(500); }, {"Saving…", "Couldn’t save your output languages."}},
         {"Save again", [&] { saveWith(200); }, {"Saving…"}},
         // Met while it saves, Save says that a press does nothing now.
@@ -604,5 +635,15 @@ TEST_F(MainWindowAccessibilityTest, OrcaSaysWhatTheLanguageManagerAndTheHotkeyEd
         {"the key is refused", answer(false), {taken}},
     });
 }
+
+// 860 x 600, the window's least size; 1366 x 768, where it keeps its own size; a full-HD
+// screen at 200 %.
+const Screen screens[] = {
+    {"At860x600", QSize(860, 600)},
+    {"At1366x768", QSize(960, 680)},
+    {"AtFullHdAt200Percent", QSize(960, 540)},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOrcaTest, ::testing::ValuesIn(screens),
+                         [](const ::testing::TestParamInfo<Screen> &screen) { return std::string(screen.param.name); });
 
 } // namespace

@@ -633,7 +633,7 @@ TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShow
 
 // What the window tells, Orca says, once: the answers of the hotkey check, the sign-in link
 // sent, the languages' save and its failure, the title of each step the keyboard comes to,
-// and a field with its words (not its placeholder).
+// a field with its words (not its placeholder), and each lesson the practice changes to.
 TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
 {
     OrcaSpeech orca;
@@ -727,6 +727,34 @@ TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
          {"Next push button grayed", "Saving…"},
          {}},
         {"the save goes through", [&] { backend.releaseHeld(); }, {"Saved"}, {}},
+        // Every lesson leaves the keyboard on the practice editor, which is named by the lesson.
+        {"on to the first lesson: its editor takes the keyboard",
+         [&] {
+             EXPECT_TRUE(waitUntil([&] { return stepShown(OnboardingStep::tutorial); }));
+             clock.advance(OnboardingPractice::stepFocusDelay);
+             EXPECT_TRUE(waitUntil([&] { return hasKeyboard("practiceEditor"); }));
+         },
+         {},
+         {}},
+        {"a reader's Press on Next lesson, the keyboard kept on the editor",
+         [&] {
+             act("Next lesson");
+             clock.advance(OnboardingPractice::lessonFocusDelay);
+         },
+         {"Lesson 2 · Switch language: Write in another language"},
+         {}},
+        // A user quicker than Orca: the keyboard leaves the editor and comes back to it, made
+        // anew for the lesson, while Orca still reads the last lesson's change. Orca drops the
+        // keyboard's stop on the button (a newer focus follows it), and still hears the editor.
+        {"Next lesson, then at once the keyboard to Previous lesson and a Press on it",
+         [&] {
+             act("Next lesson");
+             focus("backButton");
+             act("Previous lesson");
+             clock.advance(OnboardingPractice::lessonFocusDelay);
+         },
+         {"Lesson 2 · Switch language: Write in another language text", "Hold Right Ctrl and speak; while you hold it"},
+         {}},
     });
 }
 
