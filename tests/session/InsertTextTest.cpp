@@ -649,6 +649,33 @@ TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
     }
 }
 
+// The user's own paste key in the target, before it read the session's paste, is the
+// user's: that read gets the user's clipboard, and the words wait, told, for the next paste.
+TEST(InsertText, TheUsersOwnPasteBeforeTheTargetReadTheWordsGetsTheUsersClipboard)
+{
+    ModelledDesktop d;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    std::optional<QString> usersPaste;
+    d.keys.onSend = [&](EditShortcut) {
+        d.clipboard.userPastes();
+        usersPaste = d.clipboard.pasteIntoOtherApp();
+    };
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    EXPECT_EQ(usersPaste, QStringLiteral("caption"));
+    int toldLate = 0;
+    d.service.onLateRead([&] { ++toldLate; });
+
+    d.clipboard.userPastes();
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+    EXPECT_EQ(toldLate, 1);
+    d.clipboard.userPastes();
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption"));
+    EXPECT_EQ(toldLate, 1);
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
+}
+
 // A paste nobody took waits on PRIMARY too, for a middle click anywhere: whichever
 // selection a paste takes it from, that paste gets it once (and is told), the clipboard's
 // next paste the user's clipboard, and PRIMARY what it held before; also when the offer
