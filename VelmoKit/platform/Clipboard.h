@@ -110,7 +110,7 @@ public:
     // What the user did while an offer is on: pasted (a paste key, not one this program
     // sends; a middle click; a click in a menu, where Paste is), or moved the keyboard focus
     // away from the window that had it at the offer (or, once the offer follows the focus,
-    // from the window whose program read it last). Typing and other clicks are not told.
+    // from each window it goes to). Typing and other clicks are not told.
     enum class UserAction { pasted, focusLeft };
     // While an offer is on the clipboard, called on the main thread each time the user does
     // one of those, before the clipboard answers any read the action makes a program do

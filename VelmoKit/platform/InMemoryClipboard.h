@@ -1,10 +1,13 @@
 // The clipboard model for tests. Another program is played by the test: `copyFromOtherApp`
-// writes as one would, `pasteIntoOtherApp` reads as the focused program (the paste target)
-// would, `pasteWhereTheFocusIsNow` as another program the user moved the focus to,
+// writes as one would, `pasteIntoOtherApp` reads as the program an offer is made to (the
+// paste target) would, `pasteWhereTheFocusIsNow` as another program the user moved the focus to,
 // `readFromAnotherProgram` as any other program would; `copyFromOtherAppUnheard` copies
 // before the notice of it has come; `userPastes` and `focusLeaves` are the user pasting (a
-// paste key, a middle click, a menu's Paste) and moving the focus away (typing and other
-// clicks are not told). `tellsReadersApart` models a
+// paste key, a middle click, a menu's Paste) and moving the focus away, `userClicks` a
+// click or key that pastes nothing itself (not told to the handler). Once an offer follows
+// the focus, a read where the focus is belongs to the user's act before it, as the X11
+// clipboard tells (see WhoseRead), the target's reads too, after `sessionPasteKeySent`.
+// Every read is stamped with the time of the last act. `tellsReadersApart` models a
 // clipboard that can offer text to the focused program alone, `focused` and the programs
 // that copy one that tells programs apart. With `answersLater` the
 // reads wait until `answerReads()`, as reads from a slow owner do (`unansweredReads`: ones
@@ -14,6 +17,7 @@
 
 #include "foundation/Waiter.h"
 #include "platform/Clipboard.h"
+#include "platform/WhoseRead.h"
 
 #include <utility>
 #include <vector>
@@ -48,9 +52,8 @@ public:
     {
         m_contents = contents;
         m_offered.reset();
-        m_offeredTakenElsewhere = false;
         m_offerAsked = false;
-        m_followsFocus = false;
+        m_whose.reset();
         m_ownedByUs = !contents.isEmpty();
         ++m_owner;
         ++m_changeCount;
@@ -64,13 +67,23 @@ public:
         }
         setContents(others);
         m_offered = text;
+        m_offeredProgram = focused;
+        m_whose.emplace();
         m_ownedByUs = true;
         return true;
     }
     bool offeredProgramAsked() const override { return m_offered && m_offerAsked; }
     void setOfferAskedHandler(std::function<void()> handler) override { m_offerAskedHandler = std::move(handler); }
-    void offerFollowsTheFocus() override { m_followsFocus = m_offered.has_value(); }
-    void offeredTextTakenElsewhere() override { m_offeredTakenElsewhere = m_offered.has_value(); }
+    void offerFollowsTheFocus() override
+    {
+        if (m_whose)
+            m_whose->followTheFocus();
+    }
+    void offeredTextTakenElsewhere() override
+    {
+        if (m_whose)
+            m_whose->takenElsewhere();
+    }
     void setDataTakenHandler(std::function<void(Reader)> handler) override { m_dataTaken = std::move(handler); }
     void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     void setUserActedHandler(std::function<void(UserAction)> handler) override { m_userActed = std::move(handler); }
@@ -102,36 +115,72 @@ public:
         m_lastWriter = by;
         m_contents = contents;
         m_offered.reset();
-        m_offeredTakenElsewhere = false;
-        m_followsFocus = false;
+        m_whose.reset();
         m_ownedByUs = false;
         ++m_owner;
     }
-    // What the focused program (a paste target) receives; tells our handler when the data
-    // was ours.
+    // What the paste target receives; tells our handler when the data was ours: while an
+    // offer is on, only the offered text, for the act the read belongs to.
     std::optional<QString> pasteIntoOtherApp()
     {
         askWhatItHolds();
-        const std::optional<QString> received = m_offered && !m_offeredTakenElsewhere ? m_offered : text();
-        if (m_ownedByUs && m_dataTaken)
+        if (!m_whose) {
+            if (m_ownedByUs && m_dataTaken)
+                m_dataTaken(Reader::offeredProgram);
+            return text();
+        }
+        const WhoseRead::Verdict verdict = m_whose->answer(
+            {m_offeredProgram.value_or(0), true, focused == m_offeredProgram, m_now, WhoseRead::textFormat()});
+        if (verdict.answer == WhoseRead::Answer::nothing)
+            return std::nullopt;
+        if (verdict.answer == WhoseRead::Answer::usersClipboard)
+            return text();
+        if (m_dataTaken && !verdict.asTheFocusCame)
             m_dataTaken(Reader::offeredProgram);
-        return received;
+        return m_offered;
     }
-    // What another program, which the user moved the focus to, receives: the offer once it
-    // follows the focus, else what everyone else gets.
+    // The session's paste key reached the desktop.
+    void sessionPasteKeySent()
+    {
+        if (m_whose)
+            m_whose->sessionPasted(++m_now);
+    }
+    // What another program, which the user moved the focus to, receives, stamped with the
+    // user's last act: the offer, once it follows the focus, for the act it belongs to.
     std::optional<QString> pasteWhereTheFocusIsNow()
     {
         if (!m_offered)
             return pasteIntoOtherApp();
-        if (!m_followsFocus || m_offeredTakenElsewhere)
+        if (!m_whose->followsTheFocus())
             return text();
-        if (m_dataTaken)
-            m_dataTaken(Reader::focusedProgram);
+        const WhoseRead::Verdict verdict = m_whose->answer(
+            {focused.value_or(0), focused == m_offeredProgram, true, m_now, WhoseRead::textFormat()});
+        if (verdict.answer == WhoseRead::Answer::nothing)
+            return std::nullopt;
+        if (verdict.answer == WhoseRead::Answer::usersClipboard)
+            return text();
+        if (m_dataTaken && !verdict.asTheFocusCame)
+            m_dataTaken(verdict.pastedTheWords ? Reader::focusedProgramsPaste : Reader::focusedProgram);
         return m_offered;
     }
     // The user pastes, or moves the focus away: heard while an offer is on.
-    void userPastes() { tellUser(UserAction::pasted); }
-    void focusLeaves() { tellUser(UserAction::focusLeft); }
+    void userPastes()
+    {
+        if (m_whose)
+            m_whose->userPressed(++m_now, true, focused);
+        tellUser(UserAction::pasted);
+    }
+    void focusLeaves()
+    {
+        if (m_whose)
+            m_whose->focusMoved();
+        tellUser(UserAction::focusLeft);
+    }
+    void userClicks()
+    {
+        if (m_whose)
+            m_whose->userPressed(++m_now, false, std::nullopt);
+    }
     // The focused program asks what the clipboard holds, as some do on each change: told
     // the formats of our data, plain text alone where an offer is on.
     void askWhatItHolds()
@@ -198,9 +247,11 @@ private:
     ClipboardContents m_contents;
     std::vector<Waiter<void>> m_waitingReads;
     std::optional<QString> m_offered;
-    bool m_offeredTakenElsewhere = false;
+    std::optional<ProgramId> m_offeredProgram;
+    // Whose reads are whose while an offer is on; the time of the user's last act.
+    std::optional<WhoseRead> m_whose;
+    WhoseRead::Time m_now = 1;
     bool m_offerAsked = false;
-    bool m_followsFocus = false;
     std::optional<ProgramId> m_lastWriter;
     std::uint64_t m_changeCount = 0;
     OwnerId m_owner = 0;

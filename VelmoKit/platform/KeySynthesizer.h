@@ -50,6 +50,8 @@ public:
         if (refuses)
             return false;
         sent.push_back(shortcut);
+        if (echo)
+            echo(shortcut);
         if (onSend)
             onSend(shortcut);
         return true;
@@ -57,6 +59,8 @@ public:
     // As when the X server refuses synthetic input.
     bool refuses = false;
 
+    // The desktop hearing each key sent, before any program it reaches acts on it.
+    std::function<void(EditShortcut)> echo;
     std::function<void(EditShortcut)> onSend;
     std::vector<EditShortcut> sent;
 };

@@ -66,6 +66,18 @@ std::optional<std::size_t> WhoseRead::actInOrder(const Read &read) const
     return keys.back();
 }
 
+bool WhoseRead::madeWhereItReads(std::size_t act, const Read &read) const
+{
+    const Act &made = m_acts[act];
+    if (made.session)
+        return read.offeredProgram;
+    if (made.paste)
+        return !made.program || made.program == read.program;
+    // A click or a key that moved the focus (or came before the focus moved) chose nothing
+    // in the program the focus came to.
+    return act >= m_actsBeforeFocusMoved;
+}
+
 WhoseRead::Answer WhoseRead::meaningOf(std::size_t act, bool claim)
 {
     const bool claimable = !taken() && (m_acts[act].session || m_followsFocus);
@@ -83,10 +95,13 @@ WhoseRead::Verdict WhoseRead::answer(const Read &read)
     if (!read.offeredProgram && !(m_followsFocus && read.focused))
         return {Answer::usersClipboard, false, false};
     const std::optional<std::size_t> act = actOf(read);
-    // Before any act (a program asking what the clipboard holds as it changes), or as a
-    // context menu opens: the words, which no paste has asked for yet.
+    // Before any act (a program asking what the clipboard holds as it changes), as a
+    // context menu opens, or as the focus comes: the words, which no paste has asked for yet.
+    const Answer noPastes = taken() ? Answer::usersClipboard : Answer::words;
     if (!act || m_acts[*act].opensAMenu)
-        return {taken() ? Answer::usersClipboard : Answer::words, false, false};
+        return {noPastes, false, false};
+    if (!madeWhereItReads(*act, read))
+        return {noPastes, false, false, true};
     const bool recorded = !read.format.isEmpty();
     if (recorded && read.time == noTime)
         ++m_acts[*act].reads[read.format];

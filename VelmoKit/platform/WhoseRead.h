@@ -12,6 +12,12 @@
 // pastes, seconds later where its page is busy, so a key's first read and its second are
 // each counted in turn, format by format.
 //
+// A read counts only for an act made where it reads: the session's key for the program it
+// was sent to, a paste of the user's for the program that had the focus, and any other
+// press (a toolbar button, a menu chosen by keys) only while the focus stays where it was
+// made. A program the focus comes to may read the clipboard as it comes, to show whether
+// Paste can be chosen: no act of the user's asked for that read, and it takes nothing.
+//
 // Times are X server times (milliseconds that wrap around); programs are processes.
 #pragma once
 
@@ -50,6 +56,9 @@ public:
         // The read is a paste's, by the act it belongs to: the program's next paste may
         // mean something else.
         bool aPaste = false;
+        // The read came as the focus came to its program, after the act its time names: no
+        // paste at all.
+        bool asTheFocusCame = false;
     };
 
     // The format every name of plain text stands for in `Read::format`.
@@ -63,6 +72,8 @@ public:
     // context menu it opens may read the clipboard to show whether Paste can be chosen, and
     // a later act (a click, or a key: Return, the item's accelerator) chooses it.
     void userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu = false);
+    // The keyboard focus moved to another window: the presses before it were made elsewhere.
+    void focusMoved() { m_actsBeforeFocusMoved = m_acts.size(); }
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.
     void followTheFocus() { m_followsFocus = true; }
@@ -88,12 +99,15 @@ private:
     // The act `read` belongs to; none when it came before every act.
     std::optional<std::size_t> actOf(const Read &read) const;
     std::optional<std::size_t> actInOrder(const Read &read) const;
+    bool madeWhereItReads(std::size_t act, const Read &read) const;
     Answer meaningOf(std::size_t act, bool claim);
     bool taken() const { return m_claimedBy || m_takenElsewhere; }
 
     std::vector<Act> m_acts;
     // The act whose paste took the words.
     std::optional<std::size_t> m_claimedBy;
+    // The acts made before the focus last moved.
+    std::size_t m_actsBeforeFocusMoved = 0;
     bool m_followsFocus = false;
     bool m_takenElsewhere = false;
 };

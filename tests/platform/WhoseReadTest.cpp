@@ -26,6 +26,8 @@ struct UserPress {
 struct TellTheUser {};
 // A paste of the PRIMARY selection (a middle click) took the words.
 struct TakenFromPrimary {};
+// The keyboard focus moved to another window (by a click, a key or the window manager).
+struct FocusMoves {};
 // A read by `program`, with the focus there or not, and what it must get.
 struct Reads {
     WhoseRead::Program program;
@@ -36,7 +38,7 @@ struct Reads {
     // Whether it is the paste that took the words.
     bool pastedTheWords = false;
 };
-using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, Reads>;
+using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, FocusMoves, Reads>;
 
 Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, bool pastedTheWords = false)
 {
@@ -117,6 +119,27 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
          {SessionKey{100}, TellTheUser{}, UserPress{1490, false, std::nullopt},
           UserPress{1500, false, std::nullopt, true}, Reads{elsewhere, true, 1510, text, Answer::words},
           UserPress{1800, false, std::nullopt}, Reads{elsewhere, true, 1800, text, Answer::words, true}}},
+        // A program the focus comes to may read as it comes, stamped with the click that
+        // moved the focus (Qt) or with the time of asking (GTK).
+        {"unread and told: a click moving the focus to a program that reads as it comes takes nothing; the paste "
+         "there, the words",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, false, std::nullopt}, FocusMoves{},
+          Reads{elsewhere, true, 1500, list, Answer::words}, Reads{elsewhere, true, 1500, text, Answer::words},
+          Reads{elsewhere, true, 1520, text, Answer::words}, UserPress{2000, true, elsewhere},
+          Reads{elsewhere, true, 2000, text, Answer::words, true}, UserPress{2400, true, elsewhere},
+          Reads{elsewhere, true, 2400, text, Answer::usersClipboard}}},
+        {"unread and told: the window manager moves the focus, the read as it comes takes nothing; a toolbar "
+         "button there, the words",
+         {SessionKey{100}, TellTheUser{}, FocusMoves{}, Reads{elsewhere, true, 1500, text, Answer::words},
+          UserPress{2000, false, std::nullopt}, Reads{elsewhere, true, 2010, text, Answer::words, true},
+          UserPress{2400, true, elsewhere}, Reads{elsewhere, true, 2400, text, Answer::usersClipboard}}},
+        {"unread and told: back in the target, its read as the focus comes takes nothing; its paste key, the words",
+         {SessionKey{100}, TellTheUser{}, FocusMoves{}, UserPress{1500, false, std::nullopt}, FocusMoves{},
+          targetReads(1500, text, Answer::words), targetReads(1520, text, Answer::words), UserPress{2000, true},
+          targetReads(2000, text, Answer::words, true), targetReads(100, text, Answer::nothing)}},
+        {"unread and told: a paste key is its program's paste however the focus moved since",
+         {SessionKey{100}, TellTheUser{}, UserPress{1500, true, elsewhere}, FocusMoves{}, FocusMoves{},
+          Reads{elsewhere, true, 1500, text, Answer::words, true}, targetReads(1600, text, Answer::usersClipboard)}},
         {"another program gets the user's clipboard, focused or not, until the user is told",
          {SessionKey{100}, UserPress{300, true, elsewhere}, Reads{elsewhere, true, 300, text, Answer::usersClipboard},
           Reads{elsewhere, false, untimed, text, Answer::usersClipboard}, TellTheUser{},
@@ -139,6 +162,8 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
                 whose.followTheFocus();
             } else if (std::holds_alternative<TakenFromPrimary>(s)) {
                 whose.takenElsewhere();
+            } else if (std::holds_alternative<FocusMoves>(s)) {
+                whose.focusMoved();
             } else {
                 const Reads &r = std::get<Reads>(s);
                 const WhoseRead::Verdict verdict =

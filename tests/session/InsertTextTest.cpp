@@ -582,10 +582,29 @@ TEST(InsertText, AnOfferEndsOnWhatTheUserDoesNeverOnATimer)
 // icons) goes to the user's next paste, in whichever program has the focus then; the
 // paste after that, a copy or the focus moving on brings the user's clipboard back. A
 // program the focus comes to may read the clipboard as it comes, before the user pastes:
-// that is not the paste, and the user's paste key that follows must not end the offer.
-// Every other program (a clipboard manager) reads the user's clipboard all along.
+// however the focus came (the window manager, a click, after a paste key where nothing
+// read), no act of the user's asked for that read; it is not the paste, and the user's
+// paste key that follows must not end the offer. Every other program (a clipboard manager)
+// reads the user's clipboard all along.
 TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
 {
+    struct FocusComes {
+        const char *name;
+        std::function<void(ModelledDesktop &)> by;
+    };
+    const FocusComes focusComes[] = {
+        {"by the window manager", [](ModelledDesktop &d) { d.clipboard.focusLeaves(); }},
+        {"by a click",
+         [](ModelledDesktop &d) {
+             d.clipboard.userClicks();
+             d.clipboard.focusLeaves();
+         }},
+        {"after a paste key where nothing read",
+         [](ModelledDesktop &d) {
+             d.clipboard.userPastes();
+             d.clipboard.focusLeaves();
+         }},
+    };
     struct Case {
         const char *name;
         std::function<void(ModelledDesktop &)> then;
@@ -598,34 +617,63 @@ TEST(InsertText, APasteNobodyTookGoesToTheUsersNextPasteInAnyProgram)
         {"then the focus moves on", [](ModelledDesktop &d) { d.clipboard.focusLeaves(); }, imageAndText, "caption"},
         {"then the user copies", [&](ModelledDesktop &d) { d.clipboard.copyFromOtherApp(copied); }, copied, "copied"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ModelledDesktop d;
-        d.clipboard.tellsReadersApart = true;
-        d.clipboard.focused = 7;
-        d.clipboard.copyFromOtherApp(imageAndText);
-        EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
-        int toldLate = 0;
-        d.service.onLateRead([&] { ++toldLate; });
+    for (const FocusComes &focus : focusComes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(focus.name) + ", " + c.name);
+            ModelledDesktop d;
+            d.clipboard.tellsReadersApart = true;
+            d.clipboard.focused = 7;
+            d.clipboard.copyFromOtherApp(imageAndText);
+            EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+            int toldLate = 0;
+            d.service.onLateRead([&] { ++toldLate; });
 
-        // The user goes to another program.
-        d.clipboard.focusLeaves();
-        d.clipboard.focused = 8;
-        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob")) << "read as the focus came";
-        EXPECT_EQ(toldLate, 0) << "no paste yet";
-        d.clipboard.userPastes();
-        EXPECT_TRUE(d.service.isRestorePending()) << "the paste key comes before its read";
-        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob"));
-        EXPECT_EQ(toldLate, 1);
-        EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption"));
+            // The user goes to another program.
+            focus.by(d);
+            d.clipboard.focused = 8;
+            EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob")) << "read as the focus came";
+            EXPECT_EQ(toldLate, 0) << "no paste yet";
+            d.clipboard.userPastes();
+            EXPECT_TRUE(d.service.isRestorePending()) << "the paste key comes before its read";
+            EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob"));
+            EXPECT_EQ(toldLate, 1);
+            EXPECT_EQ(d.clipboard.readFromAnotherProgram(), QStringLiteral("caption"));
 
-        c.then(d);
-        EXPECT_FALSE(d.service.isRestorePending());
-        EXPECT_EQ(d.clipboard.contents(), c.finally);
-        EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), c.nextPaste);
-        EXPECT_EQ(toldLate, 1);
-        EXPECT_EQ(d.clock.pendingTimers(), 0);
+            c.then(d);
+            EXPECT_FALSE(d.service.isRestorePending());
+            EXPECT_EQ(d.clipboard.contents(), c.finally);
+            EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), c.nextPaste);
+            EXPECT_EQ(toldLate, 1);
+            EXPECT_EQ(d.clock.pendingTimers(), 0);
+        }
     }
+}
+
+// The user's own paste key in the target, before it read the session's paste, is the
+// user's: that read gets the user's clipboard, and the words wait, told, for the next paste.
+TEST(InsertText, TheUsersOwnPasteBeforeTheTargetReadTheWordsGetsTheUsersClipboard)
+{
+    ModelledDesktop d;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    std::optional<QString> usersPaste;
+    d.keys.onSend = [&](EditShortcut) {
+        d.clipboard.userPastes();
+        usersPaste = d.clipboard.pasteIntoOtherApp();
+    };
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    EXPECT_EQ(usersPaste, QStringLiteral("caption"));
+    int toldLate = 0;
+    d.service.onLateRead([&] { ++toldLate; });
+
+    d.clipboard.userPastes();
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("Dear Bob"));
+    EXPECT_EQ(toldLate, 1);
+    d.clipboard.userPastes();
+    EXPECT_EQ(d.clipboard.pasteIntoOtherApp(), QStringLiteral("caption"));
+    EXPECT_EQ(toldLate, 1);
+    EXPECT_EQ(d.clock.pendingTimers(), 0);
 }
 
 // A paste nobody took waits on PRIMARY too, for a middle click anywhere: whichever

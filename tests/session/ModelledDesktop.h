@@ -25,6 +25,10 @@ public:
         InMemoryAccessibilityElement::secretReads() = 0;
         detectLines().clear();
         m_previousHandler = qInstallMessageHandler(recordLine);
+        keys.echo = [this](EditShortcut shortcut) {
+            if (shortcut != EditShortcut::copy)
+                clipboard.sessionPasteKeySent();
+        };
     }
     ~ModelledDesktop() { qInstallMessageHandler(m_previousHandler); }
     ModelledDesktop(const ModelledDesktop &) = delete;

@@ -107,6 +107,13 @@ public:
         if (m_offer)
             m_offer->whose.followTheFocus();
     }
+    bool followsTheFocus() const { return m_offer && m_offer->whose.followsTheFocus(); }
+    // The keyboard focus moved to another window while an offer is on.
+    void noteFocusMoved()
+    {
+        if (m_offer)
+            m_offer->whose.focusMoved();
+    }
     void endOffer() { m_offer.reset(); }
     void offeredTextTakenElsewhere()
     {
@@ -222,9 +229,10 @@ private:
         if (read.offeredProgram && !std::exchange(m_offer->asked, true) && m_offerAsked)
             m_offerAsked();
         const WhoseRead::Verdict verdict = m_offer->whose.answer(read);
-        // Every read of the words is told; whether it is a paste, the listener tells.
+        // Every read of the words is told, but one as the focus came, which no act asked for;
+        // whether it is a paste, the listener tells.
         std::optional<Clipboard::Reader> pastedBy;
-        if (!read.format.isEmpty() && verdict.answer == WhoseRead::Answer::words)
+        if (!read.format.isEmpty() && verdict.answer == WhoseRead::Answer::words && !verdict.asTheFocusCame)
             pastedBy = read.offeredProgram     ? Clipboard::Reader::offeredProgram
                        : verdict.pastedTheWords ? Clipboard::Reader::focusedProgramsPaste
                                                 : Clipboard::Reader::focusedProgram;
@@ -668,13 +676,28 @@ void QtClipboard::offeredTextTakenElsewhere()
 
 void QtClipboard::offerFollowsTheFocus()
 {
-    if (m_offeredTo)
-        m_readers->followFocus();
+    if (!m_offeredTo)
+        return;
+    m_readers->followFocus();
+    // The user may have moved the focus since the offer.
+    const std::optional<xcb_window_t> focus = m_readers->focusedWindow();
+    if (focus && *focus != m_userActions->watchedWindow()) {
+        m_readers->noteFocusMoved();
+        watchTheUser(*focus);
+    }
 }
 
 void QtClipboard::watchTheUser(xcb_window_t focusWindow)
 {
     m_userActions->watch(focusWindow, [this](UserAction action) {
+        if (action == UserAction::focusLeft) {
+            m_readers->noteFocusMoved();
+            // Following the focus, the watch goes where it went: it tells each move.
+            const std::optional<xcb_window_t> focus =
+                m_readers->followsTheFocus() ? m_readers->focusedWindow() : std::nullopt;
+            if (focus)
+                watchTheUser(*focus);
+        }
         if (m_userActed)
             m_userActed(action);
     });

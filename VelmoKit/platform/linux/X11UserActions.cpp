@@ -155,15 +155,16 @@ bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *messag
         action = Action::pasted;
     else if (isFocusLeaving(event))
         action = Action::focusLeft;
+    // The focus changes of another program's window are no concern of Qt's; raw input is
+    // for every listener.
+    const bool watchedWindowsFocus = (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && m_focusWindow != XCB_NONE
+                                     && reinterpret_cast<const xcb_focus_in_event_t *>(event)->event == m_focusWindow;
     if (action && m_acted) {
-        // The handler may end the watch.
+        // The handler may end the watch, or move it to another window.
         const std::function<void(Action)> acted = m_acted;
         acted(*action);
     }
-    // The focus changes of another program's window are no concern of Qt's; raw input is
-    // for every listener.
-    return (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && m_focusWindow != XCB_NONE
-           && reinterpret_cast<const xcb_focus_in_event_t *>(event)->event == m_focusWindow;
+    return watchedWindowsFocus;
 }
 
 bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)

@@ -2,7 +2,8 @@
 // Paste button, the Edit menu by keyboard or by a tap of the touchpad, the text's context
 // menu opened by a right click, by the Menu key or by Shift+F10, a middle click (which pastes the PRIMARY selection). After a dictation the
 // program read, each gives the user's own clipboard (or selection); after a paste nobody
-// read, the first gives the words, once, and the next Ctrl+V and middle click the user's.
+// read, the first gives the words, once, and the next Ctrl+V and middle click the user's;
+// also where the window reads the clipboard as it gets the focus.
 #include "GtkTarget.h"
 #include "ProgramWindows.h"
 #include "TargetProgram.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -44,9 +46,9 @@ const QString userSelection = QStringLiteral("USERSEL");
 // The test program with a menu bar and a toolbar, which tells where the user finds them.
 class EditorWithBars {
 public:
-    explicit EditorWithBars(Toolkit toolkit)
-        : m_program(toolkit == Toolkit::qt ? std::make_unique<TargetProgram>(QStringList{"--edit-bar"})
-                                           : std::make_unique<GtkTarget>(QStringList{"--edit-bar"}))
+    explicit EditorWithBars(Toolkit toolkit, const QStringList &options = {})
+        : m_program(toolkit == Toolkit::qt ? std::make_unique<TargetProgram>(QStringList{"--edit-bar"} + options)
+                                           : std::make_unique<GtkTarget>(QStringList{"--edit-bar"} + options))
         , m_bundleId(toolkit == Toolkit::qt ? QStringLiteral("velmo_test_target") : GtkTarget::bundleId())
     {
     }
@@ -78,6 +80,16 @@ public:
         return found;
     }
     qsizetype linesSoFar() const { return m_program->lines().size(); }
+    // Under --reads-on-focus: whether the window read the clipboard as it got the focus, after
+    // that many lines.
+    bool readAsTheFocusCame(qsizetype after) const
+    {
+        return waitUntil([&] {
+            const QStringList &lines = m_program->lines();
+            return std::any_of(lines.begin() + after, lines.end(),
+                               [](const QString &line) { return line.startsWith(QLatin1String("focus-read ")); });
+        });
+    }
 
     // The user's click (a press, a tenth of a second, a release) at `place`, with `button`.
     bool clickAt(const QStringList &place, const char *button = "1") const
@@ -206,4 +218,81 @@ std::vector<PasteCase> pasteCases()
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Programs, WaysOfPasting, ::testing::ValuesIn(pasteCases()),
+                         [](const auto &info) { return info.param.name; });
+
+namespace {
+
+// How the keyboard focus comes to the window: a click in it, which the window manager
+// answers with the focus between its press and its release; or the window manager alone.
+enum class FocusBy { click, windowManager };
+
+struct FocusCase {
+    std::string name;
+    Toolkit toolkit;
+    FocusBy by;
+};
+
+void PrintTo(const FocusCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadAsTheFocusComes : public ::testing::TestWithParam<FocusCase> {};
+
+} // namespace
+
+// After a paste nobody read, a window that reads the clipboard as it gets the focus (as many
+// do, to show whether Paste can be chosen) takes nothing by that read: the user's Ctrl+V
+// there gives the words, once, and counts them; the next Ctrl+V the user's clipboard.
+TEST_P(ReadAsTheFocusComes, TakesNothingAndTheUsersPasteGetsTheWords)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingDesktop());
+    VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("xev")));
+    const FocusCase c = GetParam();
+    if (c.toolkit == Toolkit::gtk)
+        VELMO_REQUIRE_NONE_MISSING(missingGtk());
+    ScriptedClipboardOwner copied({{"UTF8_STRING", userClipboard.toUtf8()}}, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return copied.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    EditorWithBars editor(c.toolkit, {"--reads-on-focus"});
+    ASSERT_TRUE(editor.waitUntilFrontmost(desktop.tree)) << editor.log().toStdString();
+    ASSERT_TRUE(xdotool({"key", "ctrl+End"}));
+    const QStringList bodyEnd = editor.placeOf(QStringLiteral("body-end"));
+    ASSERT_EQ(bodyEnd.size(), 2);
+    const QString words = QStringLiteral(" Hello.");
+    int toldLate = 0;
+
+    WindowTakingNoText noText;
+    ASSERT_TRUE(noText.focus());
+    EXPECT_FALSE(desktop.paste(words));
+    desktop.service.onLateRead([&] { ++toldLate; });
+    const qsizetype before = editor.linesSoFar();
+    if (c.by == FocusBy::click) {
+        // On top, where the click lands (the window that takes no text came later).
+        ASSERT_TRUE(xdotool({"windowraise", editor.window()}));
+        ASSERT_TRUE(xdotool({"mousemove", bodyEnd[0], bodyEnd[1], "mousedown", "1"}));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", editor.window()}));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    } else {
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", editor.window()}));
+    }
+    ASSERT_TRUE(editor.readAsTheFocusCame(before)) << editor.log().toStdString();
+    // Its answer came before the program could tell it.
+    EXPECT_EQ(toldLate, 0) << "a read no act of the user's asked for is no paste";
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    QString expected = QStringLiteral("The quick brown fox") + words;
+    EXPECT_TRUE(editor.bodyBecomes(expected)) << editor.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return toldLate == 1; })) << "the message goes, and the words count";
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    expected += userClipboard;
+    EXPECT_TRUE(editor.bodyBecomes(expected)) << editor.log().toStdString();
+    EXPECT_EQ(toldLate, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReadAsTheFocusComes,
+                         ::testing::Values(FocusCase{"QtByAClick", Toolkit::qt, FocusBy::click},
+                                           FocusCase{"QtByTheWindowManager", Toolkit::qt, FocusBy::windowManager},
+                                           FocusCase{"GtkByAClick", Toolkit::gtk, FocusBy::click},
+                                           FocusCase{"GtkByTheWindowManager", Toolkit::gtk, FocusBy::windowManager}),
                          [](const auto &info) { return info.param.name; });

@@ -9,18 +9,21 @@
 #                           Paste button (paste-button), the menu bar's Edit (edit-menu), and,
 #                           each time that menu opens, its Paste (paste-item); and a point in
 #                           the body past its text's end (body-end)
+#   focus-read <base64>     under --reads-on-focus, the clipboard's text its window read as it
+#                           got the focus (UTF-8)
 # "quit" on standard input closes the window and ends the program.
 # Options: --churn (keeps changing a label, a button and a check box every few
 # milliseconds, so that the accessibility bus carries a steady stream of events), --edit-bar
 # (a menu bar whose Edit menu (Alt+E) holds Paste, and a toolbar with a Paste button, both
-# pasting into the body, as an editor's do).
+# pasting into the body, as an editor's do), --reads-on-focus (reads the clipboard's text
+# each time its window gets the focus, as programs do to show whether Paste can be chosen).
 import base64
 import sys
 
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 
 def say(line):
@@ -95,6 +98,16 @@ def main():
     body.get_buffer().set_text("The quick brown fox")
     box.pack_start(body, True, True, 0)
     window.connect("destroy", Gtk.main_quit)
+
+    def read_on_focus(*_):
+        def told(_, text):
+            say("focus-read " + base64.b64encode((text or "").encode("utf-8")).decode("ascii"))
+
+        Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).request_text(told)
+        return False
+
+    if "--reads-on-focus" in sys.argv[1:]:
+        window.connect("focus-in-event", read_on_focus)
 
     def report(buffer):
         start, end = buffer.get_bounds()

@@ -8,6 +8,8 @@
 //   canvas key <sequence>       a key press reached the canvas
 //   copied                      the canvas put its selection (or its line) on the clipboard
 //   selected, dropped           the canvas's text was selected (Ctrl+A), the selection dropped (Escape)
+//   focus-read <base64>         under --reads-on-focus, the clipboard's text its window read as it
+//                               got the focus (UTF-8)
 //   at <place> <x> <y>          under --edit-bar, where on the screen the user finds the toolbar's
 //                               Paste button (paste-button), the menu bar's Edit (edit-menu), and,
 //                               each time that menu opens, its Paste (paste-item); and a point in
@@ -22,7 +24,8 @@
 // --copies-line (the canvas starts without a selection, and copies its whole line when
 // nothing is selected, as Kate, VS Code and the JetBrains editors do), --edit-bar (a menu bar
 // whose Edit menu (Alt+E) holds Paste, and a toolbar with a Paste button, both pasting into
-// the body, as an editor's do). The canvas is a
+// the body, as an editor's do), --reads-on-focus (reads the clipboard's text each time its
+// window gets the focus, as programs do to show whether Paste can be chosen). The canvas is a
 // drawing area whose text is not in the accessibility tree: its selection can only be
 // copied. Its one line of text is selected from the start (under --copies-line, once Ctrl+A
 // selects it), and is then also the PRIMARY selection, as in any X11 program; Escape drops
@@ -47,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -228,8 +232,10 @@ int main(int argc, char **argv)
     const QCommandLineOption claimsActiveOption(QStringLiteral("claims-active"), QStringLiteral("Always active"));
     const QCommandLineOption copiesLineOption(QStringLiteral("copies-line"), QStringLiteral("Copy the line"));
     const QCommandLineOption editBarOption(QStringLiteral("edit-bar"), QStringLiteral("An Edit menu and a toolbar"));
+    const QCommandLineOption readsOnFocusOption(QStringLiteral("reads-on-focus"),
+                                                QStringLiteral("Read the clipboard on focus"));
     parser.addOptions({focusOption, selectOption, clipboardOption, copyDelayOption, pasteDelayOption, hugeBodyOption,
-                       fullScreenOption, claimsActiveOption, copiesLineOption, editBarOption});
+                       fullScreenOption, claimsActiveOption, copiesLineOption, editBarOption, readsOnFocusOption});
     parser.process(app);
 
     QWidget window;
@@ -339,6 +345,13 @@ int main(int argc, char **argv)
         }
         say(answer);
     });
+
+    if (parser.isSet(readsOnFocusOption)) {
+        QObject::connect(&app, &QGuiApplication::focusWindowChanged, [](QWindow *focused) {
+            if (focused)
+                say("focus-read " + QApplication::clipboard()->text().toUtf8().toBase64());
+        });
+    }
 
     if (parser.isSet(fullScreenOption))
         window.showFullScreen();
