@@ -28,6 +28,9 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
+#include <string>
+
 using namespace Velmo;
 using namespace Velmo::Testing;
 using ::testing::HasSubstr;
@@ -634,11 +637,24 @@ TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShow
 // What the window tells, Orca says, once: the answers of the hotkey check, the sign-in link
 // sent, the languages' save and its failure, the title of each step the keyboard comes to,
 // a field with its words (not its placeholder), and each lesson the practice changes to.
-TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
+// A screen the window is made for, and the window's size on it: its own size, bounded by
+// the screen's height.
+struct Screen {
+    const char *name;
+    QSize size;
+};
+
+void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.name; }
+
+// Each screen its own test, with its own Orca, as a test's time allows on a busy machine.
+class OnboardingOrcaTest : public OnboardingAccessibilityTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(OnboardingOrcaTest, OrcaSaysWhatTheWindowTells)
 {
     OrcaSpeech orca;
     VELMO_REQUIRE_NONE_MISSING(orca.missing());
     showOnboarding();
+    view->resize(GetParam().size);
     if (!probe.waitUntilOnBus())
         VELMO_SKIP_OR_FAIL_WITHOUT_SERVICE("the accessibility bus, with this process on it");
     // Orca follows the keyboard in the active window only, as the user's window is.
@@ -757,5 +773,15 @@ TEST_F(OnboardingAccessibilityTest, OrcaSaysWhatTheWindowTells)
          {}},
     });
 }
+
+// 860 x 600 and a full-HD screen at 200 % (960 x 540) take the window's height; on 1366 x 768
+// it keeps its own size.
+const Screen screens[] = {
+    {"At860x600", QSize(740, 600)},
+    {"At1366x768", QSize(740, 700)},
+    {"AtFullHdAt200Percent", QSize(740, 540)},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, OnboardingOrcaTest, ::testing::ValuesIn(screens),
+                         [](const ::testing::TestParamInfo<Screen> &screen) { return std::string(screen.param.name); });
 
 } // namespace
