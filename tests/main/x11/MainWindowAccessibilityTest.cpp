@@ -11,6 +11,7 @@
 #include "support/ListWalkHeard.h"
 #include "support/OrcaSpeech.h"
 #include "support/RequiredService.h"
+#include "support/ScreenSizes.h"
 
 #include <QJsonArray>
 #include <gmock/gmock.h>
@@ -550,17 +551,9 @@ TEST_F(MainWindowAccessibilityTest, EachTransitionTellsAReaderOnlyWhatJustHappen
     });
 }
 
-// A screen the window is made for, and the window's size on it.
-struct Screen {
-    const char *name;
-    QSize size;
-};
-
 // Each screen its own test, with its own Orca: all three in one took too much of a test's
 // time on a busy machine.
 class MainWindowOrcaTest : public MainWindowAccessibilityTest, public ::testing::WithParamInterface<Screen> {};
-
-void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.name; }
 
 // What the language manager and the hotkey editor tell, Orca says, once: the limit as it is
 // reached, the full list shown and hidden, how a save goes, failing and then going through,
@@ -643,7 +636,6 @@ const Screen screens[] = {
     {"At1366x768", QSize(960, 680)},
     {"AtFullHdAt200Percent", QSize(960, 540)},
 };
-INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOrcaTest, ::testing::ValuesIn(screens),
-                         [](const ::testing::TestParamInfo<Screen> &screen) { return std::string(screen.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowOrcaTest, ::testing::ValuesIn(screens), screenTestName);
 
 } // namespace

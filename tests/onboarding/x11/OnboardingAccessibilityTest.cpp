@@ -16,6 +16,7 @@
 #include "support/QmlWarnings.h"
 #include "support/RealClick.h"
 #include "support/RequiredService.h"
+#include "support/ScreenSizes.h"
 #include "ui/kit/Kit.h"
 
 #include <QInputMethodEvent>
@@ -28,7 +29,6 @@
 
 #include <gmock/gmock.h>
 
-#include <ostream>
 #include <string>
 
 using namespace Velmo;
@@ -634,21 +634,12 @@ TEST_F(OnboardingAccessibilityTest, EachLessonTellsAReaderWhatToDoOnceAsItIsShow
               QStringList{"focus: push button 'Open Velmo' 'You're set. Hold Right Ctrl in any app. Velmo will write.'"});
 }
 
-// What the window tells, Orca says, once: the answers of the hotkey check, the sign-in link
-// sent, the languages' save and its failure, the title of each step the keyboard comes to,
-// a field with its words (not its placeholder), and each lesson the practice changes to.
-// A screen the window is made for, and the window's size on it: its own size, bounded by
-// the screen's height.
-struct Screen {
-    const char *name;
-    QSize size;
-};
-
-void PrintTo(const Screen &screen, std::ostream *out) { *out << screen.name; }
-
 // Each screen its own test, with its own Orca, as a test's time allows on a busy machine.
 class OnboardingOrcaTest : public OnboardingAccessibilityTest, public ::testing::WithParamInterface<Screen> {};
 
+// What the window tells, Orca says, once: the answers of the hotkey check, the sign-in link
+// sent, the languages' save and its failure, the title of each step the keyboard comes to,
+// a field with its words (not its placeholder), and each lesson the practice changes to.
 TEST_P(OnboardingOrcaTest, OrcaSaysWhatTheWindowTells)
 {
     OrcaSpeech orca;
@@ -781,7 +772,6 @@ const Screen screens[] = {
     {"At1366x768", QSize(740, 700)},
     {"AtFullHdAt200Percent", QSize(740, 540)},
 };
-INSTANTIATE_TEST_SUITE_P(Screens, OnboardingOrcaTest, ::testing::ValuesIn(screens),
-                         [](const ::testing::TestParamInfo<Screen> &screen) { return std::string(screen.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, OnboardingOrcaTest, ::testing::ValuesIn(screens), screenTestName);
 
 } // namespace
