@@ -24,8 +24,11 @@ void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> progra
 
 std::optional<std::size_t> WhoseRead::actOf(const Read &read) const
 {
-    if (read.time == noTime)
+    if (read.time == noTime) {
+        if (const std::optional<std::size_t> act = runGoingOn(read))
+            return act;
         return actInOrder(read);
+    }
     for (std::size_t i = m_acts.size(); i-- > 0;) {
         if (atOrBefore(m_acts[i].time, read.time))
             return i;
@@ -55,15 +58,41 @@ std::optional<std::size_t> WhoseRead::actInOrder(const Read &read) const
     }
     if (keys.empty())
         return std::nullopt;
-    // Each key's read as it comes, in order; then each one's paste, in order.
-    for (int readsBefore : {0, 1}) {
+    // Each key's reading as it comes, in order; then each one's paste, in order.
+    for (int runsBefore : {0, 1}) {
         for (std::size_t i : keys) {
-            const auto found = m_acts[i].reads.find(format);
-            if ((found == m_acts[i].reads.end() ? 0 : found->second) == readsBefore)
+            if (m_acts[i].runs == runsBefore)
                 return i;
         }
     }
     return keys.back();
+}
+
+std::optional<std::size_t> WhoseRead::runGoingOn(const Read &read) const
+{
+    if (!m_run || m_run->program != read.program || read.arrived - m_run->lastRead > samePasteGap)
+        return std::nullopt;
+    return m_run->act;
+}
+
+void WhoseRead::followRun(std::size_t act, const Read &read)
+{
+    if (runGoingOn(read)) {
+        m_run->lastRead = read.arrived;
+        return;
+    }
+    // Only a format's read begins a run: a program may ask what the clipboard holds at any
+    // time, as it changes or as its window shows, without pasting.
+    if (read.format.isEmpty())
+        return;
+    // A key's reading as it comes is a look, the same few reads each time; the reads after
+    // it may already be the page's paste of an earlier key, however soon they come. Only a
+    // paste's run is followed.
+    if (++m_acts[act].runs < 2) {
+        m_run.reset();
+        return;
+    }
+    m_run = Run{read.program, act, read.arrived};
 }
 
 bool WhoseRead::madeWhereItReads(std::size_t act, const Read &read) const
@@ -103,8 +132,8 @@ WhoseRead::Verdict WhoseRead::answer(const Read &read)
     if (!madeWhereItReads(*act, read))
         return {noPastes, false, false, true};
     const bool recorded = !read.format.isEmpty();
-    if (recorded && read.time == noTime)
-        ++m_acts[*act].reads[read.format];
+    if (read.time == noTime)
+        followRun(*act, read);
     const Answer answer = meaningOf(*act, recorded);
     return {answer, recorded && answer == Answer::words, recorded};
 }

@@ -9,8 +9,12 @@
 // it belongs to the last act, the session's paste key or the user's press, made at or
 // before that time. A read with no time (Chromium's) is taken in the order of the paste
 // keys its program was sent: a program may read once as the key comes and again as it
-// pastes, seconds later where its page is busy, so a key's first read and its second are
-// each counted in turn, format by format.
+// pastes, seconds later where its page is busy, so a key's first reading and its second
+// are each counted in turn. A paste reads in one run: the list of formats, a format for
+// the page's own handler, the list again and a format for the editor, each read right
+// after the one before. Every read of a paste's run follows the paste of its first
+// format's read, so that one paste never gets the words for one format and the user's
+// clipboard for the next (a page handed the words' text, then the user's image).
 //
 // A read counts only for an act made where it reads: the session's key for the program it
 // was sent to, a paste of the user's for the program that had the focus, and any other
@@ -23,8 +27,8 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -48,7 +52,14 @@ public:
         // The format asked for, the same for every name of plain text; empty when only
         // the list of formats is asked (which records nothing).
         QByteArray format;
+        // When it came, on this machine's steady clock: what tells the reads of one run.
+        std::chrono::milliseconds arrived{0};
     };
+    // The longest pause between two reads of one run with no time. A program reads a paste's
+    // formats one right after another, a few milliseconds apart (a few hundred on a machine
+    // busy on every core); its next paste comes only once its key is handled, and a page
+    // that falls behind is busy on every key.
+    static constexpr std::chrono::milliseconds samePasteGap{300};
     struct Verdict {
         Answer answer = Answer::usersClipboard;
         // The read is a paste that took the words: the session's, or the user's.
@@ -92,18 +103,31 @@ private:
         bool paste = false;
         std::optional<Program> program;
         bool opensAMenu = false;
-        // Reads with no time counted for this act, by format.
-        std::map<QByteArray, int> reads;
+        // Runs of reads with no time counted for this act.
+        int runs = 0;
+    };
+    // The reads with no time of one paste, that came one right after another, and the act
+    // they follow.
+    struct Run {
+        Program program = 0;
+        std::size_t act = 0;
+        std::chrono::milliseconds lastRead{0};
     };
 
     // The act `read` belongs to; none when it came before every act.
     std::optional<std::size_t> actOf(const Read &read) const;
     std::optional<std::size_t> actInOrder(const Read &read) const;
+    // The act of the run `read` goes on, if it comes right after a read of its program's
+    // last run.
+    std::optional<std::size_t> runGoingOn(const Read &read) const;
+    // Counts `read`, with no time and belonging to `act`, in its run.
+    void followRun(std::size_t act, const Read &read);
     bool madeWhereItReads(std::size_t act, const Read &read) const;
     Answer meaningOf(std::size_t act, bool claim);
     bool taken() const { return m_claimedBy || m_takenElsewhere; }
 
     std::vector<Act> m_acts;
+    std::optional<Run> m_run;
     // The act whose paste took the words.
     std::optional<std::size_t> m_claimedBy;
     // The acts made before the focus last moved.

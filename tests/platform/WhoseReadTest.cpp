@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct TellTheUser {};
 struct TakenFromPrimary {};
 // The keyboard focus moved to another window (by a click, a key or the window manager).
 struct FocusMoves {};
+// A second goes by: the reads after it are another run than those before.
+struct Pause {};
 // A read by `program`, with the focus there or not, and what it must get.
 struct Reads {
     WhoseRead::Program program;
@@ -38,7 +41,7 @@ struct Reads {
     // Whether it is the paste that took the words.
     bool pastedTheWords = false;
 };
-using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, FocusMoves, Reads>;
+using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, FocusMoves, Pause, Reads>;
 
 Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, bool pastedTheWords = false)
 {
@@ -46,10 +49,11 @@ Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, boo
 }
 
 // Chromium's reads carry no time: each paste key is read once as it comes, and once more as
-// the page pastes.
+// the page pastes, each time in a run of reads one right after another.
 constexpr WhoseRead::Time untimed = WhoseRead::noTime;
 const char *const text = "text";
 const char *const html = "text/html";
+const char *const png = "image/png";
 const char *const list = "";
 
 } // namespace
@@ -66,17 +70,34 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
           SessionKey{100}, targetReads(untimed, text, Answer::words, true)}},
         {"a busy page pastes the session's words after the user's own paste key",
          {SessionKey{100}, targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
-          UserPress{600, true}, targetReads(untimed, text, Answer::usersClipboard),
-          targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          UserPress{600, true}, Pause{}, targetReads(untimed, text, Answer::usersClipboard), Pause{},
+          targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true), Pause{},
           targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, html, Answer::usersClipboard),
           targetReads(untimed, text, Answer::usersClipboard)}},
+        {"a busy page's one paste, its handler's read and its editor's, gets the words alone; the user's paste "
+         "after it, the user's clipboard whole",
+         {SessionKey{100}, targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          targetReads(untimed, list, Answer::words), Pause{}, UserPress{600, true},
+          targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, text, Answer::usersClipboard),
+          targetReads(untimed, list, Answer::words), targetReads(untimed, list, Answer::words),
+          targetReads(untimed, text, Answer::words, true), targetReads(untimed, list, Answer::words),
+          targetReads(untimed, text, Answer::words, true), targetReads(untimed, list, Answer::words), Pause{},
+          targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, png, Answer::usersClipboard),
+          targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, text, Answer::usersClipboard)}},
+        {"the user's key read as it comes in the middle of the page's paste of the words changes nothing of it",
+         {SessionKey{100}, targetReads(untimed, text, Answer::words, true), Pause{},
+          targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          UserPress{600, true}, targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true),
+          targetReads(untimed, list, Answer::words), targetReads(untimed, text, Answer::words, true), Pause{},
+          targetReads(untimed, list, Answer::usersClipboard), targetReads(untimed, png, Answer::usersClipboard),
+          targetReads(untimed, text, Answer::usersClipboard)}},
         {"a page that pasted before the user's key leaves the user's paste the user's clipboard",
-         {SessionKey{100}, targetReads(untimed, text, Answer::words, true),
-          targetReads(untimed, text, Answer::words, true), UserPress{2100, true},
-          targetReads(untimed, text, Answer::usersClipboard), targetReads(untimed, html, Answer::usersClipboard),
+         {SessionKey{100}, targetReads(untimed, text, Answer::words, true), Pause{},
+          targetReads(untimed, text, Answer::words, true), UserPress{2100, true}, Pause{},
+          targetReads(untimed, text, Answer::usersClipboard), Pause{}, targetReads(untimed, html, Answer::usersClipboard),
           targetReads(untimed, text, Answer::usersClipboard)}},
         {"a program with no time reads the session's key late, once, after the user's",
-         {SessionKey{100}, UserPress{600, true}, targetReads(untimed, text, Answer::words, true),
+         {SessionKey{100}, UserPress{600, true}, targetReads(untimed, text, Answer::words, true), Pause{},
           targetReads(untimed, text, Answer::usersClipboard)}},
         {"a stamped read belongs to the act it names, however late",
          {SessionKey{100}, UserPress{300, true}, targetReads(300, text, Answer::usersClipboard),
@@ -151,6 +172,7 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WhoseRead whose;
+        std::chrono::milliseconds now{1000};
         int step = 0;
         for (const Step &s : c.steps) {
             ++step;
@@ -164,10 +186,14 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
                 whose.takenElsewhere();
             } else if (std::holds_alternative<FocusMoves>(s)) {
                 whose.focusMoved();
+            } else if (std::holds_alternative<Pause>(s)) {
+                now += std::chrono::seconds(1);
             } else {
                 const Reads &r = std::get<Reads>(s);
+                // Reads one right after another, as a program reads one paste.
+                now += std::chrono::milliseconds(5);
                 const WhoseRead::Verdict verdict =
-                    whose.answer({r.program, r.program == target, r.focused, r.time, QByteArray(r.format)});
+                    whose.answer({r.program, r.program == target, r.focused, r.time, QByteArray(r.format), now});
                 EXPECT_EQ(verdict.answer, r.expected) << "step " << step;
                 EXPECT_EQ(verdict.pastedTheWords, r.pastedTheWords) << "step " << step;
             }

@@ -226,6 +226,8 @@ private:
         }
         read.time = request.time;
         read.format = formatOf(request.target);
+        read.arrived = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
         if (read.offeredProgram && !std::exchange(m_offer->asked, true) && m_offerAsked)
             m_offerAsked();
         const WhoseRead::Verdict verdict = m_offer->whose.answer(read);

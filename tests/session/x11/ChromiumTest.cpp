@@ -47,7 +47,18 @@ const QByteArray page = R"(<!doctype html>
 <div id="rich" contenteditable="true" style="min-height:6em;border:1px solid"></div>
 <script>
 const post = (what, body) => fetch('/report?what=' + what, {method: 'POST', body});
-const textOf = field => field.id === 'rich' ? field.innerText : field.value;
+// The rich editor's text, each image in it as "[image]".
+const richTextOf = field => {
+  let text = '';
+  const walker = document.createTreeWalker(field, NodeFilter.SHOW_ALL);
+  while (walker.nextNode()) {
+    const node = walker.currentNode;
+    text += node.nodeType === Node.TEXT_NODE ? node.nodeValue
+          : node.nodeName === 'IMG' ? '[image]' : node.nodeName === 'BR' ? '\n' : '';
+  }
+  return text;
+};
+const textOf = field => field.id === 'rich' ? richTextOf(field) : field.value;
 for (const id of ['plain', 'rich']) {
   const field = document.getElementById(id);
   field.addEventListener('input', () => post(id, textOf(field)));
@@ -59,7 +70,9 @@ document.addEventListener('keydown', e => {
   while (performance.now() < until) {}
 });
 document.addEventListener('copy', () => post('copy', String(document.getSelection())));
-document.addEventListener('paste', e => post('paste', Array.from(e.clipboardData.types).join(' ')));
+const readsText = new URLSearchParams(location.search).has('readsText');
+document.addEventListener('paste', e => post('paste', Array.from(e.clipboardData.types).join(' ')
+  + (readsText ? ': ' + e.clipboardData.getData('text/plain') : '')));
 const focus = new URLSearchParams(location.search).get('focus');
 document.getElementById(focus).focus();
 new PerformanceObserver((paints, observer) => {
@@ -83,7 +96,8 @@ std::optional<QString> missingChromium()
 // Chromium showing the page in an application window of its own, with `field` focused.
 class ChromiumPage {
 public:
-    ChromiumPage(const QString &field, bool accessibility, int busy = busyMs)
+    // `readsThePaste`: the page's paste handler reads the paste's text, as web-mail editors do.
+    ChromiumPage(const QString &field, bool accessibility, int busy = busyMs, bool readsThePaste = false)
     {
         m_server.route("GET", QStringLiteral("/"), [](const HttpRequest &) {
             return HttpResponse{200, page, {{"Content-Type", "text/html; charset=utf-8"}}};
@@ -99,7 +113,10 @@ public:
             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
             QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--window-position=0,0"),
             QStringLiteral("--window-size=800,600"),
-            QStringLiteral("--app=%1/?focus=%2&busy=%3").arg(m_server.baseUrl(), field).arg(busy)};
+            QStringLiteral("--app=%1/?focus=%2&busy=%3%4")
+                .arg(m_server.baseUrl(), field)
+                .arg(busy)
+                .arg(readsThePaste ? QStringLiteral("&readsText") : QString())};
         if (accessibility)
             arguments << QStringLiteral("--force-renderer-accessibility");
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -123,6 +140,16 @@ public:
                 return it->second;
         }
         return std::nullopt;
+    }
+    // Everything the page reported of `what`, in order.
+    QStringList all(const QString &what) const
+    {
+        QStringList found;
+        for (const auto &[reported, body] : m_reports) {
+            if (reported == what)
+                found.append(body);
+        }
+        return found;
     }
     QString reports() const
     {
@@ -150,14 +177,16 @@ class ChromiumWithoutItsTree : public ::testing::TestWithParam<PageCase> {};
 class ChromiumTypingOn : public ::testing::TestWithParam<PageCase> {};
 
 // A page busy `busyMs` on each key, and the user's own paste key `userPastesAfterMs` after
-// the session's paste began.
+// the session's paste began; `accessibility`: Chromium shows its tree.
 struct UsersPasteCase {
     const char *name;
     const char *field;
     int busyMs;
     int userPastesAfterMs;
+    bool accessibility = false;
 };
 class ChromiumUsersOwnPaste : public ::testing::TestWithParam<UsersPasteCase> {};
+class ChromiumRichEditorReadingThePaste : public ::testing::TestWithParam<UsersPasteCase> {};
 
 // The user holds the hotkey while speaking.
 void holdTheHotkey()
@@ -263,7 +292,7 @@ TEST_P(ChromiumUsersOwnPaste, TheWordsAndThenTheUsersClipboard)
     ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
     RealDesktop desktop;
-    ChromiumPage chromium(field, false, c.busyMs);
+    ChromiumPage chromium(field, c.accessibility, c.busyMs);
     ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
 
     QString expected;
@@ -279,6 +308,66 @@ TEST_P(ChromiumUsersOwnPaste, TheWordsAndThenTheUsersClipboard)
         finish(paste);
         expected += text + QStringLiteral("USERCLIP");
         EXPECT_TRUE(waitUntil([&] { return chromium.last(field) == expected; }, 4 * 2 * c.busyMs + 10000))
+            << chromium.reports().toStdString();
+        expected = chromium.last(field).value_or(QString());
+    }
+}
+
+// A web-mail style editor whose paste handler reads the paste's text, the user's clipboard a
+// text and an image: Chromium's one paste reads the list of formats, the text for the page's
+// handler, and then, for the editor's own paste, the list again and the image or the text.
+// Every read of the session's paste gets the words alone, and the user's paste what they
+// copied whole, as it gives with no dictation at all, whichever key the page reaches first.
+// Chromium itself pastes nothing for a key it reaches 5 s late (a paste event with no data),
+// which it does with no dictation too.
+TEST_P(ChromiumRichEditorReadingThePaste, EachPasteGetsOneClipboardWhole)
+{
+    VELMO_REQUIRE_NONE_MISSING(missingChromium());
+    const UsersPasteCase c = GetParam();
+    const QString field = QString::fromLatin1(c.field);
+    ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}, {"image/png", smallPng()}},
+                                ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+    RealDesktop desktop;
+    ChromiumPage chromium(field, c.accessibility, c.busyMs, true);
+    ASSERT_TRUE(chromium.waitUntilFocused()) << chromium.reports().toStdString();
+
+    const QString pasteEvent = QStringLiteral("paste");
+    const auto pastesSeen = [&] { return chromium.all(pasteEvent).size(); };
+    const int pageTakes = 4 * 2 * c.busyMs + 10000;
+    // What the user's paste gives here with no dictation.
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+    ASSERT_TRUE(waitUntil([&] { return !chromium.last(field).value_or(QString()).isEmpty(); }, pageTakes))
+        << chromium.reports().toStdString();
+    const QString usersPaste = *chromium.last(field);
+    EXPECT_TRUE(usersPaste.contains(QStringLiteral("[image]")) || usersPaste == QStringLiteral("USERCLIP"));
+
+    QString expected = usersPaste;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString text = QStringLiteral("Round %1.").arg(round);
+        const qsizetype pastesBefore = pastesSeen();
+        holdTheHotkey();
+        QElapsedTimer sinceLettingGo;
+        sinceLettingGo.start();
+        auto paste = start([&desktop, text](CancellationToken token) { return desktop.service.insertText(text, token); });
+        waitUntil([&] { return sinceLettingGo.elapsed() >= c.userPastesAfterMs; });
+        ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+        finish(paste);
+        ASSERT_TRUE(waitUntil([&] { return pastesSeen() >= pastesBefore + 2; }, pageTakes))
+            << chromium.reports().toStdString();
+        // Each paste event in turn: the session's hands the page the words alone.
+        for (const QString &event : chromium.all(pasteEvent).mid(pastesBefore)) {
+            if (event == QStringLiteral("text/plain: ") + text)
+                expected += text;
+            else if (event != QStringLiteral(": "))
+                expected += usersPaste;
+        }
+        EXPECT_EQ(chromium.all(pasteEvent).mid(pastesBefore).filter(text).size(), 1)
+            << chromium.reports().toStdString();
+        // The page tells the field's text right after the paste event.
+        EXPECT_TRUE(waitUntil([&] { return chromium.last(field) == expected; }, 5000))
+            << "expected " << expected.toStdString() << "\n"
             << chromium.reports().toStdString();
         expected = chromium.last(field).value_or(QString());
     }
@@ -317,7 +406,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, ChromiumUsersOwnPaste,
                          ::testing::Values(UsersPasteCase{"Busy300PastedAt500", "plain", 300, 500},
                                            UsersPasteCase{"Busy300PastedAt2000", "plain", 300, 2000},
                                            UsersPasteCase{"Busy1500PastedAt2000", "plain", 1500, 2000},
-                                           UsersPasteCase{"RichEditorBusy1500PastedAt2000", "rich", 1500, 2000}),
+                                           UsersPasteCase{"RichEditorBusy1500PastedAt2000", "rich", 1500, 2000},
+                                           UsersPasteCase{"WithItsTreeBusy1500PastedAt2000", "plain", 1500, 2000, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Pages, ChromiumRichEditorReadingThePaste,
+                         ::testing::Values(UsersPasteCase{"Busy300PastedAt500", "rich", 300, 500},
+                                           UsersPasteCase{"Busy300PastedAt2000", "rich", 300, 2000},
+                                           UsersPasteCase{"Busy1500PastedAt500", "rich", 1500, 500},
+                                           UsersPasteCase{"Busy1500PastedAt2000", "rich", 1500, 2000},
+                                           UsersPasteCase{"WithItsTreeBusy1500PastedAt2000", "rich", 1500, 2000, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Fields, ChromiumWithoutItsTree,
