@@ -74,6 +74,10 @@ public:
     void userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu = false);
     // The keyboard focus moved to another window: the presses before it were made elsewhere.
     void focusMoved() { m_actsBeforeFocusMoved = m_acts.size(); }
+    // This program took the clipboard anew at `time` (every program hears of a change): a
+    // read stamped at or after it, before the user's next press, is a program asking what
+    // the clipboard holds now, no paste.
+    void clipboardRetaken(Time time) { m_acts.push_back({false, time, false, std::nullopt, false, {}, true}); }
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.
     void followTheFocus() { m_followsFocus = true; }
@@ -94,6 +98,7 @@ private:
         bool opensAMenu = false;
         // Reads with no time counted for this act, by format.
         std::map<QByteArray, int> reads;
+        bool retaken = false;
     };
 
     // The act `read` belongs to; none when it came before every act.
