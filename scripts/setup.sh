@@ -19,7 +19,7 @@ gnome-keyring dbus dbus-x11 libsecret-tools openssl ca-certificates
 xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm less gnome-terminal alacritty
 qterminal terminology xfce4-terminal cool-retro-term termit pterm gnome-console zutty fonts-dejavu-core
 geany kate konsole
-chromium firefox-esr emacs-gtk vim-gtk3 libreoffice-writer
+chromium firefox-esr emacs-gtk vim-gtk3 libreoffice-writer libreoffice-gtk3
 python3-gi gir1.2-gtk-3.0 gir1.2-vte-2.91
 libxcb1-dev libxcb-xkb-dev libxcb-xinput-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev
 at-spi2-core libatspi2.0-dev

@@ -14,12 +14,12 @@ bool atOrBefore(WhoseRead::Time earlier, WhoseRead::Time later)
 
 void WhoseRead::sessionPasted(Time time)
 {
-    m_acts.push_back({true, time, true, std::nullopt, false, {}});
+    m_acts.push_back({true, time, true, std::nullopt, false, {}, false});
 }
 
 void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu)
 {
-    m_acts.push_back({false, time, paste, program, opensAMenu, {}});
+    m_acts.push_back({false, time, paste, program, opensAMenu, {}, false});
 }
 
 std::optional<std::size_t> WhoseRead::actOf(const Read &read) const
@@ -127,7 +127,7 @@ WhoseRead::Verdict WhoseRead::answer(const Read &read)
     // Before any act (a program asking what the clipboard holds as it changes), as a
     // context menu opens, or as the focus comes: the words, which no paste has asked for yet.
     const Answer noPastes = taken() ? Answer::usersClipboard : Answer::words;
-    if (!act || m_acts[*act].opensAMenu)
+    if (!act || m_acts[*act].opensAMenu || m_acts[*act].retaken)
         return {noPastes, false, false};
     if (!madeWhereItReads(*act, read))
         return {noPastes, false, false, true};

@@ -85,6 +85,10 @@ public:
     void userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu = false);
     // The keyboard focus moved to another window: the presses before it were made elsewhere.
     void focusMoved() { m_actsBeforeFocusMoved = m_acts.size(); }
+    // This program took the clipboard anew at `time` (every program hears of a change): a
+    // read stamped at or after it, before the user's next press, is a program asking what
+    // the clipboard holds now, no paste.
+    void clipboardRetaken(Time time) { m_acts.push_back({false, time, false, std::nullopt, false, {}, true}); }
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.
     void followTheFocus() { m_followsFocus = true; }
@@ -105,6 +109,8 @@ private:
         bool opensAMenu = false;
         // Runs of reads with no time counted for this act.
         int runs = 0;
+        // The program took the clipboard anew here (see clipboardRetaken).
+        bool retaken = false;
     };
     // The reads with no time of one paste, that came one right after another, and the act
     // they follow.

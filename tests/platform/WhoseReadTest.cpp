@@ -25,6 +25,10 @@ struct UserPress {
     bool opensAMenu = false;
 };
 struct TellTheUser {};
+// This program took the clipboard anew (every program hears of a change) at `time`.
+struct Retaken {
+    WhoseRead::Time time;
+};
 // A paste of the PRIMARY selection (a middle click) took the words.
 struct TakenFromPrimary {};
 // The keyboard focus moved to another window (by a click, a key or the window manager).
@@ -41,7 +45,7 @@ struct Reads {
     // Whether it is the paste that took the words.
     bool pastedTheWords = false;
 };
-using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, FocusMoves, Pause, Reads>;
+using Step = std::variant<SessionKey, UserPress, TellTheUser, TakenFromPrimary, FocusMoves, Pause, Retaken, Reads>;
 
 Reads targetReads(WhoseRead::Time time, const char *format, Answer expected, bool pastedTheWords = false)
 {
@@ -165,6 +169,15 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
          {SessionKey{100}, UserPress{300, true, elsewhere}, Reads{elsewhere, true, 300, text, Answer::usersClipboard},
           Reads{elsewhere, false, untimed, text, Answer::usersClipboard}, TellTheUser{},
           Reads{elsewhere, false, 300, text, Answer::usersClipboard}}},
+        // A GTK program asks for the list as it hears of the change, and pastes from it.
+        {"after our paste was read, the list asked as the clipboard is taken anew is the user's; a late read of "
+         "our paste still the words",
+         {SessionKey{100}, targetReads(100, list, Answer::words), targetReads(120, text, Answer::words, true),
+          Retaken{400}, targetReads(420, list, Answer::usersClipboard), targetReads(120, text, Answer::words, true),
+          UserPress{700, true}, targetReads(700, "image/png", Answer::usersClipboard)}},
+        {"taken anew before our paste was read: the list still the words, for no paste",
+         {SessionKey{100}, Retaken{150}, targetReads(160, list, Answer::words),
+          targetReads(100, text, Answer::words, true)}},
         {"server time wraps around",
          {SessionKey{0xfffffff0u}, UserPress{10, true}, targetReads(0xfffffff5u, text, Answer::words, true),
           targetReads(20, text, Answer::usersClipboard)}},
@@ -188,6 +201,8 @@ TEST(WhoseRead, EachReadGetsWhatThePasteThatAskedForItMeant)
                 whose.focusMoved();
             } else if (std::holds_alternative<Pause>(s)) {
                 now += std::chrono::seconds(1);
+            } else if (const auto *retaken = std::get_if<Retaken>(&s)) {
+                whose.clipboardRetaken(retaken->time);
             } else {
                 const Reads &r = std::get<Reads>(s);
                 // Reads one right after another, as a program reads one paste.

@@ -79,6 +79,9 @@ public:
                 m_owners.push_back(Clipboard::ProgramId(0));
             else if (change->selection == m_clipboard && (change->owner & m_clientMask) != m_ourClient)
                 m_owners.push_back(programOf(change->owner));
+            // Ours anew: a program that asks now, as it hears of it, asks for no paste.
+            else if (change->selection == m_clipboard && m_offer)
+                m_offer->whose.clipboardRetaken(change->timestamp);
         }
         return false;
     }
@@ -137,8 +140,8 @@ public:
                                    press.opensAMenu);
     }
     // Called as a paste's read of the offer is answered, and as each request after it is,
-    // until `pasteReadSettled()`.
-    void setPasteReadHandler(std::function<void()> handler) { m_pasteRead = std::move(handler); }
+    // until `pasteReadSettled()`: with whether the request named its time.
+    void setPasteReadHandler(std::function<void(bool)> handler) { m_pasteRead = std::move(handler); }
     // Called as the offered program's first request since the offer is answered.
     void setOfferAskedHandler(std::function<void()> handler) { m_offerAsked = std::move(handler); }
     // Called, before Qt answers, for each request for the clipboard's list of formats: by
@@ -146,14 +149,6 @@ public:
     using ListAskedHandler = std::function<void(std::optional<Clipboard::ProgramId>, WhoseRead::Answer)>;
     void setListAskedHandler(ListAskedHandler handler) { m_listAsked = std::move(handler); }
     void pasteReadSettled() { m_pasteReadPending = false; }
-    // Makes the clipboard's owner `window` own it anew, as of now: every program hears of a
-    // change, as of a copy.
-    void announceAgain(xcb_window_t window)
-    {
-        xcb_set_selection_owner(m_connection, window, m_clipboard, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-    }
-    bool isOurs(xcb_window_t window) const { return (window & m_clientMask) == m_ourClient; }
     // What the request Qt is answering now gets: none when no offer is on, or it is not for
     // the clipboard.
     std::optional<WhoseRead::Answer> answer() const
@@ -240,7 +235,7 @@ private:
                                                 : Clipboard::Reader::focusedProgram;
         m_verdict = Verdict{verdict.answer, pastedBy};
         if (m_pasteRead && (verdict.aPaste || m_pasteReadPending))
-            m_pasteRead();
+            m_pasteRead(read.time != WhoseRead::noTime);
         m_pasteReadPending = m_pasteReadPending || verdict.aPaste;
     }
     // The format a request asks for, as WhoseRead counts it: every name of plain text is
@@ -281,7 +276,7 @@ private:
     std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
     ListAskedHandler m_listAsked;
-    std::function<void()> m_pasteRead;
+    std::function<void(bool)> m_pasteRead;
     std::function<void()> m_offerAsked;
     bool m_pasteReadPending = false;
 };
@@ -397,7 +392,7 @@ QtClipboard::QtClipboard()
         m_pasteQuiet.setInterval(pasteQuiet);
         connect(&m_pasteQuiet, &QTimer::timeout, this, &QtClipboard::announceAfterAPaste);
         // Restarted by each request while a paste is reading.
-        m_readers->setPasteReadHandler([this] { m_pasteQuiet.start(); });
+        m_readers->setPasteReadHandler([this](bool timed) { m_pasteQuiet.start(timed ? timedPasteQuiet : pasteQuiet); });
         // Posted: Qt has yet to answer the request, and whoever listens may write the clipboard.
         m_readers->setOfferAskedHandler([this] {
             QMetaObject::invokeMethod(
@@ -606,6 +601,7 @@ void QtClipboard::put(QMimeData *data)
 void QtClipboard::setContents(const ClipboardContents &contents)
 {
     m_offeredTo.reset();
+    m_offered = {};
     if (m_readers) {
         m_readers->endOffer();
         m_userActions->stop();
@@ -635,14 +631,20 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
         return false;
     }
     m_offeredTo = client;
+    m_offered = {text, others};
     noteLargeData(others);
     m_readers->beginOffer(*process);
     watchTheUser(*window);
-    auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, text);
-    for (const auto &[format, bytes] : others.formats)
-        data->setData(format, bytes);
-    put(data);
+    put(offeredData());
     return true;
+}
+
+QMimeData *QtClipboard::offeredData()
+{
+    auto *data = new OfferedMimeData(this, &m_readingOurOwn, *m_readers, m_offered.text);
+    for (const auto &[format, bytes] : m_offered.others.formats)
+        data->setData(format, bytes);
+    return data;
 }
 
 void QtClipboard::announceAfterAPaste()
@@ -653,9 +655,14 @@ void QtClipboard::announceAfterAPaste()
     // while it still reads: a change in the middle of a paste makes Chromium paste nothing.
     if (!m_offeredTo || !ownsOurData())
         return;
-    const std::optional<xcb_window_t> owner = m_readers->owner();
-    if (owner && m_readers->isOurs(*owner))
-        m_readers->announceAgain(*owner);
+    // Taken anew through Qt, as a copy takes it: a GTK program (LibreOffice on GTK) asks for
+    // the list of formats again only then, and pastes from the one it was told for our
+    // paste until it does. Its read as it hears of it is no paste (see WhoseRead); the
+    // offer is the same, and so is what the clipboard holds.
+    m_writing = true;
+    m_ours = offeredData();
+    QGuiApplication::clipboard()->setMimeData(m_ours);
+    m_writing = false;
 }
 
 void QtClipboard::endOfferAfterItsPaste(const ClipboardContents &contents)

@@ -52,8 +52,10 @@ public:
     static constexpr std::chrono::milliseconds readStallBound{1000};
     static constexpr qsizetype readSizeLimit = qsizetype(256) * 1024 * 1024;
     // After a paste read the offer, how long no program asks before every program hears
-    // of a change.
+    // of a change; where the last request named its time, which tells the paste's later
+    // requests from any after the change, a moment: the user's next paste may come soon.
     static constexpr std::chrono::milliseconds pasteQuiet{250};
+    static constexpr std::chrono::milliseconds timedPasteQuiet{50};
 
     QtClipboard();
     ~QtClipboard() override;
@@ -109,6 +111,8 @@ private:
     // a change, so that none pastes again from what it kept.
     void announceAfterAPaste();
     void put(QMimeData *data);
+    // New data for the offer on the clipboard (see offerToFocusedProgram).
+    QMimeData *offeredData();
     // Notes the data of `contents` that X11SelectionServer sends, by the targets it answers.
     void noteLargeData(const ClipboardContents &contents);
     // Hands a request for large data of ours to X11SelectionServer; false when Qt answers
@@ -127,6 +131,11 @@ private:
     // Our data that the server sends, by target; the client a paste is offered to.
     std::map<std::uint32_t, QByteArray> m_largeData;
     std::optional<std::uint32_t> m_offeredTo;
+    struct Offered {
+        QString text;
+        ClipboardContents others;
+    };
+    Offered m_offered;
     QTimer m_pasteQuiet;
     std::vector<std::optional<ProgramId>> m_changeOwners;
     std::function<void(Reader)> m_dataTaken;

@@ -7,6 +7,8 @@
 // it: the word becomes the command's result, each time, and the user's clipboard (a text,
 // its markup and an image) is whole afterwards. What Writer holds is read back after each
 // as a user would select it all, from the selection that leaves the clipboard alone.
+// Then, on either back end (its own and GTK 3), the user's own paste at once after a command:
+// what Writer pasted is read from the document it saves.
 #include "WritingDesktop.h"
 
 #include "support/Printers.h"
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -67,10 +70,57 @@ QByteArray writerDocument()
         + paragraphs + "</office:text></office:body></office:document>\n";
 }
 
-// Writer on its own X11 back end, a fresh profile, the document open and focused.
+// What a saved document holds: each paragraph's text, and the colour of each image in it
+// (its top left pixel).
+struct WriterDocument {
+    QStringList paragraphs;
+    QStringList images;
+    bool operator==(const WriterDocument &) const = default;
+};
+
+void PrintTo(const WriterDocument &document, std::ostream *out)
+{
+    *out << "{ paragraphs \"" << document.paragraphs.join(QLatin1Char('|')).toStdString() << "\", images ["
+         << document.images.join(QStringLiteral(", ")).toStdString() << "] }";
+}
+
+// The flat document Writer saves: its body's paragraphs (not those of a frame's text) and
+// the images it embeds; none while it is not whole (still being written).
+std::optional<WriterDocument> parsedDocument(const QByteArray &xml)
+{
+    WriterDocument document;
+    QXmlStreamReader reader(xml);
+    int framesOpen = 0;
+    bool inParagraph = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QStringView name = reader.qualifiedName();
+        if (reader.isStartElement() && name == u"draw:frame") {
+            ++framesOpen;
+        } else if (reader.isEndElement() && name == u"draw:frame") {
+            --framesOpen;
+        } else if (reader.isStartElement() && name == u"text:p" && framesOpen == 0) {
+            document.paragraphs.append(QString());
+            inParagraph = true;
+        } else if (reader.isEndElement() && name == u"text:p" && framesOpen == 0) {
+            inParagraph = false;
+        } else if (reader.isCharacters() && inParagraph && framesOpen == 0) {
+            document.paragraphs.last() += reader.text();
+        } else if (reader.isStartElement() && name == u"office:binary-data") {
+            const QImage image = QImage::fromData(QByteArray::fromBase64(reader.readElementText().toLatin1()));
+            document.images.append(image.isNull() ? QStringLiteral("(not an image)") : image.pixelColor(0, 0).name());
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return document;
+}
+
+// Writer on one of its back ends ("gen": its own X11 one; "gtk3"), a fresh profile, the
+// document open and focused.
 class Writer {
 public:
-    Writer()
+    explicit Writer(const QString &backEnd = QStringLiteral("gen"))
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("profile/user"));
         QFile profile(m_dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
@@ -82,7 +132,7 @@ public:
         profile.close();
         file.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("gen"));
+        environment.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), backEnd);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -222,6 +272,37 @@ public:
         return text;
     }
 
+    // The document once saved as it is now, when it is `expected`; what it held last else
+    // (a paste may still be on its way: it is saved again until a while has passed).
+    std::optional<WriterDocument> saved(const WriterDocument &expected)
+    {
+        const QString path = m_dir.filePath(writerDocumentName);
+        std::optional<WriterDocument> document;
+        const auto savedAsExpected = [&] {
+            QFile file(path);
+            document = file.open(QIODevice::ReadOnly) ? parsedDocument(file.readAll()) : std::nullopt;
+            return document == expected;
+        };
+        waitUntil([&] { return xdotool({"key", "ctrl+s"}) && waitUntil(savedAsExpected, 2000); }, 15000);
+        return document;
+    }
+
+    // The user has copied in Writer before: its first copy, which loads its clipboard code,
+    // takes seconds on a busy machine. A Writer still opening its document may not take the
+    // keys at all: nothing is copied, and the user selects and copies again.
+    bool userHasCopiedTheFirstWord()
+    {
+        const auto copiedTheFirstWord = [] {
+            std::optional<ClipboardContents> read;
+            runAsAnotherProgram([&] { read = readWholeClipboard(); });
+            return read && std::any_of(read->formats.begin(), read->formats.end(), [](const auto &format) {
+                       return format.first == QLatin1String("text/plain") && format.second.trimmed() == "alpha";
+                   });
+        };
+        return waitUntil(
+            [&] { return selectWord(0) && xdotool({"key", "ctrl+c"}) && waitUntil(copiedTheFirstWord, 15000); });
+    }
+
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
@@ -233,6 +314,28 @@ private:
 QJsonObject writerRequestBody(const HttpRequest &request)
 {
     return QJsonDocument::fromJson(request.body).object();
+}
+
+// The user says "make it upper case": a command gets its selection in upper case; a
+// dictation its own words, which must never replace the selection.
+void answerUpperCaseCommands(WritingDesktop &desktop)
+{
+    desktop.classic.transcript = QStringLiteral("make it upper case");
+    desktop.backend.route("POST", "/api/text/process", [](const HttpRequest &request) {
+        const QJsonObject body = writerRequestBody(request);
+        const QString text = body["task"] == "command" ? body["selectedText"].toString().toUpper()
+                                                       : QStringLiteral("Make it upper case.");
+        return HttpResponse::json(200, QJsonDocument(QJsonObject{{"text", text}, {"action", "edit"}}).toJson());
+    });
+}
+
+// As long as a user takes to say it: 1.2 s of 16 kHz 16-bit mono.
+QByteArray commandSpeech()
+{
+    QByteArray speech = synthesizedSpeech(QStringLiteral("make it upper case"));
+    if (speech.size() > 16000)
+        speech.append(std::max<qsizetype>(0, 38400 - speech.size()), '\0');
+    return speech;
 }
 
 } // namespace
@@ -250,35 +353,13 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
 
     // The copy probe waits as long as the app's does: a copy Writer makes later still counts.
     WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden);
-    desktop.classic.transcript = QStringLiteral("make it upper case");
-    // A command gets its selection in upper case; a dictation its own words, which must never
-    // replace the selection.
-    desktop.backend.route("POST", "/api/text/process", [](const HttpRequest &request) {
-        const QJsonObject body = writerRequestBody(request);
-        const QString text = body["task"] == "command" ? body["selectedText"].toString().toUpper()
-                                                       : QStringLiteral("Make it upper case.");
-        return HttpResponse::json(200, QJsonDocument(QJsonObject{{"text", text}, {"action", "edit"}}).toJson());
-    });
-    QByteArray speech = synthesizedSpeech(QStringLiteral("make it upper case"));
+    answerUpperCaseCommands(desktop);
+    const QByteArray speech = commandSpeech();
     ASSERT_GT(speech.size(), 16000) << "espeak-ng and sox produced no speech";
-    // As long as a user takes to say it: 1.2 s of 16 kHz 16-bit mono.
-    speech.append(std::max<qsizetype>(0, 38400 - speech.size()), '\0');
 
     Writer writer;
     ASSERT_TRUE(writer.waitUntilFocused());
-    // The user has copied in Writer before: its first copy, which loads its clipboard code,
-    // takes seconds on a busy machine. A Writer still opening its document may not take the
-    // keys at all: nothing is copied, and the user selects and copies again.
-    const auto copiedTheFirstWord = [] {
-        std::optional<ClipboardContents> read;
-        runAsAnotherProgram([&] { read = readWholeClipboard(); });
-        return read && std::any_of(read->formats.begin(), read->formats.end(), [](const auto &format) {
-                   return format.first == QLatin1String("text/plain") && format.second.trimmed() == "alpha";
-               });
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        return writer.selectWord(0) && xdotool({"key", "ctrl+c"}) && waitUntil(copiedTheFirstWord, 15000);
-    }));
+    ASSERT_TRUE(writer.userHasCopiedTheFirstWord());
     // Then copied a text, its markup and an image elsewhere.
     ScriptedClipboardOwner user({{"UTF8_STRING", "caption"}, {"text/html", "<b>caption</b>"}, {"image/png", png}},
                                 ScriptedClipboardOwner::Answers::everything);
@@ -320,3 +401,89 @@ TEST(LibreOfficeWriter, ACommandOnASelectedWordReplacesItWithTheResultEachTime)
     EXPECT_TRUE(usersClipboardIsWhole());
 }
 
+namespace {
+
+// The user's clipboard, as the program they copied it in lists it.
+struct WriterPasteCase {
+    std::string name;
+    QString backEnd;
+    QList<std::pair<QByteArray, QByteArray>> usersClipboard;
+};
+
+void PrintTo(const WriterPasteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// On `backEnd`, the user's clipboard an image alone, or a text and an image.
+std::vector<WriterPasteCase> writerPasteCases(const QString &backEnd)
+{
+    const QByteArray png = smallPng(Qt::blue);
+    const QList<std::pair<QByteArray, QByteArray>> imageAlone{{"image/png", png}};
+    const QList<std::pair<QByteArray, QByteArray>> textAndImage{{"UTF8_STRING", "caption"}, {"image/png", png}};
+    const std::string name = backEnd == QLatin1String("gen") ? "Gen" : "Gtk3";
+    return {{name + "ImageAlone", backEnd, imageAlone}, {name + "TextAndImage", backEnd, textAndImage}};
+}
+
+// How soon a user answers what they see, at the quickest.
+constexpr int usersAnswerMs = 250;
+
+} // namespace
+
+class LibreOfficeWriterUsersPaste : public testing::TestWithParam<WriterPasteCase> {
+protected:
+    void commandThenUsersPaste();
+};
+
+// A command on a selected word, and the user's own Ctrl+V as soon as they see the result:
+// it pastes what they copied, their image (with a text beside it too, as Writer pastes such
+// a clipboard), after the result, which is there once.
+TEST_P(LibreOfficeWriterUsersPaste, PressedAsTheResultShowsGivesWhatTheyCopied)
+{
+    commandThenUsersPaste();
+}
+
+// On its own back end Writer pastes for a second or two from the list of formats it was
+// told last, without asking again: the user's paste that soon asks only for the text our
+// paste's list named. Off until the clipboard can tell it the user's formats before then.
+class LibreOfficeWriterOwnBackEndUsersPaste : public LibreOfficeWriterUsersPaste {};
+
+TEST_P(LibreOfficeWriterOwnBackEndUsersPaste, DISABLED_PressedAsTheResultShowsGivesWhatTheyCopied)
+{
+    commandThenUsersPaste();
+}
+
+void LibreOfficeWriterUsersPaste::commandThenUsersPaste()
+{
+    VELMO_REQUIRE_NONE_MISSING(missingWriter());
+    WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden);
+    answerUpperCaseCommands(desktop);
+    const QByteArray speech = commandSpeech();
+    ASSERT_GT(speech.size(), 16000) << "espeak-ng and sox produced no speech";
+
+    Writer writer(GetParam().backEnd);
+    ASSERT_TRUE(writer.waitUntilFocused());
+    ASSERT_TRUE(writer.userHasCopiedTheFirstWord());
+    ScriptedClipboardOwner user(GetParam().usersClipboard, ScriptedClipboardOwner::Answers::everything);
+    ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+
+    ASSERT_TRUE(writer.selectWord(0));
+    ASSERT_TRUE(desktop.dictate(speech));
+    // The result shows as the session ends.
+    ASSERT_TRUE(desktop.waitForOutcome());
+    const auto requests = desktop.backend.requestsTo("/api/text/process");
+    ASSERT_EQ(requests.size(), size_t(1));
+    ASSERT_EQ(writerRequestBody(requests.back())["selectedText"].toString().trimmed(), writerWords[0]);
+    waitUntil([] { return false; }, usersAnswerMs);
+    ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+
+    QStringList paragraphs = writerWords + QStringList{writerLastWord};
+    paragraphs[0] = paragraphs[0].toUpper();
+    const WriterDocument expected{paragraphs, {QColor(Qt::blue).name()}};
+    EXPECT_EQ(writer.saved(expected), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gtk3, LibreOfficeWriterUsersPaste, ::testing::ValuesIn(writerPasteCases("gtk3")),
+                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Gen, LibreOfficeWriterOwnBackEndUsersPaste, ::testing::ValuesIn(writerPasteCases("gen")),
+                         [](const auto &info) { return info.param.name; });
