@@ -65,9 +65,9 @@ public:
         if (type == XCB_SELECTION_REQUEST) {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
             m_verdict.reset();
-            // The presses made before this request are told first; what they make the
-            // listeners do may end the offer.
-            if (request->selection == m_clipboard && m_offer && m_catchUp)
+            // The presses made before this request (for PRIMARY too, which a middle click
+            // pastes) are told first; what they make the listeners do may end the offer.
+            if (m_offer && m_catchUp)
                 m_catchUp();
             if (request->selection == m_clipboard && m_offer)
                 judge(*request);
@@ -660,9 +660,9 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     noteLargeData(others);
     m_readers->beginOffer(*process);
     watchTheUser(*window);
-    // With its program gone, no read of its paste comes: once that paste took the words,
-    // the offer has nothing left to tell.
-    // Posted: the watch that tells it goes with the offer.
+    // With its program gone, no read of its paste comes: once a paste took the words for
+    // good, the offer has nothing left to tell. Posted: the watch that tells it goes with
+    // the offer.
     m_offeredProgramEnd = std::make_unique<ProcessEndWatch>(*process, [this, offer = ++m_offers] {
         QMetaObject::invokeMethod(
             this,
