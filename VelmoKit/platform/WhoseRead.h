@@ -96,6 +96,8 @@ public:
     // A paste from elsewhere (the PRIMARY selection) took the words: from now on no read gets
     // them.
     void takenElsewhere() { m_takenElsewhere = true; }
+    // Whether a paste has taken the words, here or elsewhere.
+    bool wordsTaken() const { return taken(); }
 
     // What `read` gets; a read of a format (not of the list) is recorded.
     Verdict answer(const Read &read);

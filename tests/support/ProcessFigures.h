@@ -121,6 +121,36 @@ inline double threadWakeUps(const QByteArray &name)
     return -1;
 }
 
+// The voluntary context switches (its wake-ups from a wait) in a thread's status file; 0
+// when it cannot be read.
+inline double wakeUpsIn(const QString &statusFile)
+{
+    QFile status(statusFile);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return 0;
+}
+
+// How often the calling thread woke from a wait so far.
+inline double callingThreadWakeUps()
+{
+    return wakeUpsIn(QStringLiteral("/proc/thread-self/status"));
+}
+
+// How often the threads of this process that run now woke from a wait so far.
+inline double processWakeUps()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        total += wakeUpsIn(tasks.filePath(task + QStringLiteral("/status")));
+    return total;
+}
+
 // The one-minute load average of /proc/loadavg; -1 when it cannot be read.
 inline double loadAverage()
 {

@@ -3,6 +3,7 @@
 #include "foundation/AppLog.h"
 #include "foundation/Executor.h"
 #include "foundation/Waiter.h"
+#include "platform/linux/ProcessEndWatch.h"
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/X11SelectionReader.h"
 #include "platform/linux/X11SelectionServer.h"
@@ -64,6 +65,10 @@ public:
         if (type == XCB_SELECTION_REQUEST) {
             const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
             m_verdict.reset();
+            // The presses made before this request (for PRIMARY too, which a middle click
+            // pastes) are told first; what they make the listeners do may end the offer.
+            if (m_offer && m_catchUp)
+                m_catchUp();
             if (request->selection == m_clipboard && m_offer)
                 judge(*request);
             if (request->selection == m_clipboard && request->target == m_formatList && m_listAsked)
@@ -94,6 +99,9 @@ public:
     // request itself, and Qt does not.
     using RequestHandler = std::function<bool(const xcb_selection_request_event_t &)>;
     void setServeElsewhere(RequestHandler handler) { m_serveElsewhere = std::move(handler); }
+    // Called before a request is judged while an offer is on: the user's presses up to
+    // the request are to be told by the time it returns.
+    void setCatchUp(std::function<void()> catchUp) { m_catchUp = std::move(catchUp); }
 
     // From now on, until endOffer(), requests for the clipboard are told apart by whether
     // they come from the process `process` (over any of its clients), and by whose paste
@@ -118,6 +126,11 @@ public:
             m_offer->whose.focusMoved();
     }
     void endOffer() { m_offer.reset(); }
+    // Whether a paste took the words, and no further paste will.
+    bool wordsTakenForGood() const
+    {
+        return m_offer && m_offer->whose.wordsTaken() && !m_offer->whose.followsTheFocus();
+    }
     void offeredTextTakenElsewhere()
     {
         if (m_offer)
@@ -275,6 +288,7 @@ private:
     xcb_atom_t m_clipboard = XCB_NONE;
     std::vector<std::optional<Clipboard::ProgramId>> m_owners;
     RequestHandler m_serveElsewhere;
+    std::function<void()> m_catchUp;
     ListAskedHandler m_listAsked;
     std::function<void(bool)> m_pasteRead;
     std::function<void()> m_offerAsked;
@@ -386,8 +400,9 @@ QtClipboard::QtClipboard()
 {
     if (xcb_connection_t *connection = qtXcbConnection()) {
         m_readers = std::make_unique<ClipboardReaderFilter>(connection);
-        m_userActions = std::make_unique<X11UserActions>(connection);
+        m_userActions = std::make_unique<X11UserActions>();
         m_userActions->setPressObserver([this](const X11UserActions::Press &press) { m_readers->notePress(press); });
+        m_readers->setCatchUp([this] { m_userActions->catchUp(); });
         m_pasteQuiet.setSingleShot(true);
         m_pasteQuiet.setInterval(pasteQuiet);
         connect(&m_pasteQuiet, &QTimer::timeout, this, &QtClipboard::announceAfterAPaste);
@@ -426,6 +441,8 @@ QtClipboard::QtClipboard()
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !m_writing && !ownsOurData()) {
             ++m_changeCount;
+            // Another program's now: no request for an offer of ours comes any more.
+            endOffer();
             // Posted: whoever listens may write the clipboard, which Qt is still telling of
             // this change.
             QMetaObject::invokeMethod(this, &QtClipboard::noticeChanged, Qt::QueuedConnection);
@@ -444,6 +461,7 @@ QtClipboard::~QtClipboard()
         m_readers->setServeElsewhere({});
         m_readers->setOfferAskedHandler({});
         m_readers->setListAskedHandler({});
+        m_readers->setCatchUp({});
     }
 }
 
@@ -598,14 +616,20 @@ void QtClipboard::put(QMimeData *data)
     ++m_changeCount;
 }
 
-void QtClipboard::setContents(const ClipboardContents &contents)
+void QtClipboard::endOffer()
 {
     m_offeredTo.reset();
     m_offered = {};
+    m_offeredProgramEnd.reset();
     if (m_readers) {
         m_readers->endOffer();
         m_userActions->stop();
     }
+}
+
+void QtClipboard::setContents(const ClipboardContents &contents)
+{
+    endOffer();
     noteLargeData(contents);
     if (contents.isEmpty()) {
         put(nullptr);
@@ -635,6 +659,18 @@ bool QtClipboard::offerToFocusedProgram(const QString &text, const ClipboardCont
     noteLargeData(others);
     m_readers->beginOffer(*process);
     watchTheUser(*window);
+    // With its program gone, no read of its paste comes: once a paste took the words for
+    // good, the offer has nothing left to tell. Posted: the watch that tells it goes with
+    // the offer.
+    m_offeredProgramEnd = std::make_unique<ProcessEndWatch>(*process, [this, offer = ++m_offers] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, offer] {
+                if (offer == m_offers && m_offeredTo && m_readers->wordsTakenForGood())
+                    endOffer();
+            },
+            Qt::QueuedConnection);
+    });
     put(offeredData());
     return true;
 }
@@ -685,6 +721,10 @@ void QtClipboard::offeredTextTakenElsewhere()
 
 void QtClipboard::offerFollowsTheFocus()
 {
+    if (!m_offeredTo)
+        return;
+    // The presses made before now were made before any move it notes.
+    m_userActions->catchUp();
     if (!m_offeredTo)
         return;
     m_readers->followFocus();

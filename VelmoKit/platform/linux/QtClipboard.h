@@ -39,6 +39,7 @@ namespace Velmo {
 
 class ClipboardReaderFilter;
 class Executor;
+class ProcessEndWatch;
 class X11SelectionReader;
 class X11SelectionServer;
 class X11UserActions;
@@ -96,6 +97,8 @@ private:
     bool ownsOurData() const;
     // Tells the user's actions from now on, `focusWindow` losing the focus among them.
     void watchTheUser(std::uint32_t focusWindow);
+    // No read is the offer's any more, and the user's keys and clicks are heard no more.
+    void endOffer();
     // Whether the clipboard is read on the worker (on X11, unless it holds our data); else
     // Qt reads it here.
     bool readsOnWorker() const;
@@ -144,6 +147,9 @@ private:
     std::function<void()> m_offerAsked;
     std::function<void(const FormatsTold &)> m_formatsTold;
     std::unique_ptr<X11UserActions> m_userActions;
+    std::unique_ptr<ProcessEndWatch> m_offeredProgramEnd;
+    // Counts the offers made, to tell the current one.
+    std::uint64_t m_offers = 0;
 };
 
 } // namespace Velmo

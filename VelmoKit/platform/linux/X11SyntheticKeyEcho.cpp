@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 
 namespace Velmo::X11SyntheticKeyEcho {
 
@@ -29,6 +30,8 @@ struct OwnPresses {
     // The presses last found to be ours, by keycode and server time.
     std::deque<std::pair<xcb_keycode_t, std::uint32_t>> seen;
     int listeners = 0;
+    // A listener may hear the presses on a thread of its own.
+    std::mutex mutex;
 };
 
 OwnPresses &ownPresses()
@@ -63,6 +66,7 @@ bool absorb(xcb_keycode_t keycode, Edge edge)
 void expectOwnPresses(const std::vector<xcb_keycode_t> &keycodes)
 {
     OwnPresses &own = ownPresses();
+    const std::lock_guard lock(own.mutex);
     if (own.listeners == 0)
         return;
     own.expected.insert(own.expected.end(), keycodes.begin(), keycodes.end());
@@ -73,6 +77,7 @@ void expectOwnPresses(const std::vector<xcb_keycode_t> &keycodes)
 bool absorbOwnPress(xcb_keycode_t keycode, std::uint32_t time)
 {
     OwnPresses &own = ownPresses();
+    const std::lock_guard lock(own.mutex);
     if (std::find(own.seen.begin(), own.seen.end(), std::pair(keycode, time)) != own.seen.end())
         return true;
     const auto match = std::find(own.expected.begin(), own.expected.end(), keycode);
@@ -87,12 +92,15 @@ bool absorbOwnPress(xcb_keycode_t keycode, std::uint32_t time)
 
 void addOwnPressListener()
 {
-    ++ownPresses().listeners;
+    OwnPresses &own = ownPresses();
+    const std::lock_guard lock(own.mutex);
+    ++own.listeners;
 }
 
 void removeOwnPressListener()
 {
     OwnPresses &own = ownPresses();
+    const std::lock_guard lock(own.mutex);
     if (--own.listeners == 0) {
         own.expected.clear();
         own.seen.clear();

@@ -3,7 +3,8 @@
 // them again afterwards. Those edges reach the hotkey's grabs and raw-key listeners like
 // the user's own, and must not read as the user letting go of the hotkey and pressing it
 // again (or pressing Shift). Nor must any of our keys read as the user pressing a key in
-// the program we paste into (see X11UserActions). Process-wide, main thread only.
+// the program we paste into (see X11UserActions). Process-wide, main thread only, but for
+// the own presses' calls, which any thread may make.
 #pragma once
 
 #include <xcb/xcb.h>

@@ -3,12 +3,17 @@
 #include "platform/linux/X11RawInputOnRoot.h"
 #include "platform/linux/X11SyntheticKeyEcho.h"
 
-#include <QCoreApplication>
+#include "platform/linux/QtXcbConnection.h"
 
 #include <xcb/xinput.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
-#include <memory>
 #include <utility>
 
 namespace Velmo {
@@ -56,49 +61,136 @@ void note(QSet<xcb_keycode_t> &down, xcb_keycode_t keycode, bool pressed)
 
 } // namespace
 
-X11UserActions::X11UserActions(xcb_connection_t *connection)
-    : m_connection(connection)
-    , m_keymap(connection)
+X11UserActions::X11UserActions()
 {
-    if (!m_connection)
+    if (!qtXcbConnection())
         return;
-    const std::optional<std::uint8_t> xinput = xinputOpcode(m_connection);
-    if (!xinput)
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
         return;
+    }
+    const std::optional<std::uint8_t> xinput = xinputOpcode(connection);
+    if (!xinput) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
     m_xinputOpcode = *xinput;
+    m_keymap = std::make_unique<X11Keymap>(m_connection);
     xcb_flush(m_connection);
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_thread = std::thread([this] { run(); });
 }
 
 X11UserActions::~X11UserActions()
 {
-    if (m_xinputOpcode == 0)
+    if (!m_connection)
         return;
-    if (QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-        stop();
+    stop();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
+    m_thread.join();
+    close(m_wake);
+    m_keymap.reset();
+    xcb_disconnect(m_connection);
+}
+
+void X11UserActions::run()
+{
+    pthread_setname_np(pthread_self(), "Velmo.UserActs");
+    std::array<pollfd, 2> waits{{{m_wake, POLLIN, 0}, {xcb_get_file_descriptor(m_connection), POLLIN, 0}}};
+    for (;;) {
+        poll(waits.data(), waits.size(), -1);
+        if (waits[0].revents != 0)
+            return;
+        const std::lock_guard lock(m_mutex);
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            take(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(m_connection))
+            return;
+        if (std::exchange(m_tellNow, false) && !std::exchange(m_deliveryPosted, true))
+            QMetaObject::invokeMethod(&m_mainThread, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void X11UserActions::catchUp()
+{
+    if (!m_connection)
+        return;
+    {
+        // The events the server sent before its reply are read by the time it comes.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        const std::lock_guard lock(m_mutex);
+        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+            take(event);
+            std::free(event);
+        }
+    }
+    deliver();
+}
+
+void X11UserActions::deliver()
+{
+    std::vector<Heard> heard;
+    {
+        const std::lock_guard lock(m_mutex);
+        heard = std::exchange(m_heard, {});
+        m_deliveryPosted = false;
+        m_tellNow = false;
+    }
+    for (const Heard &each : heard) {
+        // A handler may end the watch, or move it to another window.
+        if (m_focusWindow == XCB_NONE)
+            return;
+        std::optional<Action> action;
+        switch (each.kind) {
+        case Heard::Kind::press:
+            if (m_pressed)
+                m_pressed(each.press);
+            if (each.press.paste)
+                action = Action::pasted;
+            break;
+        case Heard::Kind::focusLeft:
+            action = Action::focusLeft;
+            break;
+        }
+        if (action && m_acted) {
+            const std::function<void(Action)> acted = m_acted;
+            acted(*action);
+        }
     }
 }
 
 void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
 {
-    if (m_xinputOpcode == 0)
+    if (!m_connection)
         return;
     // A watch moving to another window goes on hearing the input it heard.
     if (m_focusWindow != XCB_NONE)
         selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
+    const std::lock_guard lock(m_mutex);
     if (!m_hearing)
         startHearing();
     m_acted = std::move(acted);
     m_focusWindow = focusWindow;
+    m_heardWindow = focusWindow;
+    m_inPlainRun = false;
     selectFocusChanges(m_focusWindow, true);
 }
 
 void X11UserActions::stop()
 {
     m_acted = nullptr;
+    if (!m_connection)
+        return;
     if (m_focusWindow != XCB_NONE)
         selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
+    const std::lock_guard lock(m_mutex);
+    m_heardWindow = XCB_NONE;
+    m_heard.clear();
     if (m_hearing)
         stopHearing();
 }
@@ -108,25 +200,47 @@ void X11UserActions::startHearing()
 {
     m_hearing = true;
     X11SyntheticKeyEcho::addOwnPressListener();
-    selectRawInputOnRoot(m_connection, true);
-    // The modifiers the user holds already. Asked after the selection: the answer comes once
-    // the server has it, so no key is missed between the two, and none of the keys we send
-    // from now on.
+    hearReleases(false);
+    // The user may hold a modifier already.
+    if (anyModifierDown())
+        hearReleases(true);
+}
+
+// A key's release matters only for a modifier held: the keys are heard released only while
+// one is, so that typing wakes the watch once a key.
+void X11UserActions::hearReleases(bool releases)
+{
+    m_hearingReleases = releases;
+    selectRawInputOnRoot(m_connection, true, releases);
+    // The modifiers held, asked after the selection: no release is missed between the two.
+    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr), &std::free);
+    // The events the server sent before its answer are read by now: each press among them
+    // is told with the modifiers as they were then; after them, they are as it answers.
+    m_askingHeld = true;
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
+        take(event);
+        std::free(event);
+    }
+    m_askingHeld = false;
     m_controlDown.clear();
     m_shiftDown.clear();
     m_otherModifiersDown.clear();
-    std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
-        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr), &std::free);
     for (int keycode = 8; keymap && keycode < 256; ++keycode) {
         if (keymap->keys[keycode / 8] & (1 << (keycode % 8)))
             noteModifier(xcb_keycode_t(keycode), true);
     }
 }
 
+bool X11UserActions::anyModifierDown() const
+{
+    return !m_controlDown.isEmpty() || !m_shiftDown.isEmpty() || !m_otherModifiersDown.isEmpty();
+}
+
 void X11UserActions::stopHearing()
 {
     m_hearing = false;
-    selectRawInputOnRoot(m_connection, false);
+    selectRawInputOnRoot(m_connection, false, false);
     xcb_flush(m_connection);
     X11SyntheticKeyEcho::removeOwnPressListener();
 }
@@ -140,71 +254,66 @@ void X11UserActions::selectFocusChanges(xcb_window_t window, bool select)
     xcb_flush(m_connection);
 }
 
-bool X11UserActions::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+void X11UserActions::take(const xcb_generic_event_t *event)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type & 0x7f;
-    // A new keyboard layout, or another one in use: Qt's keyboard hears of it too.
-    if (m_keymap.noteChange(event))
-        return false;
-    // Our own keys are taken from the list as they come.
-    std::optional<Action> action;
-    if (isUsersPaste(event))
-        action = Action::pasted;
-    else if (isFocusLeaving(event))
-        action = Action::focusLeft;
-    // The focus changes of another program's window are no concern of Qt's; raw input is
-    // for every listener.
-    const bool watchedWindowsFocus = (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) && m_focusWindow != XCB_NONE
-                                     && reinterpret_cast<const xcb_focus_in_event_t *>(event)->event == m_focusWindow;
-    if (action && m_acted) {
-        // The handler may end the watch, or move it to another window.
-        const std::function<void(Action)> acted = m_acted;
-        acted(*action);
+    // A new keyboard layout, or another one in use.
+    if (m_keymap->noteChange(event) || !m_hearing)
+        return;
+    const std::size_t before = m_heard.size();
+    if (type == XCB_GE_GENERIC) {
+        const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+        if (generic->extension != m_xinputOpcode)
+            return;
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
+            takeRawKey(xcb_keycode_t(raw->detail), raw->time, generic->event_type == XCB_INPUT_RAW_KEY_PRESS);
+        } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+            const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
+            takeRawButton(raw->detail, raw->time);
+        }
+    } else if (isFocusLeaving(event)) {
+        noteHeard({Heard::Kind::focusLeft, {}});
     }
-    return watchedWindowsFocus;
+    // A press waits for `catchUp()` unless it pastes.
+    if (m_heard.size() != before && (m_heard.back().kind != Heard::Kind::press || m_heard.back().press.paste))
+        m_tellNow = true;
 }
 
-bool X11UserActions::isUsersPaste(const xcb_generic_event_t *event)
+void X11UserActions::takeRawKey(xcb_keycode_t keycode, std::uint32_t time, bool pressed)
 {
-    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
-        return false;
-    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
-    if (generic->extension != m_xinputOpcode)
-        return false;
-    const bool pressed = generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
-    if (pressed || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-        const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
-        const auto keycode = xcb_keycode_t(raw->detail);
-        // Every press of ours is consumed here, a modifier's too, and the modifiers are kept
-        // as they are, whoever pressed them.
-        const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, raw->time);
-        noteModifier(keycode, pressed);
-        if (!pressed)
-            return false;
-        const bool paste = !ours && isPasteKey(keycode);
-        if (m_pressed)
-            m_pressed({raw->time, ours, paste, !ours && isContextMenuKey(keycode)});
-        return paste && m_acted;
-    }
-    if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && m_acted) {
-        const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
-        const std::uint32_t button = raw->detail;
-        if (button != middleButton && !clicks(button))
-            return false;
-        const bool paste = button == middleButton || landsInAMenu();
-        if (m_pressed)
-            m_pressed({raw->time, false, paste, button == rightButton && !paste});
-        return paste;
-    }
-    return false;
+    // Every press of ours is consumed here, a modifier's too, and the modifiers are kept as
+    // they are, whoever pressed them.
+    const bool ours = pressed && X11SyntheticKeyEcho::absorbOwnPress(keycode, time);
+    noteModifier(keycode, pressed);
+    if (pressed)
+        noteHeard({Heard::Kind::press, {time, ours, !ours && isPasteKey(keycode), !ours && isContextMenuKey(keycode)}});
+    // What the server says is held may have changed meanwhile.
+    for (int asked = 0; !m_askingHeld && asked < 3 && anyModifierDown() != m_hearingReleases; ++asked)
+        hearReleases(!m_hearingReleases);
+}
+
+void X11UserActions::takeRawButton(std::uint32_t button, std::uint32_t time)
+{
+    if (button != middleButton && !clicks(button))
+        return;
+    const bool paste = button == middleButton || landsInAMenu();
+    noteHeard({Heard::Kind::press, {time, false, paste, button == rightButton && !paste}});
+}
+
+void X11UserActions::noteHeard(const Heard &heard)
+{
+    const bool plain =
+        heard.kind == Heard::Kind::press && !heard.press.ours && !heard.press.paste && !heard.press.opensAMenu;
+    if (plain && m_inPlainRun)
+        return;
+    m_inPlainRun = plain;
+    m_heard.push_back(heard);
 }
 
 void X11UserActions::noteModifier(xcb_keycode_t keycode, bool pressed)
 {
-    const xcb_keysym_t keysym = m_keymap.firstSymbol(keycode);
+    const xcb_keysym_t keysym = m_keymap->firstSymbol(keycode);
     if (isControl(keysym))
         note(m_controlDown, keycode, pressed);
     else if (isShift(keysym))
@@ -217,7 +326,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 {
     if (!m_otherModifiersDown.isEmpty())
         return false;
-    const xcb_keysym_t keysym = m_keymap.shortcutSymbol(keycode);
+    const xcb_keysym_t keysym = m_keymap->shortcutSymbol(keycode);
     if (keysym == keysymV)
         return !m_controlDown.isEmpty();
     if (keysym == keysymInsert)
@@ -229,7 +338,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 // any modifiers, and Shift+F10, GTK's, the browsers' and LibreOffice's.
 bool X11UserActions::isContextMenuKey(xcb_keycode_t keycode) const
 {
-    const xcb_keysym_t keysym = m_keymap.shortcutSymbol(keycode);
+    const xcb_keysym_t keysym = m_keymap->shortcutSymbol(keycode);
     if (keysym == keysymMenu)
         return true;
     return keysym == keysymF10 && !m_shiftDown.isEmpty() && m_controlDown.isEmpty() && m_otherModifiersDown.isEmpty();
@@ -252,10 +361,10 @@ bool X11UserActions::landsInAMenu() const
 
 bool X11UserActions::isFocusLeaving(const xcb_generic_event_t *event) const
 {
-    if ((event->response_type & 0x7f) != XCB_FOCUS_OUT || m_focusWindow == XCB_NONE)
+    if ((event->response_type & 0x7f) != XCB_FOCUS_OUT || m_heardWindow == XCB_NONE)
         return false;
     const auto *focus = reinterpret_cast<const xcb_focus_out_event_t *>(event);
-    if (focus->event != m_focusWindow)
+    if (focus->event != m_heardWindow)
         return false;
     // A grab (a shortcut tool's, our hotkey's) takes the keyboard for a moment without
     // moving the focus; within the window, the focus has not left the program.

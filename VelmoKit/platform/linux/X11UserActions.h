@@ -3,33 +3,44 @@
 // through XTest aside, see X11SyntheticKeyEcho; a middle click; a click in a menu, which
 // on X11 is a click landing in an override-redirect window, as every toolkit's popup menus
 // are), or the keyboard focus leaving the watched window. Other keys and clicks are not
-// told: typing on does not take a paste still on its way. Heard on the Qt xcb platform's
-// connection, the one the clipboard's requests come on: a key's raw event comes before any
-// request that the key makes a program send, so the handler runs before such a request is
-// answered. The keys and clicks are heard only while a watch runs. Main thread; does nothing
-// off X11 or without XInput 2.
+// told: typing on does not take a paste still on its way.
+//
+// The keys and clicks are heard only while a watch runs, on a thread and an X connection of
+// its own: the user typing elsewhere wakes that thread alone, once a key (a key's release
+// is heard only while a modifier is held). The main thread hears at once only of what it
+// acts on (a paste, the focus leaving); the other presses wait until `catchUp()`, called
+// before a request for the clipboard is judged: a key's raw event comes before any request
+// that the key makes a program send, so a round trip on our connection brings every press
+// made before that request. A run of presses that neither paste nor open a menu is told
+// once, by its first: a read after it belongs to the run whichever press of it the read
+// names. Does nothing off X11 or without XInput 2. The calls are the main thread's; the
+// handlers run there.
 #pragma once
 
 #include "platform/Clipboard.h"
 #include "platform/linux/X11Keymap.h"
 
-#include <QAbstractNativeEventFilter>
+#include <QObject>
 #include <QSet>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace Velmo {
 
-class X11UserActions final : public QAbstractNativeEventFilter {
+class X11UserActions final {
 public:
     using Action = Clipboard::UserAction;
 
-    explicit X11UserActions(xcb_connection_t *connection);
-    ~X11UserActions() override;
+    X11UserActions();
+    ~X11UserActions();
     X11UserActions(const X11UserActions &) = delete;
     X11UserActions &operator=(const X11UserActions &) = delete;
 
@@ -42,23 +53,39 @@ public:
         bool paste = false;
         bool opensAMenu = false;
     };
-    // Told of every key press and click while a watch runs, as they come: before any
-    // request they make a program send. An empty function removes it.
+    // Told of the key presses and clicks while a watch runs, in order, each before the
+    // action it makes and before any request it makes a program send is judged (see
+    // above). An empty function removes it.
     void setPressObserver(std::function<void(const Press &)> observer) { m_pressed = std::move(observer); }
 
-    // From now on until `stop()`, `acted` is called at once (inside the event's dispatch) on
-    // each of the user's pastes, and when the keyboard focus leaves `focusWindow`.
+    // From now on until `stop()`, `acted` is called on each of the user's pastes, and when
+    // the keyboard focus leaves `focusWindow`.
     void watch(xcb_window_t focusWindow, std::function<void(Action)> acted);
     void stop();
     xcb_window_t watchedWindow() const { return m_focusWindow; }
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    // Tells now what the watch has heard up to the last event the X server sent before
+    // this call.
+    void catchUp();
 
 private:
+    // What the thread heard, for the main thread.
+    struct Heard {
+        enum class Kind { press, focusLeft } kind = Kind::press;
+        Press press;
+    };
+
+    void run();
+    // Under m_mutex: takes one event of our connection.
+    void take(const xcb_generic_event_t *event);
+    void takeRawKey(xcb_keycode_t keycode, std::uint32_t time, bool pressed);
+    void takeRawButton(std::uint32_t button, std::uint32_t time);
+    void noteHeard(const Heard &heard);
+    // Main thread: tells the handlers what was heard.
+    void deliver();
     void startHearing();
     void stopHearing();
-    // Whether the raw input event is one of the user's pastes; keeps the modifiers down.
-    bool isUsersPaste(const xcb_generic_event_t *event);
+    void hearReleases(bool releases);
+    bool anyModifierDown() const;
     void noteModifier(xcb_keycode_t keycode, bool pressed);
     bool isPasteKey(xcb_keycode_t keycode) const;
     bool isContextMenuKey(xcb_keycode_t keycode) const;
@@ -68,14 +95,32 @@ private:
 
     xcb_connection_t *m_connection = nullptr;
     std::uint8_t m_xinputOpcode = 0;
-    X11Keymap m_keymap;
+    int m_wake = -1;
+    std::thread m_thread;
+    // The thread's context on the main thread, for what it posts there.
+    QObject m_mainThread;
+
+    // Guards what follows, which the thread and `catchUp()` use.
+    std::mutex m_mutex;
+    std::unique_ptr<X11Keymap> m_keymap;
     // The modifier keys down, by keycode: Control, Shift, and the others (Alt, Super...),
     // which make a V or an Insert some other shortcut.
     QSet<xcb_keycode_t> m_controlDown;
     QSet<xcb_keycode_t> m_shiftDown;
     QSet<xcb_keycode_t> m_otherModifiersDown;
-    xcb_window_t m_focusWindow = XCB_NONE;
     bool m_hearing = false;
+    bool m_hearingReleases = false;
+    xcb_window_t m_heardWindow = XCB_NONE;
+    std::vector<Heard> m_heard;
+    // The last press told was one of a run that neither pastes nor opens a menu.
+    bool m_inPlainRun = false;
+    bool m_deliveryPosted = false;
+    // The main thread must hear now of what was heard.
+    bool m_tellNow = false;
+    // The modifiers held are being asked of the server.
+    bool m_askingHeld = false;
+
+    xcb_window_t m_focusWindow = XCB_NONE;
     std::function<void(Action)> m_acted;
     std::function<void(const Press &)> m_pressed;
 };

@@ -2,7 +2,9 @@
 // AppWithTheDesktopsKeyboard.h), signed in, no session, while the user types into another
 // program at 10 and at 80 keys a second, or moves the pointer over it; with the main
 // window open (the test X server has no tray, so start-up opens it) and closed; and with
-// no input at all, for comparison. Each case runs about three seconds of that input from
+// no input at all, for comparison. With the main window closed, the typing also with a
+// paste offered to a third program, as a session leaves it (its watch on the user's keys
+// on): target, within 1.5 times the cost with none. Each case runs about three seconds of that input from
 // xdotool; per quarter second, the app's processor time as a share of one core and its
 // wake-ups per second (the context switches of all its threads, and of the main thread
 // alone), reported as median and p99, and the frames its windows drew meanwhile. Targets:
@@ -91,8 +93,12 @@ QStringList xdotoolInput(Input input)
 // The app, composed for each case.
 struct Stage {
     AppModels models;
-    AppComposition app{withTheDesktopsKeyboard(models.models()), models.config()};
+    PlatformServices platform = withTheDesktopsKeyboard(models.models());
+    Clipboard *clipboard = platform.clipboard.get();
+    AppComposition app{std::move(platform), models.config()};
     X11TestClient otherProgram;
+    // The program a paste is offered to, where the benchmark asks for one.
+    X11TestClient offeredTo;
     FramesDrawn frames;
     QtConnectionRawInput rawInput;
     Stage()
@@ -109,6 +115,7 @@ void OtherProgramsInput(benchmark::State &state)
     const auto stage = std::make_unique<Stage>();
     const bool windowOpen = state.range(0) == 1;
     const auto input = Input(state.range(1));
+    const bool offerPending = state.range(2) == 1;
     // The test X server has no tray: start-up opens the main window.
     QQuickView *main = stage->app.windows().view(ShellWindow::main);
     if (!main || !main->isVisible()) {
@@ -121,6 +128,15 @@ void OtherProgramsInput(benchmark::State &state)
     }
     if (!windowOpen)
         main->close(); // as its close button does
+    if (offerPending) {
+        stage->offeredTo.focus();
+        settle();
+        if (!stage->clipboard->offerToFocusedProgram(QStringLiteral("dictation"),
+                                                     ClipboardContents::plainText(QStringLiteral("USERCLIP")))) {
+            state.SkipWithError("no offer made");
+            return;
+        }
+    }
     stage->otherProgram.focus();
     // Once the app has heard of the focus change, the window draws what it shows now.
     stage->rawInput.heard();
@@ -183,14 +199,15 @@ void OtherProgramsInput(benchmark::State &state)
     state.counters["raw_input_events_on_the_qt_connection"] = stage->rawInput.heard() - rawInputBefore;
     static const char *const inputs[] = {"no input", "10 keys/s", "80 keys/s", "pointer moves"};
     if (cpu && wakes && mainWakes)
-        std::printf("main window %s, %s in another program: %.2f %% of a core (p99 %.2f), %.0f wake-ups/s (p99 %.0f; "
-                    "main thread %.0f), %d frames; load average %.1f\n",
-                    windowOpen ? "open" : "closed", inputs[input], cpu->median, cpu->p99, wakes->median, wakes->p99,
-                    mainWakes->median, frames, loadAverage());
+        std::printf("main window %s%s, %s in another program: %.2f %% of a core (p99 %.2f), %.0f wake-ups/s (p99 "
+                    "%.0f; main thread %.0f), %d frames; load average %.1f\n",
+                    windowOpen ? "open" : "closed", offerPending ? ", a paste offered" : "", inputs[input],
+                    cpu->median, cpu->p99, wakes->median, wakes->p99, mainWakes->median, frames, loadAverage());
 }
 BENCHMARK(OtherProgramsInput)
-    ->ArgNames({"window_open", "input"})
-    ->ArgsProduct({{1, 0}, {nothing, tenKeys, eightyKeys, pointerMoves}})
+    ->ArgNames({"window_open", "input", "offer"})
+    ->ArgsProduct({{1, 0}, {nothing, tenKeys, eightyKeys, pointerMoves}, {0}})
+    ->ArgsProduct({{0}, {tenKeys, eightyKeys}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,7 @@
 #include "support/x11/X11TestClient.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -572,6 +573,22 @@ public:
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    // Asked to end (SIGTERM), as the desktop asks a program at logout.
+    void terminate()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    // Whether its body came to hold `text`.
+    bool waitUntilPasted(const QString &text)
+    {
+        return waitUntil([&] {
+            return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString &each) {
+                return each.startsWith(QLatin1String("text body "))
+                       && QByteArray::fromBase64(each.toUtf8().mid(10)).contains(text.toUtf8());
+            });
+        });
+    }
     qint64 pid() const { return m_process.processId(); }
 
 private:
@@ -702,26 +719,58 @@ TEST_F(ClipboardX11Test, AnOfferHearsTheUsersPastesAndFocusChangesButNotTypingNo
     clipboard.setUserActedHandler({});
 }
 
-// Other programs' keys and clicks come to this process only while an offer watches the
-// user; a modifier the user held before the offer began still makes the next V a paste.
-TEST_F(ClipboardX11Test, OtherProgramsInputIsHeardOnlyWhileAnOfferWatchesTheUser)
+// What the user's typing in another program wakes of ours, while `keys` keys go in at 40 a
+// second: the main thread's wake-ups, and all our threads', the main thread running its
+// event loop alone meanwhile.
+struct TypingCost {
+    double mainThread = 0;
+    double all = 0;
+};
+TypingCost typingElsewhere(X11TestClient &elsewhere, int keys)
+{
+    elsewhere.focus();
+    settle();
+    const double mainBefore = callingThreadWakeUps();
+    const double allBefore = processWakeUps();
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), QString(keys, QLatin1Char('k'))});
+    QEventLoop running;
+    QObject::connect(&xdotool, &QProcess::finished, &running, &QEventLoop::quit);
+    if (xdotool.state() != QProcess::NotRunning)
+        running.exec();
+    const TypingCost cost{callingThreadWakeUps() - mainBefore, processWakeUps() - allBefore};
+    EXPECT_EQ(xdotool.exitCode(), 0);
+    settle();
+    return cost;
+}
+
+// While an offer watches the user, their typing in another program wakes one thread of
+// ours about once a key, never the main thread, and none of it reaches the Qt connection; a
+// modifier the user held before the offer began still makes the next V a paste. Whatever
+// ends the offer ends the watch, and the typing wakes nothing of ours again: our own write,
+// another program's copy, the program it was made to closed or killed once its paste took
+// the words. Each figure is set against the same typing with no offer, in the same run.
+TEST_F(ClipboardX11Test, AnOffersWatchOnTheUsersTypingWakesOneThreadOfOursAndEndsWithTheOffer)
 {
     using Action = Clipboard::UserAction;
     std::vector<Action> heard;
     clipboard.setUserActedHandler([&](Action action) { heard.push_back(action); });
     QtConnectionRawInput rawInput;
+    X11TestClient elsewhere;
+    constexpr int keys = 40;
+    typingElsewhere(elsewhere, keys); // the first xdotool of the run costs more
+    const TypingCost none = typingElsewhere(elsewhere, keys);
+    std::cout << "no offer: main thread " << none.mainThread << ", all threads " << none.all << " wake-ups for "
+              << keys << " keys" << std::endl;
+    // Below a quarter of a wake-up a key: nothing of ours hears the keys.
+    const auto hearsNothing = [&](const TypingCost &cost) {
+        return cost.mainThread <= none.mainThread + keys / 4 && cost.all <= none.all + keys / 4;
+    };
+
     X11TestClient focusedProgram;
     focusedProgram.focus();
     settle();
-    const auto userTypesAndClicks = [] {
-        // The client's window spans (0, 0) to (200, 100); nothing is at (900, 600) but the root.
-        ASSERT_TRUE(xdotool({"type", "--delay", "10", "ab"}));
-        ASSERT_TRUE(xdotool({"mousemove", "--sync", "900", "600", "click", "1", "mousemove", "--sync", "950", "650"}));
-    };
-
-    userTypesAndClicks();
-    EXPECT_EQ(rawInput.heard(), 0) << "before the offer";
-
     focusedProgram.fakeKey(0xffe3, true); // Control_L, held from before the offer
     ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
                                                 ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
@@ -730,12 +779,47 @@ TEST_F(ClipboardX11Test, OtherProgramsInputIsHeardOnlyWhileAnOfferWatchesTheUser
     focusedProgram.fakeKey(0xffe3, false);
     EXPECT_TRUE(waitUntil([&] { return !heard.empty(); }));
     EXPECT_EQ(heard, std::vector<Action>{Action::pasted});
-    EXPECT_GT(rawInput.heard(), 0) << "while the offer is on";
 
-    clipboard.setText(QStringLiteral("after")); // ends the offer
-    const int heardDuringTheOffer = rawInput.heard();
-    userTypesAndClicks();
-    EXPECT_EQ(rawInput.heard(), heardDuringTheOffer) << "after the offer";
+    const TypingCost watched = typingElsewhere(elsewhere, keys);
+    std::cout << "offer on: main thread " << watched.mainThread << ", all threads " << watched.all << std::endl;
+    EXPECT_LE(watched.mainThread, none.mainThread + keys / 4) << "the main thread woke for the keys";
+    EXPECT_GE(watched.all, none.all + keys / 2) << "the watch heard the keys";
+    EXPECT_LE(watched.all, none.all + keys * 3 / 2) << "more than one thread woke for each key";
+    EXPECT_EQ(rawInput.heard(), 0) << "raw input reached the Qt connection";
+
+    clipboard.setText(QStringLiteral("after"));
+    EXPECT_TRUE(hearsNothing(typingElsewhere(elsewhere, keys))) << "after our own write";
+
+    // The offer made to another process, whose paste (our paste key) takes the words.
+    struct Ending {
+        const char *name;
+        std::function<void(OtherProgram &)> end;
+    };
+    const Ending endings[] = {
+        {"another program copies",
+         [this](OtherProgram &) {
+             const std::uint64_t changes = clipboard.changeCount();
+             Owner copy({{"UTF8_STRING", "copied elsewhere"}}, Owner::Answers::everything);
+             ASSERT_TRUE(waitUntil([&] { return clipboard.changeCount() != changes; }));
+         }},
+        {"its program closed", [](OtherProgram &program) { program.terminate(); }},
+        {"its program killed", [](OtherProgram &program) { program.close(); }},
+    };
+    XTestKeySynthesizer ours;
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        OtherProgram program;
+        ASSERT_TRUE(program.waitUntilFocused());
+        settle();
+        ASSERT_TRUE(clipboard.offerToFocusedProgram(QStringLiteral("dictation"),
+                                                    ClipboardContents::plainText(QStringLiteral("USERCLIP"))));
+        ASSERT_TRUE(ours.send(EditShortcut::paste));
+        ASSERT_TRUE(program.waitUntilPasted(QStringLiteral("dictation")));
+        ending.end(program);
+        settle();
+        const TypingCost after = typingElsewhere(elsewhere, keys);
+        EXPECT_TRUE(hearsNothing(after)) << "main thread " << after.mainThread << ", all threads " << after.all;
+    }
     clipboard.setUserActedHandler({});
 }
 

@@ -167,12 +167,13 @@ public:
     }
     ~Offer() { clipboard.setUserActedHandler({}); }
 
-    // Whether Ctrl with the key `keycode` is heard as a paste.
+    // Whether Ctrl with the key `keycode` is heard as a paste: the watch's own thread tells
+    // a paste at once, within a second however busy the machine.
     bool heardAsAPaste(Keyboard &keyboard, xcb_keycode_t keycode)
     {
         const std::size_t before = heard.size();
         EXPECT_TRUE(keyboard.controlAnd(keycode));
-        return heard.size() > before;
+        return waitUntil([&] { return heard.size() > before; }, 1000);
     }
 
     QtClipboard clipboard;
@@ -235,7 +236,7 @@ TEST(KeyboardLayouts, TheContextMenuKeysInEveryLayoutTheUserHas)
     ASSERT_TRUE(menu != 0 && capsLock != 0 && f10 != 0 && shift != 0 && control != 0);
 
     // Heard from before the first layout change on.
-    X11UserActions actions(qtXcbConnection());
+    X11UserActions actions;
     X11TestClient focused;
     focused.focus();
     settle();
@@ -270,8 +271,9 @@ TEST(KeyboardLayouts, TheContextMenuKeysInEveryLayoutTheUserHas)
         settle();
         presses.clear();
         ASSERT_TRUE(keyboard.press(c.key, c.held));
-        ASSERT_FALSE(presses.empty());
-        EXPECT_EQ(presses.back().opensAMenu, c.opensAMenu);
+        actions.catchUp();
+        // A run of presses that open no menu is told by its first, maybe a case's before.
+        EXPECT_EQ(!presses.empty() && presses.back().opensAMenu, c.opensAMenu);
         for (std::size_t i = 0; i + 1 < presses.size(); ++i)
             EXPECT_FALSE(presses[i].opensAMenu) << "a modifier held";
     }
