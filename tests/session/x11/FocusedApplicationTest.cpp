@@ -162,7 +162,7 @@ TEST(FocusedApplication, AnEmptySelectionLeavesTheClipboardAlone)
 TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
 {
     REQUIRE_DESKTOP();
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     TargetProgram target({"--focus", "canvas", "--own-clipboard"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
     const auto before = target.clipboard();
@@ -199,7 +199,7 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RealDesktop desktop(RealDesktop::patientCopyProbe);
+        RealDesktop desktop;
         TargetProgram target({"--focus", "canvas", "--copies-line"});
         ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
         for (const QString &key : c.keys)
@@ -230,7 +230,7 @@ TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
 {
     REQUIRE_DESKTOP();
     VELMO_REQUIRE_NONE_MISSING(missingGtk());
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     QProcessEnvironment withoutBridge = QProcessEnvironment::systemEnvironment();
     withoutBridge.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     GtkFieldTarget entry({"--text", "quick brown fox"}, withoutBridge);
