@@ -134,7 +134,7 @@ TEST_P(BrowserSelection, IsTheSessionsSelectionWhenTheHotkeyComesAtOnce)
     VELMO_REQUIRE_NONE_MISSING(missingX11Desktop());
     VELMO_REQUIRE_NONE_MISSING(
         missingProgram(c.browser == Browser::firefox ? QStringLiteral("firefox-esr") : QStringLiteral("chromium")));
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     BrowserPage browser(c.browser);
     ASSERT_TRUE(browser.waitUntilFocused()) << "page ready: " << browser.reported(QStringLiteral("ready"), QString());
     ASSERT_TRUE(xdotool({"type", "--delay", "60", "hello world"}));

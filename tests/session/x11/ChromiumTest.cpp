@@ -380,7 +380,7 @@ TEST_P(ChromiumWithoutItsTree, ASelectionMadeInThePageIsTheSessionsSelection)
 {
     VELMO_REQUIRE_NONE_MISSING(missingChromium());
     const QString field = QString::fromLatin1(GetParam().field);
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     // A page at rest: what is checked here is what the selection is, not how long a page
     // takes to make it.
     ChromiumPage chromium(field, false, 0);

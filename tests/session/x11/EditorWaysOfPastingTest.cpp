@@ -162,8 +162,7 @@ TEST_P(WaysOfPastingInEditors, GiveTheWordsOnceAndThenTheUsersClipboard)
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
     ScriptedClipboardOwner copied({{"UTF8_STRING", userClipboard.toUtf8()}}, ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(waitUntil([&] { return copied.ownsTheClipboard(); }));
-    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
-                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
     EditorInFront editor(GetParam(), desktop.tree);
     ASSERT_TRUE(editor.ready());
     int toldLate = 0;

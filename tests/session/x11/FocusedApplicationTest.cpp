@@ -162,7 +162,7 @@ TEST(FocusedApplication, AnEmptySelectionLeavesTheClipboardAlone)
 TEST(FocusedApplication, SelectionOutsideTheTreeIsCopiedAndTheClipboardPutBack)
 {
     REQUIRE_DESKTOP();
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     TargetProgram target({"--focus", "canvas", "--own-clipboard"});
     ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
     const auto before = target.clipboard();
@@ -199,7 +199,7 @@ TEST(FocusedApplication, AnEditorThatCopiesTheLineHasASelectionOnlyWhenOneIsMade
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RealDesktop desktop(RealDesktop::patientCopyProbe);
+        RealDesktop desktop;
         TargetProgram target({"--focus", "canvas", "--copies-line"});
         ASSERT_TRUE(target.waitUntilFrontmost(desktop.tree)) << target.lines().join('\n').toStdString();
         for (const QString &key : c.keys)
@@ -230,7 +230,7 @@ TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
 {
     REQUIRE_DESKTOP();
     VELMO_REQUIRE_NONE_MISSING(missingGtk());
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     QProcessEnvironment withoutBridge = QProcessEnvironment::systemEnvironment();
     withoutBridge.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
     GtkFieldTarget entry({"--text", "quick brown fox"}, withoutBridge);
@@ -243,33 +243,54 @@ TEST(FocusedApplication, AGtkSelectionWithoutItsTreeIsCopiedAndIsTheSelection)
 }
 
 // A command cancelled with Esc once the copy probe has put the user's clipboard back, and
-// the user's own Ctrl+V at once in a GTK text view, which asks for one format after another
-// as it pastes: the paste gives what the user copied, every time.
+// the user's own Ctrl+V at once in a text editor of GTK, which asks for one format after
+// another as it pastes, or of Qt, which asks for the list of formats first: the paste gives
+// what the user copied, every time. Both run without their accessibility bridge, so their
+// selection can only be copied.
 TEST(FocusedApplication, TheUsersPasteRightAfterACancelledCommandGivesTheirClipboard)
 {
     REQUIRE_DESKTOP();
     VELMO_REQUIRE_NONE_MISSING(missingGtk());
-    RealDesktop desktop;
-    // Without its accessibility bridge: its selection can only be copied.
-    qputenv("NO_AT_BRIDGE", "1");
-    GtkTarget target;
-    qunsetenv("NO_AT_BRIDGE");
-    ASSERT_TRUE(waitUntil([&] { return target.lines().contains(QStringLiteral("ready")); }));
+    const auto gtkTextView = [] {
+        qputenv("NO_AT_BRIDGE", "1");
+        auto target = std::make_unique<GtkTarget>();
+        qunsetenv("NO_AT_BRIDGE");
+        return std::unique_ptr<TargetProgram>(std::move(target));
+    };
+    // Qt finds the accessibility bus through the session bus: a program given none has no
+    // tree.
+    const auto qtTextEdit = [] {
+        const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        auto target = std::make_unique<TargetProgram>(QStringList{});
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+        return target;
+    };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<TargetProgram>()> start;
+    } editors[] = {{"GTK", gtkTextView}, {"Qt", qtTextEdit}};
+    for (const auto &editor : editors) {
+        SCOPED_TRACE(editor.name);
+        RealDesktop desktop;
+        const std::unique_ptr<TargetProgram> target = editor.start();
+        ASSERT_TRUE(waitUntil([&] { return target->lines().contains(QStringLiteral("ready")); }));
 
-    QString selected = QStringLiteral("fox");
-    for (int i = 1; i <= 5; ++i) {
-        SCOPED_TRACE(i);
-        const QByteArray copied = "USERCLIP" + QByteArray::number(i);
-        ScriptedClipboardOwner user({{"UTF8_STRING", copied}}, ScriptedClipboardOwner::Answers::everything);
-        ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
-        ASSERT_TRUE(xdotool({"key", "ctrl+End", "shift+ctrl+Left"}));
-        EXPECT_EQ(desktop.selectedText(), selected);
-        // Esc: the session ends, nothing is pasted. The user pastes at once.
-        ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
-        const QString expected = QStringLiteral("The quick brown ") + QString::fromLatin1(copied);
-        EXPECT_TRUE(waitUntil([&] { return target.text("body") == expected; }, 5000))
-            << target.text("body").value_or(QString()).toStdString();
-        selected = QString::fromLatin1(copied);
+        QString selected = QStringLiteral("fox");
+        for (int i = 1; i <= 5; ++i) {
+            SCOPED_TRACE(i);
+            const QByteArray copied = "USERCLIP" + QByteArray::number(i);
+            ScriptedClipboardOwner user({{"UTF8_STRING", copied}}, ScriptedClipboardOwner::Answers::everything);
+            ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
+            ASSERT_TRUE(xdotool({"key", "ctrl+End", "shift+ctrl+Left"}));
+            EXPECT_EQ(desktop.selectedText(), selected);
+            // Esc: the session ends, nothing is pasted. The user pastes at once.
+            ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+            const QString expected = QStringLiteral("The quick brown ") + QString::fromLatin1(copied);
+            EXPECT_TRUE(waitUntil([&] { return target->text("body") == expected; }, 5000))
+                << target->text("body").value_or(QString()).toStdString();
+            selected = QString::fromLatin1(copied);
+        }
     }
 }
 

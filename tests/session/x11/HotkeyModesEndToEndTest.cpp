@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         VELMO_REQUIRE_NONE_MISSING(missingWritingDesktop());
-        desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden,
-                                                   RealDesktop::patientCopyProbe);
+        desktop = std::make_unique<WritingDesktop>(WritingDesktop::Protocol::doubao);
         desktop->appState.setHotkeyMode(GetParam().mode);
         ASSERT_TRUE(waitUntil([&] {
             return desktop->appState.registeredHotkeyMode() == GetParam().mode

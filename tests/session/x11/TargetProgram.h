@@ -148,10 +148,6 @@ private:
 // The real backends behind one service; the tree read on `treeReads` when given, as the
 // application does.
 struct RealDesktop {
-    // A copy probe that waits this long sees the target program's copy however busy the
-    // machine is; the probe's own bound is checked in virtual time and by the late-copy test.
-    static constexpr Clock::Duration patientCopyProbe = std::chrono::seconds(2);
-
     RealDesktop() = default;
     explicit RealDesktop(std::shared_ptr<Executor> reads)
         : treeReads(std::move(reads))

@@ -433,9 +433,7 @@ echo "running $WINDOWID" >> "$LOG"
 sleep 300
 )"));
     ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
-    const xcb_window_t ownerBefore = primarySelectionOwner();
     ASSERT_TRUE(xterm.doubleClickFirstWord());
-    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
     const std::uint64_t clipboardBefore = desktop.clipboard.changeCount();
 
     EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
@@ -493,9 +491,7 @@ void expectASelectionTypedPastToBeNoSelection(RealDesktop &desktop, Terminal &te
 {
     ASSERT_TRUE(xdotool({"type", "--delay", "0", "echo selectme\n"}));
     ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
-    const xcb_window_t ownerBefore = primarySelectionOwner();
     ASSERT_TRUE(terminal.doubleClickFirstWord());
-    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
     // A shortcut (the end of the line) is no typing.
     ASSERT_TRUE(xdotool({"key", "ctrl+e"}));
     ASSERT_TRUE(desktop.selectedText().has_value()) << "selected just now";
@@ -505,7 +501,7 @@ void expectASelectionTypedPastToBeNoSelection(RealDesktop &desktop, Terminal &te
     EXPECT_EQ(desktop.selectedText(), std::nullopt) << "typed past";
 
     ASSERT_TRUE(terminal.doubleClickFirstWord());
-    EXPECT_TRUE(waitUntil([&] { return desktop.selectedText().has_value(); })) << "selected again";
+    EXPECT_TRUE(desktop.selectedText().has_value()) << "selected again";
 }
 
 // A word double-clicked in a terminal stays its PRIMARY selection long after the user has
@@ -624,7 +620,7 @@ TEST(Geany, ItsEditorTakesADictationAndACommand)
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
     ImageOnTheClipboard user;
     ASSERT_TRUE(user.owned());
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     Geany geany(QStringLiteral("selectme and not this"));
     ASSERT_TRUE(geany.activate(desktop.tree));
     // Its terminal tab starts its shell once the window is up.
@@ -662,8 +658,7 @@ TEST(Geany, ItsEditorTakesEveryDictationInARow)
     VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("geany")));
     std::optional<TestWindowManager> windowManager;
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
-    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
-                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
     Geany geany(QStringLiteral("Notes:"));
     ASSERT_TRUE(geany.activate(desktop.tree));
     // Its terminal tab starts its shell once the window is up.
@@ -693,8 +688,7 @@ TEST(Geany, TheUsersPastesAfterADictationByMenuAndKeyGiveTheirClipboard)
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
     ScriptedClipboardOwner user({{"UTF8_STRING", "USERCLIP"}}, ScriptedClipboardOwner::Answers::everything);
     ASSERT_TRUE(waitUntil([&] { return user.ownsTheClipboard(); }));
-    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
-                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
     Geany geany(QStringLiteral("Notes:"));
     ASSERT_TRUE(geany.activate(desktop.tree));
     ASSERT_TRUE(xdotool({"key", "End"}));
@@ -717,8 +711,7 @@ TEST(Kate, ItsEditorTakesEveryDictationAndInItsTerminalPanelTheKeyNamedPastes)
     VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("kate")));
     std::optional<TestWindowManager> windowManager;
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
-    RealDesktop desktop(RealDesktop::patientCopyProbe, std::make_unique<XTestKeySynthesizer>(),
-                        Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
+    RealDesktop desktop(Executor::create(QStringLiteral("Velmo.Test.TreeReads")));
     Kate kate(QStringLiteral("Notes:"), Kate::withItsTree);
     ASSERT_TRUE(kate.activate());
     ASSERT_TRUE(waitUntil([&] { return frontmostBundleId(desktop.tree) == QLatin1String("kate"); }));
@@ -830,7 +823,7 @@ TEST(Kate, WithoutATreeASelectionTheUserDroppedIsNoCommandsTarget)
     VELMO_REQUIRE_NONE_MISSING(missingProgram(QStringLiteral("kate")));
     std::optional<TestWindowManager> windowManager;
     VELMO_REQUIRE_NONE_MISSING(startTestWindowManager(windowManager));
-    RealDesktop desktop(RealDesktop::patientCopyProbe);
+    RealDesktop desktop;
     Kate kate(QStringLiteral("selectme and not this"), Kate::withoutATree);
     ASSERT_TRUE(kate.activate());
     ASSERT_TRUE(kate.openTheTerminalPanel()) << "its shell holds the pseudo-terminal";
@@ -901,9 +894,7 @@ TEST(Alacritty, ACommandOnASelectionThereReadsIt)
     ASSERT_TRUE(xdotool({"type", "clear; echo selectme and not this"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(waitUntil([&] { return terminal.shell.history().size() == 1; }));
-    const xcb_window_t ownerBefore = primarySelectionOwner();
     ASSERT_TRUE(terminal.doubleClickFirstWord());
-    ASSERT_TRUE(waitUntil([&] { return primarySelectionOwner() != ownerBefore && primarySelectionOwner() != XCB_NONE; }));
 
     EXPECT_EQ(desktop.selectedText(), QStringLiteral("selectme"));
 }
