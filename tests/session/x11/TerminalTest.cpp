@@ -53,7 +53,8 @@ public:
         m_process.setProcessEnvironment(shell.environment());
         QStringList arguments = program == QLatin1String("xterm")
             ? QStringList{QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"),
-                          QStringLiteral("80x12+0+0"), QStringLiteral("-e")}
+                          QStringLiteral("80x12+0+0"), QStringLiteral("-l"), QStringLiteral("-lf"), screenLog(),
+                          QStringLiteral("-e")}
             : QStringList{QStringLiteral("--disable-server"), QStringLiteral("--hide-menubar"),
                           QStringLiteral("--hide-toolbar"), QStringLiteral("--geometry"), QStringLiteral("80x12+0+0"),
                           QStringLiteral("-x")};
@@ -86,9 +87,21 @@ public:
     // Double-clicks the first row's first word, as a user selects it.
     bool doubleClickFirstWord() { return doubleClickFirstWordIn(m_window); }
 
+    // Waits until xterm has taken `text` from the program to show it.
+    bool shows(const QString &text)
+    {
+        return waitUntil([&] {
+            QFile log(screenLog());
+            return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
+        });
+    }
+
     ShellRecord shell;
 
 private:
+    // What xterm was given to show, as it logs it.
+    QString screenLog() const { return shell.path(QStringLiteral("screen.log")); }
+
     QProcess m_process;
     QString m_window;
 };
@@ -466,13 +479,12 @@ sleep 300
         ASSERT_TRUE(xterm.focusOnceLogged(QStringLiteral("running")));
         const QString window = xterm.shell.waitForLog(QStringLiteral("running"))->section(QLatin1Char(' '), 1, 1);
         // As the user does once the page shows: a double click, or a drag into the next line.
-        const auto select = [&] {
-            return twoLines ? xdotool({"mousemove", "--window", window, "3", "6", "mousedown", "1", "mousemove",
-                                       "--window", window, "27", "19", "mouseup", "1"})
-                            : xterm.doubleClickFirstWord();
-        };
-        std::optional<QString> selected;
-        ASSERT_TRUE(waitUntil([&] { return select() && (selected = desktop.selectedText()).has_value(); }));
+        ASSERT_TRUE(xterm.shows(QStringLiteral("gamma delta")));
+        ASSERT_TRUE(twoLines ? xdotool({"mousemove", "--window", window, "3", "6", "mousedown", "1", "mousemove",
+                                        "--window", window, "27", "19", "mouseup", "1"})
+                             : xterm.doubleClickFirstWord());
+        const std::optional<QString> selected = desktop.selectedText();
+        ASSERT_TRUE(selected.has_value());
         EXPECT_EQ(selected->contains(QLatin1Char('\n')), twoLines) << selected->toStdString();
 
         EXPECT_FALSE(desktop.replaceSelection(selected->toUpper()));
