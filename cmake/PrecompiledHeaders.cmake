@@ -13,7 +13,12 @@ set(VELMO_PRECOMPILED_GUI <QColor> <QGuiApplication>)
 set(VELMO_PRECOMPILED_QUICK <QQmlEngine> <QQuickItem> <QQuickWindow>)
 
 # velmo_precompile_headers(<target> [QCORO] [GUI] [QUICK])
+# Unity builds (the sanitizer and fuzz builds) already parse the headers once per batch of
+# eight sources: there a precompiled header takes no time off and only fills the disk.
 function(velmo_precompile_headers target)
+    if(CMAKE_UNITY_BUILD)
+        return()
+    endif()
     cmake_parse_arguments(ARG "QCORO;GUI;QUICK" "" "" ${ARGN})
     set(headers ${VELMO_PRECOMPILED_CORE})
     if(ARG_QCORO)
