@@ -2,8 +2,9 @@
 # Runs the whole test suite, as CI does (.ci/run calls this and nothing else):
 #   normal  Release build in build/, the README's own: the app and its libraries compiled
 #           file by file as scripts/run.sh compiles them (one source's includes cannot hide
-#           another's missing ones), the tests in unity batches; every test, its two
-#           packages (check_packages), then the benchmarks' smoke runs
+#           another's missing ones; the headers each library precompiles can), the tests in
+#           unity batches; every test, its two packages (check_packages), then the
+#           benchmarks' smoke runs
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/, every test
 #   tsan    ThreadSanitizer build in build-tsan/: the tests of the code that runs on several
 #           threads (tests/CMakeLists.txt lists them)
