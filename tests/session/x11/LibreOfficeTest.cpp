@@ -443,16 +443,6 @@ TEST_P(LibreOfficeWriterUsersPaste, PressedAsTheResultShowsGivesWhatTheyCopied)
     commandThenUsersPaste();
 }
 
-// On its own back end Writer pastes for a second or two from the list of formats it was
-// told last, without asking again: the user's paste that soon asks only for the text our
-// paste's list named. Off until the clipboard can tell it the user's formats before then.
-class LibreOfficeWriterOwnBackEndUsersPaste : public LibreOfficeWriterUsersPaste {};
-
-TEST_P(LibreOfficeWriterOwnBackEndUsersPaste, DISABLED_PressedAsTheResultShowsGivesWhatTheyCopied)
-{
-    commandThenUsersPaste();
-}
-
 void LibreOfficeWriterUsersPaste::commandThenUsersPaste()
 {
     VELMO_REQUIRE_NONE_MISSING(missingWriter());
@@ -483,7 +473,8 @@ void LibreOfficeWriterUsersPaste::commandThenUsersPaste()
     EXPECT_EQ(writer.saved(expected), expected);
 }
 
+// Only on GTK: on its own back end Writer pastes for a second or two from the list of
+// formats it was told last, without asking again, so the user's paste that soon asks only
+// for the text our paste's list named (the README tells what it pastes then).
 INSTANTIATE_TEST_SUITE_P(Gtk3, LibreOfficeWriterUsersPaste, ::testing::ValuesIn(writerPasteCases("gtk3")),
-                         [](const auto &info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(Gen, LibreOfficeWriterOwnBackEndUsersPaste, ::testing::ValuesIn(writerPasteCases("gen")),
                          [](const auto &info) { return info.param.name; });
