@@ -14,12 +14,12 @@ bool atOrBefore(WhoseRead::Time earlier, WhoseRead::Time later)
 
 void WhoseRead::sessionPasted(Time time)
 {
-    m_acts.push_back({true, time, true, std::nullopt, false, {}, false});
+    m_acts.push_back({.session = true, .time = time, .paste = true});
 }
 
 void WhoseRead::userPressed(Time time, bool paste, std::optional<Program> program, bool opensAMenu)
 {
-    m_acts.push_back({false, time, paste, program, opensAMenu, {}, false});
+    m_acts.push_back({.time = time, .paste = paste, .program = program, .opensAMenu = opensAMenu});
 }
 
 std::optional<std::size_t> WhoseRead::actOf(const Read &read) const

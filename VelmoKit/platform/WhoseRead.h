@@ -88,7 +88,7 @@ public:
     // This program took the clipboard anew at `time` (every program hears of a change): a
     // read stamped at or after it, before the user's next press, is a program asking what
     // the clipboard holds now, no paste.
-    void clipboardRetaken(Time time) { m_acts.push_back({false, time, false, std::nullopt, false, {}, true}); }
+    void clipboardRetaken(Time time) { m_acts.push_back({.time = time, .retaken = true}); }
     // The words' paste was not read in time, and the user told: their next paste in
     // whichever program has the focus takes the words, if the session's does not first.
     void followTheFocus() { m_followsFocus = true; }
@@ -107,7 +107,7 @@ private:
         bool session = false;
         Time time = noTime;
         bool paste = false;
-        std::optional<Program> program;
+        std::optional<Program> program = std::nullopt;
         bool opensAMenu = false;
         // Runs of reads with no time counted for this act.
         int runs = 0;

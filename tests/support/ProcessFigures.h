@@ -103,24 +103,6 @@ inline bool resetPeakResident()
     return reset;
 }
 
-// How often this process's thread named `name` woke from a wait so far (its voluntary
-// context switches); -1 when no thread has that name.
-inline double threadWakeUps(const QByteArray &name)
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
-        }
-    }
-    return -1;
-}
-
 // The voluntary context switches (its wake-ups from a wait) in a thread's status file; 0
 // when it cannot be read.
 inline double wakeUpsIn(const QString &statusFile)
@@ -133,6 +115,19 @@ inline double wakeUpsIn(const QString &statusFile)
             return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
     }
     return 0;
+}
+
+// How often this process's thread named `name` woke from a wait so far (its voluntary
+// context switches); -1 when no thread has that name.
+inline double threadWakeUps(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return wakeUpsIn(tasks.filePath(task + QStringLiteral("/status")));
+    }
+    return -1;
 }
 
 // How often the calling thread woke from a wait so far.

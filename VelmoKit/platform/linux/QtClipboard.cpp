@@ -605,6 +605,12 @@ bool QtClipboard::serveLargeData(const xcb_selection_request_event_t &request)
 
 void QtClipboard::put(QMimeData *data)
 {
+    write(data);
+    ++m_changeCount;
+}
+
+void QtClipboard::write(QMimeData *data)
+{
     m_writing = true;
     QClipboard *clipboard = QGuiApplication::clipboard();
     m_ours = data;
@@ -613,7 +619,6 @@ void QtClipboard::put(QMimeData *data)
     else
         clipboard->clear();
     m_writing = false;
-    ++m_changeCount;
 }
 
 void QtClipboard::endOffer()
@@ -694,11 +699,8 @@ void QtClipboard::announceAfterAPaste()
     // Taken anew through Qt, as a copy takes it: a GTK program (LibreOffice on GTK) asks for
     // the list of formats again only then, and pastes from the one it was told for our
     // paste until it does. Its read as it hears of it is no paste (see WhoseRead); the
-    // offer is the same, and so is what the clipboard holds.
-    m_writing = true;
-    m_ours = offeredData();
-    QGuiApplication::clipboard()->setMimeData(m_ours);
-    m_writing = false;
+    // offer is the same, and so is what the clipboard holds: no change to count.
+    write(offeredData());
 }
 
 void QtClipboard::endOfferAfterItsPaste(const ClipboardContents &contents)

@@ -114,6 +114,8 @@ private:
     // a change, so that none pastes again from what it kept.
     void announceAfterAPaste();
     void put(QMimeData *data);
+    // Puts `data` (none: empties it) on the clipboard as ours, without counting a change.
+    void write(QMimeData *data);
     // New data for the offer on the clipboard (see offerToFocusedProgram).
     QMimeData *offeredData();
     // Notes the data of `contents` that X11SelectionServer sends, by the targets it answers.

@@ -430,20 +430,12 @@ constexpr int usersAnswerMs = 250;
 
 } // namespace
 
-class LibreOfficeWriterUsersPaste : public testing::TestWithParam<WriterPasteCase> {
-protected:
-    void commandThenUsersPaste();
-};
+class LibreOfficeWriterUsersPaste : public testing::TestWithParam<WriterPasteCase> {};
 
 // A command on a selected word, and the user's own Ctrl+V as soon as they see the result:
 // it pastes what they copied, their image (with a text beside it too, as Writer pastes such
 // a clipboard), after the result, which is there once.
 TEST_P(LibreOfficeWriterUsersPaste, PressedAsTheResultShowsGivesWhatTheyCopied)
-{
-    commandThenUsersPaste();
-}
-
-void LibreOfficeWriterUsersPaste::commandThenUsersPaste()
 {
     VELMO_REQUIRE_NONE_MISSING(missingWriter());
     WritingDesktop desktop(WritingDesktop::Protocol::doubao, WritingDesktop::Bubble::hidden);
