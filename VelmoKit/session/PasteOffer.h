@@ -79,6 +79,7 @@ public:
     // Waits, within `bound`, for the target of the offer to ask the clipboard what it
     // holds; whether it did.
     QCoro::Task<bool> targetAsks(Clock::Duration bound);
+    // The paste key went, or the words are left for one by hand: reads are its paste now.
     void keySent();
     // Whether the target reads the words (the clipboard's or PRIMARY's) within the bound
     // after its key.
@@ -97,7 +98,8 @@ public:
     // The clipboard's reads and the user's acts while an offer is on.
     void read(Clipboard::Reader reader);
     void userActed(Clipboard::UserAction action);
-    // `read` is told when the target reads words reported unread, at once if it has.
+    // `read` is told when the words reported unread are read after all (by the target, or
+    // the user's paste elsewhere), at once if they have been.
     void onLateRead(std::function<void()> read);
 
     // Whether there is a PRIMARY selection to put the words in.
