@@ -59,14 +59,17 @@ AccessibilityService::AccessibilityService(Dependencies dependencies)
     , m_usersClipboard(m_deps.clipboard)
     , m_probePutBack(m_deps.clipboard, m_deps.clock)
     , m_formatListsTold(m_deps.clock)
+    , m_offer(m_deps.clipboard, m_deps.clock, m_deps.primarySelection,
+              PasteOffer::Bounds{pasteSettle, pasteBound, copyPollInterval})
 {
     m_deps.clipboard.setFormatsToldHandler([this](const Clipboard::FormatsTold &told) { m_formatListsTold.told(told); });
-    m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { onPasteTaken(reader); });
+    m_deps.clipboard.setDataTakenHandler([this](Clipboard::Reader reader) { m_offer.read(reader); });
     m_deps.clipboard.setChangedHandler([this] { onClipboardChanged(); });
-    m_deps.clipboard.setUserActedHandler([this](Clipboard::UserAction action) { onUserActed(action); });
-    if (m_deps.primarySelection)
-        m_primaryPaste.emplace(*m_deps.primarySelection, m_deps.clock,
-                               PrimarySelectionPaste::Bounds{pasteSettle, pasteBound}, [this] { onPrimaryTaken(); });
+    m_deps.clipboard.setUserActedHandler([this](Clipboard::UserAction action) {
+        if (action == Clipboard::UserAction::pasted)
+            m_probePutBack.userPasted();
+        m_offer.userActed(action);
+    });
 }
 
 AccessibilityService::~AccessibilityService()
@@ -76,8 +79,7 @@ AccessibilityService::~AccessibilityService()
     m_deps.clipboard.setUserActedHandler({});
     m_deps.clipboard.setFormatsToldHandler({});
     stopWatchingForALateCopy();
-    finishPendingRestore();
-    m_primaryPaste.reset();
+    m_offer.end();
 }
 
 QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(CancellationToken token,
@@ -88,7 +90,7 @@ QCoro::Task<std::optional<QString>> AccessibilityService::getSelectedText(Cancel
     std::function<void(CopyEvidence)> lateCopyTold = std::exchange(m_lateCopyTold, {});
     // A new session: a paste its program never read is no longer offered to it, and the
     // user's clipboard is what is read.
-    finishPendingRestore();
+    m_offer.end();
     // The window the user pressed the hotkey in: its tree, read next, may not answer.
     const std::optional<WindowFacts> window = focusedWindowFacts();
     // Beside the tree: the copy probe and the paste put it back, and a slow owner's data
@@ -252,7 +254,7 @@ QCoro::Task<std::optional<CopyEvidence>> AccessibilityService::selectedTextViaCo
 {
     // A paste still waiting to put the user's clipboard back would otherwise be probed as
     // if our own text were the user's.
-    finishPendingRestore();
+    m_offer.end();
     // An earlier probe's copy would now be taken for this one's answer, and put back.
     stopWatchingForALateCopy();
 
@@ -402,7 +404,7 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
 {
     // A second paste before the first one's restore: put the user's clipboard back first,
     // so it is what this paste remembers.
-    finishPendingRestore();
+    m_offer.end();
     // While the probed program's copy is on the clipboard, read as a late answer, the user's
     // clipboard is what it replaced.
     ClipboardContents saved;
@@ -428,15 +430,10 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // for the user to paste, as a paste the program has not read is.
     const bool noKeySent = m_lastTextKept || overALateSelection || (terminal && !terminal->known);
     m_lastPasteKey = terminal ? terminal->key : EditShortcut::paste;
-    if (pastesPrimary && !noKeySent && m_primaryPaste)
-        co_await m_primaryPaste->hold(text, token);
+    if (pastesPrimary && !noKeySent && m_offer.canHoldPrimary())
+        co_await m_offer.holdPrimaryForTheKey(text, token);
 
-    PendingRestore restore;
-    restore.saved = std::move(saved);
-    restore.text = text;
-    m_pendingRestore = std::move(restore);
-    const bool targetAlone = offerPendingPaste();
-    m_pasteTaken = false;
+    const bool targetAlone = m_offer.make(text, std::move(saved));
     // A terminal that pastes the clipboard hears of the offer before its paste key, if it
     // asks about it at all.
     const bool pastesClipboard = terminal && !noKeySent && !pastesPrimary && targetAlone;
@@ -457,16 +454,15 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // In a statement of its own: GCC 12 mishandles co_await inside && and ||.
     bool asked = false;
     if (askBound > Clock::Duration::zero())
-        asked = co_await targetAsksAboutTheOffer(askBound);
-    if (m_pendingRestore)
-        m_pendingRestore->keySent = true;
+        asked = co_await m_offer.targetAsks(askBound);
+    m_offer.keySent();
     // A terminal that pastes only PRIMARY, where we cannot set it, would paste something
     // else: the text stays on the clipboard instead.
-    const bool sent = !m_lastTextKept && !overALateSelection && (!pastesPrimary || m_primaryPaste)
+    const bool sent = !m_lastTextKept && !overALateSelection && (!pastesPrimary || m_offer.canHoldPrimary())
                       && sendPasteKeys(terminal);
     // A paste key is known by its name only: a program that never reads the text did not
     // paste it (yet).
-    if (sent && co_await targetTakesThePaste()) {
+    if (sent && co_await m_offer.targetTakes()) {
         if (mayAsk && !asked && !terminalClass.isEmpty())
             m_pastesUnasked.insert(terminalClass);
         co_return true;
@@ -479,24 +475,15 @@ QCoro::Task<bool> AccessibilityService::paste(QString text, PasteIntent intent, 
     // Left for the user to paste by hand, with the same key: where it pastes PRIMARY, the
     // text is the selection (also where none was sent because no key pastes at the cursor
     // in every mode of the program: gVim).
-    if (m_primaryPaste)
-        m_primaryPaste->finish();
+    m_offer.givePrimaryBackFromTheKey();
     const bool leftForTheKey = sent || noKeySent;
-    // Offered to the program alone, it stays so: a late read still gets the dictation,
-    // everyone else the user's clipboard, until the user copies or the next session. The
-    // user may paste it elsewhere too (the focused window took no text, say): from now on
-    // the program that has the focus as it reads gets it as well, and a middle click
-    // anywhere, which pastes PRIMARY.
-    if (leftForTheKey && targetAlone && m_pendingRestore && !m_pendingRestore->taken) {
-        m_pendingRestore->reportedUnread = true;
-        m_deps.clipboard.offerFollowsTheFocus();
-        co_await offerOnPrimaryToo(text);
+    // Offered to the program alone, it stays so, and the user may paste it elsewhere too
+    // (the focused window took no text, say).
+    if (leftForTheKey && targetAlone && m_offer.isUnread()) {
+        co_await m_offer.reportUnread();
         co_return false;
     }
-    if (leftForTheKey && pastesPrimary && m_deps.primarySelection)
-        m_deps.primarySelection->setText(text);
-    dropPendingRestore();
-    m_deps.clipboard.setText(text);
+    m_offer.leaveForAll(text, leftForTheKey && pastesPrimary);
     // A copy probe's late answer puts back what the clipboard holds now.
     if (m_lateCopy)
         m_lateCopy->saved = ClipboardContents::plainText(text);
@@ -513,43 +500,6 @@ bool AccessibilityService::sendPasteKeys(const std::optional<TerminalPasteKey> &
         return false;
     }
     return m_deps.keys.send(terminal->key);
-}
-
-QCoro::Task<bool> AccessibilityService::targetTakesThePaste()
-{
-    // Not cancelled with the session: the keys are sent, and what became of them is told
-    // within the bound.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + pasteBound;
-    while (!m_pasteTaken && m_deps.clock.monotonicNow() < deadline)
-        co_await sleepFor(m_deps.clock, copyPollInterval, {});
-    co_return m_pasteTaken;
-}
-
-QCoro::Task<bool> AccessibilityService::targetAsksAboutTheOffer(Clock::Duration bound)
-{
-    // Not cancelled with the session: the offer is made, and its key follows within the
-    // bound.
-    const Clock::Duration deadline = m_deps.clock.monotonicNow() + bound;
-    m_pasteKeyWaits = true;
-    while (!m_deps.clipboard.offeredProgramAsked() && m_deps.clock.monotonicNow() < deadline)
-        co_await sleepFor(m_deps.clock, copyPollInterval, {});
-    m_pasteKeyWaits = false;
-    co_return m_deps.clipboard.offeredProgramAsked();
-}
-
-bool AccessibilityService::offerPendingPaste()
-{
-    Clipboard &clipboard = m_deps.clipboard;
-    const bool targetAlone = clipboard.offerToFocusedProgram(m_pendingRestore->text, m_pendingRestore->saved);
-    m_pendingRestore->changeCountAfterWrite = clipboard.changeCount();
-    m_pendingRestore->toTargetAlone = targetAlone;
-    // It comes back once the target has read our text; one that has not within the bound
-    // leaves it for the user's own paste (see insertText).
-    if (m_pendingRestore->timer != 0) {
-        m_deps.clock.cancelTimer(m_pendingRestore->timer);
-        m_pendingRestore->timer = 0;
-    }
-    return targetAlone;
 }
 
 void AccessibilityService::watchForALateCopy(ClipboardContents saved, std::optional<Clipboard::ProgramId> asked,
@@ -591,7 +541,7 @@ void AccessibilityService::onClipboardChanged()
     m_usersClipboard.forget();
     if (!m_lateCopy) {
         // Someone copied after our paste: theirs is newer than what we remembered.
-        dropPendingRestore();
+        m_offer.drop();
         return;
     }
     const std::optional<bool> byTheAskedProgram =
@@ -602,7 +552,7 @@ void AccessibilityService::onClipboardChanged()
         // user's newest copy as what comes back.
         AppLog::info(LogCategory::Accessibility,
                      QStringLiteral("Another program changed the clipboard while a late copy was awaited; it is kept"));
-        dropPendingRestore();
+        m_offer.drop();
         if (m_lateCopy->readingTheAnswer)
             m_lateCopy->copiedByAnotherMeanwhile = true;
         m_lateCopy->newerCopyRead.request_stop();
@@ -668,143 +618,18 @@ void AccessibilityService::putBackOverTheLateCopy()
     const ClipboardContents saved = std::move(m_lateCopy->saved);
     stopWatchingForALateCopy();
     AppLog::info(LogCategory::Accessibility, QStringLiteral("A copy came after the probe gave up; it is put back"));
-    if (m_pendingRestore && !m_pendingRestore->taken) {
-        offerPendingPaste();
+    if (m_offer.isUnread()) {
+        m_offer.putAgain();
     } else {
-        dropPendingRestore();
+        m_offer.drop();
         // As for a copy in time: a command's paste may follow it at once.
         m_probePutBack.putBack(saved);
     }
 }
 
-void AccessibilityService::onPasteTaken(Clipboard::Reader reader)
-{
-    if (!m_pendingRestore || !m_pendingRestore->keySent)
-        return;
-    // A program the focus came to may read what the clipboard holds as it comes: its
-    // read is a paste only after the user pasted there.
-    if (reader == Clipboard::Reader::focusedProgram && !m_pendingRestore->userPasted)
-        return;
-    m_pasteTaken = true;
-    // Offered to the target alone, nobody else waits for the user's clipboard: it comes
-    // back once the user pastes or copies again, or moves the focus. Chromium reads the
-    // clipboard as the paste key arrives, and a busy page pastes, reading it again, only
-    // once its own key handlers are done, seconds later: typing meanwhile changes nothing.
-    if (m_pendingRestore->toTargetAlone) {
-        m_pendingRestore->taken = true;
-        // The words went to this paste: a middle click gets the user's selection again.
-        givePrimaryBack(*m_pendingRestore);
-        if (m_pendingRestore->reportedUnread && m_pendingRestore->lateRead)
-            std::exchange(m_pendingRestore->lateRead, nullptr)();
-        return;
-    }
-    if (m_pendingRestore->taken)
-        return;
-    m_pendingRestore->taken = true;
-    scheduleRestore(pasteSettle);
-}
-
-void AccessibilityService::onPrimaryTaken()
-{
-    m_pasteTaken = true;
-    if (!m_pendingRestore || !m_pendingRestore->primaryHeld || m_pendingRestore->taken)
-        return;
-    // The user's paste of the words left for it, from PRIMARY (a middle click): the clipboard
-    // gives them to no other paste, and the selection comes back by itself.
-    m_pendingRestore->taken = true;
-    m_deps.clipboard.offeredTextTakenElsewhere();
-    if (m_pendingRestore->lateRead)
-        std::exchange(m_pendingRestore->lateRead, nullptr)();
-}
-
-QCoro::Task<void> AccessibilityService::offerOnPrimaryToo(QString text)
-{
-    if (!m_primaryPaste)
-        co_return;
-    m_pendingRestore->primaryHeld = true;
-    const CancellationToken ended = m_pendingRestore->primaryHoldEnds.get_token();
-    try {
-        // Only a read after the user pasted is theirs (a middle click; a paste key where the
-        // program pastes PRIMARY): another program may read PRIMARY of itself.
-        co_await m_primaryPaste->holdUntilAPaste(std::move(text), ended, [this] {
-            return m_pendingRestore && m_pendingRestore->userPasted;
-        });
-    } catch (const CancelledError &) {
-        // A paste took the words, or the offer ended, while the selection was read.
-    }
-}
-
-void AccessibilityService::givePrimaryBack(PendingRestore &restore)
-{
-    if (!std::exchange(restore.primaryHeld, false))
-        return;
-    restore.primaryHoldEnds.request_stop();
-    m_primaryPaste->finish();
-}
-
-void AccessibilityService::onUserActed(Clipboard::UserAction action)
-{
-    if (action == Clipboard::UserAction::pasted)
-        m_probePutBack.userPasted();
-    if (!m_pendingRestore || !m_pendingRestore->toTargetAlone)
-        return;
-    if (m_pendingRestore->taken) {
-        // Behind the user's paste, a busy program may still read what our paste key asked
-        // for: that read gets the text, every other the user's clipboard. A focus moved
-        // names no moment a later read could be told apart by: the clipboard is theirs.
-        finishPendingRestore(action == Clipboard::UserAction::pasted ? RestoreAs::afterItsPaste : RestoreAs::atOnce);
-        return;
-    }
-    // Not read yet: the user's paste is the one the offer waits for, wherever the focus is.
-    m_pendingRestore->userPasted = action == Clipboard::UserAction::pasted;
-}
-
 void AccessibilityService::onLateRead(std::function<void()> read)
 {
-    if (!m_pendingRestore || !m_pendingRestore->reportedUnread)
-        return;
-    if (m_pendingRestore->taken)
-        read();
-    else
-        m_pendingRestore->lateRead = std::move(read);
-}
-
-void AccessibilityService::scheduleRestore(Clock::Duration delay)
-{
-    if (m_pendingRestore->timer != 0)
-        m_deps.clock.cancelTimer(m_pendingRestore->timer);
-    m_pendingRestore->timer = m_deps.clock.startTimer(delay, Executor::main(), [this] {
-        if (m_pendingRestore)
-            m_pendingRestore->timer = 0;
-        finishPendingRestore();
-    });
-}
-
-void AccessibilityService::finishPendingRestore(RestoreAs how)
-{
-    if (!m_pendingRestore)
-        return;
-    PendingRestore restore = std::move(*m_pendingRestore);
-    m_pendingRestore.reset();
-    if (restore.timer != 0)
-        m_deps.clock.cancelTimer(restore.timer);
-    givePrimaryBack(restore);
-    // Someone copied after our paste: theirs is newer than what we remembered.
-    if (m_deps.clipboard.changeCount() != restore.changeCountAfterWrite)
-        return;
-    if (how == RestoreAs::afterItsPaste && restore.toTargetAlone)
-        m_deps.clipboard.endOfferAfterItsPaste(restore.saved);
-    else
-        m_deps.clipboard.setContents(restore.saved);
-}
-
-void AccessibilityService::dropPendingRestore()
-{
-    if (m_pendingRestore && m_pendingRestore->timer != 0)
-        m_deps.clock.cancelTimer(m_pendingRestore->timer);
-    if (m_pendingRestore)
-        givePrimaryBack(*m_pendingRestore);
-    m_pendingRestore.reset();
+    m_offer.onLateRead(std::move(read));
 }
 
 void AccessibilityService::openAccessibilitySettings()

@@ -12,18 +12,9 @@
 // answered after the probe gave up (or made in time, but not listed by its busy program
 // in time) is put back too, by the user's newest copy where
 // another program copied meanwhile; what it brought is told to the session that sent the
-// probe (see onLateCopy and LateSelection). A paste is offered to the focused program alone where
-// the clipboard can do that: it gets our text whenever it asks, and everyone else the
-// user's clipboard (an empty one included), which it gets too once it has read our text
-// and the user pastes or copies again (a paste key, a middle click, a click in a menu),
-// moves the focus, or starts the next session: a busy program may read long after the
-// key, and read again when it pastes, and typing on meanwhile changes nothing. Elsewhere
-// the clipboard comes back once the target has taken our text. A paste the target has
-// not read within a bound is reported, and our text goes to the user's next paste: the
-// target's own, late, or one in whichever program has the focus then (the focused window
-// may take no text); everyone else keeps the user's clipboard until the user copies or
-// the next session (or, where readers cannot be told apart, the text is there for all).
-// A read after the report is told (see onLateRead). Reading the clipboard
+// probe (see onLateCopy and LateSelection). A paste's words are offered on the clipboard as
+// PasteOffer tells: to the focused program alone where the clipboard can do that, and left
+// for the user's next paste where it did not read them in time. Reading the clipboard
 // waits for the program that holds it: it is read once, from the session's start on (see
 // UsersClipboard), and what the copy probe and the paste put back is that read, unless
 // the clipboard changed since. A slow owner's large data is never read twice, and
@@ -58,7 +49,7 @@
 #include "session/CopyProbePutBack.h"
 #include "session/FocusedAppReader.h"
 #include "session/FormatListsTold.h"
-#include "session/PrimarySelectionPaste.h"
+#include "session/PasteOffer.h"
 #include "session/TextInserter.h"
 #include "session/TreeReader.h"
 #include "session/UsersClipboard.h"
@@ -156,12 +147,12 @@ public:
     void onLateRead(std::function<void()> read) override;
     void openAccessibilitySettings();
 
-    bool isRestorePending() const { return m_pendingRestore.has_value(); }
+    bool isRestorePending() const { return m_offer.isPending(); }
     // A paste's key waits for its target to ask about the offer.
-    bool isPasteKeyWaitingForTheTarget() const { return m_pasteKeyWaits; }
+    bool isPasteKeyWaitingForTheTarget() const { return m_offer.isKeyWaitingForTheTarget(); }
     bool isWatchingForALateCopy() const { return m_lateCopy.has_value(); }
     bool isReadingTheUsersClipboard() const { return m_usersClipboard.isReading(); }
-    bool isSelectionRestorePending() const { return m_primaryPaste && m_primaryPaste->isPending(); }
+    bool isSelectionRestorePending() const { return m_offer.isSelectionRestorePending(); }
 
 private:
     struct AxSelection {
@@ -186,26 +177,6 @@ private:
         // Seen by a tree read that answered after the session started: a text field or
         // editor holding a selection.
         bool selectionSeenLate = false;
-    };
-    struct PendingRestore {
-        ClipboardContents saved;
-        QString text;
-        std::uint64_t changeCountAfterWrite = 0;
-        std::uint64_t timer = 0;
-        // Reads before the paste key are not its paste.
-        bool keySent = false;
-        bool toTargetAlone = false;
-        bool taken = false;
-        // insertText said it was not taken; told to `lateRead` should it be read after all.
-        bool reportedUnread = false;
-        // The user pasted since the offer, and has not moved the focus since.
-        bool userPasted = false;
-        // Unread, the words are the PRIMARY selection too, for a middle click anywhere, until
-        // a paste takes them from either; `primaryHoldEnds` stops a hold still reading what
-        // the selection held.
-        bool primaryHeld = false;
-        CancellationSource primaryHoldEnds;
-        std::function<void()> lateRead;
     };
     // A copy probe that gave up: what the clipboard held before it (or what another program
     // copied since), and the program that was asked to copy, where the clipboard can tell.
@@ -289,31 +260,6 @@ private:
     // session what it brought; `byTheAskedProgram` as the change's notice said.
     QCoro::Task<void> readTheLateAnswer(std::optional<bool> byTheAskedProgram, CancellationToken token);
     void putBackOverTheLateCopy();
-    // Whether the paste target reads the text (the clipboard's or PRIMARY's) within
-    // `pasteBound` of the paste keys.
-    QCoro::Task<bool> targetTakesThePaste();
-    // Puts our text on the clipboard for the paste target (again); true when it went to the
-    // target alone.
-    bool offerPendingPaste();
-    // Waits, within `bound`, for the target of the offer to ask the clipboard what it holds;
-    // whether it did.
-    QCoro::Task<bool> targetAsksAboutTheOffer(Clock::Duration bound);
-    void onPasteTaken(Clipboard::Reader reader);
-    // A program read the words as the PRIMARY selection.
-    void onPrimaryTaken();
-    // Makes the words PRIMARY too, for the user's next paste (see PendingRestore).
-    QCoro::Task<void> offerOnPrimaryToo(QString text);
-    // What the selection held comes back (unless the user selected since).
-    void givePrimaryBack(PendingRestore &restore);
-    // A paste or a focus change by the user: a paste the target has read is done.
-    void onUserActed(Clipboard::UserAction action);
-    void scheduleRestore(Clock::Duration delay);
-    // `afterItsPaste`: the paste was read and the user acted since; its own late reads
-    // still get the text where the clipboard tells them apart.
-    enum class RestoreAs { atOnce, afterItsPaste };
-    void finishPendingRestore(RestoreAs how = RestoreAs::atOnce);
-    // Forgets the pending restore: the clipboard keeps what it holds now.
-    void dropPendingRestore();
 
     Dependencies m_deps;
     TreeReader m_treeReader;
@@ -321,9 +267,7 @@ private:
     CopyProbePutBack m_probePutBack;
     FormatListsTold m_formatListsTold;
     std::optional<FocusedContext> m_contextRead;
-    std::optional<PendingRestore> m_pendingRestore;
     std::optional<LateCopyWatch> m_lateCopy;
-    bool m_pasteKeyWaits = false;
     // The change count as another program last changed the clipboard: while it is still the
     // count, the clipboard holds that program's data.
     std::uint64_t m_othersChangeCount = 0;
@@ -332,14 +276,12 @@ private:
     std::optional<FocusSeen> m_focusSeen;
     // Counts session starts; a tree read that answers late tells only its own session.
     std::shared_ptr<std::uint64_t> m_sessionStarts = std::make_shared<std::uint64_t>(0);
-    std::optional<PrimarySelectionPaste> m_primaryPaste;
-    // The target of the last paste read its text.
-    bool m_pasteTaken = false;
     EditShortcut m_lastPasteKey = EditShortcut::paste;
     bool m_lastTextKept = false;
     // Terminals (by window class: every window of one behaves alike) that took a paste
     // without asking first: not waited for, until one of theirs does not take a paste.
     QSet<QString> m_pastesUnasked;
+    PasteOffer m_offer;
 };
 
 } // namespace Velmo
