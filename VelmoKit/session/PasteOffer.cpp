@@ -35,6 +35,9 @@ bool PasteOffer::putAgain()
 {
     m_offer.alone = m_clipboard.offerToFocusedProgram(m_offer.text, m_offer.saved);
     m_offer.changeCountAfterWrite = m_clipboard.changeCount();
+    // Words reported unread wait for the user's next paste wherever it is, put anew too.
+    if (m_offer.stage == Stage::reportedUnread && m_offer.alone)
+        m_clipboard.offerFollowsTheFocus();
     // It comes back once the target has read our text; one that has not within the bound
     // leaves it for the user's own paste (see reportUnread).
     cancelTimer();

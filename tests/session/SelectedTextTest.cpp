@@ -528,3 +528,30 @@ TEST(SelectedText, LateCopyWhileAPasteWaitsLeavesTheDictationForTheTarget)
     EXPECT_EQ(d.clipboard.contents(), imageAndText);
     EXPECT_FALSE(d.service.isRestorePending());
 }
+
+// The words reported unread are put on the clipboard again over the probed program's late
+// copy: they still go to the user's next paste, in whichever program it is.
+TEST(SelectedText, LateCopyAfterAnUnreadPasteLeavesTheWordsForTheUsersNextPasteAnywhere)
+{
+    ModelledDesktop d;
+    d.clipboard.tellsReadersApart = true;
+    d.clipboard.focused = 7;
+    d.clipboard.copyFromOtherApp(imageAndText);
+    d.focusOn(Element::create(AccessibilityRole::textField));
+    d.holdsPrimary(QStringLiteral("late selection"));
+    EXPECT_EQ(d.selectedText(), std::nullopt);
+    ASSERT_TRUE(d.service.isWatchingForALateCopy());
+    EXPECT_FALSE(d.paste(QStringLiteral("Dear Bob")));
+    int told = 0;
+    d.service.onLateRead([&] { ++told; });
+
+    d.clipboard.copyFromOtherApp(ClipboardContents::plainText("late selection"), 7);
+    settle();
+    EXPECT_FALSE(d.service.isWatchingForALateCopy());
+    EXPECT_TRUE(d.service.isRestorePending());
+    d.clipboard.focusLeaves();
+    d.clipboard.focused = 8;
+    d.clipboard.userPastes();
+    EXPECT_EQ(d.clipboard.pasteWhereTheFocusIsNow(), QStringLiteral("Dear Bob"));
+    EXPECT_EQ(told, 1);
+}
