@@ -80,8 +80,8 @@ TEST_F(TypingTimesX11Test, EachKeyWakesTheTypingThreadOnceAtMost)
     X11TestClient program;
     program.focus();
     ASSERT_TRUE(lastTypedInto(program) == std::nullopt);
-    const double before = threadWakeUps("Velmo.Typing");
-    ASSERT_GE(before, 0) << "no typing thread";
+    const double before = threadWakeUps("Velmo.UserInput");
+    ASSERT_GE(before, 0) << "no thread reads the keys";
 
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "typing along at fifty keys a second"}));
     ASSERT_TRUE(lastTypedInto(program).has_value());
@@ -89,7 +89,7 @@ TEST_F(TypingTimesX11Test, EachKeyWakesTheTypingThreadOnceAtMost)
     // Counted as the program heard them. The answer wakes the thread too: its mark, and a
     // wait for the lock the answer holds a moment.
     const qsizetype keys = program.received().count(QLatin1Char('+'));
-    EXPECT_LE(threadWakeUps("Velmo.Typing") - before, keys + 3) << keys << " keys";
+    EXPECT_LE(threadWakeUps("Velmo.UserInput") - before, keys + 3) << keys << " keys";
 }
 
 } // namespace
