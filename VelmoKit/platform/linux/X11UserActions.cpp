@@ -168,8 +168,8 @@ void X11UserActions::startHearing()
 void X11UserActions::hearReleases(bool releases)
 {
     m_hearingReleases = releases;
-    m_reader->hearRawInput(this, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS
-                                     | (releases ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : 0u));
+    const std::uint32_t presses = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    m_reader->hearRawInput(this, releases ? presses | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : presses);
     // The modifiers held, asked after the selection: no release is missed between the two.
     xcb_connection_t *connection = m_reader->connection();
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(

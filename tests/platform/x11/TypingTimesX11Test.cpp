@@ -79,7 +79,10 @@ TEST_F(TypingTimesX11Test, EachKeyWakesTheTypingThreadOnceAtMost)
 {
     X11TestClient program;
     program.focus();
-    ASSERT_TRUE(lastTypedInto(program) == std::nullopt);
+    // The first xdotool on a display costs more.
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "a"}));
+    ASSERT_TRUE(lastTypedInto(program).has_value());
+    const qsizetype keysBefore = program.received().count(QLatin1Char('+'));
     const double before = threadWakeUps("Velmo.UserInput");
     ASSERT_GE(before, 0) << "no thread reads the keys";
 
@@ -88,7 +91,7 @@ TEST_F(TypingTimesX11Test, EachKeyWakesTheTypingThreadOnceAtMost)
 
     // Counted as the program heard them. The answer wakes the thread too: its mark, and a
     // wait for the lock the answer holds a moment.
-    const qsizetype keys = program.received().count(QLatin1Char('+'));
+    const qsizetype keys = program.received().count(QLatin1Char('+')) - keysBefore;
     EXPECT_LE(threadWakeUps("Velmo.UserInput") - before, keys + 3) << keys << " keys";
 }
 
