@@ -71,6 +71,7 @@ X11UserActions::~X11UserActions()
     stop();
     const std::lock_guard lock(m_reader->mutex());
     m_reader->remove(this);
+    m_reader->flush();
 }
 
 void X11UserActions::caughtUp()

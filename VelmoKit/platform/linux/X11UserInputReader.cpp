@@ -94,8 +94,8 @@ void X11UserInputReader::read()
             if (xcb_connection_has_error(m_connection))
                 return;
         }
-        // Whoever else reads the connection does so under the lock and takes what it read
-        // (see takeQueued()): nothing waits in its queue while this thread sleeps.
+        // Whoever else reads the connection takes what it read under the lock (see
+        // takeQueued()): nothing waits in its queue while this thread sleeps.
         poll(waits.data(), waits.size(), -1);
         if (waits[0].revents != 0)
             return;

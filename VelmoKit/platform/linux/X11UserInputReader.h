@@ -10,10 +10,11 @@
 // selected while any listener still wants them.
 //
 // The listeners' state is guarded by the reader's lock, which the reader holds while it
-// hands out events; any call that touches the connection is made under it too. Events are
-// taken off the connection under the lock alone, by the reader's thread or by a listener
-// that must know them at once (`takeQueued()`), so each listener hears them in the order
-// the server sent them. Does nothing off X11 or without XInput 2 (`shared()` is none).
+// hands out events; the requests they send on its connection are sent under it too. Events
+// are taken off the connection under the lock alone, by the reader's thread or by a caller
+// that must know them at once (`takeQueued()`, `catchUp()`), so each listener hears them
+// once, in the order the server sent them, and none waits unread while the thread sleeps.
+// Does nothing off X11 or without XInput 2 (`shared()` is none).
 #pragma once
 
 #include "platform/linux/X11Keymap.h"
