@@ -30,10 +30,11 @@ std::shared_ptr<X11UserInputReader> X11UserInputReader::shared()
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     const bool connected = !xcb_connection_has_error(connection);
     const xcb_query_extension_reply_t *xinput = connected ? xcb_get_extension_data(connection, &xcb_input_id) : nullptr;
-    // The server takes XInput 2 requests only from a client that said which version it speaks.
+    // From version 2.1 on, the server sends a client the raw input while another program
+    // grabs the device too (a popup menu's click, the keys a shortcut tool takes).
     std::unique_ptr<xcb_input_xi_query_version_reply_t, decltype(&std::free)> version(
         xinput && xinput->present
-            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr)
+            ? xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 1), nullptr)
             : nullptr,
         &std::free);
     if (!version || version->major_version < 2) {
