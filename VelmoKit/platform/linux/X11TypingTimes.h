@@ -4,13 +4,14 @@
 // lone modifier is not typing. The window a key went to is the one with the focus when the
 // key came. Asked on the main thread; does nothing off X11.
 //
-// The keys come on a connection of our own, read on a thread of its own: neither the Qt
-// xcb platform's connection nor the main thread, nor the windows it draws, hear another
-// program's typing. A key costs that thread one wake-up, its press: the focus is followed
-// as it moves (the server tells the window losing it), and the modifiers held by the
-// keyboard's state as XKB announces its changes, in order with the keys.
+// The keys come from the process's reader of the user's input (X11UserInputReader), on a
+// connection and a thread of its own: neither the Qt xcb platform's connection nor the main
+// thread, nor the windows it draws, hear another program's typing. A key costs that thread
+// one wake-up, its press: the focus is followed as it moves (the server tells the window
+// losing it), and the modifiers held by the keyboard's state as XKB announces its changes,
+// in order with the keys. Does nothing without XKB either.
 //
-// Before an answer, a mark sent through our connection comes back to the reader behind
+// Before an answer, a mark sent through the reader's connection comes back to it behind
 // every key the server saw until then; and a mark sent to ourselves through the Qt
 // connection comes back behind the selection owners the server announced there (see
 // X11SelectionTakenTimes), which Qt reads on a thread of its own and hands to the main
@@ -18,7 +19,7 @@
 #pragma once
 
 #include "foundation/Waiter.h"
-#include "platform/linux/X11Keymap.h"
+#include "platform/linux/X11UserInputReader.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoroTask>
@@ -28,13 +29,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 namespace Velmo {
 
-class X11TypingTimes final : public QAbstractNativeEventFilter {
+class X11TypingTimes final : public QAbstractNativeEventFilter, private X11UserInputReader::Listener {
 public:
     X11TypingTimes();
     ~X11TypingTimes() override;
@@ -51,18 +51,18 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
-    // Opens our own connection and selects the raw key presses there; false without
-    // XInput 2 or XKB.
-    bool listenForKeys();
+    // Under the reader's lock, as is the state from `m_keysMarkWindow` on.
+    void take(const xcb_generic_event_t *event) override;
+    void keymapChanged() override;
+    // Hears the changes of the modifiers the held keys set, or no longer.
+    void selectModifierChanges(bool select);
     // Learns the focus anew, and watches the window that has it for the focus leaving.
     void followFocus();
     // The modifiers whose keys make a key a shortcut, from the modifier map.
     void readShortcutModifiers();
-    // The reader thread's loop, until the mark that ends it.
-    void readKeys();
-    void handleKey(const xcb_generic_event_t *event);
     void noteTextKey(std::uint32_t time);
-    // Sends a mark through `connection` to `window`, which its maker hears, with `number`.
+    // Sends a mark through `connection` to `window`, which its maker hears, with `number`,
+    // without flushing.
     static void sendMark(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type, std::uint32_t number);
     // Waits, bounded, for `back`.
     static QCoro::Task<> markCameBack(Waiter<void> back);
@@ -74,23 +74,14 @@ private:
     std::uint32_t m_markSent = 0;
     Waiter<void> m_markBack;
 
-    // Ours, for the keys, read by `m_reader` alone.
-    xcb_connection_t *m_keys = nullptr;
+    std::shared_ptr<X11UserInputReader> m_reader;
     xcb_window_t m_keysMarkWindow = XCB_NONE;
-    std::uint8_t m_xinputOpcode = 0;
     std::uint32_t m_clientMask = 0;
-    std::optional<X11Keymap> m_keymap;
-    std::uint8_t m_xkbEvent = 0;
-    xcb_window_t m_root = XCB_NONE;
     // The window with the focus, or 0 or 1 (None, PointerRoot): no program's.
     xcb_window_t m_focus = XCB_NONE;
     std::uint16_t m_shortcutModifiers = 0;
     // The modifiers the keys held down set now.
     std::uint16_t m_heldModifiers = 0;
-    std::thread m_reader;
-
-    // Shared by the reader and the main thread.
-    std::mutex m_mutex;
     // By the X client's base id.
     std::map<std::uint32_t, std::uint32_t> m_lastTyped;
     std::uint32_t m_keysMarkSent = 0;

@@ -1,18 +1,10 @@
 #include "platform/linux/X11UserActions.h"
 
-#include "platform/linux/X11RawInputOnRoot.h"
-#include "platform/linux/X11SyntheticKeyEcho.h"
-
 #include "platform/linux/QtXcbConnection.h"
+#include "platform/linux/X11SyntheticKeyEcho.h"
 
 #include <xcb/xinput.h>
 
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -65,70 +57,34 @@ X11UserActions::X11UserActions()
 {
     if (!qtXcbConnection())
         return;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    m_reader = X11UserInputReader::shared();
+    if (!m_reader)
         return;
-    }
-    const std::optional<std::uint8_t> xinput = xinputOpcode(connection);
-    if (!xinput) {
-        xcb_disconnect(connection);
-        return;
-    }
-    m_connection = connection;
-    m_xinputOpcode = *xinput;
-    m_keymap = std::make_unique<X11Keymap>(m_connection);
-    xcb_flush(m_connection);
-    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_thread = std::thread([this] { run(); });
+    const std::lock_guard lock(m_reader->mutex());
+    m_reader->add(this);
 }
 
 X11UserActions::~X11UserActions()
 {
-    if (!m_connection)
+    if (!m_reader)
         return;
     stop();
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
-    m_thread.join();
-    close(m_wake);
-    m_keymap.reset();
-    xcb_disconnect(m_connection);
+    const std::lock_guard lock(m_reader->mutex());
+    m_reader->remove(this);
+    m_reader->flush();
 }
 
-void X11UserActions::run()
+void X11UserActions::caughtUp()
 {
-    pthread_setname_np(pthread_self(), "Velmo.UserActs");
-    std::array<pollfd, 2> waits{{{m_wake, POLLIN, 0}, {xcb_get_file_descriptor(m_connection), POLLIN, 0}}};
-    for (;;) {
-        poll(waits.data(), waits.size(), -1);
-        if (waits[0].revents != 0)
-            return;
-        const std::lock_guard lock(m_mutex);
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            take(event);
-            std::free(event);
-        }
-        if (xcb_connection_has_error(m_connection))
-            return;
-        if (std::exchange(m_tellNow, false) && !std::exchange(m_deliveryPosted, true))
-            QMetaObject::invokeMethod(&m_mainThread, [this] { deliver(); }, Qt::QueuedConnection);
-    }
+    if (std::exchange(m_tellNow, false) && !std::exchange(m_deliveryPosted, true))
+        QMetaObject::invokeMethod(&m_mainThread, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void X11UserActions::catchUp()
 {
-    if (!m_connection)
+    if (!m_reader)
         return;
-    {
-        // The events the server sent before its reply are read by the time it comes.
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        const std::lock_guard lock(m_mutex);
-        while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
-            take(event);
-            std::free(event);
-        }
-    }
+    m_reader->catchUp();
     deliver();
 }
 
@@ -136,7 +92,7 @@ void X11UserActions::deliver()
 {
     std::vector<Heard> heard;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_reader->mutex());
         heard = std::exchange(m_heard, {});
         m_deliveryPosted = false;
         m_tellNow = false;
@@ -166,33 +122,35 @@ void X11UserActions::deliver()
 
 void X11UserActions::watch(xcb_window_t focusWindow, std::function<void(Action)> acted)
 {
-    if (!m_connection)
+    if (!m_reader)
         return;
+    const std::lock_guard lock(m_reader->mutex());
     // A watch moving to another window goes on hearing the input it heard.
     if (m_focusWindow != XCB_NONE)
-        selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
-    const std::lock_guard lock(m_mutex);
+        m_reader->selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
     if (!m_hearing)
         startHearing();
     m_acted = std::move(acted);
     m_focusWindow = focusWindow;
     m_heardWindow = focusWindow;
     m_inPlainRun = false;
-    selectFocusChanges(m_focusWindow, true);
+    m_reader->selectFocusChanges(m_focusWindow, true);
+    m_reader->flush();
 }
 
 void X11UserActions::stop()
 {
     m_acted = nullptr;
-    if (!m_connection)
+    if (!m_reader)
         return;
+    const std::lock_guard lock(m_reader->mutex());
     if (m_focusWindow != XCB_NONE)
-        selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
-    const std::lock_guard lock(m_mutex);
+        m_reader->selectFocusChanges(std::exchange(m_focusWindow, XCB_NONE), false);
     m_heardWindow = XCB_NONE;
     m_heard.clear();
     if (m_hearing)
         stopHearing();
+    m_reader->flush();
 }
 
 // Other programs' keys and clicks come to this process only while a watch needs them.
@@ -207,21 +165,20 @@ void X11UserActions::startHearing()
 }
 
 // A key's release matters only for a modifier held: the keys are heard released only while
-// one is, so that typing wakes the watch once a key.
+// one is, so that typing wakes the reader once a key.
 void X11UserActions::hearReleases(bool releases)
 {
     m_hearingReleases = releases;
-    selectRawInputOnRoot(m_connection, true, releases);
+    const std::uint32_t presses = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    m_reader->hearRawInput(this, releases ? presses | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE : presses);
     // The modifiers held, asked after the selection: no release is missed between the two.
+    xcb_connection_t *connection = m_reader->connection();
     std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
-        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr), &std::free);
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &std::free);
     // The events the server sent before its answer are read by now: each press among them
     // is told with the modifiers as they were then; after them, they are as it answers.
     m_askingHeld = true;
-    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(m_connection)) {
-        take(event);
-        std::free(event);
-    }
+    m_reader->takeQueued();
     m_askingHeld = false;
     m_controlDown.clear();
     m_shiftDown.clear();
@@ -240,30 +197,19 @@ bool X11UserActions::anyModifierDown() const
 void X11UserActions::stopHearing()
 {
     m_hearing = false;
-    selectRawInputOnRoot(m_connection, false, false);
-    xcb_flush(m_connection);
+    m_reader->hearRawInput(this, 0);
     X11SyntheticKeyEcho::removeOwnPressListener();
-}
-
-void X11UserActions::selectFocusChanges(xcb_window_t window, bool select)
-{
-    // Another program's window: it may be gone already, and the error is nobody's concern.
-    const std::uint32_t events = select ? XCB_EVENT_MASK_FOCUS_CHANGE : XCB_EVENT_MASK_NO_EVENT;
-    xcb_discard_reply(m_connection,
-                      xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &events).sequence);
-    xcb_flush(m_connection);
 }
 
 void X11UserActions::take(const xcb_generic_event_t *event)
 {
-    const std::uint8_t type = event->response_type & 0x7f;
-    // A new keyboard layout, or another one in use.
-    if (m_keymap->noteChange(event) || !m_hearing)
+    if (!m_hearing)
         return;
+    const std::uint8_t type = event->response_type & 0x7f;
     const std::size_t before = m_heard.size();
     if (type == XCB_GE_GENERIC) {
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
-        if (generic->extension != m_xinputOpcode)
+        if (generic->extension != m_reader->xinputOpcode())
             return;
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
             const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
@@ -313,7 +259,7 @@ void X11UserActions::noteHeard(const Heard &heard)
 
 void X11UserActions::noteModifier(xcb_keycode_t keycode, bool pressed)
 {
-    const xcb_keysym_t keysym = m_keymap->firstSymbol(keycode);
+    const xcb_keysym_t keysym = m_reader->keymap().firstSymbol(keycode);
     if (isControl(keysym))
         note(m_controlDown, keycode, pressed);
     else if (isShift(keysym))
@@ -326,7 +272,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 {
     if (!m_otherModifiersDown.isEmpty())
         return false;
-    const xcb_keysym_t keysym = m_keymap->shortcutSymbol(keycode);
+    const xcb_keysym_t keysym = m_reader->keymap().shortcutSymbol(keycode);
     if (keysym == keysymV)
         return !m_controlDown.isEmpty();
     if (keysym == keysymInsert)
@@ -338,7 +284,7 @@ bool X11UserActions::isPasteKey(xcb_keycode_t keycode) const
 // any modifiers, and Shift+F10, GTK's, the browsers' and LibreOffice's.
 bool X11UserActions::isContextMenuKey(xcb_keycode_t keycode) const
 {
-    const xcb_keysym_t keysym = m_keymap->shortcutSymbol(keycode);
+    const xcb_keysym_t keysym = m_reader->keymap().shortcutSymbol(keycode);
     if (keysym == keysymMenu)
         return true;
     return keysym == keysymF10 && !m_shiftDown.isEmpty() && m_controlDown.isEmpty() && m_otherModifiersDown.isEmpty();
@@ -348,13 +294,13 @@ bool X11UserActions::isContextMenuKey(xcb_keycode_t keycode) const
 // others: a click there is one the pointer's top-level window under it tells.
 bool X11UserActions::landsInAMenu() const
 {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    xcb_connection_t *connection = m_reader->connection();
     std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, root), nullptr), &std::free);
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, m_reader->root()), nullptr), &std::free);
     if (!pointer || pointer->child == XCB_NONE)
         return false;
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, pointer->child), nullptr),
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, pointer->child), nullptr),
         &std::free);
     return attributes && attributes->override_redirect;
 }

@@ -5,20 +5,21 @@
 // are), or the keyboard focus leaving the watched window. Other keys and clicks are not
 // told: typing on does not take a paste still on its way.
 //
-// The keys and clicks are heard only while a watch runs, on a thread and an X connection of
-// its own: the user typing elsewhere wakes that thread alone, once a key (a key's release
+// The keys and clicks are heard only while a watch runs, from the process's reader of the
+// user's input (X11UserInputReader), on its thread and X connection: the user typing
+// elsewhere wakes that thread alone, once a key, as it does with no watch (a key's release
 // is heard only while a modifier is held). The main thread hears at once only of what it
 // acts on (a paste, the focus leaving); the other presses wait until `catchUp()`, called
 // before a request for the clipboard is judged: a key's raw event comes before any request
-// that the key makes a program send, so a round trip on our connection brings every press
-// made before that request. A run of presses that neither paste nor open a menu is told
+// that the key makes a program send, so a round trip on the reader's connection brings
+// every press made before that request. A run of presses that neither paste nor open a menu is told
 // once, by its first: a read after it belongs to the run whichever press of it the read
 // names. Does nothing off X11 or without XInput 2. The calls are the main thread's; the
 // handlers run there.
 #pragma once
 
 #include "platform/Clipboard.h"
-#include "platform/linux/X11Keymap.h"
+#include "platform/linux/X11UserInputReader.h"
 
 #include <QObject>
 #include <QSet>
@@ -28,19 +29,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace Velmo {
 
-class X11UserActions final {
+class X11UserActions final : private X11UserInputReader::Listener {
 public:
     using Action = Clipboard::UserAction;
 
     X11UserActions();
-    ~X11UserActions();
+    ~X11UserActions() override;
     X11UserActions(const X11UserActions &) = delete;
     X11UserActions &operator=(const X11UserActions &) = delete;
 
@@ -74,9 +73,9 @@ private:
         Press press;
     };
 
-    void run();
-    // Under m_mutex: takes one event of our connection.
-    void take(const xcb_generic_event_t *event);
+    // Under the reader's lock.
+    void take(const xcb_generic_event_t *event) override;
+    void caughtUp() override;
     void takeRawKey(xcb_keycode_t keycode, std::uint32_t time, bool pressed);
     void takeRawButton(std::uint32_t button, std::uint32_t time);
     void noteHeard(const Heard &heard);
@@ -91,18 +90,13 @@ private:
     bool isContextMenuKey(xcb_keycode_t keycode) const;
     bool landsInAMenu() const;
     bool isFocusLeaving(const xcb_generic_event_t *event) const;
-    void selectFocusChanges(xcb_window_t window, bool select);
 
-    xcb_connection_t *m_connection = nullptr;
-    std::uint8_t m_xinputOpcode = 0;
-    int m_wake = -1;
-    std::thread m_thread;
+    std::shared_ptr<X11UserInputReader> m_reader;
     // The thread's context on the main thread, for what it posts there.
     QObject m_mainThread;
 
-    // Guards what follows, which the thread and `catchUp()` use.
-    std::mutex m_mutex;
-    std::unique_ptr<X11Keymap> m_keymap;
+    // Under the reader's lock, which its thread and `catchUp()` hold.
+    //
     // The modifier keys down, by keycode: Control, Shift, and the others (Alt, Super...),
     // which make a V or an Insert some other shortcut.
     QSet<xcb_keycode_t> m_controlDown;
@@ -120,6 +114,7 @@ private:
     // The modifiers held are being asked of the server.
     bool m_askingHeld = false;
 
+    // The main thread's.
     xcb_window_t m_focusWindow = XCB_NONE;
     std::function<void(Action)> m_acted;
     std::function<void(const Press &)> m_pressed;

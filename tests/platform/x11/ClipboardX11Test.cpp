@@ -11,6 +11,7 @@
 #include "platform/linux/QtXcbConnection.h"
 #include "platform/linux/XTestKeySynthesizer.h"
 #include "platform/linux/X11SelectionReader.h"
+#include "platform/linux/X11TypingTimes.h"
 #include "platform/linux/X11WindowProcess.h"
 #include "support/CapturedLog.h"
 #include "support/EventLoop.h"
@@ -720,11 +721,13 @@ TEST_F(ClipboardX11Test, AnOfferHearsTheUsersPastesAndFocusChangesButNotTypingNo
 }
 
 // What the user's typing in another program wakes of ours, while `keys` keys go in at 40 a
-// second: the main thread's wake-ups, and all our threads', the main thread running its
-// event loop alone meanwhile.
+// second: the main thread's wake-ups, all our threads', and those of the thread that reads
+// the user's input (none when there is none), the main thread running its event loop alone
+// meanwhile.
 struct TypingCost {
     double mainThread = 0;
     double all = 0;
+    double reader = 0;
 };
 TypingCost typingElsewhere(X11TestClient &elsewhere, int keys)
 {
@@ -732,6 +735,7 @@ TypingCost typingElsewhere(X11TestClient &elsewhere, int keys)
     settle();
     const double mainBefore = callingThreadWakeUps();
     const double allBefore = processWakeUps();
+    const double readerBefore = threadWakeUps("Velmo.UserInput");
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), QString(keys, QLatin1Char('k'))});
@@ -739,14 +743,17 @@ TypingCost typingElsewhere(X11TestClient &elsewhere, int keys)
     QObject::connect(&xdotool, &QProcess::finished, &running, &QEventLoop::quit);
     if (xdotool.state() != QProcess::NotRunning)
         running.exec();
-    const TypingCost cost{callingThreadWakeUps() - mainBefore, processWakeUps() - allBefore};
+    const double readerAfter = threadWakeUps("Velmo.UserInput");
+    const TypingCost cost{callingThreadWakeUps() - mainBefore, processWakeUps() - allBefore,
+                          readerBefore < 0 || readerAfter < 0 ? 0 : readerAfter - readerBefore};
     EXPECT_EQ(xdotool.exitCode(), 0);
     settle();
     return cost;
 }
 
 // While an offer watches the user, their typing in another program wakes one thread of
-// ours about once a key, never the main thread, and none of it reaches the Qt connection; a
+// ours once a key, never the main thread, and none of it reaches the Qt connection: with
+// the typing times the app always keeps, the same thread as with no offer, no more often; a
 // modifier the user held before the offer began still makes the next V a paste. Whatever
 // ends the offer ends the watch, and the typing wakes nothing of ours again: our own write,
 // another program's copy, the program it was made to closed or killed once its paste took
@@ -767,6 +774,11 @@ TEST_F(ClipboardX11Test, AnOffersWatchOnTheUsersTypingWakesOneThreadOfOursAndEnd
     const auto hearsNothing = [&](const TypingCost &cost) {
         return cost.mainThread <= none.mainThread + keys / 4 && cost.all <= none.all + keys / 4;
     };
+    auto typingTimes = std::make_unique<X11TypingTimes>();
+    const TypingCost typed = typingElsewhere(elsewhere, keys);
+    std::cout << "no offer, typing times: main thread " << typed.mainThread << ", all threads " << typed.all
+              << ", the reader " << typed.reader << std::endl;
+    EXPECT_GE(typed.reader, keys / 2) << "the typing times heard no keys";
 
     X11TestClient focusedProgram;
     focusedProgram.focus();
@@ -781,10 +793,19 @@ TEST_F(ClipboardX11Test, AnOffersWatchOnTheUsersTypingWakesOneThreadOfOursAndEnd
     EXPECT_EQ(heard, std::vector<Action>{Action::pasted});
 
     const TypingCost watched = typingElsewhere(elsewhere, keys);
-    std::cout << "offer on: main thread " << watched.mainThread << ", all threads " << watched.all << std::endl;
-    EXPECT_LE(watched.mainThread, none.mainThread + keys / 4) << "the main thread woke for the keys";
-    EXPECT_GE(watched.all, none.all + keys / 2) << "the watch heard the keys";
-    EXPECT_LE(watched.all, none.all + keys * 3 / 2) << "more than one thread woke for each key";
+    std::cout << "offer on, typing times: main thread " << watched.mainThread << ", all threads " << watched.all
+              << ", the reader " << watched.reader << std::endl;
+    EXPECT_LE(watched.mainThread, typed.mainThread + keys / 4) << "the main thread woke for the keys";
+    EXPECT_GE(watched.reader, keys / 2) << "the keys were not heard";
+    EXPECT_LE(watched.all, typed.all + keys / 4) << "the offer's watch woke a thread of ours for the keys";
+
+    // The watch alone goes on hearing the keys once the typing times are gone.
+    typingTimes.reset();
+    const TypingCost alone = typingElsewhere(elsewhere, keys);
+    std::cout << "offer on alone: main thread " << alone.mainThread << ", all threads " << alone.all << std::endl;
+    EXPECT_LE(alone.mainThread, none.mainThread + keys / 4) << "the main thread woke for the keys";
+    EXPECT_GE(alone.all, none.all + keys / 2) << "the watch heard the keys";
+    EXPECT_LE(alone.all, none.all + keys * 3 / 2) << "more than one thread woke for each key";
     EXPECT_EQ(rawInput.heard(), 0) << "raw input reached the Qt connection";
 
     clipboard.setText(QStringLiteral("after"));
